@@ -1,0 +1,33 @@
+# Helpers shared by the folders' CMakeLists.txt files.
+
+# trivelm_library(NAME SOURCES ... LIBS ...): a static library of one source folder.
+function(trivelm_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# trivelm_test(NAME SOURCES ... LIBS ... [LABELS ...]): one GoogleTest executable registered with ctest.
+# Every test runs on Qt's offscreen platform with its own empty settings directory.
+function(trivelm_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} trivelm_testsupport GTest::gtest GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRIVELM_BUILD_DIR=${CMAKE_BINARY_DIR};TRIVELM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# trivelm_ship(FILE ...): copy files that the program reads from its own folder beside it.
+function(trivelm_ship)
+    foreach(f ${ARGN})
+        get_filename_component(fname ${f} NAME)
+        configure_file(${f} ${TRIVELM_BIN_DIR}/${fname} COPYONLY)
+    endforeach()
+endfunction()
