@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace link {
+namespace cardlink {
 
 std::string vesaModeName(const VesaMode& mode) {
     return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" + std::to_string(mode.rate);
@@ -39,4 +39,4 @@ std::uint16_t hPeriodCount(const VesaMode& mode, int firmwareMajor) {
     return clampCount(2.0 * mode.vTotal());
 }
 
-} // namespace link
+} // namespace cardlink

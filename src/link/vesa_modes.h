@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace link {
+namespace cardlink {
 
 struct VesaMode {
     int width;          // active pixels per line
@@ -69,4 +69,4 @@ std::optional<VesaMode> findVesaMode(std::string_view name);
 std::uint16_t vPeriodCount(const VesaMode& mode, int firmwareMajor);
 std::uint16_t hPeriodCount(const VesaMode& mode, int firmwareMajor);
 
-} // namespace link
+} // namespace cardlink
