@@ -1,0 +1,374 @@
+#include "device_link.h"
+
+#include "module_state.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace cardlink {
+
+namespace {
+
+// Every reply except the identity answer starts with this many header bytes, dropped unread.
+constexpr int kReplyHeader = 6;
+
+// Fixed write timing: pause between opening and sending, and after sending (the card stores the data).
+struct WriteTiming {
+    int before;
+    int after;
+};
+constexpr WriteTiming kWriteRegisterTiming{10, 40};
+constexpr WriteTiming kWriteEEBlockTiming{10, 800};
+constexpr WriteTiming kWriteDBBlockTiming{10, 1000};
+constexpr WriteTiming kWriteMonitorBlockTiming{10, 1000};
+
+QByteArray frame(const char* command, std::initializer_list<int> params, const QByteArray& data = {}) {
+    QByteArray f(command);
+    for (int p : params) f.append(static_cast<char>(p & 0xFF));
+    f.append(data);
+    return f;
+}
+
+DeviceLink* g_link = nullptr;
+
+} // namespace
+
+// Read timing: pause after sending (0: none), reply timer, pause before arming it, characters that end
+// the wait, pause after the wait, and the length at or below which the reply counts as missing.
+struct DeviceLink::ReadTiming {
+    int afterSend;
+    int interval;
+    int arm;
+    int threshold;
+    int afterWait;
+};
+
+namespace {
+constexpr int kReadRegistersTiming[] = {20, 1200, 20, 32, 50};
+constexpr int kReadRegisterShortTiming[] = {100, 1200, 10, 7, 20};
+constexpr int kReadParametersTiming[] = {0, 1000, 20, 32, 20};
+constexpr int kReadDBBlockTiming[] = {20, 1200, 20, 32, 50};
+constexpr int kMonitorCommandTiming[] = {0, 1000, 20, 4, 2000};
+} // namespace
+
+struct DeviceLink::ExchangeScope {
+    explicit ExchangeScope(DeviceLink& l) : link(l) { ++link.m_depth; }
+    ~ExchangeScope() { --link.m_depth; }
+    DeviceLink& link;
+};
+
+QString IdentityReply::text() const {
+    switch (status) {
+    case Status::Answered:
+        return QString::fromLatin1(answer);
+    case Status::TooShort:
+        return QStringLiteral("Connection is NOT established.");
+    case Status::NoAnswer:
+        return QString();
+    case Status::Error:
+        break;
+    }
+    return QStringLiteral("Connection is not reliable.");
+}
+
+bool IdentityReply::hasIdentityPrefix() const {
+    return status == Status::Answered && answer.size() >= 5 && answer.startsWith(kIdentityPrefix);
+}
+
+DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserver* observer, QObject* parent)
+    : QObject(parent), m_transport(transport), m_clock(clock), m_observer(observer) {
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_replyTimer, &QTimer::timeout, this, [this] {
+        // The reply timer's tick: the wait is over.
+        state().ReplyTimeout = 1;
+        m_replyTimer.stop();
+        if (m_waitLoop) m_waitLoop->quit();
+    });
+}
+
+DeviceLink::~DeviceLink() {
+    if (g_link == this) g_link = nullptr;
+}
+
+void DeviceLink::abortReplyWait() {
+    state().ReplyTimeout = 1;
+    m_replyTimer.stop();
+    if (m_waitLoop) m_waitLoop->quit();
+}
+
+void DeviceLink::closePortIfOpen() {
+    if (m_transport.isOpen()) m_transport.close();
+}
+
+void DeviceLink::openPort(bool retryWhenBusy) {
+    if (m_transport.isOpen()) {
+        if (!retryWhenBusy) throw LinkError{LinkError::Kind::Busy, QStringLiteral("port already open")};
+        // Found open: throw away what it received, close it, remember it, and open it once more.
+        m_transport.discardInput();
+        m_transport.close();
+        state().PortRetry = true;
+    }
+    m_transport.open();
+}
+
+void DeviceLink::armReplyTimer(int interval) {
+    state().ReplyTimeout = 0;
+    m_timerInterval = interval;
+}
+
+void DeviceLink::disarmReplyTimer() { m_replyTimer.stop(); }
+
+void DeviceLink::waitForReply(int threshold) {
+    m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
+    QEventLoop loop;
+    m_waitLoop = &loop;
+    auto done = [&] {
+        if (state().ReplyTimeout > 0) return true;
+        return m_transport.bytesAvailable() >= threshold; // throws when the device is gone
+    };
+    bool gone = false;
+    QMetaObject::Connection c = connect(&m_transport, &SerialTransport::activity, &loop, [&] {
+        try {
+            if (done()) loop.quit();
+        } catch (const LinkError&) {
+            gone = true;
+            loop.quit();
+        }
+    });
+    if (!done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
+    m_waitLoop = nullptr;
+    if (gone) m_transport.bytesAvailable(); // rethrows the loss
+}
+
+void DeviceLink::runWrite(const QByteArray& f, int pauseBefore, int pauseAfter, bool onlyWhenClosed) {
+    ExchangeScope scope(*this);
+    state().IdleTicks = 0;
+    try {
+        if (!onlyWhenClosed || !m_transport.isOpen()) openPort(true);
+        pause(pauseBefore);
+        m_transport.send(f);
+        pause(pauseAfter);
+        if (!onlyWhenClosed || m_transport.isOpen()) m_transport.close();
+    } catch (const LinkError& e) {
+        handleFailure(Policy::Write, e);
+    }
+}
+
+QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
+    openPort(true);
+    m_transport.send(f);
+    if (t.afterSend > 0) pause(t.afterSend);
+    armReplyTimer(t.interval);
+    pause(t.arm);
+    waitForReply(t.threshold);
+    disarmReplyTimer();
+    pause(t.afterWait);
+    QByteArray reply = m_transport.takeAll();
+    m_transport.close();
+    state().ReplyTimeout = 0;
+    return reply;
+}
+
+namespace {
+DeviceLink::ReadTiming timing(const int (&t)[5]) { return {t[0], t[1], t[2], t[3], t[4]}; }
+} // namespace
+
+void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
+    runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming.before, kWriteRegisterTiming.after, false);
+}
+
+void DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
+    runWrite(frame("WREE", {sel, 255}, block), kWriteEEBlockTiming.before, kWriteEEBlockTiming.after, false);
+}
+
+void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
+    runWrite(frame("WRDB", {selector::CardMemory, 66, highByte, lowByte}, data), kWriteDBBlockTiming.before,
+             kWriteDBBlockTiming.after, false);
+}
+
+void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
+    runWrite(frame("WRM2", {offset, 77}, data), kWriteMonitorBlockTiming.before, kWriteMonitorBlockTiming.after,
+             true);
+}
+
+ReadReply DeviceLink::ReadRegisters(int sel, int n) {
+    ExchangeScope scope(*this);
+    state().IdleTicks = 0;
+    const int second = sel == selector::MonitorData ? n : n == 8 ? 254 : 255;
+    try {
+        const QByteArray reply = runRead(frame("RDEE", {sel, second}), timing(kReadRegistersTiming));
+        if (reply.size() <= kReplyHeader) return ReadReply::failure();
+        return ReadReply::of(reply.mid(kReplyHeader));
+    } catch (const LinkError& e) {
+        handleFailure(Policy::ReadRegisters, e);
+        return ReadReply::failure();
+    }
+}
+
+ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
+    ExchangeScope scope(*this);
+    state().IdleTicks = 0;
+    try {
+        const QByteArray reply = runRead(frame("RDEE", {sel, reg}), timing(kReadRegisterShortTiming));
+        // The value and the two bytes after it follow the header; anything shorter is a failed read.
+        if (reply.size() < kReplyHeader + 3) return ReadReply::failure();
+        return ReadReply::of(reply.mid(kReplyHeader, 3));
+    } catch (const LinkError& e) {
+        handleFailure(Policy::ReadRegisterShort, e);
+        return ReadReply::failure();
+    }
+}
+
+ReadReply DeviceLink::ReadParameters(int n) {
+    ExchangeScope scope(*this);
+    state().IdleTicks = 0;
+    try {
+        const QByteArray reply = runRead(frame("PARR", {0, n == 8 ? 1 : 0}), timing(kReadParametersTiming));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (reply.size() <= kReplyHeader) return ReadReply::failure();
+        return ReadReply::of(reply.mid(kReplyHeader));
+    } catch (const LinkError& e) {
+        handleFailure(Policy::ReadParameters, e);
+        return ReadReply::failure();
+    }
+}
+
+ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
+    ExchangeScope scope(*this);
+    state().IdleTicks = 0;
+    try {
+        const QByteArray reply =
+            runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), timing(kReadDBBlockTiming));
+        if (reply.size() <= kReplyHeader) return ReadReply::failure();
+        return ReadReply::of(reply.mid(kReplyHeader));
+    } catch (const LinkError& e) {
+        handleFailure(Policy::ReadDBBlock, e);
+        return ReadReply::failure();
+    }
+}
+
+ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
+    ExchangeScope scope(*this);
+    state().IdleTicks = 0;
+    try {
+        const QByteArray reply = runRead(command, timing(kMonitorCommandTiming));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (reply.size() <= 2) return ReadReply::failure();
+        return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
+    } catch (const LinkError& e) {
+        handleFailure(Policy::ReadParameters, e);
+        return ReadReply::failure();
+    }
+}
+
+IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& status) {
+    ExchangeScope scope(*this);
+    try {
+        m_transport.discardInput();
+        state().ReplyTimeout = 0;
+        m_transport.send(QByteArrayLiteral("5USB"));
+        pause(1);
+        waitForReply(5); // the interval set last
+        disarmReplyTimer();
+        pause(11);
+        if (m_transport.bytesAvailable() > 4 || state().ReplyTimeout != 1) {
+            pause(11);
+            const QByteArray answer = m_transport.takeAll();
+            if (answer.size() < 5) return {IdentityReply::Status::TooShort, answer};
+            return {IdentityReply::Status::Answered, answer}; // ReplyTimeout keeps its value
+        }
+        const QByteArray answer = m_transport.takeAll();
+        state().ReplyTimeout = 0;
+        if (answer.size() >= 5) return {IdentityReply::Status::Answered, answer};
+        return {IdentityReply::Status::NoAnswer, answer};
+    } catch (const LinkError& e) {
+        disarmReplyTimer();
+        if (e.kind == LinkError::Kind::Gone) pause(1000);
+        status = 5;
+        return {IdentityReply::Status::Error, {}};
+    }
+}
+
+bool DeviceLink::IsCardConnected() {
+    ExchangeScope scope(*this);
+    try {
+        pause(200);
+        openPort(false);
+        int status = 0;
+        const IdentityReply reply = SendCardCommand(0, 0, status);
+        m_transport.close();
+        pause(1);
+        return reply.hasIdentityPrefix();
+    } catch (const LinkError& e) {
+        handleFailure(Policy::IsCardConnected, e);
+        return false;
+    }
+}
+
+void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
+    disarmReplyTimer();
+    state().ReplyTimeout = 0;
+    closePortIfOpen();
+
+    auto showMessage = [this](const char* text) {
+        if (m_observer) m_observer->showLinkMessage(QString::fromLatin1(text));
+    };
+    auto closeAll = [this] {
+        if (m_observer) m_observer->closeAllWindows();
+    };
+    auto linkLost = [this](LinkLostLook look) {
+        if (m_observer) {
+            m_observer->closeOtherWindows();
+            m_observer->applyLinkLostLook(look);
+        }
+        state().Connected = false;
+    };
+
+    if (error.kind == LinkError::Kind::Gone) {
+        switch (policy) {
+        case Policy::Write:
+        case Policy::ReadRegisterShort:
+        case Policy::IsCardConnected:
+            showMessage(kMsgProgramTerminated);
+            pause(1000);
+            closeAll();
+            return;
+        case Policy::ReadRegisters:
+        case Policy::ReadDBBlock:
+            pause(1000);
+            closeAll();
+            return;
+        case Policy::ReadParameters:
+            showMessage(kMsgNoUsbConnection);
+            pause(1000);
+            linkLost(LinkLostLook::Full);
+            return;
+        }
+    }
+    switch (policy) {
+    case Policy::Write:
+    case Policy::ReadRegisters:
+    case Policy::ReadRegisterShort:
+        linkLost(LinkLostLook::Short);
+        return;
+    case Policy::ReadDBBlock:
+    case Policy::ReadParameters:
+        linkLost(LinkLostLook::Full);
+        return;
+    case Policy::IsCardConnected:
+        return;
+    }
+}
+
+DeviceLink& deviceLink() {
+    Q_ASSERT(g_link);
+    return *g_link;
+}
+
+void setDeviceLink(DeviceLink* l) { g_link = l; }
+
+bool hasDeviceLink() { return g_link != nullptr; }
+
+} // namespace cardlink

@@ -1,0 +1,135 @@
+#pragma once
+
+// The card command procedures: each sends exactly one command frame over the serial port and
+// either pauses (writes) or awaits and returns the reply (reads), with the card's fixed timing.
+// Each exchange opens the port and closes it again. Errors are handled here, by the error policy
+// of each procedure; callers get an explicit result and run on.
+
+#include "link_clock.h"
+#include "link_observer.h"
+#include "serial_transport.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QEventLoop;
+
+namespace cardlink {
+
+// The card firmware's fixed answer to the identity request starts with these four characters.
+inline constexpr char kIdentityPrefix[] = "TRVL";
+
+// Message texts of the link's error paths.
+inline constexpr char kMsgProgramTerminated[] = "No USB connection. The program is terminated.";
+inline constexpr char kMsgNoUsbConnection[] = "No USB connection. ";
+
+// Device selectors: the first parameter byte of the register and memory commands.
+namespace selector {
+inline constexpr int Digitiser = 32;
+inline constexpr int Transmitter = 96;
+inline constexpr int LaserSettings = 64;
+inline constexpr int LaserSerial = 88;
+inline constexpr int MonitorData = 128;
+inline constexpr int CardMemory = 166;
+} // namespace selector
+
+// The result of a read: either failed, or the bytes the card sent after the reply header.
+// A real reply whose only byte is 0 is not a failure.
+struct ReadReply {
+    bool failed = true;
+    QByteArray data;
+
+    bool ok() const { return !failed; }
+    static ReadReply failure() { return {}; }
+    static ReadReply of(QByteArray bytes) { return {false, std::move(bytes)}; }
+};
+
+// The result of the identity exchange, kept apart from what the card said.
+struct IdentityReply {
+    enum class Status {
+        Answered,  // five or more characters arrived
+        TooShort,  // fewer than five characters arrived before the wait ended
+        NoAnswer,  // the reply timer fired with at most four characters
+        Error,     // the exchange failed
+    };
+    Status status = Status::Error;
+    QByteArray answer;
+
+    // The text the exchange stands for: the answer itself, "Connection is NOT established.",
+    // the empty text, or "Connection is not reliable.".
+    QString text() const;
+    bool hasIdentityPrefix() const;
+};
+
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserver* observer = nullptr,
+               QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    void setObserver(LinkObserver* observer) { m_observer = observer; }
+    SerialTransport& transport() { return m_transport; }
+    LinkClock& clock() { return m_clock; }
+
+    // True while a procedure runs; timer-driven code that would talk to the card skips its turn.
+    bool exchangeRunning() const { return m_depth > 0; }
+    // Ends a running reply wait as if the reply timer had fired (the main window's close does this).
+    void abortReplyWait();
+    // Closes the port when it is open (Connect, Exit, import and the editors' close do this).
+    void closePortIfOpen();
+    // The reply timer's current interval; the identity exchange uses whatever was set last.
+    int replyTimerInterval() const { return m_timerInterval; }
+
+    // Writes.
+    void WriteRegister(int selector, int reg, const QByteArray& data);
+    void WriteEEBlock(int selector, const QByteArray& block);
+    void WriteDBBlock(int highByte, int lowByte, const QByteArray& data);
+    void WriteMonitorBlock(int offset, const QByteArray& data);
+
+    // Reads.
+    ReadReply ReadRegisters(int selector, int n);
+    ReadReply ReadRegisterShort(int selector, int reg); // three bytes, the register's value first
+    ReadReply ReadParameters(int n);
+    ReadReply ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
+    ReadReply SendMonitorCommand(const QByteArray& command);
+
+    // Identity exchange on a port the caller has opened; status becomes 5 when it fails with an error.
+    IdentityReply SendCardCommand(int code, int unused, int& status);
+    // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
+    bool IsCardConnected();
+
+private:
+    enum class Policy { Write, ReadRegisters, ReadRegisterShort, ReadDBBlock, ReadParameters, IsCardConnected };
+public:
+    struct ReadTiming;
+
+private:
+    struct ExchangeScope;
+
+    void openPort(bool retryWhenBusy);
+    void pause(int ms) { m_clock.pause(ms); }
+    void armReplyTimer(int interval);
+    void disarmReplyTimer();
+    void waitForReply(int threshold);
+    void runWrite(const QByteArray& frame, int pauseBefore, int pauseAfter, bool onlyWhenClosed);
+    QByteArray runRead(const QByteArray& frame, const ReadTiming& timing);
+    void handleFailure(Policy policy, const LinkError& error);
+
+    SerialTransport& m_transport;
+    LinkClock& m_clock;
+    LinkObserver* m_observer;
+    QTimer m_replyTimer;
+    int m_timerInterval = 1200;
+    QPointer<QEventLoop> m_waitLoop;
+    int m_depth = 0;
+};
+
+// The program's one device link.
+DeviceLink& deviceLink();
+void setDeviceLink(DeviceLink* link);
+bool hasDeviceLink();
+
+} // namespace cardlink

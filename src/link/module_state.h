@@ -1,0 +1,56 @@
+#pragma once
+
+// The program-wide variables shared by every window and by the device link, under the names the
+// windows know them by. One instance for the whole run; tests reset it between cases.
+
+#include <QByteArray>
+#include <QString>
+
+namespace presetsdb {
+class Database;
+}
+
+namespace cardlink {
+
+struct ModuleState {
+    // Link and card state.
+    bool Connected = false;     // a card answered the identity exchange
+    int ComPort = 0;            // serial port number
+    QByteArray CardParams;      // last parameter block (or 12 transmitter register bytes after a sync cycle)
+    int CardType = 0;           // card word of the block; bit 0 set = receiver
+    int DevAddr = 0;            // device selector of the next card command (EDID offset while writing monitor data)
+    int ReplyTimeout = 0;       // the reply timer fired (0 or 1)
+    int IdleTicks = 0;          // idle services of the main loop since the last card exchange
+    bool PortRetry = false;     // an exchange found the port already open since the last keep-alive
+    int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
+    bool ExitRequested = false; // end the main loop
+
+    // Database.
+    presetsdb::Database* Db = nullptr; // the open presets database, or none
+
+    // Hand-over between windows.
+    QString AppTitle;
+    QString InputResult;
+    QString InputDescription;
+    qint32 InputBoxLeft = 0; // twips
+    qint32 InputBoxTop = 0;  // twips
+    QString SelectedPresetName;
+    int SelectedPresetIndex = 0;
+    QString AutoPresetPage;
+    int DemoMode = 0;
+
+    // Test-bar state.
+    int PhaseBarState = 0;
+    int ColorBarState = 0;
+    int AllBarsMode = 0;
+    qint32 TestBarTop = 0;    // twips
+    qint32 TestBarHeight = 0; // twips
+};
+
+// The one instance.
+ModuleState& state();
+
+// Back to the start-of-program values (every variable 0, empty or none). For tests.
+void resetState();
+
+} // namespace cardlink

@@ -1,0 +1,48 @@
+#pragma once
+
+// Small conversions between numbers, texts and byte strings shared by the windows.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace cardlink {
+
+// Number to text, "leading-blank" rule: one blank before a number that is not negative
+// (5 -> " 5", -5 -> "-5"). Real numbers use up to 15 significant digits, no trailing zeros,
+// and no zero before the decimal point of a number below 1 (0.5 -> " .5").
+QString StrNumber(qint64 value);
+QString StrNumber(double value);
+
+// The number at the start of a text, read as far as it goes (blanks before it, a sign, digits,
+// a decimal point, an exponent); 0 when the text does not start with a number.
+double LeadingNumber(const QString& text);
+// Whether the text reads as a number as a whole (blanks around it allowed).
+bool ReadsAsNumber(const QString& text);
+// Whether the text starts with a number at all (after optional blanks).
+bool StartsWithNumber(const QString& text);
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+qint64 RoundHalfEven(double value);
+
+// A printed value filled out to a column: 4 blanks after 0 or 1 characters, 3 after 2, 2 after more.
+QString PadField(const QString& text);
+
+// Sort key of a preset name: the numeric fields of width x height [x rate] padded to 4 digits.
+QString FormatResolution(const QString& name);
+
+// The refresh rate of a preset name: the number after the last "x", or 0.
+qint16 ParseVertical(const QString& name);
+
+// A little-endian byte string (first byte least significant) as a number, written with the
+// leading-blank rule. Counts up to 8 bytes wide; bytes beyond the eighth are not counted.
+QString BytesToNumber(const QByteArray& bytes);
+
+// "00,FF,7f" -> bytes 0, 255, 127. A single trailing digit is ignored; an invalid pair gives nothing.
+std::optional<QByteArray> HexListToBytes(const QString& text);
+
+// Mirrors bits 0..n of value (bit i goes to bit n - i); bits above n are dropped. n is 0 to 15.
+int ReverseBits(int value, int n);
+
+} // namespace cardlink
