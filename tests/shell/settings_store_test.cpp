@@ -1,0 +1,137 @@
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace shell;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile f(QDir(defaults.path()).filePath(kDefaultsFileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Database]\nKey=secret\n[AccessCodes]\n"
+                // salt "ab", code "QOLVP"
+                "Service=ab:" +
+                QCryptographicHash::hash("abQOLVP", QCryptographicHash::Sha256).toHex() + "\n");
+        f.close();
+        QFile::remove(SettingsStore(defaults.path()).userFilePath());
+    }
+    QTemporaryDir defaults;
+};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, userFileIsTheTrivelmIniAndOverridesDefaults) {
+    SettingsStore store(defaults.path());
+    EXPECT_TRUE(store.userFilePath().endsWith("/Trivelm/Trivelm.ini"));
+    EXPECT_EQ(store.databaseKey(), "secret");
+    store.setValue("Database", "Key", "other");
+    EXPECT_EQ(store.databaseKey(), "other");
+}
+
+TEST_F(SettingsStoreTest, portIsStoredAsPlainDigitsAndReadBack) {
+    SettingsStore store(defaults.path());
+    EXPECT_FALSE(store.port().stored);
+    EXPECT_EQ(store.port().port, 5);
+    store.storePort(7);
+    EXPECT_EQ(QSettings(store.userFilePath(), QSettings::IniFormat).value("StartUp/PORT").toString(), "7");
+    EXPECT_TRUE(SettingsStore(defaults.path()).port().stored);
+    EXPECT_EQ(SettingsStore(defaults.path()).port().port, 7);
+}
+
+TEST_F(SettingsStoreTest, unusablePortTextFallsBackToFive) {
+    SettingsStore store(defaults.path());
+    for (const char* text : {"abc", "70000", "-3", "0", "7x"}) {
+        store.setValue("StartUp", "PORT", text);
+        EXPECT_FALSE(store.port().stored) << text;
+        EXPECT_EQ(store.port().port, 5) << text;
+    }
+    store.setValue("StartUp", "PORT", " 12 ");
+    EXPECT_EQ(store.port().port, 12);
+}
+
+TEST_F(SettingsStoreTest, devicePathFollowsThePattern) {
+    SettingsStore store(defaults.path());
+    EXPECT_EQ(store.devicePath(5), "/dev/ttyUSB5");
+    store.setValue("StartUp", "PortDevice", "/tmp/card%1");
+    EXPECT_EQ(store.devicePath(3), "/tmp/card3");
+    store.setValue("StartUp", "PortDevice", "/tmp/the-card");
+    EXPECT_EQ(store.devicePath(3), "/tmp/the-card");
+}
+
+TEST_F(SettingsStoreTest, windowPositionRoundTrip) {
+    SettingsStore store(defaults.path());
+    EXPECT_FALSE(store.windowPosition("frmStart"));
+    store.storeWindowPosition("frmStart", {1200, 900});
+    EXPECT_EQ(store.value("frmStart", "Layout"), "1200,900");
+    EXPECT_EQ(store.windowPosition("frmStart"), (TwipsPosition{1200, 900}));
+}
+
+TEST(PositionValue, parsing) {
+    const struct {
+        const char* text;
+        std::optional<TwipsPosition> position;
+    } cases[] = {
+        {"1200,900", TwipsPosition{1200, 900}},
+        {"100,200,300,400", TwipsPosition{100, 200}},
+        {"-300,200", TwipsPosition{-300, 200}},
+        {" 10.5,20.5", TwipsPosition{10, 20}},
+        {"", std::nullopt},
+        {"1200", std::nullopt},
+        {"abc,def", std::nullopt},
+        {"100,", std::nullopt},
+        {"1e30,5", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsePosition(c.text), c.position) << c.text;
+    EXPECT_EQ(formatPosition({1200, 900}), "1200,900");
+}
+
+TEST(PositionValue, restoreRules) {
+    const TwipsSize screen{15360, 11520};
+    const TwipsPosition initial{300, 400};
+    // Main window: whole window on the screen.
+    EXPECT_EQ(restoreMainWindowPosition(std::nullopt, initial, screen, {5800, 4000}), initial);
+    EXPECT_EQ(restoreMainWindowPosition(TwipsPosition{-300, 200}, initial, screen, {5800, 4000}),
+              (TwipsPosition{0, 200}));
+    EXPECT_EQ(restoreMainWindowPosition(TwipsPosition{20000, 200}, initial, screen, {5800, 4000}),
+              (TwipsPosition{9560, 200}));
+    EXPECT_EQ(restoreMainWindowPosition(TwipsPosition{0, 0}, initial, screen, {16000, 4000}),
+              (TwipsPosition{-640, 0}));
+    // Editor: half of the window on the screen.
+    EXPECT_EQ(restoreEditorPosition(TwipsPosition{20000, 200}, initial, screen, {8000, 6000}),
+              (TwipsPosition{11360, 200}));
+    EXPECT_EQ(restoreEditorPosition(TwipsPosition{-5, 20000}, initial, screen, {8001, 6001}),
+              (TwipsPosition{0, 11520 - 3000}));
+    // Dialog: centred by default, pulled back near the edges, negatives kept.
+    EXPECT_EQ(restoreDialogPosition(std::nullopt, screen, {4000, 3000}), (TwipsPosition{5680, 4260}));
+    EXPECT_EQ(restoreDialogPosition(TwipsPosition{15300, 11500}, screen, {4000, 3000}),
+              (TwipsPosition{14860, 11020}));
+    EXPECT_EQ(restoreDialogPosition(TwipsPosition{-50, 10}, screen, {4000, 3000}), (TwipsPosition{-50, 10}));
+}
+
+TEST_F(SettingsStoreTest, accessCodesCompareByHashAfterUpperCasing) {
+    SettingsStore store(defaults.path());
+    const QString stored = store.accessCodeHash("Service");
+    EXPECT_FALSE(stored.contains("QOLVP"));
+    EXPECT_TRUE(accessCodeMatches("QOLVP", stored));
+    EXPECT_TRUE(accessCodeMatches("qolvp", stored));
+    EXPECT_FALSE(accessCodeMatches(" QOLVP", stored));
+    EXPECT_FALSE(accessCodeMatches("", stored));
+    EXPECT_FALSE(accessCodeMatches("QOLVP", "no-salt-here"));
+}
+
+TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
+    // The defaults file shipped beside the program.
+    SettingsStore store(QString::fromLocal8Bit(qgetenv("TRIVELM_BUILD_DIR")));
+    EXPECT_FALSE(store.databaseKey().isEmpty());
+    EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
+    EXPECT_TRUE(accessCodeMatches("BRAVYN", store.accessCodeHash("Full")));
+    EXPECT_FALSE(accessCodeMatches("BRAVYN", store.accessCodeHash("Service")));
+}
