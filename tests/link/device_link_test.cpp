@@ -1,0 +1,399 @@
+#include "card_simulator.h"
+#include "device_link.h"
+#include "module_state.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace cardlink;
+using cardsim::CardSimulator;
+using cardsim::Fault;
+using Event = RecordingClock::Event;
+using Kind = RecordingClock::Kind;
+
+namespace {
+
+Event P(int ms) { return {Kind::Pause, ms}; }
+Event T(int ms) { return {Kind::ReplyTimer, ms}; }
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values) b.append(static_cast<char>(v));
+    return b;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Records what the link asks of the windows, in order.
+class RecordingObserver : public LinkObserver {
+public:
+    QStringList log;
+    void showLinkMessage(const QString& text) override { log << "message:" + text; }
+    void closeAllWindows() override { log << "closeAll"; }
+    void closeOtherWindows() override { log << "closeOthers"; }
+    void applyLinkLostLook(LinkLostLook look) override { log << (look == LinkLostLook::Short ? "short" : "full"); }
+};
+
+class DeviceLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetState();
+        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        transport.setDevice(sim.devicePath());
+        clock.timerScale = 0.25;
+        link = std::make_unique<DeviceLink>(transport, clock, &observer);
+    }
+
+    // Waits until the simulator has received n frames and returns the last one.
+    QByteArray lastFrame(int n = 1) {
+        EXPECT_TRUE(pumpUntil([&] { return sim.frames().size() >= n; }));
+        return sim.frames().isEmpty() ? QByteArray() : sim.frames().last().bytes;
+    }
+
+    CardSimulator sim;
+    QSerialPortTransport transport;
+    RecordingClock clock;
+    RecordingObserver observer;
+    std::unique_ptr<DeviceLink> link;
+};
+
+} // namespace
+
+TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
+    const QByteArray block23(23, '\x11');
+    const QByteArray chunk24(24, '\x22');
+    const struct {
+        const char* name;
+        std::function<void(DeviceLink&)> call;
+        QByteArray frame;
+        QList<Event> schedule;
+    } cases[] = {
+        {"WriteRegister", [](DeviceLink& l) { l.WriteRegister(32, 5, bytes({0x7F})); },
+         QByteArray("WREE") + bytes({32, 5, 0x7F}), {P(10), P(40)}},
+        {"WriteEEBlock", [&](DeviceLink& l) { l.WriteEEBlock(32, block23); },
+         QByteArray("WREE") + bytes({32, 255}) + block23, {P(10), P(800)}},
+        {"WriteDBBlock", [](DeviceLink& l) { l.WriteDBBlock(0x18, 0xE0, "UVersion"); },
+         QByteArray("WRDB") + bytes({166, 66, 0x18, 0xE0}) + "UVersion", {P(10), P(1000)}},
+        {"WriteMonitorBlock", [&](DeviceLink& l) { l.WriteMonitorBlock(24, chunk24); },
+         QByteArray("WRM2") + bytes({24, 77}) + chunk24, {P(10), P(1000)}},
+        {"ReadRegisters 32,62", [](DeviceLink& l) { l.ReadRegisters(32, 62); }, QByteArray("RDEE") + bytes({32, 255}),
+         {P(20), P(20), T(1200), P(50)}},
+        {"ReadRegisters 32,8", [](DeviceLink& l) { l.ReadRegisters(32, 8); }, QByteArray("RDEE") + bytes({32, 254}),
+         {P(20), P(20), T(1200), P(50)}},
+        {"ReadRegisters 96,3", [](DeviceLink& l) { l.ReadRegisters(96, 3); }, QByteArray("RDEE") + bytes({96, 255}),
+         {P(20), P(20), T(1200), P(50)}},
+        {"ReadRegisters 128,112", [](DeviceLink& l) { l.ReadRegisters(128, 112); },
+         QByteArray("RDEE") + bytes({128, 112}), {P(20), P(20), T(1200), P(50)}},
+        {"ReadRegisterShort", [](DeviceLink& l) { l.ReadRegisterShort(32, 0x12); },
+         QByteArray("RDEE") + bytes({32, 0x12}), {P(100), P(10), T(1200), P(20)}},
+        {"ReadParameters", [](DeviceLink& l) { l.ReadParameters(24); }, QByteArray("PARR") + bytes({0, 0}),
+         {P(20), T(1000), P(20)}},
+        {"ReadDBBlock", [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0x18, 0xE0); },
+         QByteArray("RDDB") + bytes({166, 32, 0x18, 0xE0}), {P(20), P(20), T(1200), P(50)}},
+        {"SendMonitorCommand", [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); }, QByteArray("CMDRRMON"),
+         {P(20), T(1000), P(2000)}},
+        {"IsCardConnected", [](DeviceLink& l) { l.IsCardConnected(); }, QByteArray("5USB"),
+         {P(200), P(1), T(1000), P(11), P(11), P(1)}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.clear();
+        state().IdleTicks = 7;
+        c.call(*link);
+        EXPECT_EQ(lastFrame(++n), c.frame);
+        EXPECT_EQ(clock.events(), c.schedule);
+        EXPECT_FALSE(transport.isOpen());
+        EXPECT_EQ(state().ReplyTimeout, 0);
+        // Every procedure clears the idle count except the identity exchange.
+        EXPECT_EQ(state().IdleTicks, QByteArray(c.name) == "IsCardConnected" ? 7 : 0);
+    }
+    EXPECT_TRUE(observer.log.isEmpty()) << observer.log.join(", ").toStdString();
+}
+
+TEST_F(DeviceLinkTest, identityExchangeUsesTheIntervalSetLast) {
+    EXPECT_EQ(link->replyTimerInterval(), 1200);
+    link->IsCardConnected();
+    EXPECT_TRUE(clock.events().contains(T(1200)));
+    link->ReadParameters(24);
+    clock.clear();
+    link->IsCardConnected();
+    EXPECT_TRUE(clock.events().contains(T(1000)));
+}
+
+TEST_F(DeviceLinkTest, readsReturnTheBytesAfterTheHeader) {
+    const ReadReply params = link->ReadParameters(24);
+    ASSERT_TRUE(params.ok());
+    EXPECT_EQ(params.data, sim.parameterBlock());
+
+    sim.digitiserRegisters()[0x18] = '\x42';
+    const ReadReply high = link->ReadRegisters(32, 8);
+    ASSERT_TRUE(high.ok());
+    EXPECT_EQ(high.data.size(), 26);
+    EXPECT_EQ(high.data[0], '\x42');
+
+    sim.digitiserRegisters()[0x12] = '\x9A';
+    const ReadReply one = link->ReadRegisterShort(32, 0x12);
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(one.data.size(), 3);
+    EXPECT_EQ(one.data[0], '\x9A');
+}
+
+TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
+    const struct {
+        const char* name;
+        std::function<ReadReply(DeviceLink&)> call;
+        int received;
+        bool failed;
+        int kept;
+    } cases[] = {
+        {"registers, nothing", [](DeviceLink& l) { return l.ReadRegisters(32, 62); }, 0, true, 0},
+        {"registers, header only", [](DeviceLink& l) { return l.ReadRegisters(32, 62); }, 6, true, 0},
+        {"registers, one byte", [](DeviceLink& l) { return l.ReadRegisters(32, 62); }, 7, false, 1},
+        {"parameters, header only", [](DeviceLink& l) { return l.ReadParameters(24); }, 6, true, 0},
+        {"parameters, 18 bytes", [](DeviceLink& l) { return l.ReadParameters(24); }, 24, false, 18},
+        {"memory, one byte", [](DeviceLink& l) { return l.ReadDBBlock(166, 32, 0, 0); }, 7, false, 1},
+        {"single register, 3", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 3, true, 0},
+        {"single register, 7", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 7, true, 0},
+        {"single register, 8", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 8, true, 0},
+        {"single register, 9", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 9, false, 3},
+        {"monitor, 2", [](DeviceLink& l) { return l.SendMonitorCommand("CMDRTMIN"); }, 2, true, 0},
+        {"monitor, 5", [](DeviceLink& l) { return l.SendMonitorCommand("CMDRTMIN"); }, 5, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFault(Fault::Short, c.received, 1);
+        const ReadReply r = c.call(*link);
+        EXPECT_EQ(r.failed, c.failed);
+        EXPECT_EQ(r.data.size(), c.kept);
+        EXPECT_FALSE(transport.isOpen());
+        EXPECT_EQ(state().ReplyTimeout, 0);
+    }
+    EXPECT_TRUE(observer.log.isEmpty()) << observer.log.join(", ").toStdString();
+}
+
+TEST_F(DeviceLinkTest, aZeroByteIsARealReplyNotAFailure) {
+    sim.digitiserRegisters().fill('\0');
+    const ReadReply r = link->ReadRegisterShort(32, 3);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.data[0], '\0');
+}
+
+TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
+    sim.setFault(Fault::Silence);
+    QElapsedTimer t;
+    t.start();
+    const ReadReply r = link->ReadParameters(24);
+    EXPECT_TRUE(r.failed);
+    EXPECT_GE(t.elapsed(), 250); // 1000 ms scaled by a quarter
+    EXPECT_EQ(state().ReplyTimeout, 0);
+    EXPECT_FALSE(transport.isOpen());
+    EXPECT_TRUE(observer.log.isEmpty());
+}
+
+TEST_F(DeviceLinkTest, identityAnswers) {
+    EXPECT_TRUE(link->IsCardConnected());
+
+    sim.setFault(Fault::WrongPrefix, 0, 1);
+    EXPECT_FALSE(link->IsCardConnected());
+
+    sim.setFault(Fault::Short, 4, 1);
+    EXPECT_FALSE(link->IsCardConnected());
+    EXPECT_EQ(state().ReplyTimeout, 0);
+
+    sim.setFault(Fault::Silence, 0, 1);
+    EXPECT_FALSE(link->IsCardConnected());
+    EXPECT_EQ(state().ReplyTimeout, 0);
+    EXPECT_FALSE(transport.isOpen());
+    EXPECT_TRUE(observer.log.isEmpty());
+}
+
+TEST_F(DeviceLinkTest, aFailureTextIsNeverTakenForTheCardsAnswer) {
+    // A card whose answer reads like the exchange's own failure text is still no card.
+    IdentityReply failed{IdentityReply::Status::Error, {}};
+    EXPECT_EQ(failed.text(), "Connection is not reliable.");
+    EXPECT_FALSE(failed.hasIdentityPrefix());
+    IdentityReply lookalike{IdentityReply::Status::Answered, "Conn"};
+    EXPECT_FALSE(lookalike.hasIdentityPrefix());
+    IdentityReply good{IdentityReply::Status::Answered, "TRVL2"};
+    EXPECT_TRUE(good.hasIdentityPrefix());
+}
+
+TEST_F(DeviceLinkTest, anAnswerCompletedAfterTheTimerFiredIsAccepted) {
+    // Timer 100 ms; the card answers about 40 ms after it fired, inside the 11 ms pause (scaled to 110 ms)
+    // that follows.
+    clock.timerScale = 100.0 / 1200.0;
+    clock.pauseScale = 10.0;
+    sim.setFault(Fault::Late, 150, 1);
+    EXPECT_TRUE(link->IsCardConnected());
+}
+
+TEST_F(DeviceLinkTest, aPortFoundOpenIsRetriedOnce) {
+    transport.open();
+    const ReadReply r = link->ReadParameters(24);
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(state().PortRetry);
+    EXPECT_FALSE(transport.isOpen());
+    EXPECT_TRUE(observer.log.isEmpty());
+}
+
+TEST_F(DeviceLinkTest, theIdentityCheckOnAnOpenPortSaysNoAndClosesIt) {
+    transport.open();
+    EXPECT_FALSE(link->IsCardConnected());
+    EXPECT_FALSE(transport.isOpen());
+    EXPECT_FALSE(state().PortRetry);
+    EXPECT_TRUE(observer.log.isEmpty());
+}
+
+TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) {
+    state().Connected = true;
+    sim.setFault(Fault::Vanish);
+    const ReadReply r = link->ReadParameters(24);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(observer.log, QStringList({"message:No USB connection. ", "closeOthers", "full"}));
+    EXPECT_TRUE(clock.pauses().contains(1000));
+    EXPECT_FALSE(state().Connected);
+    EXPECT_FALSE(transport.isOpen());
+}
+
+TEST_F(DeviceLinkTest, aVanishedCardDuringARegisterReadClosesEverything) {
+    sim.setFault(Fault::Vanish);
+    EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
+    EXPECT_EQ(observer.log, QStringList({"closeAll"}));
+    EXPECT_FALSE(transport.isOpen());
+}
+
+TEST_F(DeviceLinkTest, aPortThatDoesNotExistIsAnOtherError) {
+    state().Connected = true;
+    transport.setDevice(QStringLiteral("/dev/does-not-exist-trivelm"));
+    EXPECT_FALSE(link->IsCardConnected());
+    EXPECT_TRUE(observer.log.isEmpty());
+    EXPECT_TRUE(state().Connected);
+
+    EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
+    EXPECT_EQ(observer.log, QStringList({"closeOthers", "short"}));
+    EXPECT_FALSE(state().Connected);
+}
+
+namespace {
+
+// A port that fails in a chosen way at a chosen step, for the error policy of each procedure.
+class FailingTransport : public SerialTransport {
+public:
+    enum class Step { Open, Send };
+    FailingTransport(Step step, LinkError::Kind kind) : m_step(step), m_kind(kind) {}
+    void setDevice(const QString&) override {}
+    QString device() const override { return {}; }
+    void open() override {
+        if (m_step == Step::Open) throw LinkError{m_kind, {}};
+        m_open = true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    void send(const QByteArray&) override { throw LinkError{m_kind, {}}; }
+    qint64 bytesAvailable() const override { return 0; }
+    QByteArray takeAll() override { return {}; }
+    void discardInput() override {}
+
+private:
+    Step m_step;
+    LinkError::Kind m_kind;
+    bool m_open = false;
+};
+
+} // namespace
+
+TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) {
+    using K = LinkError::Kind;
+    const QString terminated = "message:No USB connection. The program is terminated.";
+    const QString noUsb = "message:No USB connection. ";
+    const struct {
+        const char* name;
+        std::function<void(DeviceLink&)> call;
+        K kind;
+        QStringList log;
+        bool pausesASecond;
+        bool disconnects;
+    } cases[] = {
+        {"write, lost", [](DeviceLink& l) { l.WriteRegister(32, 1, "x"); }, K::Gone, {terminated, "closeAll"}, true, false},
+        {"write, other", [](DeviceLink& l) { l.WriteEEBlock(32, "x"); }, K::Other, {"closeOthers", "short"}, false, true},
+        {"monitor write, other", [](DeviceLink& l) { l.WriteMonitorBlock(0, "x"); }, K::Other, {"closeOthers", "short"}, false, true},
+        {"registers, lost", [](DeviceLink& l) { l.ReadRegisters(32, 62); }, K::Gone, {"closeAll"}, true, false},
+        {"registers, other", [](DeviceLink& l) { l.ReadRegisters(32, 62); }, K::Other, {"closeOthers", "short"}, false, true},
+        {"single, lost", [](DeviceLink& l) { l.ReadRegisterShort(32, 1); }, K::Gone, {terminated, "closeAll"}, true, false},
+        {"single, other", [](DeviceLink& l) { l.ReadRegisterShort(32, 1); }, K::Other, {"closeOthers", "short"}, false, true},
+        {"memory, lost", [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); }, K::Gone, {"closeAll"}, true, false},
+        {"memory, other", [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); }, K::Other, {"closeOthers", "full"}, false, true},
+        {"parameters, lost", [](DeviceLink& l) { l.ReadParameters(24); }, K::Gone, {noUsb, "closeOthers", "full"}, true, true},
+        {"parameters, other", [](DeviceLink& l) { l.ReadParameters(24); }, K::Other, {"closeOthers", "full"}, false, true},
+        {"monitor command, lost", [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); }, K::Gone, {noUsb, "closeOthers", "full"}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetState();
+        state().Connected = true;
+        FailingTransport transport(FailingTransport::Step::Send, c.kind);
+        RecordingClock clock;
+        RecordingObserver observer;
+        DeviceLink link(transport, clock, &observer);
+        c.call(link);
+        EXPECT_EQ(observer.log, c.log);
+        EXPECT_EQ(clock.pauses().contains(1000), c.pausesASecond);
+        EXPECT_EQ(state().Connected, !c.disconnects);
+        EXPECT_FALSE(transport.isOpen());
+    }
+}
+
+TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
+    for (auto kind : {LinkError::Kind::Gone, LinkError::Kind::Other}) {
+        resetState();
+        state().Connected = true;
+        // Failing while it talks: the exchange itself answers "not reliable"; no message.
+        FailingTransport talking(FailingTransport::Step::Send, kind);
+        RecordingClock clock;
+        RecordingObserver observer;
+        DeviceLink link(talking, clock, &observer);
+        int status = 0;
+        talking.open();
+        const IdentityReply reply = link.SendCardCommand(0, 0, status);
+        EXPECT_EQ(reply.text(), "Connection is not reliable.");
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
+        EXPECT_FALSE(link.IsCardConnected());
+        EXPECT_TRUE(observer.log.isEmpty());
+        EXPECT_TRUE(state().Connected);
+    }
+    // Failing when it opens a lost device: the program ends.
+    FailingTransport lost(FailingTransport::Step::Open, LinkError::Kind::Gone);
+    RecordingClock clock;
+    RecordingObserver observer;
+    DeviceLink link(lost, clock, &observer);
+    EXPECT_FALSE(link.IsCardConnected());
+    EXPECT_EQ(observer.log, QStringList({"message:No USB connection. The program is terminated.", "closeAll"}));
+}
+
+TEST_F(DeviceLinkTest, anExchangeLastsAtLeastItsPausesInRealTime) {
+    RealClock real;
+    DeviceLink realLink(transport, real, &observer);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(realLink.ReadRegisters(32, 62).ok());
+    EXPECT_GE(t.elapsed(), 20 + 20 + 50);
+    t.restart();
+    realLink.WriteRegister(32, 1, "x");
+    EXPECT_GE(t.elapsed(), 10 + 40);
+}
