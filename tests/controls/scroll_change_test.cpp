@@ -1,0 +1,253 @@
+#include "arrow_pictures.h"
+#include "test_support.h"
+#include "twips.h"
+#include "ucScrollChange.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A repeat timer on a clock the test moves forward by hand.
+class ManualTimer : public controls::RepeatTimer {
+public:
+    int now = 0;
+
+    void setInterval(int ms) override {
+        m_interval = ms;
+        m_due = now + ms;
+    }
+    int interval() const override { return m_interval; }
+    void setEnabled(bool on) override {
+        m_on = on;
+        m_due = now + m_interval;
+    }
+    bool isEnabled() const override { return m_on; }
+
+    void advance(int ms) {
+        for (const int end = now + ms; now < end;) {
+            ++now;
+            if (m_on && now >= m_due && onTick) onTick();
+        }
+    }
+
+private:
+    int m_interval = 0;
+    int m_due = 0;
+    bool m_on = false;
+};
+
+struct Bar {
+    ucScrollChange bar;
+    ManualTimer* timer;
+    std::vector<std::pair<char, int>> events; // 'L' or 'R', with the clock and Value at the event
+
+    Bar() {
+        auto t = std::make_unique<ManualTimer>();
+        timer = t.get();
+        bar.setRepeatTimer(std::move(t));
+        bar.ReadProperties({});
+        bar.show();
+        QObject::connect(&bar, &ucScrollChange::StepLeft, [this] { events.push_back({'L', timer->now}); });
+        QObject::connect(&bar, &ucScrollChange::StepRight, [this] { events.push_back({'R', timer->now}); });
+    }
+    QLabel* arrow(char side) { return bar.findChild<QLabel*>(side == 'L' ? "imLeft" : "imRite"); }
+    QString readout() { return bar.findChild<QLabel*>("lblValue")->text(); }
+    int barWidth() { return bar.findChild<QWidget*>("shpLeft")->width(); }
+};
+
+} // namespace
+
+TEST(ScrollChange, arrowClicksStepInsideTheStrictBoundsAndAlwaysRaiseTheirEvent) {
+    const struct {
+        int max, oneStep, value;
+        char arrow;
+        int expected;
+    } cases[] = {
+        {255, 1, 1, 'L', 1},     {255, 1, 254, 'R', 254}, {255, 1, 0, 'L', 0}, {255, 1, 255, 'R', 255},
+        {255, 1, 255, 'L', 254}, {255, 5, 3, 'L', 3},     {255, 5, 6, 'L', 1}, {255, 1, 100, 'R', 101},
+        {21, 2, 18, 'R', 20},    {21, 2, 19, 'R', 19},
+    };
+    for (const auto& c : cases) {
+        Bar b;
+        b.bar.setMax(c.max);
+        b.bar.setOneStep(c.oneStep);
+        b.bar.setValue(c.value);
+        QTest::mouseClick(b.arrow(c.arrow), Qt::LeftButton);
+        EXPECT_EQ(b.bar.Value(), c.expected) << c.value << c.arrow;
+        ASSERT_EQ(b.events.size(), 1u) << c.value << c.arrow;
+        EXPECT_EQ(b.events[0].first, c.arrow);
+    }
+}
+
+TEST(ScrollChange, heldArrowRepeatsAfter600ThenEvery200Ms) {
+    Bar b;
+    b.bar.setValue(100);
+    QTest::mousePress(b.arrow('L'), Qt::LeftButton);
+    EXPECT_EQ(b.bar.Value(), 99); // the press steps at once, without an event
+    EXPECT_TRUE(b.events.empty());
+    b.timer->advance(999);
+    QTest::mouseRelease(b.arrow('L'), Qt::LeftButton);
+    const std::vector<std::pair<char, int>> expected = {{'L', 600}, {'L', 800}, {'L', 999}};
+    EXPECT_EQ(b.events, expected);
+    EXPECT_EQ(b.bar.Value(), 97);
+    // Back to idle: no further ticks, and the next press waits 600 ms again.
+    EXPECT_FALSE(b.timer->isEnabled());
+    EXPECT_EQ(b.timer->interval(), 600);
+    b.timer->advance(1000);
+    EXPECT_EQ(b.events.size(), 3u);
+
+    // Held at a bound: the value stays, the events still come.
+    b.bar.setValue(254);
+    QTest::mousePress(b.arrow('R'), Qt::LeftButton);
+    b.timer->advance(800);
+    QTest::mouseRelease(b.arrow('R'), Qt::LeftButton);
+    EXPECT_EQ(b.bar.Value(), 254);
+    EXPECT_EQ(b.events.size(), 6u);
+}
+
+TEST(ScrollChange, heldArrowSkipsItsTurnWhileACardExchangeRuns) {
+    bool exchangeRunning = true;
+    ucScrollChange::setExchangeRunningProbe([&] { return exchangeRunning; });
+    Bar b;
+    b.bar.setValue(100);
+    QTest::mousePress(b.arrow('R'), Qt::LeftButton);
+    b.timer->advance(800);
+    EXPECT_TRUE(b.events.empty());
+    EXPECT_EQ(b.bar.Value(), 101);
+    exchangeRunning = false;
+    b.timer->advance(200);
+    QTest::mouseRelease(b.arrow('R'), Qt::LeftButton);
+    const std::vector<std::pair<char, int>> expected = {{'R', 1000}, {'R', 1000}};
+    EXPECT_EQ(b.events, expected);
+    EXPECT_EQ(b.bar.Value(), 102);
+    ucScrollChange::setExchangeRunningProbe(nullptr);
+}
+
+TEST(ScrollChange, valueWritesAndTheReadout) {
+    Bar b;
+    b.bar.setValue(-5);
+    EXPECT_EQ(b.bar.Value(), 0);
+    b.bar.setMax(21);
+    b.bar.setValue(10);
+    EXPECT_EQ(b.readout(), " 47");
+    b.bar.setPercent(false);
+    EXPECT_EQ(b.readout(), " 47"); // Percent takes effect at the next Value write
+    b.bar.setValue(10);
+    EXPECT_EQ(b.readout(), " 10");
+}
+
+TEST(ScrollChange, barIsWholeTwipsPerUnitAndGoesPastTheTrack) {
+    Bar b;
+    b.bar.resize(controls::twipsToPixels(QSize(3060, 435)));
+    // Track 2560 twips over 255 units: 10 twips per unit.
+    b.bar.setValue(100);
+    EXPECT_EQ(b.barWidth(), controls::twipsToPixels(1000));
+    b.bar.setMax(127); // no redraw until the next Value write
+    EXPECT_EQ(b.barWidth(), controls::twipsToPixels(1000));
+    b.bar.setValue(100);
+    EXPECT_EQ(b.barWidth(), controls::twipsToPixels(2000));
+    b.bar.setMax(255);
+    b.bar.setValue(300);
+    EXPECT_EQ(b.bar.Value(), 300);
+    EXPECT_GT(b.barWidth(), b.bar.findChild<QWidget*>("shpRite")->width());
+    EXPECT_LE(b.barWidth(), b.bar.width());
+}
+
+TEST(ScrollChange, anEmptyRangeIsRefusedAndLargeValuesDoNotOverflow) {
+    Bar b;
+    EXPECT_FALSE(b.bar.setMax(0));
+    EXPECT_EQ(b.bar.Max(), 255);
+    EXPECT_TRUE(b.bar.setMin(200));
+    EXPECT_FALSE(b.bar.setMin(255));
+    EXPECT_EQ(b.bar.Min(), 200);
+    // An inverted range passes (hosts move both bounds one after the other).
+    EXPECT_TRUE(b.bar.setMax(100));
+    EXPECT_TRUE(b.bar.setMax(201));
+    // One unit spans the whole track; a product far beyond 16 bits draws a full bar.
+    b.bar.setValue(30000);
+    EXPECT_EQ(b.barWidth(), b.bar.width() - b.bar.findChild<QWidget*>("shpLeft")->x());
+    EXPECT_EQ(b.readout(), " 3000000");
+}
+
+TEST(ScrollChange, designPropertiesRoundTripByName) {
+    ucScrollChange fresh;
+    // Before the stored properties are read: step 0, no percentage, colour 0.
+    EXPECT_EQ(fresh.OneStep(), 0);
+    EXPECT_FALSE(fresh.Percent());
+    fresh.ReadProperties({});
+    EXPECT_EQ(fresh.Max(), 255);
+    EXPECT_EQ(fresh.Min(), 0);
+    EXPECT_EQ(fresh.Value(), 0);
+    EXPECT_EQ(fresh.ColorChange(), 0xC0C0C0u);
+    EXPECT_TRUE(fresh.Percent());
+    EXPECT_FALSE(fresh.MValue());
+    EXPECT_EQ(fresh.OneStep(), 1);
+    // Only ColorChange and Percent are always written.
+    EXPECT_EQ(fresh.WriteProperties(), (QVariantMap{{"ColorChange", 0xC0C0C0u}, {"Percent", true}}));
+
+    ucScrollChange designed;
+    designed.setMax(511);
+    designed.setMin(73);
+    designed.setValue(40);
+    designed.setColorChange(0xC0C0FF);
+    designed.setPercent(false);
+    designed.setMValue(true);
+    designed.setOneStep(2);
+    const QVariantMap bag = designed.WriteProperties();
+    EXPECT_EQ(bag.size(), 7);
+
+    ucScrollChange loaded;
+    loaded.ReadProperties(bag);
+    EXPECT_EQ(loaded.Max(), 511);
+    EXPECT_EQ(loaded.Min(), 73);
+    EXPECT_EQ(loaded.Value(), 40);
+    EXPECT_EQ(loaded.ColorChange(), 0xC0C0FFu);
+    EXPECT_FALSE(loaded.Percent());
+    EXPECT_TRUE(loaded.MValue());
+    EXPECT_EQ(loaded.OneStep(), 2);
+    EXPECT_EQ(loaded.WriteProperties(), bag);
+
+    // Value is drawn before Percent is read: the first read-out is the plain number.
+    ucScrollChange console;
+    console.ReadProperties({{"Max", 21}, {"Value", 10}});
+    EXPECT_EQ(console.findChild<QLabel*>("lblValue")->text(), " 10");
+    console.setValue(10);
+    EXPECT_EQ(console.findChild<QLabel*>("lblValue")->text(), " 47");
+}
+
+TEST(ScrollChange, arrowPicturesComeFromTheProgramFolderOrAreDrawn) {
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString pressed = folder.filePath(controls::arrowFileName(controls::ArrowSide::Left, true));
+    const QString normal = folder.filePath(controls::arrowFileName(controls::ArrowSide::Left, false));
+    QFile::remove(normal);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(QImageWriter(pressed, "ico").write(red));
+
+    Bar b;
+    QTest::mousePress(b.arrow('L'), Qt::LeftButton);
+    const QImage shown = b.arrow('L')->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    QTest::mouseRelease(b.arrow('L'), Qt::LeftButton); // no file: the drawn arrow
+    EXPECT_EQ(b.arrow('L')->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              controls::drawArrow(controls::ArrowSide::Left, false));
+
+    QFile::remove(pressed);
+    QTest::mouseClick(b.arrow('L'), Qt::LeftButton);
+    EXPECT_FALSE(b.arrow('L')->pixmap().isNull());
+}
+
+TEST(ScrollChange, shippedArrowPicturesAreReadable) {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("ico"));
+    for (const char* name : {"ARRL.ICO", "ARRLD.ICO", "ARRR.ICO", "ARRRD.ICO"}) {
+        QImageReader reader(QDir(testsupport::buildDir()).filePath(name));
+        EXPECT_FALSE(reader.read().isNull()) << name << ": " << reader.errorString().toStdString();
+    }
+}

@@ -1,0 +1,102 @@
+#include "h_scroll_bar.h"
+#include "text_combo_box.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Combo {
+    TextComboBox combo;
+    QSignalSpy changes{&combo, &TextComboBox::Change};
+    QSignalSpy clicks{&combo, &TextComboBox::Click};
+
+    Combo() {
+        combo.addItems({"75 MHz", "150 MHz", "300 MHz", "500 MHz"});
+        combo.show();
+    }
+};
+
+} // namespace
+
+TEST(TextComboBox, settingTheTextSelectsTheEqualEntryOrNone) {
+    Combo c;
+    EXPECT_EQ(c.combo.ListIndex(), -1);
+    EXPECT_EQ(c.combo.text(), "");
+    const std::pair<const char*, int> cases[] = {{"300 MHz", 2}, {" 75 MHz", -1}, {"75 MHz", 0}, {"15", -1}};
+    for (const auto& [text, index] : cases) {
+        c.combo.setText(text);
+        EXPECT_EQ(c.combo.text(), text);
+        EXPECT_EQ(c.combo.ListIndex(), index) << text;
+    }
+    EXPECT_EQ(c.changes.count(), 4);
+    c.combo.setText("15"); // the same text: no event
+    EXPECT_EQ(c.changes.count(), 4);
+    EXPECT_EQ(c.clicks.count(), 0);
+}
+
+TEST(TextComboBox, typingRaisesChangeAndChoosingRaisesClickOnly) {
+    Combo c;
+    c.combo.setText("75 MHz");
+    c.changes.clear();
+    c.combo.lineEdit()->setFocus();
+    c.combo.lineEdit()->selectAll();
+    QTest::keyClicks(c.combo.lineEdit(), "15");
+    EXPECT_EQ(c.changes.count(), 2);
+    EXPECT_EQ(c.combo.ListIndex(), -1);
+    EXPECT_EQ(c.clicks.count(), 0);
+
+    c.changes.clear();
+    QTest::keyClick(&c.combo, Qt::Key_Down); // picks the next entry from the list
+    EXPECT_EQ(c.clicks.count(), 1);
+    EXPECT_EQ(c.changes.count(), 0);
+    EXPECT_EQ(c.combo.ListIndex(), c.combo.currentIndex());
+    EXPECT_EQ(c.combo.text(), c.combo.itemText(c.combo.ListIndex()));
+}
+
+TEST(TextComboBox, aChangeHandlerMaySetTheTextAgain) {
+    // The host's way of replacing an unknown text by the entry it stands for.
+    Combo c;
+    std::vector<int> seen;
+    QObject::connect(&c.combo, &TextComboBox::Change, [&] {
+        seen.push_back(c.combo.ListIndex());
+        if (c.combo.ListIndex() < 0) c.combo.setText(c.combo.itemText(1));
+    });
+    c.combo.setText(" 75 MHz");
+    EXPECT_EQ(c.combo.text(), "150 MHz");
+    EXPECT_EQ(c.combo.ListIndex(), 1);
+    EXPECT_EQ(seen, (std::vector<int>{-1, 1}));
+}
+
+TEST(HScrollBar, changeAndScrollComeAsHostsExpect) {
+    HScrollBar bar;
+    bar.setRange(0, 255);
+    bar.show();
+    QSignalSpy changes(&bar, &HScrollBar::Change);
+    QSignalSpy scrolls(&bar, &HScrollBar::Scroll);
+
+    int valueAtChange = -1;
+    QObject::connect(&bar, &HScrollBar::Change, [&] { valueAtChange = bar.value(); });
+    bar.setValue(40); // by program: at once, with the new value
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(valueAtChange, 40);
+    bar.setValue(40);
+    EXPECT_EQ(changes.count(), 1);
+
+    bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); // arrow
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);   // trough
+    QTest::keyClick(&bar, Qt::Key_Right);                    // keyboard
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(scrolls.count(), 0);
+
+    // A drag: Scroll for each position, one Change at the end.
+    bar.setSliderDown(true);
+    for (int p : {50, 60, 70})
+        bar.setSliderPosition(p);
+    bar.setSliderDown(false);
+    EXPECT_EQ(scrolls.count(), 3);
+    EXPECT_EQ(changes.count(), 5);
+    EXPECT_EQ(valueAtChange, 70);
+}
