@@ -1,0 +1,70 @@
+#include "preset_row.h"
+
+namespace presetsdb {
+
+QString tableName(PresetTable table) {
+    return table == PresetTable::Defaults ? QStringLiteral("tblDefValues") : QStringLiteral("tblCustValues");
+}
+
+QString registerColumn(int ordinal) {
+    if (ordinal < kFirstRegisterOrdinal || ordinal > kLastRegisterOrdinal) return {};
+    const std::string_view name = kRegisterColumns[static_cast<std::size_t>(ordinal - kFirstRegisterOrdinal)];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+int registerOrdinal(const QString& column) {
+    for (int ordinal = kFirstRegisterOrdinal; ordinal <= kLastRegisterOrdinal; ++ordinal)
+        if (column.compare(registerColumn(ordinal), Qt::CaseInsensitive) == 0) return ordinal;
+    return -1;
+}
+
+PresetRow::PresetRow(QStringList columns, QVariantList values)
+    : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+QVariant PresetRow::field(int ordinal) const {
+    if (ordinal < 0 || ordinal >= m_values.size()) return {};
+    return m_values[ordinal];
+}
+
+QVariant PresetRow::field(const QString& column) const {
+    for (qsizetype i = 0; i < m_columns.size() && i < m_values.size(); ++i)
+        if (column.compare(m_columns[i], Qt::CaseInsensitive) == 0) return m_values[i];
+    return {};
+}
+
+int PresetRow::nn() const {
+    return field(QLatin1String(kNN)).toInt();
+}
+QString PresetRow::name() const {
+    return field(QLatin1String(kName)).toString();
+}
+QString PresetRow::nameSort() const {
+    return field(QLatin1String(kNameSort)).toString();
+}
+int PresetRow::vertical() const {
+    return field(QLatin1String(kVertical)).toInt();
+}
+QString PresetRow::description() const {
+    return field(QLatin1String(kDescription)).toString();
+}
+QVariant PresetRow::mark() const {
+    return field(QLatin1String(kMark));
+}
+
+bool PresetRow::isMarked() const {
+    const QVariant value = mark();
+    return !value.isNull() && !value.toString().isEmpty();
+}
+
+std::optional<int> PresetRow::registerValue(int ordinal) const {
+    if (registerColumn(ordinal).isEmpty()) return std::nullopt;
+    const QVariant value = field(ordinal);
+    if (value.isNull()) return std::nullopt;
+    return value.toInt();
+}
+
+std::optional<int> PresetRow::registerValue(const QString& column) const {
+    return registerValue(registerOrdinal(column));
+}
+
+} // namespace presetsdb

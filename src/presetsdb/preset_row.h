@@ -1,0 +1,84 @@
+#pragma once
+
+// The row layout shared by the two preset tables, tblDefValues (factory presets) and tblCustValues
+// (the customers' copies): descriptive fields reached by name, and one column per chip register at
+// a fixed ordinal, 4 to 37.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace presetsdb {
+
+enum class PresetTable { Defaults, Customer };
+
+// "tblDefValues" or "tblCustValues".
+QString tableName(PresetTable table);
+
+inline constexpr int kFirstRegisterOrdinal = 4;
+inline constexpr int kLastRegisterOrdinal = 37;
+
+// The register columns by ordinal, kRegisterColumns[0] standing at ordinal 4: the digitiser's
+// registers 01H to 17H (ordinal = register + 3), then the transmitter's 08h, 09h, 0Ah and 32h to 39h.
+// clang-format off
+inline constexpr std::array<std::string_view, kLastRegisterOrdinal - kFirstRegisterOrdinal + 1> kRegisterColumns{
+    "01", "02", "03", "04", "05", "06", "07", "08", "09", "0AH", "0BH", "0CH", "0DH", "0EH", "0FH",
+    "10H", "11H", "12H", "13H", "14H", "15H", "16H", "17H",
+    "08T", "09T", "0AHT",
+    "32H", "33H", "34H", "35H", "36H", "37H", "38H", "39H",
+};
+// clang-format on
+
+// The descriptive fields, reached by name only.
+inline constexpr char kNN[] = "NN";
+inline constexpr char kName[] = "Name";
+inline constexpr char kNameSort[] = "NameSort";
+inline constexpr char kVertical[] = "Vertical";
+inline constexpr char kDescription[] = "Description";
+inline constexpr char kMark[] = "Mark";
+
+// The name of the register column at an ordinal; empty when the ordinal holds no register.
+QString registerColumn(int ordinal);
+// The ordinal of a register column (case-insensitive); -1 when there is none of that name.
+int registerOrdinal(const QString& column);
+
+// Register values to write: ordinal (4 to 37) -> value (0 to 255).
+using RegisterValues = std::map<int, int>;
+
+// One preset row as read: every column of the table, by ordinal and by name.
+class PresetRow {
+public:
+    PresetRow() = default;
+    PresetRow(QStringList columns, QVariantList values);
+
+    const QStringList& columns() const { return m_columns; }
+    int columnCount() const { return static_cast<int>(m_values.size()); }
+
+    // A null value when the ordinal or the name (compared without regard to case) is not there.
+    QVariant field(int ordinal) const;
+    QVariant field(const QString& column) const;
+
+    int nn() const;
+    QString name() const;
+    QString nameSort() const;
+    int vertical() const;
+    QString description() const; // empty when Null
+    QVariant mark() const;
+    // A row is listed when its Mark is Null or empty; anything else marks it as deleted.
+    bool isMarked() const;
+
+    // A register column's value; nothing when the field is Null or not a register column.
+    std::optional<int> registerValue(int ordinal) const;
+    std::optional<int> registerValue(const QString& column) const;
+
+private:
+    QStringList m_columns;
+    QVariantList m_values;
+};
+
+} // namespace presetsdb
