@@ -1,6 +1,12 @@
 #include "h_scroll_bar.h"
 
+#include <QKeyEvent>
+
 HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    setRange(0, 32767);
+    setSingleStep(1);
+    setPageStep(1);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QScrollBar::valueChanged, this, &HScrollBar::valueMoved);
     connect(this, &QScrollBar::sliderPressed, this, &HScrollBar::dragStarted);
     connect(this, &QScrollBar::sliderReleased, this, &HScrollBar::dragEnded);
@@ -19,4 +25,15 @@ void HScrollBar::dragStarted() {
 
 void HScrollBar::dragEnded() {
     if (value() != m_dragStart) emit Change();
+}
+
+// The arrow keys move the way they point (Up and Page Up decrease, Down and Page Down increase, as
+// the base class already does).
+void HScrollBar::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        triggerAction(event->key() == Qt::Key_Left ? SliderSingleStepSub : SliderSingleStepAdd);
+        return;
+    }
+    QScrollBar::keyPressEvent(event);
 }

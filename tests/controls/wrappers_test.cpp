@@ -86,9 +86,10 @@ TEST(HScrollBar, changeAndScrollComeAsHostsExpect) {
     EXPECT_EQ(changes.count(), 1);
 
     bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); // arrow
-    bar.triggerAction(QAbstractSlider::SliderPageStepSub);   // trough
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);   // trough
     QTest::keyClick(&bar, Qt::Key_Right);                    // keyboard
     EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(bar.value(), 43); // a step of 1 each
     EXPECT_EQ(scrolls.count(), 0);
 
     // A drag: Scroll for each position, one Change at the end.
