@@ -25,13 +25,13 @@ namespace cardsim {
 
 // Settable content of the 26-byte parameter block ("PARR").
 struct CardConfig {
-    bool receiver = false;        // card word bit 0
-    bool dvi = false;             // byte 9 bit 7 clear = DVI input
-    bool shv = true;              // byte 9 bit 6 set = separate H and V sync
-    bool oneFibre = false;        // byte 9 bit 2
-    std::uint8_t switchBits = 0;  // byte 9 bits 5, 4, 3, 1, 0 (the levers not given a meaning above)
-    std::uint8_t byte10 = 0;      // levers 9, 10 and LEDs 1 to 3
-    std::uint8_t byte11 = 0;      // LEDs 4 to 7
+    bool receiver = false;       // card word bit 0
+    bool dvi = false;            // byte 9 bit 7 clear = DVI input
+    bool shv = true;             // byte 9 bit 6 set = separate H and V sync
+    bool oneFibre = false;       // byte 9 bit 2
+    std::uint8_t switchBits = 0; // byte 9 bits 5, 4, 3, 1, 0 (the levers not given a meaning above)
+    std::uint8_t byte10 = 0;     // levers 9, 10 and LEDs 1 to 3
+    std::uint8_t byte11 = 0;     // LEDs 4 to 7
     std::uint8_t temperatureRaw = 67;
     std::uint8_t supply33Raw = 198;
     std::uint8_t supply50Raw = 200;
@@ -46,16 +46,17 @@ struct CardConfig {
 struct FrameRecord {
     qint64 atMs = 0;      // milliseconds since the simulator started
     QByteArray bytes;     // the whole frame, command letters included
+    bool dropped = false; // bytes that started no command and were thrown away (not a frame)
 };
 
 enum class Fault {
     None,
-    Silence,      // read the frame, answer nothing
-    Short,        // answer only the first `param` bytes of the reply
-    Late,         // answer after `param` milliseconds
-    Garbage,      // answer `param` bytes of noise (or the reply's length when param is 0)
-    WrongPrefix,  // identity answer with another prefix
-    Vanish,       // the device disappears when the next frame arrives (the tool sees a lost device)
+    Silence,     // read the frame, answer nothing
+    Short,       // answer only the first `param` bytes of the reply
+    Late,        // answer after `param` milliseconds
+    Garbage,     // answer `param` bytes of noise (or the reply's length when param is 0)
+    WrongPrefix, // identity answer with another prefix
+    Vanish,      // the device disappears when the next frame arrives (the tool sees a lost device)
 };
 
 class CardSimulator : public QObject {
@@ -88,7 +89,8 @@ public:
     // and the link (if any) removed, so the tool's next read or write fails as with an unplugged card.
     void vanish();
 
-    // Frames received so far, oldest first.
+    // Frames received so far, oldest first, with runs of dropped bytes among them (`dropped` set).
+    // frameReceived is emitted for frames only.
     QList<FrameRecord> frames() const;
     void clearFrames();
     // Milliseconds since start(), on the same clock as FrameRecord::atMs.

@@ -1,0 +1,122 @@
+// trivelm-cardsim: plays a Trivelm card on a pseudo-terminal until SIGINT or SIGTERM.
+
+#include "card_simulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: trivelm-cardsim [--link PATH] [--receiver] [--dvi] [--firmware MAJOR.MINOR] "
+    "[--mode WIDTHxHEIGHTxRATE] [--log FILE]";
+constexpr char kDefaultMode[] = "1280x1024x60";
+constexpr int kBadArguments = 2;
+constexpr int kStartFailed = 1;
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const int saved = errno;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+int fail(int code, const QString& message, bool withUsage) {
+    std::fprintf(stderr, "trivelm-cardsim: %s\n", qPrintable(message));
+    if (withUsage) std::fprintf(stderr, "%s\n", kUsage);
+    return code;
+}
+
+// "MAJOR.MINOR", each a byte value.
+bool parseFirmware(const QString& text, cardsim::CardConfig& config) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return false;
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    if (major > 255 || minor > 255) return false;
+    config.firmwareMajor = static_cast<std::uint8_t>(major);
+    config.firmwareMinor = static_cast<std::uint8_t>(minor);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    const QCommandLineOption linkOption("link", "Publish the device as a symbolic link at PATH.", "PATH");
+    const QCommandLineOption receiverOption("receiver", "Play a receiver card (default: transmitter).");
+    const QCommandLineOption dviOption("dvi", "Report DVI input (default: RGB).");
+    const QCommandLineOption firmwareOption("firmware", "Firmware version.", "MAJOR.MINOR");
+    const QCommandLineOption modeOption("mode", "Incoming video mode.", "WIDTHxHEIGHTxRATE");
+    const QCommandLineOption logOption("log", "Write one line per received frame to FILE.", "FILE");
+    parser.addOptions({linkOption, receiverOption, dviOption, firmwareOption, modeOption, logOption});
+    if (!parser.parse(app.arguments())) return fail(kBadArguments, parser.errorText(), true);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(kBadArguments,
+                    QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()), true);
+
+    cardsim::CardSimulator sim;
+    cardsim::CardConfig& config = sim.config();
+    config.receiver = parser.isSet(receiverOption);
+    config.dvi = parser.isSet(dviOption);
+    if (parser.isSet(firmwareOption) && !parseFirmware(parser.value(firmwareOption), config))
+        return fail(kBadArguments,
+                    QStringLiteral("bad firmware version \"%1\" (expected MAJOR.MINOR, each 0-255)")
+                        .arg(parser.value(firmwareOption)),
+                    true);
+    const QString mode =
+        parser.isSet(modeOption) ? parser.value(modeOption) : QString::fromLatin1(kDefaultMode);
+    if (!sim.setMode(mode))
+        return fail(kBadArguments, QStringLiteral("unknown video mode \"%1\"").arg(mode), true);
+    if (parser.isSet(linkOption) && parser.value(linkOption).isEmpty())
+        return fail(kBadArguments, QStringLiteral("--link needs a path"), true);
+
+    QFile log;
+    if (parser.isSet(logOption)) {
+        log.setFileName(parser.value(logOption));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return fail(kStartFailed,
+                        QStringLiteral("cannot write the log %1: %2").arg(log.fileName(), log.errorString()),
+                        false);
+        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &log,
+                         [&log](const cardsim::FrameRecord& f) {
+                             log.write(QByteArray::number(f.atMs) + ' ' + f.bytes.toHex(' ') + '\n');
+                             log.flush();
+                         });
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return fail(kStartFailed, QStringLiteral("cannot set up signal handling"), false);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        sim.stop();
+        app.quit();
+    });
+
+    if (!sim.start(parser.value(linkOption))) return fail(kStartFailed, sim.errorString(), false);
+    std::printf("%s\n", qPrintable(sim.devicePath()));
+    std::fflush(stdout);
+
+    return app.exec();
+}
