@@ -27,6 +27,7 @@ constexpr int kImLeftLeft = 10;
 constexpr int kArrowWidth = 255;
 constexpr int kTrackLeft = 240;
 constexpr int kDesignTrackWidth = 2535;
+constexpr int kDesignBarWidth = 375;
 constexpr int kDesignImRiteLeft = 2760;
 constexpr QRect kLblValuePlace{300, 30, 195, 195};
 
@@ -113,7 +114,7 @@ ucScrollChange::ucScrollChange(QWidget* parent)
     m_imLeft->setGeometry(twipsToPixels(QRect(kImLeftLeft, kChildTop, kArrowWidth, kDesignChildHeight)));
     m_shpRite->setGeometry(
         twipsToPixels(QRect(kTrackLeft, kChildTop, kDesignTrackWidth, kDesignChildHeight)));
-    m_shpLeft->setGeometry(twipsToPixels(QRect(kTrackLeft, kChildTop, 375, kDesignChildHeight)));
+    m_shpLeft->setGeometry(twipsToPixels(QRect(kTrackLeft, kChildTop, kDesignBarWidth, kDesignChildHeight)));
     m_lblValue->setGeometry(twipsToPixels(kLblValuePlace));
     m_imRite->setGeometry(
         twipsToPixels(QRect(kDesignImRiteLeft, kChildTop, kArrowWidth, kDesignChildHeight)));
