@@ -1,14 +1,23 @@
+#include "program.h"
+#include "window_registry.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+
+namespace {
+
+// The windows that menus and other windows open by name are made through the registry. Each
+// window's folder provides its factory; they are registered here, before the program starts.
+void registerWindows(shell::WindowRegistry& registry) { Q_UNUSED(registry); }
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Trivelm");
-    QCoreApplication::setApplicationName("Trivelm");
-    QMainWindow window;
-    window.setWindowTitle("Trivelm");
-    window.setCentralWidget(new QLabel("Trivelm service tool"));
-    window.show();
-    return app.exec();
+    QCoreApplication::setOrganizationName(QStringLiteral("Trivelm"));
+    QCoreApplication::setApplicationName(QStringLiteral("Trivelm"));
+    // The main loop decides when the program ends, not the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    registerWindows(shell::windowRegistry());
+    shell::Program program;
+    return program.exec();
 }

@@ -1,0 +1,144 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QQueue>
+
+namespace shell {
+
+namespace {
+
+struct Script {
+    QQueue<MsgAnswer> messages;
+    QQueue<std::optional<QString>> inputs;
+    QQueue<QString> files;
+    bool unattended = false;
+    QList<dialogs::Shown> shown;
+};
+
+Script& script() {
+    static Script s;
+    return s;
+}
+
+QString titleOrDefault(const QString& title) {
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+}
+
+QMessageBox::Icon qtIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::None: break;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgAnswer safeAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok: break;
+    case MsgButtons::OkCancel: return MsgAnswer::Cancel;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    }
+    return MsgAnswer::Ok;
+}
+
+QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath, const QString& filter,
+                 QWidget* parent) {
+    Script& s = script();
+    s.shown.append({kind, caption, caption});
+    if (!s.files.isEmpty()) return s.files.dequeue();
+    if (s.unattended) return {};
+    return kind == dialogs::Kind::OpenFile ? QFileDialog::getOpenFileName(parent, caption, initialPath, filter)
+                                           : QFileDialog::getSaveFileName(parent, caption, initialPath, filter);
+}
+
+} // namespace
+
+MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
+                      QWidget* parent) {
+    Script& s = script();
+    const QString shownTitle = titleOrDefault(title);
+    s.shown.append({dialogs::Kind::Message, text, shownTitle, buttons});
+    if (!s.messages.isEmpty()) return s.messages.dequeue();
+    if (s.unattended) return safeAnswer(buttons);
+
+    QMessageBox box(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, parent);
+    switch (buttons) {
+    case MsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: break;
+    }
+    // Closed without a button: the box's escape answer.
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : safeAnswer(buttons);
+}
+
+std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,
+                                 InputEcho echo, QWidget* parent) {
+    Script& s = script();
+    const QString shownTitle = titleOrDefault(title);
+    s.shown.append({dialogs::Kind::Input, prompt, shownTitle, MsgButtons::OkCancel, echo});
+    if (!s.inputs.isEmpty()) return s.inputs.dequeue();
+    if (s.unattended) return std::nullopt;
+
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(shownTitle);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
+}
+
+QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter, QWidget* parent) {
+    return pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent);
+}
+
+QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter, QWidget* parent) {
+    return pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent);
+}
+
+namespace dialogs {
+
+void answerNextMessage(MsgAnswer answer) { script().messages.enqueue(answer); }
+void answerNextInput(std::optional<QString> answer) { script().inputs.enqueue(std::move(answer)); }
+void answerNextFile(const QString& path) { script().files.enqueue(path); }
+void setUnattended(bool unattended) { script().unattended = unattended; }
+
+QList<Shown> shown() { return script().shown; }
+
+QStringList shownMessages() {
+    QStringList texts;
+    for (const Shown& d : script().shown)
+        if (d.kind == Kind::Message) texts << d.text;
+    return texts;
+}
+
+void clear() {
+    Script& s = script();
+    s.messages.clear();
+    s.inputs.clear();
+    s.files.clear();
+    s.shown.clear();
+}
+
+} // namespace dialogs
+
+} // namespace shell

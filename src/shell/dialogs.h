@@ -1,0 +1,67 @@
+#pragma once
+
+// Message boxes, input boxes and file dialogs go through these wrappers. A test answers them ahead
+// of time (answerNext...), so that no test ever waits on a modal window; every dialog asked for is
+// also recorded, with what it showed, for tests to check.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace shell {
+
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgIcon { None, Information, Question, Warning, Critical };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+// A message box. An empty title gives the application's default title.
+MsgAnswer showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok, const QString& title = {},
+                      MsgIcon icon = MsgIcon::None, QWidget* parent = nullptr);
+
+enum class InputEcho { Normal, Masked };
+
+// An input box. Nothing when the user cancels.
+std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText = {},
+                                 InputEcho echo = InputEcho::Normal, QWidget* parent = nullptr);
+
+// File dialogs. The empty text when the user cancels.
+QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter = {},
+                     QWidget* parent = nullptr);
+QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
+                     QWidget* parent = nullptr);
+
+// The test side.
+namespace dialogs {
+
+enum class Kind { Message, Input, OpenFile, SaveFile };
+
+// One dialog as it was asked for.
+struct Shown {
+    Kind kind;
+    QString text; // message text, input prompt or dialog caption
+    QString title;
+    MsgButtons buttons = MsgButtons::Ok;
+    InputEcho echo = InputEcho::Normal;
+};
+
+// Queues the answer of the next dialog of that kind; it is then not shown at all.
+void answerNextMessage(MsgAnswer answer);
+void answerNextInput(std::optional<QString> answer);
+void answerNextFile(const QString& path);
+
+// Unattended: a dialog without a queued answer is not shown either; it takes the safe answer
+// (OK or Cancel for a message box, Cancel for an input box or a file dialog).
+void setUnattended(bool unattended);
+
+// Every dialog asked for since the last clear, oldest first.
+QList<Shown> shown();
+QStringList shownMessages(); // the texts of the message boxes only
+// Forgets the record and every queued answer.
+void clear();
+
+} // namespace dialogs
+
+} // namespace shell

@@ -1,0 +1,522 @@
+#include "frmStart.h"
+
+#include "card_parameters.h"
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "main_window_widgets.h"
+#include "module_state.h"
+#include "twips.h"
+#include "value_conversions.h"
+#include "window_registry.h"
+
+#ifdef TRIVELM_WITH_PRESETSDB
+#include "presets_database.h"
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+
+#ifndef TRIVELM_VERSION_MAJOR
+#define TRIVELM_VERSION_MAJOR 0
+#define TRIVELM_VERSION_MINOR 0
+#define TRIVELM_VERSION_PATCH 0
+#endif
+
+namespace shell {
+
+namespace {
+
+// Client area in twips.
+constexpr int kClientWidth = 5700;
+constexpr int kClientHeight = 5445;
+// The title picture, centred at the top.
+constexpr int kTitleTop = 240;
+constexpr int kTitleWidth = 3600;
+constexpr int kTitleHeight = 720;
+
+constexpr quint32 kLampColour = 0x80FF80;    // &HBBGGRR: light green
+constexpr quint32 kNoticeColour = 0xFFFFC0;  // red 192, green 255, blue 255
+
+// Line counts of the card-memory slots.
+const char* const kLineCounts[] = {"480", "600", "720", "768", "864", "960", "1024", "1080", "1200"};
+
+// The menu bar: top-level menus, then their items with the state they have when the window is created.
+struct MenuItem {
+    const char* menu; // the menu it belongs to
+    const char* name;
+    const char* caption;
+    bool visible = true;
+    bool enabled = true;
+    bool checkable = false;
+};
+struct Menu {
+    const char* name;
+    const char* caption;
+};
+constexpr Menu kMenus[] = {
+    {"mnuFile", "&File"},
+    {"mnuSettings", "&Settings"},
+    {"mnuView", "&View"},
+    {"mnuPresets", "&Presets"},
+};
+// clang-format off
+constexpr MenuItem kMenuItems[] = {
+    {"mnuFile", "mnuFile2Mem", "Import &Monitor File"},
+    {"mnuFile", "mnuExit", "E&xit"},
+    {"mnuSettings", "mnuDisplayAdj", "&Display Adjustment"},
+    {"mnuSettings", "mnuPanel", "Flat &Panel Interface", false, false},
+    {"mnuSettings", "mnuTransmitter", " PanelLink &Transmitter", false, false},
+    {"mnuSettings", "mnuLaser", " VCSE&L Driver", false, true},
+    {"mnuSettings", "mnuReadMonInfo", "&Monitor Info", false, true},
+    {"mnuView", "mnuParams", "Card &Status"},
+    {"mnuView", "mnuTests", "&Test Bars", true, true, true},
+    {"mnuPresets", "mnuDatabase", "&List of Presets"},
+    {"mnuPresets", "mnuAutoPresets", "Load &Auto Presets", false, false},
+    {"mnuPresets", "mnuReadAutopresets", "&Read Autopresets", false, true},
+    {"mnuPresets", "mnuDBversion", "Autopresets DB &version"},
+};
+// clang-format on
+
+// Items that need the presets database; they stay disabled while there is none.
+const char* const kDatabaseItems[] = {"mnuDisplayAdj", "mnuDatabase", "mnuAutoPresets"};
+
+// What Connect re-enables in the windows that are open: their card buttons, or their whole loading.
+struct CardButtons {
+    const char* window;
+    const char* buttons[2];
+    bool reload; // run the window's Form_Load again instead
+};
+constexpr CardButtons kCardButtons[] = {
+    {"frmSettings", {"cmdLoad", "cmdAdjust"}, false},
+    {"frmConsole", {nullptr, nullptr}, true},
+    {"frmAD9888", {"cmdLoad", "cmdRead"}, false},
+    {"frmLaser", {"cmdLoad", "cmdRead"}, false},
+    {"frmTransmitter", {"cmdLoad", "cmdRead"}, false},
+};
+
+// Windows the link's error paths leave open.
+const QStringList& keptWindows() {
+    static const QStringList names{QString::fromLatin1(frmStart::kName), QStringLiteral("frmConnect")};
+    return names;
+}
+
+// The stacked test bars.
+const char* const kTestBars[] = {"frmTest", "frmTestC", "frmTestG"};
+
+// A port number is a whole number the settings can hold.
+constexpr int kHighestPort = 32767;
+
+void pause(int ms) {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
+}
+
+} // namespace
+
+QString softwareVersionText(int major, int minor, int revision) {
+    QString text = QStringLiteral(" Software Version %1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+    if (revision > 0) text += QStringLiteral(".%1").arg(revision);
+    return text + QLatin1Char(' ');
+}
+
+frmStart::frmStart(SettingsStore& settings, const QString& databasePath, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QStringLiteral("Trivelm"));
+    setWindowIcon(applicationIcon());
+    buildControls();
+    buildMenus();
+    windowRegistry().addWindow(QString::fromLatin1(kName), this);
+    qApp->installEventFilter(this); // key preview: the window sees keys before its controls
+    Form_Load(databasePath);
+}
+
+frmStart::~frmStart() {
+    qApp->removeEventFilter(this);
+    // Form_Unload: the database closes with the window.
+    if (cardlink::state().Db == m_db.get()) cardlink::state().Db = nullptr;
+    m_db.reset();
+}
+
+void frmStart::buildControls() {
+    m_client = new MainBackground(this);
+    setCentralWidget(m_client);
+    m_client->installEventFilter(this);
+
+    auto place = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(controls::twipsToPixels(QRect(left, top, width, height)));
+        m_items.insert(w->objectName(), w);
+        return w;
+    };
+    auto lineEdit = [this](const char* text = "") {
+        auto* e = new QLineEdit(QString::fromLatin1(text), m_client);
+        return e;
+    };
+
+    m_imageTitle = new QLabel(m_client);
+    const QRect title = controls::twipsToPixels(
+        QRect((kClientWidth - kTitleWidth) / 2, kTitleTop, kTitleWidth, kTitleHeight));
+    place(m_imageTitle, "ImageTitle", (kClientWidth - kTitleWidth) / 2, kTitleTop, kTitleWidth, kTitleHeight);
+    m_imageTitle->setPixmap(titlePicture(title.size()));
+
+    auto* caption = new QLabel(QStringLiteral("Virtual COMM#  for USB"), m_client);
+    caption->setWordWrap(true);
+    place(caption, "lblCaptionCom", 360, 1440, 1575, 495);
+
+    m_txtCom = lineEdit("5");
+    m_txtCom->setAlignment(Qt::AlignCenter);
+    m_txtCom->installEventFilter(this);
+    place(m_txtCom, "txtCom", 1920, 1440, 495, 495);
+
+    m_spin = new SpinButton(m_client);
+    place(m_spin, "SpinButton1", 2415, 1440, 255, 495);
+    connect(m_spin, &SpinButton::SpinUp, this, &frmStart::SpinButton1_SpinUp);
+    connect(m_spin, &SpinButton::SpinDown, this, &frmStart::SpinButton1_SpinDown);
+
+    m_cmdConnect = new QPushButton(QString::fromLatin1(text::Connect), m_client);
+    place(m_cmdConnect, "cmdConnect", 2760, 1440, 975, 495);
+    connect(m_cmdConnect, &QPushButton::clicked, this, &frmStart::cmdConnect_Click);
+
+    m_cmdDisconnect = new QPushButton(QStringLiteral("&Disconnect"), m_client);
+    place(m_cmdDisconnect, "cmdDisconnect", 3840, 1440, 1095, 495);
+    connect(m_cmdDisconnect, &QPushButton::clicked, this, &frmStart::cmdDisconnect_Click);
+
+    m_lblMassage = new QLabel(QStringLiteral("Make sure your device is connected to USB!"), m_client);
+    m_lblMassage->setWordWrap(true);
+    place(m_lblMassage, "lblMassage", 720, 2160, 3855, 615);
+
+    m_txtPar1 = lineEdit();
+    place(m_txtPar1, "txtPar1", 1680, 3840, 975, 285);
+    m_txtH = lineEdit();
+    place(m_txtH, "txtH", 2760, 3840, 1095, 285);
+
+    m_cmdSync = new QPushButton(QStringLiteral("Check &Sync"), m_client);
+    place(m_cmdSync, "cmdSync", 3960, 3840, 1215, 375);
+    connect(m_cmdSync, &QPushButton::clicked, this, &frmStart::cmdSync_Click);
+
+    m_shp1 = new Shape(controls::toQColor(kLampColour), m_client);
+    place(m_shp1, "shp1", 1560, 3960, 135, 135);
+
+    auto* lblFwv = new QLabel(QStringLiteral("Firmware Version:"), m_client);
+    place(lblFwv, "lblFwv", 1680, 4200, 1095, 495)->hide();
+    m_txtFwv = lineEdit();
+    m_txtFwv->setReadOnly(true);
+    place(m_txtFwv, "txtFwv", 2760, 4200, 1095, 285)->hide();
+    auto* txtNameCard = lineEdit();
+    txtNameCard->setReadOnly(true);
+    txtNameCard->setAlignment(Qt::AlignCenter);
+    place(txtNameCard, "txtNameCard", 2760, 4560, 1095, 285)->hide();
+
+    auto list = [this, &place](const char* name, int left, int top, int width, int height) {
+        auto* l = new QListWidget(m_client);
+        place(l, name, left, top, width, height)->hide();
+        return l;
+    };
+    m_lstVGroup = list("lstVGroup", 3960, 4320, 1095, 255);
+    m_lstHGroup = list("lstHGroup", 3960, 4560, 1095, 255);
+    for (const char* lines : kLineCounts) m_lstHGroup->addItem(QString::fromLatin1(lines));
+    m_lstVBorders = list("lstVBorders", 4200, 2400, 975, 255);
+    m_lstHBorders = list("lstHBorders", 4200, 2760, 975, 255);
+
+    auto* txtMsg = lineEdit("Text1");
+    QPalette notice = txtMsg->palette();
+    notice.setColor(QPalette::Base, controls::toQColor(kNoticeColour));
+    txtMsg->setPalette(notice);
+    place(txtMsg, "txtMsg", 120, 1080, 1815, 375)->hide();
+
+    m_cmdExit = new QPushButton(QStringLiteral("E&xit"), m_client);
+    place(m_cmdExit, "cmdExit", 4680, 5040, 975, 350);
+    connect(m_cmdExit, &QPushButton::clicked, this, &frmStart::cmdExit_Click);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    m_versionPanel = new QLabel(status);
+    m_versionPanel->setObjectName(QStringLiteral("Panel1"));
+    status->addWidget(m_versionPanel);
+    setStatusBar(status);
+}
+
+void frmStart::buildMenus() {
+    QHash<QString, QMenu*> menus;
+    for (const Menu& m : kMenus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.caption));
+        menu->setObjectName(QString::fromLatin1(m.name));
+        menu->menuAction()->setObjectName(menu->objectName());
+        menus.insert(menu->objectName(), menu);
+        m_items.insert(menu->objectName(), menu->menuAction());
+    }
+    for (const MenuItem& item : kMenuItems) {
+        QAction* action = menus.value(QString::fromLatin1(item.menu))->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setVisible(item.visible);
+        action->setEnabled(item.enabled);
+        action->setCheckable(item.checkable);
+        m_items.insert(action->objectName(), action);
+    }
+    connect(qobject_cast<QAction*>(m_items.value(QStringLiteral("mnuExit"))), &QAction::triggered, this,
+            &frmStart::mnuExit_Click);
+}
+
+void frmStart::Form_Load(const QString& databasePath) {
+    resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
+           QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
+    openDatabase(databasePath);
+    m_versionPanel->setText(softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
+    restorePosition();
+}
+
+void frmStart::openDatabase(const QString& databasePath) {
+#ifdef TRIVELM_WITH_PRESETSDB
+    const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
+    auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
+    QString error = opened.error();
+    if (opened.ok()) {
+        const auto lists = opened.value()->readBorderLists();
+        if (lists.ok()) {
+            m_lstVGroup->addItems(lists->vGroups);
+            m_lstVBorders->addItems(lists->vBorders);
+            m_lstHBorders->addItems(lists->hBorders);
+            m_db = std::move(opened.value());
+            cardlink::state().Db = m_db.get();
+        } else {
+            error = lists.error();
+        }
+    }
+#else
+    const QString path =
+        databasePath.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("DBDefaults.MDB") : databasePath;
+    const QString error = QStringLiteral("The presets database \"%1\" cannot be opened.").arg(path);
+#endif
+    if (m_db == nullptr) {
+        showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning, this);
+        keepDatabaseItemsDisabled();
+    }
+}
+
+void frmStart::restorePosition() {
+    const auto stored = m_settings.windowPosition(QString::fromLatin1(kName));
+    if (!stored) return; // the position the window was created with
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
+    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
+    const TwipsPosition p = restoreMainWindowPosition(stored, {}, {screenTwips.width(), screenTwips.height()},
+                                                      {windowTwips.width(), windowTwips.height()});
+    move(controls::twipsToPixels(QPoint(p.left, p.top)));
+}
+
+void frmStart::applyLook(Look look) {
+    const LookDefinition& def = lookDefinition(look);
+    for (const LookSetting& s : def.settings) {
+        QObject* item = m_items.value(QString::fromLatin1(s.item));
+        Q_ASSERT_X(item, "frmStart::applyLook", s.item);
+        if (item == nullptr) continue;
+        switch (s.attribute) {
+        case Attribute::Visible:
+            item->setProperty("visible", s.flag);
+            break;
+        case Attribute::Enabled:
+            item->setProperty("enabled", s.flag);
+            break;
+        case Attribute::Text:
+            item->setProperty("text", QString::fromLatin1(s.text));
+            break;
+        }
+    }
+    if (def.connected) cardlink::state().Connected = *def.connected;
+    keepDatabaseItemsDisabled();
+}
+
+void frmStart::keepDatabaseItemsDisabled() {
+    if (m_db != nullptr) return;
+    for (const char* name : kDatabaseItems)
+        if (QObject* item = m_items.value(QString::fromLatin1(name))) item->setProperty("enabled", false);
+}
+
+frmStart::CardOutcome frmStart::readAndShowCard() {
+    cardlink::ModuleState& st = cardlink::state();
+    const cardlink::ReadReply reply = cardlink::deviceLink().ReadParameters(24);
+    st.CardParams = reply.data;
+    if (!st.Connected) return CardOutcome::LinkLost; // the link has shown its message and look
+    const cardlink::CardParameterBlock block(reply.data);
+    if (block.size() < cardlink::CardParameterBlock::kIdentityLength) return CardOutcome::NoParameters;
+    st.CardType = *block.cardWord();
+    if (*block.isReceiver()) {
+        applyLook(Look::Receiver);
+    } else {
+        applyLook(Look::Transmitter);
+        applyLook(*block.rgbInput() ? Look::Rgb : Look::Dvi);
+    }
+    m_txtFwv->setText(block.firmwareVersionText());
+    return CardOutcome::Shown;
+}
+
+void frmStart::showNoParameters() {
+    applyLook(Look::ConnectFailed);
+    showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this);
+}
+
+void frmStart::showAtStartUp(int port) {
+    show();
+    m_lblMassage->show();
+    m_txtCom->setText(cardlink::StrNumber(qint64(port)));
+}
+
+void frmStart::setSyncLamp(bool lit) { m_shp1->setVisible(lit); }
+
+int frmStart::portInBox() const {
+    const double n = cardlink::LeadingNumber(m_txtCom->text());
+    if (n < 0.5 || n >= kHighestPort + 0.5) return 0;
+    return static_cast<int>(cardlink::RoundHalfEven(n));
+}
+
+void frmStart::cmdConnect_Click() {
+    cardlink::ModuleState& st = cardlink::state();
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    st.ComPort = portInBox();
+    link.closePortIfOpen();
+    // A number no port can have is not tried: there is no card there.
+    const bool card = st.ComPort > 0 && [&] {
+        link.transport().setDevice(m_settings.devicePath(st.ComPort));
+        return link.IsCardConnected();
+    }();
+    if (!card) {
+        applyLook(Look::ConnectFailed);
+        showMessage(QString::fromLatin1(kMsgCheckUsb), MsgButtons::Ok, {}, MsgIcon::None, this);
+        return;
+    }
+    applyLook(Look::ConnectedCommon);
+    m_settings.storePort(st.ComPort);
+    reenableCardButtons();
+    if (readAndShowCard() == CardOutcome::NoParameters) showNoParameters();
+}
+
+void frmStart::reenableCardButtons() {
+    for (const CardButtons& entry : kCardButtons) {
+        QWidget* window = windowRegistry().find(QString::fromLatin1(entry.window));
+        if (window == nullptr) continue;
+        if (entry.reload) {
+            QMetaObject::invokeMethod(window, "Form_Load");
+            continue;
+        }
+        for (const char* button : entry.buttons)
+            if (auto* b = window->findChild<QWidget*>(QString::fromLatin1(button))) b->setEnabled(true);
+    }
+}
+
+void frmStart::cmdDisconnect_Click() { applyLook(Look::Disconnected); }
+
+void frmStart::cmdSync_Click() {
+    cardlink::ModuleState& st = cardlink::state();
+    if (st.SyncRequest != 0) return;
+    st.SyncRequest = 1;
+    m_cmdSync->setEnabled(false);
+}
+
+void frmStart::requestExit() {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    cardlink::state().ExitRequested = true;
+    emit exitRequested();
+}
+
+void frmStart::cmdExit_Click() { requestExit(); }
+
+void frmStart::mnuExit_Click() { requestExit(); }
+
+void frmStart::SpinButton1_SpinDown() {
+    const qint64 n = static_cast<qint64>(cardlink::LeadingNumber(m_txtCom->text()));
+    if (n > 2) m_txtCom->setText(cardlink::StrNumber(n - 1));
+}
+
+void frmStart::SpinButton1_SpinUp() {
+    const qint64 n = static_cast<qint64>(cardlink::LeadingNumber(m_txtCom->text()));
+    if (n < 16) m_txtCom->setText(cardlink::StrNumber(n + 1));
+}
+
+void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
+    if (keyCode == Qt::Key_E && shift.testFlag(Qt::ControlModifier) && shift.testFlag(Qt::ShiftModifier))
+        askAccessCode();
+}
+
+void frmStart::askAccessCode() {
+    const auto answer = showInput(QString::fromLatin1(kPasswordPrompt), cardlink::state().AppTitle, {},
+                                  InputEcho::Masked, this);
+    if (answer && !answer->isEmpty()) {
+        if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
+            applyLook(Look::ServiceCode);
+        else if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Full"))))
+            applyLook(Look::FullCode);
+    }
+    pause(1);
+}
+
+void frmStart::Form_Resize() {
+    const QSize client = m_client->size();
+    m_cmdExit->move(client.width() - m_cmdExit->width(), client.height() - m_cmdExit->height());
+    m_imageTitle->move((client.width() - m_imageTitle->width()) / 2, m_imageTitle->y());
+}
+
+void frmStart::closeEvent(QCloseEvent* event) {
+    // Form_QueryUnload: the close is never refused.
+    event->accept();
+    if (m_unloaded) return;
+    m_unloaded = true;
+    cardlink::ModuleState& st = cardlink::state();
+    st.ExitRequested = true;
+    st.Connected = false;
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().abortReplyWait();
+    const QPoint at = controls::pixelsToTwips(pos());
+    m_settings.storeWindowPosition(QString::fromLatin1(kName), {at.x(), at.y()});
+    if (st.AllBarsMode != 0) {
+        for (const char* bar : kTestBars) windowRegistry().close(QString::fromLatin1(bar));
+        st.AllBarsMode = 0;
+    }
+    emit exitRequested();
+}
+
+bool frmStart::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Key preview: every key pressed in this window comes here first.
+        if (widget != nullptr && widget->window() == this && key->key() == Qt::Key_E &&
+            key->modifiers().testFlag(Qt::ControlModifier) && key->modifiers().testFlag(Qt::ShiftModifier)) {
+            Form_KeyDown(key->key(), key->modifiers());
+            return true;
+        }
+        // txtCom_KeyPress: only digits, Backspace and character 127 are typed.
+        if (watched == m_txtCom && !key->text().isEmpty()) {
+            const QChar c = key->text().front();
+            const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 8 || c.unicode() == 127;
+            if (!allowed) return true;
+        }
+    } else if (event->type() == QEvent::Resize && watched == m_client) {
+        Form_Resize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmStart::showLinkMessage(const QString& text) { showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this); }
+
+void frmStart::closeAllWindows() { windowRegistry().closeAll(); }
+
+void frmStart::closeOtherWindows() { windowRegistry().closeAllExcept(keptWindows()); }
+
+void frmStart::applyLinkLostLook(cardlink::LinkLostLook look) {
+    applyLook(look == cardlink::LinkLostLook::Short ? Look::LinkLostShort : Look::LinkLostFull);
+}
+
+} // namespace shell

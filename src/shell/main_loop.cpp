@@ -1,0 +1,132 @@
+#include "main_loop.h"
+
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmStart.h"
+#include "module_state.h"
+#include "window_registry.h"
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace shell {
+
+namespace {
+
+// Pause after a sync cycle before the next service.
+constexpr int kAfterSyncMs = 100;
+
+// The transmitter chip's registers 32h to 3Dh.
+constexpr int kTransmitterRegisterCount = 12;
+
+struct ServiceScope {
+    explicit ServiceScope(bool& flag) : flag(flag) { flag = true; }
+    ~ServiceScope() { flag = false; }
+    bool& flag;
+};
+
+} // namespace
+
+MainLoop::MainLoop(frmStart& window, int serviceIntervalMs, QObject* parent) : QObject(parent), m_window(window) {
+    m_timer.setInterval(serviceIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &MainLoop::serviceTick);
+    connect(&m_window, &frmStart::exitRequested, this, &MainLoop::quit);
+}
+
+MainLoop::~MainLoop() = default;
+
+void MainLoop::run() {
+    if (cardlink::state().ExitRequested) return;
+    QEventLoop loop;
+    m_loop = &loop;
+    m_timer.start();
+    loop.exec();
+    m_timer.stop();
+    m_loop = nullptr;
+}
+
+void MainLoop::quit() {
+    if (m_loop != nullptr) m_loop->quit();
+}
+
+void MainLoop::pause(int ms) { cardlink::deviceLink().clock().pause(ms); }
+
+void MainLoop::serviceTick() {
+    cardlink::ModuleState& st = cardlink::state();
+    if (st.ExitRequested) {
+        quit();
+        return;
+    }
+    if (!st.Connected || m_inService) return;
+    // An exchange is running (a window's handler talks to the card): this pass waits for the next tick.
+    if (cardlink::deviceLink().exchangeRunning()) return;
+    ServiceScope scope(m_inService);
+    try {
+        if (st.SyncRequest != 0) {
+            syncCycle();
+        } else {
+            pause(1);
+            if (st.IdleTicks > kIdleServicesBeforeKeepAlive) keepAlive();
+            ++st.IdleTicks;
+        }
+    } catch (const cardlink::LinkError& error) {
+        handleError(error);
+    }
+}
+
+void MainLoop::syncCycle() {
+    cardlink::ModuleState& st = cardlink::state();
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    st.IdleTicks = 0;
+    m_window.setSyncLamp(true);
+
+    st.CardParams = link.ReadParameters(24).data;
+    const SyncTexts texts = syncTexts(st.CardParams, m_history);
+    if (texts.vertical == QLatin1String(kZeroSync)) pause(1);
+    m_window.syncVerticalBox()->setText(texts.vertical);
+    if (texts.horizontal == QLatin1String(kZeroSync)) pause(1);
+    m_window.syncHorizontalBox()->setText(texts.horizontal);
+
+    if (texts.horizontal != QLatin1String(kZeroSync)) {
+        st.CardParams = link.ReadRegisters(cardlink::selector::Transmitter, 8).data.left(kTransmitterRegisterCount);
+        m_window.syncHorizontalBox()->setText(activeResolutionText(st.CardParams));
+    }
+
+    pause(kAfterSyncMs);
+    if (st.SyncRequest == 1) st.SyncRequest = 0;
+    m_window.setSyncLamp(false);
+    // A link lost during the cycle has left the button disabled with its look.
+    if (st.Connected) m_window.syncButton()->setEnabled(true);
+}
+
+void MainLoop::keepAlive() {
+    cardlink::ModuleState& st = cardlink::state();
+    st.IdleTicks = 0;
+    if (cardlink::deviceLink().IsCardConnected()) return;
+    if (st.PortRetry) {
+        // An exchange found the port busy since the last check: this failure is forgiven once.
+        st.PortRetry = false;
+        return;
+    }
+    linkLost();
+}
+
+void MainLoop::linkLost() {
+    m_window.applyLook(Look::LinkLostFull);
+    cardlink::state().Connected = false;
+    m_window.setSyncLamp(false);
+    m_window.closeOtherWindows();
+}
+
+void MainLoop::handleError(const cardlink::LinkError& error) {
+    cardlink::deviceLink().closePortIfOpen();
+    if (error.kind == cardlink::LinkError::Kind::Gone) {
+        showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {}, MsgIcon::None,
+                    &m_window);
+        pause(1000);
+    }
+    linkLost();
+}
+
+} // namespace shell

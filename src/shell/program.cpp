@@ -1,0 +1,74 @@
+#include "program.h"
+
+#include "device_link.h"
+#include "frmStart.h"
+#include "link_clock.h"
+#include "main_loop.h"
+#include "module_state.h"
+#include "serial_transport.h"
+#include "window_registry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace shell {
+
+namespace {
+constexpr char kAppTitle[] = "Trivelm";
+}
+
+Program::Program(const ProgramOptions& options) : m_options(options), m_settings(options.defaultsDir) {
+    cardlink::LinkClock* clock = options.clock;
+    if (clock == nullptr) {
+        m_ownClock = std::make_unique<cardlink::RealClock>();
+        clock = m_ownClock.get();
+    }
+    m_transport = std::make_unique<cardlink::QSerialPortTransport>();
+    m_link = std::make_unique<cardlink::DeviceLink>(*m_transport, *clock);
+    cardlink::setDeviceLink(m_link.get());
+}
+
+Program::~Program() {
+    m_loop.reset();
+    m_window.reset();
+    cardlink::setDeviceLink(nullptr);
+}
+
+void Program::startUp() {
+    cardlink::ModuleState& st = cardlink::state();
+    st.AppTitle = QString::fromLatin1(kAppTitle);
+    st.ExitRequested = false;
+    st.Connected = false;
+    const PortSetting port = m_settings.port();
+
+    // The main window loads before anything changes its controls.
+    m_window = std::make_unique<frmStart>(m_settings, m_options.databasePath);
+    m_link->setObserver(m_window.get());
+    m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
+
+    st.ComPort = port.port; // 5 when none is stored
+    m_transport->setDevice(m_settings.devicePath(st.ComPort));
+    if (!port.stored) {
+        m_window->applyLook(Look::StartUpNoPort);
+    } else if (!m_link->IsCardConnected()) {
+        m_window->applyLook(Look::StartUpNoAnswer);
+    } else {
+        m_window->applyLook(Look::ConnectedCommon);
+        if (m_window->readAndShowCard() == frmStart::CardOutcome::NoParameters) {
+            m_window->applyLook(Look::StartUpNoAnswer);
+            m_window->showNoParameters();
+        }
+    }
+    m_window->showAtStartUp(st.ComPort);
+    QCoreApplication::processEvents();
+}
+
+void Program::runMainLoop() {
+    m_loop->run();
+    // The end: every window closes (the main window's close handler runs), then the program ends.
+    windowRegistry().closeAll();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace shell

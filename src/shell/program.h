@@ -1,0 +1,62 @@
+#pragma once
+
+// The program from start to end: start-up (settings, the stored port, the identity exchange, the
+// card's look, showing the main window), the main loop, and closing every window at the end.
+
+#include "settings_store.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace cardlink {
+class DeviceLink;
+class LinkClock;
+class SerialTransport;
+} // namespace cardlink
+
+namespace shell {
+
+class frmStart;
+class MainLoop;
+
+struct ProgramOptions {
+    QString defaultsDir;  // folder of the shipped default settings; the program's folder when empty
+    QString databasePath; // the presets database; the file beside the program when empty
+    int serviceIntervalMs = 33;
+    cardlink::LinkClock* clock = nullptr; // the real clock when none
+};
+
+class Program {
+public:
+    explicit Program(const ProgramOptions& options = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Start-up, up to showing the main window.
+    void startUp();
+    // The main loop until Exit; then every window is closed.
+    void runMainLoop();
+    int exec() {
+        startUp();
+        runMainLoop();
+        return 0;
+    }
+
+    SettingsStore& settings() { return m_settings; }
+    cardlink::DeviceLink& link() { return *m_link; }
+    frmStart& mainWindow() { return *m_window; }
+    MainLoop& mainLoop() { return *m_loop; }
+
+private:
+    ProgramOptions m_options;
+    SettingsStore m_settings;
+    std::unique_ptr<cardlink::LinkClock> m_ownClock;
+    std::unique_ptr<cardlink::SerialTransport> m_transport;
+    std::unique_ptr<cardlink::DeviceLink> m_link;
+    std::unique_ptr<frmStart> m_window;
+    std::unique_ptr<MainLoop> m_loop;
+};
+
+} // namespace shell

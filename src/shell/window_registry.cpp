@@ -1,0 +1,82 @@
+#include "window_registry.h"
+
+#include <QMetaObject>
+
+namespace shell {
+
+void WindowRegistry::registerFactory(const QString& name, Factory factory) {
+    m_factories.insert(name, std::move(factory));
+}
+
+bool WindowRegistry::hasFactory(const QString& name) const { return m_factories.contains(name); }
+
+void WindowRegistry::addWindow(const QString& name, QWidget* window) { track(name, window, false); }
+
+void WindowRegistry::track(const QString& name, QWidget* window, bool owned) {
+    m_windows.insert(name, Entry{window, owned});
+    connect(window, &QObject::destroyed, this, [this, name] {
+        // Only the entry whose window is gone: a new window of the same name may stand there now.
+        auto it = m_windows.find(name);
+        if (it != m_windows.end() && it->window.isNull()) release(name);
+    });
+}
+
+void WindowRegistry::release(const QString& name) {
+    if (m_windows.remove(name) > 0) emit unloaded(name);
+}
+
+QWidget* WindowRegistry::find(const QString& name) const {
+    auto it = m_windows.constFind(name);
+    return it == m_windows.constEnd() ? nullptr : it->window.data();
+}
+
+QWidget* WindowRegistry::window(const QString& name) {
+    if (QWidget* loaded = find(name)) return loaded;
+    auto factory = m_factories.constFind(name);
+    if (factory == m_factories.constEnd()) return nullptr;
+    QWidget* created = (*factory)();
+    if (created == nullptr) return nullptr;
+    created->setAttribute(Qt::WA_DeleteOnClose);
+    if (created->objectName().isEmpty()) created->setObjectName(name);
+    track(name, created, true);
+    return created;
+}
+
+QStringList WindowRegistry::loadedNames() const {
+    QStringList names;
+    for (auto it = m_windows.constBegin(); it != m_windows.constEnd(); ++it)
+        if (!it->window.isNull()) names << it.key();
+    names.sort();
+    return names;
+}
+
+void WindowRegistry::close(const QString& name) {
+    auto it = m_windows.find(name);
+    if (it == m_windows.end()) return;
+    const Entry entry = *it;
+    release(name);
+    QWidget* w = entry.window.data();
+    if (w == nullptr) return;
+    // The window runs its close handler later, from the event loop; one the registry made is then
+    // deleted even if its handler refused the close.
+    const bool owned = entry.owned;
+    QMetaObject::invokeMethod(
+        w,
+        [w, owned] {
+            w->close();
+            if (owned) w->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowRegistry::closeAllExcept(const QStringList& keep) {
+    for (const QString& name : loadedNames())
+        if (!keep.contains(name)) close(name);
+}
+
+WindowRegistry& windowRegistry() {
+    static WindowRegistry* registry = new WindowRegistry;
+    return *registry;
+}
+
+} // namespace shell

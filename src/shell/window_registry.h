@@ -1,0 +1,71 @@
+#pragma once
+
+// The program's windows by name. A window is created on first use through the factory registered
+// under its name and is unloaded when it closes. Closing windows from the link's error paths is
+// deferred: the windows leave the registry at once (they count as unloaded), and their close and
+// deletion run from the event loop, after the code that asked for it has returned. A handler that
+// made a card call therefore checks through a QPointer that its window still exists before it
+// goes on.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace shell {
+
+class WindowRegistry : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<QWidget*()>;
+
+    // Registers how the window of that name is made (a later registration replaces an earlier one).
+    void registerFactory(const QString& name, Factory factory);
+    bool hasFactory(const QString& name) const;
+
+    // Adds a window made elsewhere (the main window). The registry closes it but never deletes it.
+    void addWindow(const QString& name, QWidget* window);
+
+    // The loaded window of that name, or none.
+    QWidget* find(const QString& name) const;
+    template <typename T>
+    T* findAs(const QString& name) const {
+        return qobject_cast<T*>(find(name));
+    }
+    bool isLoaded(const QString& name) const { return find(name) != nullptr; }
+    // The loaded window of that name, created through its factory when it is not loaded; none when
+    // no factory is registered. A created window is unloaded (deleted) when it closes.
+    QWidget* window(const QString& name);
+    // Names of the loaded windows.
+    QStringList loadedNames() const;
+
+    // Closes every loaded window whose name is not in keep, deferred (see above).
+    void closeAllExcept(const QStringList& keep);
+    void closeAll() { closeAllExcept({}); }
+    // Closes one window, deferred, when it is loaded.
+    void close(const QString& name);
+
+signals:
+    // A window left the registry (closed by the user, by the program or deleted).
+    void unloaded(const QString& name);
+
+private:
+    struct Entry {
+        QPointer<QWidget> window;
+        bool owned = false;
+    };
+    void track(const QString& name, QWidget* window, bool owned);
+    void release(const QString& name);
+
+    QHash<QString, Factory> m_factories;
+    QHash<QString, Entry> m_windows;
+};
+
+// The program's one registry.
+WindowRegistry& windowRegistry();
+
+} // namespace shell
