@@ -7,7 +7,10 @@ namespace cardlink {
 QSerialPortTransport::QSerialPortTransport(QObject* parent) : SerialTransport(parent), m_port(new QSerialPort(this)) {
     connect(m_port, &QSerialPort::readyRead, this, &SerialTransport::activity);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError && m_port->isOpen()) {
+        // An unplugged device hangs up: writes fail with a resource error, and reads see end of file,
+        // which the port reports as a read error (or a resource error, depending on the last errno).
+        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_port->isOpen() &&
+            !m_gone) {
             m_gone = true;
             emit activity();
         }
@@ -23,17 +26,13 @@ QString QSerialPortTransport::device() const { return m_port->portName(); }
 void QSerialPortTransport::open() {
     if (m_port->isOpen()) throw LinkError{LinkError::Kind::Busy, QStringLiteral("port already open")};
     m_gone = false;
-    if (!m_port->open(QIODevice::ReadWrite))
-        throw LinkError{LinkError::Kind::Other, m_port->errorString()};
-    const bool configured = m_port->setBaudRate(QSerialPort::Baud115200) &&
-                            m_port->setDataBits(QSerialPort::Data8) && m_port->setParity(QSerialPort::NoParity) &&
-                            m_port->setStopBits(QSerialPort::OneStop) &&
-                            m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        const QString why = m_port->errorString();
-        m_port->close();
-        throw LinkError{LinkError::Kind::Other, why};
-    }
+    // Set before opening, so that opening applies them in one step.
+    m_port->setBaudRate(QSerialPort::Baud115200);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite)) throw LinkError{LinkError::Kind::Other, m_port->errorString()};
     m_port->clear(QSerialPort::Input);
     m_port->readAll();
 }
