@@ -9,31 +9,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "test_support.h"
-
 #include <functional>
 
 using cardsim::CardSimulator;
 using cardsim::Fault;
 
+#include "test_support.h"
+
+using testsupport::bytes;
+using testsupport::pumpUntil;
+
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values)
-        b += static_cast<char>(v);
-    return b;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 // The tool's side: a real serial port on the simulator's device.
 class CardSimTest : public ::testing::Test {

@@ -17,26 +17,15 @@ using cardsim::Fault;
 using Event = RecordingClock::Event;
 using Kind = RecordingClock::Kind;
 
+#include "test_support.h"
+
+using testsupport::bytes;
+using testsupport::pumpUntil;
+
 namespace {
 
 Event P(int ms) { return {Kind::Pause, ms}; }
 Event T(int ms) { return {Kind::ReplyTimer, ms}; }
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values) b.append(static_cast<char>(v));
-    return b;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Records what the link asks of the windows, in order.
 class RecordingObserver : public LinkObserver {

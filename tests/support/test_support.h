@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <initializer_list>
 
 namespace testsupport {
 
@@ -8,5 +12,11 @@ namespace testsupport {
 QString buildDir();
 // The source tree's root.
 QString sourceDir();
+
+// Processes events until done() holds; false when timeoutMs passed first.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+
+// A byte string from byte values.
+QByteArray bytes(std::initializer_list<int> values);
 
 } // namespace testsupport

@@ -1,0 +1,119 @@
+#include "program_fixture.h"
+
+#include "dialogs.h"
+#include "module_state.h"
+#include "settings_store.h"
+#include "test_support.h"
+#include "window_registry.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+namespace testsupport {
+
+namespace {
+
+QString hashed(const QByteArray& salt, const QByteArray& code) {
+    return QString::fromLatin1(salt + ':' + QCryptographicHash::hash(salt + code, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+void ProgramFixture::SetUp() {
+    cardlink::resetState();
+    shell::dialogs::clear();
+    shell::dialogs::setUnattended(true);
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(sim.start(dir.filePath(QStringLiteral("card")))) << sim.errorString().toStdString();
+
+    // The shipped database opens with the shipped key; everything else is this test's own.
+    const QString shipped = QDir(buildDir()).filePath(QString::fromLatin1(shell::kDefaultsFileName));
+    const QString key = QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("Database/Key")).toString();
+    QSettings defaults(dir.filePath(QString::fromLatin1(shell::kDefaultsFileName)), QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("Database/Key"), key);
+    defaults.setValue(QStringLiteral("AccessCodes/Service"), hashed("9f3c", kServiceCode));
+    defaults.setValue(QStringLiteral("AccessCodes/Full"), hashed("71ab", kFullCode));
+    defaults.setValue(QStringLiteral("StartUp/PortDevice"), sim.devicePath());
+    defaults.sync();
+    QFile::remove(shell::SettingsStore(dir.path()).userFilePath());
+
+    databasePath = QDir(buildDir()).filePath(QStringLiteral("DBDefaults.MDB"));
+    clock.pauseScale = 0.0;
+    clock.timerScale = 0.1;
+}
+
+void ProgramFixture::TearDown() {
+    program.reset();
+    shell::windowRegistry().closeAll();
+    settle();
+    sim.stop();
+    shell::dialogs::clear();
+    shell::dialogs::setUnattended(false);
+}
+
+void ProgramFixture::storeUserSetting(const QString& section, const QString& key, const QString& value) {
+    shell::SettingsStore(dir.path()).setValue(section, key, value);
+}
+
+QString ProgramFixture::userSetting(const QString& section, const QString& key) const {
+    QSettings user(shell::SettingsStore(dir.path()).userFilePath(), QSettings::IniFormat);
+    return user.value(section + QLatin1Char('/') + key).toString();
+}
+
+void ProgramFixture::startProgram() {
+    shell::ProgramOptions options;
+    options.defaultsDir = dir.path();
+    options.databasePath = databasePath;
+    options.clock = &clock;
+    program = std::make_unique<shell::Program>(options);
+    program->startUp();
+}
+
+bool ProgramFixture::shown(const char* name) {
+    if (auto* a = window().findChild<QAction*>(QString::fromLatin1(name))) return a->isVisible();
+    QWidget* w = child<QWidget>(name);
+    return w != nullptr && w->isVisibleTo(&window());
+}
+
+bool ProgramFixture::enabled(const char* name) {
+    if (auto* a = window().findChild<QAction*>(QString::fromLatin1(name))) return a->isEnabled();
+    QWidget* w = child<QWidget>(name);
+    return w != nullptr && w->isEnabled();
+}
+
+QString ProgramFixture::text(const char* name) {
+    if (auto* a = window().findChild<QAction*>(QString::fromLatin1(name))) return a->text();
+    QObject* o = child<QObject>(name);
+    return o == nullptr ? QString() : o->property("text").toString();
+}
+
+void ProgramFixture::connectOnPort(const QString& portText) {
+    child<QLineEdit>("txtCom")->setText(portText);
+    child<QPushButton>("cmdConnect")->click();
+}
+
+void ProgramFixture::tick(int passes) {
+    for (int i = 0; i < passes; ++i) program->mainLoop().serviceTick();
+}
+
+void ProgramFixture::settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QStringList ProgramFixture::commandsReceived() const {
+    QStringList commands;
+    for (const cardsim::FrameRecord& f : sim.frames())
+        if (!f.dropped) commands << QString::fromLatin1(f.bytes.left(4));
+    return commands;
+}
+
+} // namespace testsupport

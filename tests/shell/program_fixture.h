@@ -1,0 +1,65 @@
+#pragma once
+
+// The program as the executable runs it, against the card simulator on a pseudo-terminal, with
+// settings of its own: the default settings of a temporary folder (the test's own access codes and
+// a "PortDevice" that names the simulator's link) and an empty user file.
+
+#include "card_simulator.h"
+#include "frmStart.h"
+#include "link_clock.h"
+#include "program.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+// The access codes of these tests (the shipped ones are not repeated here).
+inline constexpr char kServiceCode[] = "ALPHA7";
+inline constexpr char kFullCode[] = "BRAVO9";
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes an entry of the user's settings file before the program starts.
+    void storeUserSetting(const QString& section, const QString& key, const QString& value);
+    QString userSetting(const QString& section, const QString& key) const;
+
+    // Start-up as the executable does it.
+    void startProgram();
+    shell::frmStart& window() { return program->mainWindow(); }
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = window().findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAction* action(const char* name) { return child<QAction>(name); }
+    // Whether a control would be seen if the window were (visible for hidden windows too).
+    bool shown(const char* name);
+    bool enabled(const char* name);
+    QString text(const char* name);
+
+    // Sets the port box and clicks Connect.
+    void connectOnPort(const QString& portText = QStringLiteral(" 3"));
+    // Service passes of the main loop.
+    void tick(int passes = 1);
+    // Lets deferred closes and deletions run.
+    static void settle();
+    // The four command letters of every frame the simulator received, oldest first.
+    QStringList commandsReceived() const;
+
+    QTemporaryDir dir;
+    QString databasePath;
+    cardsim::CardSimulator sim;
+    cardlink::RecordingClock clock;
+    std::unique_ptr<shell::Program> program;
+};
+
+} // namespace testsupport
