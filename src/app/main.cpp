@@ -7,7 +7,9 @@ namespace {
 
 // The windows that menus and other windows open by name are made through the registry. Each
 // window's folder provides its factory; they are registered here, before the program starts.
-void registerWindows(shell::WindowRegistry& registry) { Q_UNUSED(registry); }
+void registerWindows(shell::WindowRegistry& registry) {
+    Q_UNUSED(registry);
+}
 
 } // namespace
 

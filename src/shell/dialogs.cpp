@@ -29,32 +29,41 @@ QString titleOrDefault(const QString& title) {
 
 QMessageBox::Icon qtIcon(MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::None: break;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::None:
+        break;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
 
 MsgAnswer safeAnswer(MsgButtons buttons) {
     switch (buttons) {
-    case MsgButtons::Ok: break;
-    case MsgButtons::OkCancel: return MsgAnswer::Cancel;
-    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::Ok:
+        break;
+    case MsgButtons::OkCancel:
+        return MsgAnswer::Cancel;
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
     }
     return MsgAnswer::Ok;
 }
 
-QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath, const QString& filter,
-                 QWidget* parent) {
+QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
+                 const QString& filter, QWidget* parent) {
     Script& s = script();
     s.shown.append({kind, caption, caption});
     if (!s.files.isEmpty()) return s.files.dequeue();
     if (s.unattended) return {};
-    return kind == dialogs::Kind::OpenFile ? QFileDialog::getOpenFileName(parent, caption, initialPath, filter)
-                                           : QFileDialog::getSaveFileName(parent, caption, initialPath, filter);
+    return kind == dialogs::Kind::OpenFile
+               ? QFileDialog::getOpenFileName(parent, caption, initialPath, filter)
+               : QFileDialog::getSaveFileName(parent, caption, initialPath, filter);
 }
 
 } // namespace
@@ -80,10 +89,14 @@ MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& ti
         break;
     }
     switch (box.exec()) {
-    case QMessageBox::Ok: return MsgAnswer::Ok;
-    case QMessageBox::Yes: return MsgAnswer::Yes;
-    case QMessageBox::No: return MsgAnswer::No;
-    default: break;
+    case QMessageBox::Ok:
+        return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    default:
+        break;
     }
     // Closed without a button: the box's escape answer.
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : safeAnswer(buttons);
@@ -107,22 +120,34 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     return dialog.textValue();
 }
 
-QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter, QWidget* parent) {
+QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,
+                     QWidget* parent) {
     return pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent);
 }
 
-QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter, QWidget* parent) {
+QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter,
+                     QWidget* parent) {
     return pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent);
 }
 
 namespace dialogs {
 
-void answerNextMessage(MsgAnswer answer) { script().messages.enqueue(answer); }
-void answerNextInput(std::optional<QString> answer) { script().inputs.enqueue(std::move(answer)); }
-void answerNextFile(const QString& path) { script().files.enqueue(path); }
-void setUnattended(bool unattended) { script().unattended = unattended; }
+void answerNextMessage(MsgAnswer answer) {
+    script().messages.enqueue(answer);
+}
+void answerNextInput(std::optional<QString> answer) {
+    script().inputs.enqueue(std::move(answer));
+}
+void answerNextFile(const QString& path) {
+    script().files.enqueue(path);
+}
+void setUnattended(bool unattended) {
+    script().unattended = unattended;
+}
 
-QList<Shown> shown() { return script().shown; }
+QList<Shown> shown() {
+    return script().shown;
+}
 
 QStringList shownMessages() {
     QStringList texts;

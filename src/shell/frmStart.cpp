@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #ifndef TRIVELM_VERSION_MAJOR
@@ -46,8 +47,8 @@ constexpr int kTitleTop = 240;
 constexpr int kTitleWidth = 3600;
 constexpr int kTitleHeight = 720;
 
-constexpr quint32 kLampColour = 0x80FF80;    // &HBBGGRR: light green
-constexpr quint32 kNoticeColour = 0xFFFFC0;  // red 192, green 255, blue 255
+constexpr quint32 kLampColour = 0x80FF80;   // &HBBGGRR: light green
+constexpr quint32 kNoticeColour = 0xFFFFC0; // red 192, green 255, blue 255
 
 // Line counts of the card-memory slots.
 const char* const kLineCounts[] = {"480", "600", "720", "768", "864", "960", "1024", "1080", "1200"};
@@ -99,10 +100,8 @@ struct CardButtons {
     bool reload; // run the window's Form_Load again instead
 };
 constexpr CardButtons kCardButtons[] = {
-    {"frmSettings", {"cmdLoad", "cmdAdjust"}, false},
-    {"frmConsole", {nullptr, nullptr}, true},
-    {"frmAD9888", {"cmdLoad", "cmdRead"}, false},
-    {"frmLaser", {"cmdLoad", "cmdRead"}, false},
+    {"frmSettings", {"cmdLoad", "cmdAdjust"}, false},  {"frmConsole", {nullptr, nullptr}, true},
+    {"frmAD9888", {"cmdLoad", "cmdRead"}, false},      {"frmLaser", {"cmdLoad", "cmdRead"}, false},
     {"frmTransmitter", {"cmdLoad", "cmdRead"}, false},
 };
 
@@ -226,7 +225,8 @@ void frmStart::buildControls() {
     };
     m_lstVGroup = list("lstVGroup", 3960, 4320, 1095, 255);
     m_lstHGroup = list("lstHGroup", 3960, 4560, 1095, 255);
-    for (const char* lines : kLineCounts) m_lstHGroup->addItem(QString::fromLatin1(lines));
+    for (const char* lines : kLineCounts)
+        m_lstHGroup->addItem(QString::fromLatin1(lines));
     m_lstVBorders = list("lstVBorders", 4200, 2400, 975, 255);
     m_lstHBorders = list("lstHBorders", 4200, 2760, 975, 255);
 
@@ -259,7 +259,8 @@ void frmStart::buildMenus() {
         m_items.insert(menu->objectName(), menu->menuAction());
     }
     for (const MenuItem& item : kMenuItems) {
-        QAction* action = menus.value(QString::fromLatin1(item.menu))->addAction(QString::fromLatin1(item.caption));
+        QAction* action =
+            menus.value(QString::fromLatin1(item.menu))->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
         action->setVisible(item.visible);
         action->setEnabled(item.enabled);
@@ -274,7 +275,8 @@ void frmStart::Form_Load(const QString& databasePath) {
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
     openDatabase(databasePath);
-    m_versionPanel->setText(softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
+    m_versionPanel->setText(
+        softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
     restorePosition();
 }
 
@@ -296,12 +298,14 @@ void frmStart::openDatabase(const QString& databasePath) {
         }
     }
 #else
-    const QString path =
-        databasePath.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("DBDefaults.MDB") : databasePath;
+    const QString path = databasePath.isEmpty()
+                             ? QDir(QCoreApplication::applicationDirPath()).filePath("DBDefaults.MDB")
+                             : databasePath;
     const QString error = QStringLiteral("The presets database \"%1\" cannot be opened.").arg(path);
 #endif
     if (m_db == nullptr) {
-        showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning, this);
+        showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning,
+                    this);
         keepDatabaseItemsDisabled();
     }
 }
@@ -316,6 +320,15 @@ void frmStart::restorePosition() {
     const TwipsPosition p = restoreMainWindowPosition(stored, {}, {screenTwips.width(), screenTwips.height()},
                                                       {windowTwips.width(), windowTwips.height()});
     move(controls::twipsToPixels(QPoint(p.left, p.top)));
+}
+
+void frmStart::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window's frame is known once it is shown: the whole window, frame included, stays on the screen.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        restorePosition();
+    }
 }
 
 void frmStart::applyLook(Look look) {
@@ -375,7 +388,9 @@ void frmStart::showAtStartUp(int port) {
     m_txtCom->setText(cardlink::StrNumber(qint64(port)));
 }
 
-void frmStart::setSyncLamp(bool lit) { m_shp1->setVisible(lit); }
+void frmStart::setSyncLamp(bool lit) {
+    m_shp1->setVisible(lit);
+}
 
 int frmStart::portInBox() const {
     const double n = cardlink::LeadingNumber(m_txtCom->text());
@@ -417,7 +432,9 @@ void frmStart::reenableCardButtons() {
     }
 }
 
-void frmStart::cmdDisconnect_Click() { applyLook(Look::Disconnected); }
+void frmStart::cmdDisconnect_Click() {
+    applyLook(Look::Disconnected);
+}
 
 void frmStart::cmdSync_Click() {
     cardlink::ModuleState& st = cardlink::state();
@@ -432,9 +449,13 @@ void frmStart::requestExit() {
     emit exitRequested();
 }
 
-void frmStart::cmdExit_Click() { requestExit(); }
+void frmStart::cmdExit_Click() {
+    requestExit();
+}
 
-void frmStart::mnuExit_Click() { requestExit(); }
+void frmStart::mnuExit_Click() {
+    requestExit();
+}
 
 void frmStart::SpinButton1_SpinDown() {
     const qint64 n = static_cast<qint64>(cardlink::LeadingNumber(m_txtCom->text()));
@@ -481,7 +502,8 @@ void frmStart::closeEvent(QCloseEvent* event) {
     const QPoint at = controls::pixelsToTwips(pos());
     m_settings.storeWindowPosition(QString::fromLatin1(kName), {at.x(), at.y()});
     if (st.AllBarsMode != 0) {
-        for (const char* bar : kTestBars) windowRegistry().close(QString::fromLatin1(bar));
+        for (const char* bar : kTestBars)
+            windowRegistry().close(QString::fromLatin1(bar));
         st.AllBarsMode = 0;
     }
     emit exitRequested();
@@ -500,7 +522,8 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
         // txtCom_KeyPress: only digits, Backspace and character 127 are typed.
         if (watched == m_txtCom && !key->text().isEmpty()) {
             const QChar c = key->text().front();
-            const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 8 || c.unicode() == 127;
+            const bool allowed =
+                (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 8 || c.unicode() == 127;
             if (!allowed) return true;
         }
     } else if (event->type() == QEvent::Resize && watched == m_client) {
@@ -509,11 +532,17 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmStart::showLinkMessage(const QString& text) { showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this); }
+void frmStart::showLinkMessage(const QString& text) {
+    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
+}
 
-void frmStart::closeAllWindows() { windowRegistry().closeAll(); }
+void frmStart::closeAllWindows() {
+    windowRegistry().closeAll();
+}
 
-void frmStart::closeOtherWindows() { windowRegistry().closeAllExcept(keptWindows()); }
+void frmStart::closeOtherWindows() {
+    windowRegistry().closeAllExcept(keptWindows());
+}
 
 void frmStart::applyLinkLostLook(cardlink::LinkLostLook look) {
     applyLook(look == cardlink::LinkLostLook::Short ? Look::LinkLostShort : Look::LinkLostFull);

@@ -98,6 +98,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<presetsdb::Database> m_db;
     QHash<QString, QObject*> m_items; // controls and menu items by name, for the looks
     bool m_unloaded = false;
+    bool m_shownOnce = false;
 
     QWidget* m_client = nullptr;
     QLabel* m_imageTitle = nullptr;

@@ -28,7 +28,8 @@ struct ServiceScope {
 
 } // namespace
 
-MainLoop::MainLoop(frmStart& window, int serviceIntervalMs, QObject* parent) : QObject(parent), m_window(window) {
+MainLoop::MainLoop(frmStart& window, int serviceIntervalMs, QObject* parent)
+    : QObject(parent), m_window(window) {
     m_timer.setInterval(serviceIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &MainLoop::serviceTick);
     connect(&m_window, &frmStart::exitRequested, this, &MainLoop::quit);
@@ -50,7 +51,9 @@ void MainLoop::quit() {
     if (m_loop != nullptr) m_loop->quit();
 }
 
-void MainLoop::pause(int ms) { cardlink::deviceLink().clock().pause(ms); }
+void MainLoop::pause(int ms) {
+    cardlink::deviceLink().clock().pause(ms);
+}
 
 void MainLoop::serviceTick() {
     cardlink::ModuleState& st = cardlink::state();
@@ -89,7 +92,8 @@ void MainLoop::syncCycle() {
     m_window.syncHorizontalBox()->setText(texts.horizontal);
 
     if (texts.horizontal != QLatin1String(kZeroSync)) {
-        st.CardParams = link.ReadRegisters(cardlink::selector::Transmitter, 8).data.left(kTransmitterRegisterCount);
+        st.CardParams =
+            link.ReadRegisters(cardlink::selector::Transmitter, 8).data.left(kTransmitterRegisterCount);
         m_window.syncHorizontalBox()->setText(activeResolutionText(st.CardParams));
     }
 

@@ -28,7 +28,8 @@ public:
     // Idle services without card traffic before a keep-alive runs (it runs when the count is above this).
     static constexpr int kIdleServicesBeforeKeepAlive = 300;
 
-    explicit MainLoop(frmStart& window, int serviceIntervalMs = kServiceIntervalMs, QObject* parent = nullptr);
+    explicit MainLoop(frmStart& window, int serviceIntervalMs = kServiceIntervalMs,
+                      QObject* parent = nullptr);
     ~MainLoop() override;
 
     // Runs until Exit is requested.

@@ -4,11 +4,21 @@ namespace shell {
 
 namespace {
 
-constexpr LookSetting show(const char* item) { return {item, Attribute::Visible, true}; }
-constexpr LookSetting hide(const char* item) { return {item, Attribute::Visible, false}; }
-constexpr LookSetting enable(const char* item) { return {item, Attribute::Enabled, true}; }
-constexpr LookSetting disable(const char* item) { return {item, Attribute::Enabled, false}; }
-constexpr LookSetting label(const char* item, const char* value) { return {item, Attribute::Text, false, value}; }
+constexpr LookSetting show(const char* item) {
+    return {item, Attribute::Visible, true};
+}
+constexpr LookSetting hide(const char* item) {
+    return {item, Attribute::Visible, false};
+}
+constexpr LookSetting enable(const char* item) {
+    return {item, Attribute::Enabled, true};
+}
+constexpr LookSetting disable(const char* item) {
+    return {item, Attribute::Enabled, false};
+}
+constexpr LookSetting label(const char* item, const char* value) {
+    return {item, Attribute::Text, false, value};
+}
 
 // clang-format off
 // The firmware text itself is written by the window from the parameter block.
@@ -123,30 +133,24 @@ constexpr LookSetting kFullCode[] = {
 // clang-format on
 
 const LookDefinition kDefinitions[] = {
-    {kConnectedCommon, true},
-    {kReceiver, std::nullopt},
-    {kTransmitter, std::nullopt},
-    {kDvi, std::nullopt},
-    {kRgb, std::nullopt},
-    {kStartUpDisconnected, false},
-    {kStartUpDisconnected, false},
-    {kConnectFailed, false},
-    {kDisconnected, false},
-    {kLinkLostShort, false},
-    {kLinkLostFull, false},
-    {kServiceCode, std::nullopt},
+    {kConnectedCommon, true},      {kReceiver, std::nullopt}, {kTransmitter, std::nullopt},
+    {kDvi, std::nullopt},          {kRgb, std::nullopt},      {kStartUpDisconnected, false},
+    {kStartUpDisconnected, false}, {kConnectFailed, false},   {kDisconnected, false},
+    {kLinkLostShort, false},       {kLinkLostFull, false},    {kServiceCode, std::nullopt},
     {kFullCode, std::nullopt},
 };
 
 } // namespace
 
-const LookDefinition& lookDefinition(Look look) { return kDefinitions[static_cast<int>(look)]; }
+const LookDefinition& lookDefinition(Look look) {
+    return kDefinitions[static_cast<int>(look)];
+}
 
 QString lookName(Look look) {
     static const char* const names[] = {
-        "ConnectedCommon", "Receiver",      "Transmitter",   "Dvi",          "Rgb",
+        "ConnectedCommon", "Receiver",        "Transmitter",   "Dvi",          "Rgb",
         "StartUpNoPort",   "StartUpNoAnswer", "ConnectFailed", "Disconnected", "LinkLostShort",
-        "LinkLostFull",    "ServiceCode",   "FullCode",
+        "LinkLostFull",    "ServiceCode",     "FullCode",
     };
     return QString::fromLatin1(names[static_cast<int>(look)]);
 }

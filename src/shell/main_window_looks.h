@@ -19,12 +19,12 @@ enum class Look {
     Dvi,
     Rgb,
     // Not connected.
-    StartUpNoPort,       // start-up without a stored port
-    StartUpNoAnswer,     // start-up, the stored port does not answer
-    ConnectFailed,       // Connect found no card
-    Disconnected,        // Disconnect
-    LinkLostShort,       // a write or register read lost the link
-    LinkLostFull,        // the parameter read, a memory read, a monitor command or the keep-alive lost it
+    StartUpNoPort,   // start-up without a stored port
+    StartUpNoAnswer, // start-up, the stored port does not answer
+    ConnectFailed,   // Connect found no card
+    Disconnected,    // Disconnect
+    LinkLostShort,   // a write or register read lost the link
+    LinkLostFull,    // the parameter read, a memory read, a monitor command or the keep-alive lost it
     // Revealed by the access codes.
     ServiceCode,
     FullCode,
@@ -36,7 +36,7 @@ enum class Attribute { Visible, Enabled, Text };
 struct LookSetting {
     const char* item;
     Attribute attribute;
-    bool flag = false;         // Visible, Enabled
+    bool flag = false;          // Visible, Enabled
     const char* text = nullptr; // Text
 };
 

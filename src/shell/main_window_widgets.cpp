@@ -16,7 +16,8 @@ const QColor kLightBlue(0xdc, 0xe8, 0xf6);
 const QColor kFibreOrange(0xf0, 0x8a, 0x24);
 } // namespace
 
-SpinButton::SpinButton(QWidget* parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
+SpinButton::SpinButton(QWidget* parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -64,7 +64,8 @@ SyncTexts syncTexts(const QByteArray& bytes, SyncHistory& history) {
 QString activeResolutionText(const QByteArray& registers) {
     if (registers.size() <= 8) return kNoData;
     auto at = [&](int n) { return static_cast<quint8>(registers[n - 1]); };
-    return cardlink::StrNumber(qint64(at(6) * 256 + at(5))) + QLatin1Char('x') + QString::number(at(8) * 256 + at(7));
+    return cardlink::StrNumber(qint64(at(6) * 256 + at(5))) + QLatin1Char('x') +
+           QString::number(at(8) * 256 + at(7));
 }
 
 } // namespace shell

@@ -8,9 +8,13 @@ void WindowRegistry::registerFactory(const QString& name, Factory factory) {
     m_factories.insert(name, std::move(factory));
 }
 
-bool WindowRegistry::hasFactory(const QString& name) const { return m_factories.contains(name); }
+bool WindowRegistry::hasFactory(const QString& name) const {
+    return m_factories.contains(name);
+}
 
-void WindowRegistry::addWindow(const QString& name, QWidget* window) { track(name, window, false); }
+void WindowRegistry::addWindow(const QString& name, QWidget* window) {
+    track(name, window, false);
+}
 
 void WindowRegistry::track(const QString& name, QWidget* window, bool owned) {
     m_windows.insert(name, Entry{window, owned});

@@ -32,10 +32,7 @@ public:
 
     // The loaded window of that name, or none.
     QWidget* find(const QString& name) const;
-    template <typename T>
-    T* findAs(const QString& name) const {
-        return qobject_cast<T*>(find(name));
-    }
+    template <typename T> T* findAs(const QString& name) const { return qobject_cast<T*>(find(name)); }
     bool isLoaded(const QString& name) const { return find(name) != nullptr; }
     // The loaded window of that name, created through its factory when it is not loaded; none when
     // no factory is registered. A created window is unloaded (deleted) when it closes.

@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "dialogs.h"
+#include "main_loop.h"
 #include "module_state.h"
 #include "settings_store.h"
 #include "test_support.h"
@@ -21,12 +22,14 @@ namespace testsupport {
 namespace {
 
 QString hashed(const QByteArray& salt, const QByteArray& code) {
-    return QString::fromLatin1(salt + ':' + QCryptographicHash::hash(salt + code, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(salt + ':' +
+                               QCryptographicHash::hash(salt + code, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
 
 void ProgramFixture::SetUp() {
+    QCoreApplication::setApplicationName(QStringLiteral("Trivelm")); // as the program names itself
     cardlink::resetState();
     shell::dialogs::clear();
     shell::dialogs::setUnattended(true);
@@ -35,7 +38,8 @@ void ProgramFixture::SetUp() {
 
     // The shipped database opens with the shipped key; everything else is this test's own.
     const QString shipped = QDir(buildDir()).filePath(QString::fromLatin1(shell::kDefaultsFileName));
-    const QString key = QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("Database/Key")).toString();
+    const QString key =
+        QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("Database/Key")).toString();
     QSettings defaults(dir.filePath(QString::fromLatin1(shell::kDefaultsFileName)), QSettings::IniFormat);
     defaults.setValue(QStringLiteral("Database/Key"), key);
     defaults.setValue(QStringLiteral("AccessCodes/Service"), hashed("9f3c", kServiceCode));
@@ -83,7 +87,14 @@ bool ProgramFixture::shown(const char* name) {
 }
 
 bool ProgramFixture::enabled(const char* name) {
-    if (auto* a = window().findChild<QAction*>(QString::fromLatin1(name))) return a->isEnabled();
+    if (auto* a = window().findChild<QAction*>(QString::fromLatin1(name))) {
+        // A hidden action reads as disabled; what it would be when shown is what the window set.
+        if (a->isVisible()) return a->isEnabled();
+        a->setVisible(true);
+        const bool e = a->isEnabled();
+        a->setVisible(false);
+        return e;
+    }
     QWidget* w = child<QWidget>(name);
     return w != nullptr && w->isEnabled();
 }
@@ -100,7 +111,8 @@ void ProgramFixture::connectOnPort(const QString& portText) {
 }
 
 void ProgramFixture::tick(int passes) {
-    for (int i = 0; i < passes; ++i) program->mainLoop().serviceTick();
+    for (int i = 0; i < passes; ++i)
+        program->mainLoop().serviceTick();
 }
 
 void ProgramFixture::settle() {

@@ -34,15 +34,15 @@ protected:
     void startProgram();
     shell::frmStart& window() { return program->mainWindow(); }
 
-    template <typename T>
-    T* child(const char* name) {
+    template <typename T> T* child(const char* name) {
         T* found = window().findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
     QAction* action(const char* name) { return child<QAction>(name); }
-    // Whether a control would be seen if the window were (visible for hidden windows too).
+    // Whether a control or menu item would be seen if the window were.
     bool shown(const char* name);
+    // Whether it is enabled (a hidden menu item: whether it would be when shown).
     bool enabled(const char* name);
     QString text(const char* name);
 

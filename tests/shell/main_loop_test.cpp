@@ -1,0 +1,197 @@
+#include "program_fixture.h"
+
+#include "device_link.h"
+#include "dialogs.h"
+#include "main_loop.h"
+#include "module_state.h"
+#include "window_registry.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace shell;
+using testsupport::ProgramFixture;
+
+namespace {
+
+class MainLoopTest : public ProgramFixture {
+protected:
+    // Starts connected to the simulated card, with one other window open.
+    void startConnected() {
+        storeUserSetting("StartUp", "PORT", "3");
+        windowRegistry().registerFactory("frmStatus", [] { return new QWidget; });
+        startProgram();
+        ASSERT_TRUE(cardlink::state().Connected);
+        other = windowRegistry().window("frmStatus");
+        sim.clearFrames();
+        dialogs::clear();
+    }
+
+    // Idle services until just before the keep-alive would run.
+    void idleUpToTheKeepAlive() {
+        cardlink::state().IdleTicks = 0;
+        tick(MainLoop::kIdleServicesBeforeKeepAlive + 1);
+    }
+
+    void expectFullLinkLostLook() {
+        EXPECT_FALSE(cardlink::state().Connected);
+        EXPECT_TRUE(enabled("cmdConnect"));
+        EXPECT_EQ(text("cmdConnect"), "C&onnect");
+        EXPECT_FALSE(enabled("cmdDisconnect"));
+        EXPECT_FALSE(enabled("cmdSync"));
+        EXPECT_FALSE(shown("txtNameCard"));
+        for (const char* item : {"mnuDisplayAdj", "mnuPanel", "mnuTransmitter", "mnuLaser", "mnuParams"})
+            EXPECT_FALSE(enabled(item)) << item;
+    }
+
+    QPointer<QWidget> other;
+};
+
+} // namespace
+
+TEST_F(MainLoopTest, checkSyncShowsTheSyncValuesAndTheActiveResolution) {
+    sim.config().firmwareMajor = 2;
+    ASSERT_TRUE(sim.setMode("1024x768x60"));
+    startConnected();
+    QByteArray& tx = sim.transmitterRegisters();
+    tx[0x36] = 0x00, tx[0x37] = 0x04, tx[0x38] = 0x00, tx[0x39] = 0x03;
+
+    child<QPushButton>("cmdSync")->click();
+    EXPECT_EQ(cardlink::state().SyncRequest, 1);
+    EXPECT_FALSE(enabled("cmdSync"));
+    child<QPushButton>("cmdSync")->click(); // a click while one is pending does nothing
+    tick();
+
+    // 195312 / 60 counts of the vertical period give 60.00...; the horizontal value (the line count) is
+    // replaced by the active resolution read from the transmitter chip.
+    EXPECT_EQ(text("txtPar1"), " 60.00");
+    EXPECT_EQ(text("txtH"), " 1024x768");
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
+    EXPECT_EQ(sim.frames().last().bytes, QByteArray("RDEE\x60\xFE"));
+    EXPECT_EQ(cardlink::state().CardParams.size(), 12);
+    EXPECT_EQ(cardlink::state().SyncRequest, 0);
+    EXPECT_TRUE(enabled("cmdSync"));
+    EXPECT_FALSE(shown("shp1"));
+    EXPECT_EQ(cardlink::state().IdleTicks, 0);
+    EXPECT_TRUE(clock.pauses().contains(100));
+}
+
+TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
+    startConnected();
+    sim.config().vPeriodCount = 0;
+    sim.config().hPeriodCount = 0;
+    window().cmdSync_Click();
+    tick();
+    EXPECT_EQ(text("txtPar1"), "0");
+    EXPECT_EQ(text("txtH"), "0");
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR"}));
+
+    // A short parameter reply shows "No Data" and still reads the transmitter.
+    sim.clearFrames();
+    sim.setFault(cardsim::Fault::Short, 6 + 18, 1);
+    window().cmdSync_Click();
+    tick();
+    EXPECT_EQ(text("txtPar1"), "No Data");
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
+}
+
+TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
+    startConnected();
+    idleUpToTheKeepAlive();
+    EXPECT_TRUE(commandsReceived().isEmpty());
+    tick();
+    EXPECT_EQ(commandsReceived(), QStringList({"5USB"}));
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_EQ(cardlink::state().IdleTicks, 1);
+    // Card traffic of a window starts the count again.
+    tick(200);
+    program->link().ReadParameters(24);
+    tick(MainLoop::kIdleServicesBeforeKeepAlive);
+    EXPECT_EQ(commandsReceived().count("5USB"), 1);
+}
+
+TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
+    startConnected();
+    cardlink::state().PortRetry = true;
+    sim.setFault(cardsim::Fault::Silence);
+    idleUpToTheKeepAlive();
+    tick();
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_FALSE(cardlink::state().PortRetry);
+    EXPECT_TRUE(enabled("cmdDisconnect"));
+
+    idleUpToTheKeepAlive();
+    tick();
+    expectFullLinkLostLook();
+    EXPECT_FALSE(shown("shp1"));
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    EXPECT_FALSE(windowRegistry().isLoaded("frmStatus"));
+    settle();
+    EXPECT_TRUE(other.isNull());
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(cardlink::state().ExitRequested);
+
+    // No longer connected: the loop serves nothing.
+    sim.clearFrames();
+    idleUpToTheKeepAlive();
+    tick(5);
+    EXPECT_TRUE(commandsReceived().isEmpty());
+}
+
+TEST_F(MainLoopTest, aCardThatVanishesLeavesTheProgramDisconnected) {
+    // Lost while the parameters are read: the parameter read's message. Lost at the keep-alive, or gone
+    // before it: the identity exchange answers "not reliable" or finds no port, and the check fails quietly.
+    const struct {
+        const char* name;
+        bool duringSync;
+        bool atTheKeepAlive;
+        QStringList messages;
+    } cases[] = {
+        {"during Check Sync", true, false, {"No USB connection. "}},
+        {"during the keep-alive", false, true, {}},
+        {"while idle", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        cardlink::resetState();
+        if (!sim.isRunning()) {
+            ASSERT_TRUE(sim.start(dir.filePath("card")));
+        }
+        startConnected();
+        if (c.duringSync) {
+            sim.setFault(cardsim::Fault::Vanish, 0, 1);
+            window().cmdSync_Click();
+            tick();
+        } else {
+            if (c.atTheKeepAlive)
+                sim.setFault(cardsim::Fault::Vanish, 0, 1);
+            else
+                sim.vanish();
+            idleUpToTheKeepAlive();
+            tick();
+        }
+        EXPECT_EQ(dialogs::shownMessages(), c.messages);
+        expectFullLinkLostLook();
+        EXPECT_FALSE(program->link().transport().isOpen());
+        settle();
+        EXPECT_TRUE(other.isNull());
+        EXPECT_FALSE(cardlink::state().ExitRequested);
+        EXPECT_TRUE(window().isVisible());
+    }
+}
+
+TEST_F(MainLoopTest, exitEndsTheLoopAndClosesEveryWindow) {
+    startConnected();
+    QTimer::singleShot(300, [this] { child<QPushButton>("cmdExit")->click(); });
+    program->runMainLoop();
+    EXPECT_TRUE(cardlink::state().ExitRequested);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(other.isNull());
+    EXPECT_FALSE(userSetting("frmStart", "Layout").isEmpty());
+    // The service timer ran meanwhile: about one service every 33 ms.
+    EXPECT_GE(cardlink::state().IdleTicks, 3);
+    EXPECT_EQ(program->mainLoop().serviceInterval(), MainLoop::kServiceIntervalMs);
+}

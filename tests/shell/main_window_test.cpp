@@ -1,0 +1,649 @@
+#include "program_fixture.h"
+
+#include "device_link.h"
+#include "dialogs.h"
+#include "main_window_looks.h"
+#include "main_window_widgets.h"
+#include "module_state.h"
+#include "presets_database_builder.h"
+#include "test_support.h"
+#include "twips.h"
+#include "window_registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <optional>
+
+using namespace shell;
+using testsupport::ProgramFixture;
+
+namespace {
+
+QStringList listItems(QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+// A window of a later issue, as far as Connect touches it.
+class CardWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CardWindow(QStringList buttons) {
+        for (const QString& name : buttons) {
+            auto* b = new QPushButton(name, this);
+            b->setObjectName(name);
+            b->setEnabled(false);
+        }
+    }
+    Q_INVOKABLE void Form_Load() { ++loads; }
+    int loads = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Looks
+
+namespace {
+
+// One look as the window's design gives it: "item +v" shown, "-v" hidden, "+e" enabled, "-e" disabled,
+// 'text' the caption or text; items separated by ";".
+struct LookCase {
+    Look look;
+    const char* settings;
+    std::optional<bool> connected;
+};
+
+const LookCase kLookCases[] = {
+    {Look::ConnectedCommon,
+     "cmdConnect -e 'Connected'; cmdDisconnect +e; SpinButton1 -e; shp1 -v; txtNameCard +v; mnuDisplayAdj +e;"
+     "mnuParams +e; lblFwv +v; txtFwv +v",
+     true},
+    {Look::Receiver,
+     "txtNameCard 'Receiver'; cmdSync -v +e; txtPar1 -v; txtH -v; mnuReadMonInfo +v; mnuFile2Mem -v;"
+     "mnuDisplayAdj -v; mnuPresets -e",
+     std::nullopt},
+    {Look::Transmitter,
+     "txtNameCard 'Transmitter'; cmdSync +v; txtPar1 +v; txtH +v; lblMassage -v; mnuReadMonInfo +v;"
+     "mnuFile2Mem +v; mnuDisplayAdj +v +e; mnuPresets +e",
+     std::nullopt},
+    {Look::Dvi, "cmdSync -e; txtPar1 -e 'DVI mode'; txtH -e 'DVI mode'", std::nullopt},
+    {Look::Rgb, "cmdSync +e; txtPar1 +e ''; txtH +e ''", std::nullopt},
+    {Look::StartUpNoPort,
+     "cmdConnect +e 'C&onnect'; cmdDisconnect -e; shp1 -v; cmdSync -v; txtPar1 -v; txtH -v; lblFwv -v;"
+     "txtFwv -v; txtNameCard -v; mnuParams -e; mnuDisplayAdj +e",
+     false},
+    {Look::StartUpNoAnswer,
+     "cmdConnect +e 'C&onnect'; cmdDisconnect -e; shp1 -v; cmdSync -v; txtPar1 -v; txtH -v; lblFwv -v;"
+     "txtFwv -v; txtNameCard -v; mnuParams -e; mnuDisplayAdj +e",
+     false},
+    {Look::ConnectFailed,
+     "cmdConnect +e 'C&onnect'; cmdDisconnect -e; SpinButton1 +e; cmdSync -e; lblFwv -v; txtFwv -v;"
+     "txtNameCard -v; mnuParams -e",
+     false},
+    {Look::Disconnected,
+     "cmdConnect +e 'C&onnect'; cmdDisconnect -e; SpinButton1 +e; cmdSync -e; lblFwv -v; txtFwv -v; "
+     "txtNameCard -v",
+     false},
+    {Look::LinkLostShort,
+     "cmdConnect +e 'C&onnect'; cmdDisconnect -e; SpinButton1 +e; cmdSync -e; lblFwv -v; txtFwv -v;"
+     "txtNameCard -v; mnuParams -e",
+     false},
+    {Look::LinkLostFull,
+     "cmdConnect +e 'C&onnect'; cmdDisconnect -e; SpinButton1 +e; cmdSync -e; lblFwv -v; txtFwv -v;"
+     "txtNameCard -v; mnuDisplayAdj -e; mnuPanel -e; mnuTransmitter -e; mnuLaser -e; mnuParams -e",
+     false},
+    {Look::ServiceCode,
+     "mnuLaser +v +e; mnuPanel +v +e; mnuTransmitter +v +e; mnuAutoPresets +v +e; mnuFile2Mem +v +e",
+     std::nullopt},
+    {Look::FullCode,
+     "mnuLaser +v +e; mnuPanel +v +e; mnuTransmitter +v +e; mnuAutoPresets +v +e; mnuFile2Mem +v +e;"
+     "mnuReadAutopresets +v",
+     std::nullopt},
+};
+
+struct ItemState {
+    std::optional<bool> visible;
+    std::optional<bool> enabled;
+    std::optional<QString> text;
+};
+
+QMap<QString, ItemState> parseLook(const char* settings) {
+    QMap<QString, ItemState> items;
+    for (const QString& part : QString::fromLatin1(settings).split(';', Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed();
+        const int quote = p.indexOf('\'');
+        const QStringList words = (quote < 0 ? p : p.left(quote)).split(' ', Qt::SkipEmptyParts);
+        ItemState& s = items[words[0]];
+        for (const QString& w : words.mid(1)) {
+            if (w == "+v" || w == "-v") s.visible = w == "+v";
+            if (w == "+e" || w == "-e") s.enabled = w == "+e";
+        }
+        if (quote >= 0) s.text = p.mid(quote + 1, p.lastIndexOf('\'') - quote - 1);
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(ProgramFixture, eachLookChangesExactlyItsItems) {
+    startProgram();
+    QStringList universe;
+    for (const LookCase& c : kLookCases)
+        for (const QString& item : parseLook(c.settings).keys())
+            if (!universe.contains(item)) universe << item;
+
+    auto item = [&](const QString& name) -> QObject* {
+        if (auto* a = window().findChild<QAction*>(name)) return a;
+        return window().findChild<QWidget*>(name);
+    };
+    for (const LookCase& c : kLookCases) {
+        const QMap<QString, ItemState> expected = parseLook(c.settings);
+        // From two opposite starting states, so that an item a look leaves alone is seen to stay.
+        for (bool baseline : {true, false}) {
+            SCOPED_TRACE(lookName(c.look).toStdString() + (baseline ? " from shown" : " from hidden"));
+            for (const QString& name : universe) {
+                item(name)->setProperty("visible", baseline);
+                item(name)->setProperty("enabled", baseline);
+                if (name != "SpinButton1" && name != "shp1") item(name)->setProperty("text", "?");
+            }
+            cardlink::state().Connected = !c.connected.value_or(false);
+            const bool connectedBefore = cardlink::state().Connected;
+            window().applyLook(c.look);
+            for (const QString& name : universe) {
+                const ItemState want = expected.value(name);
+                const QByteArray n = name.toLatin1();
+                EXPECT_EQ(shown(n.constData()), want.visible.value_or(baseline)) << n.constData();
+                EXPECT_EQ(enabled(n.constData()), want.enabled.value_or(baseline)) << n.constData();
+                if (name != "SpinButton1" && name != "shp1") {
+                    EXPECT_EQ(item(name)->property("text").toString(), want.text.value_or("?"))
+                        << n.constData();
+                }
+            }
+            EXPECT_EQ(cardlink::state().Connected, c.connected.value_or(connectedBefore));
+        }
+    }
+}
+
+TEST_F(ProgramFixture, menuItemsHaveTheirDesignStates) {
+    startProgram();
+    const struct {
+        const char* name;
+        const char* caption;
+        bool visible;
+        bool enabled;
+    } items[] = {
+        {"mnuFile", "&File", true, true},
+        {"mnuFile2Mem", "Import &Monitor File", true, true},
+        {"mnuExit", "E&xit", true, true},
+        {"mnuSettings", "&Settings", true, true},
+        {"mnuPanel", "Flat &Panel Interface", false, false},
+        {"mnuTransmitter", " PanelLink &Transmitter", false, false},
+        {"mnuLaser", " VCSE&L Driver", false, true},
+        {"mnuReadMonInfo", "&Monitor Info", false, true},
+        {"mnuView", "&View", true, true},
+        {"mnuTests", "&Test Bars", true, true},
+        {"mnuPresets", "&Presets", true, true},
+        {"mnuDatabase", "&List of Presets", true, true},
+        {"mnuAutoPresets", "Load &Auto Presets", false, false},
+        {"mnuReadAutopresets", "&Read Autopresets", false, true},
+        {"mnuDBversion", "Autopresets DB &version", true, true},
+    };
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.name);
+        EXPECT_EQ(action(i.name)->text(), i.caption);
+        EXPECT_EQ(shown(i.name), i.visible);
+        EXPECT_EQ(enabled(i.name), i.enabled);
+    }
+    // The start-up looks decide the rest.
+    EXPECT_TRUE(action("mnuDisplayAdj")->isVisible());
+    EXPECT_FALSE(action("mnuParams")->isEnabled());
+    EXPECT_TRUE(action("mnuTests")->isCheckable());
+    EXPECT_TRUE(
+        child<QStatusBar>("StatusBar1")->findChild<QLabel*>()->text().startsWith(" Software Version "));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
+    const struct {
+        const char* name;
+        const char* storedPort; // nullptr: none
+        cardsim::Fault fault;
+        bool silentParameters;
+        const char* portText;
+        QStringList commands;
+        bool connected;
+        QStringList messages;
+    } cases[] = {
+        {"no stored port", nullptr, cardsim::Fault::None, false, " 5", {}, false, {}},
+        {"port text that is no number", "abc", cardsim::Fault::None, false, " 5", {}, false, {}},
+        {"port that does not fit", "70000", cardsim::Fault::None, false, " 5", {}, false, {}},
+        {"stored port, no card", "7", cardsim::Fault::Silence, false, " 7", {"5USB"}, false, {}},
+        {"stored port, card", "7", cardsim::Fault::None, false, " 7", {"5USB", "PARR"}, true, {}},
+        {"card without parameters",
+         "7",
+         cardsim::Fault::None,
+         true,
+         " 7",
+         {"5USB", "PARR"},
+         false,
+         {kMsgNoParameters}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        cardlink::resetState();
+        dialogs::clear();
+        sim.clearFrames();
+        sim.setFault(c.fault);
+        QMetaObject::Connection silence;
+        if (c.silentParameters)
+            silence = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived,
+                                       [this](const cardsim::FrameRecord& f) {
+                                           if (f.bytes.startsWith("PARR"))
+                                               sim.setFault(cardsim::Fault::Silence, 0, 1);
+                                       });
+        QFile::remove(SettingsStore(dir.path()).userFilePath());
+        if (c.storedPort) storeUserSetting("StartUp", "PORT", c.storedPort);
+
+        startProgram();
+        QObject::disconnect(silence);
+        EXPECT_EQ(commandsReceived(), c.commands);
+        EXPECT_EQ(cardlink::state().Connected, c.connected);
+        EXPECT_EQ(text("txtCom"), c.portText);
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_TRUE(shown("lblMassage"));
+        EXPECT_EQ(dialogs::shownMessages(), c.messages);
+        EXPECT_EQ(text("cmdConnect"), c.connected ? "Connected" : "C&onnect");
+        EXPECT_EQ(enabled("cmdConnect"), !c.connected);
+        EXPECT_EQ(enabled("cmdDisconnect"), c.connected);
+        EXPECT_EQ(shown("txtNameCard"), c.connected);
+        EXPECT_EQ(enabled("mnuParams"), c.connected);
+        EXPECT_FALSE(shown("shp1"));
+        if (!c.connected) {
+            EXPECT_FALSE(shown("cmdSync"));
+            EXPECT_FALSE(shown("txtPar1"));
+            EXPECT_FALSE(shown("lblFwv"));
+        }
+        // A connection at start-up does not store the port again.
+        EXPECT_EQ(userSetting("StartUp", "PORT"), QString::fromLatin1(c.storedPort ? c.storedPort : ""));
+        sim.clearFault();
+    }
+}
+
+TEST_F(ProgramFixture, startUpShowsAStoredTransmitterWithItsFirmware) {
+    storeUserSetting("StartUp", "PORT", "4");
+    sim.config().firmwareMajor = 10;
+    sim.config().firmwareMinor = 3;
+    startProgram();
+    EXPECT_EQ(text("txtNameCard"), "Transmitter");
+    EXPECT_EQ(text("txtFwv"), " 10.3");
+    EXPECT_TRUE(shown("lblFwv"));
+    EXPECT_TRUE(shown("cmdSync"));
+    EXPECT_TRUE(enabled("cmdSync"));
+    EXPECT_EQ(cardlink::state().CardType, 0);
+    EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connect and Disconnect
+
+TEST_F(ProgramFixture, connectShowsTheCardItFinds) {
+    const struct {
+        const char* name;
+        bool receiver;
+        bool dvi;
+        const char* card;
+        bool syncShown;
+        bool syncEnabled;
+        const char* syncText;
+        bool importShown;
+        bool adjustShown;
+        bool presetsEnabled;
+    } cases[] = {
+        {"receiver", true, false, "Receiver", false, true, "", false, false, false},
+        {"transmitter, RGB", false, false, "Transmitter", true, true, "", true, true, true},
+        {"transmitter, DVI", false, true, "Transmitter", true, false, "DVI mode", true, true, true},
+    };
+    startProgram();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        child<QPushButton>("cmdDisconnect")->click();
+        dialogs::clear();
+        sim.config().receiver = c.receiver;
+        sim.config().dvi = c.dvi;
+        sim.config().firmwareMinor = 7;
+        connectOnPort(" 7");
+
+        EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+        EXPECT_TRUE(cardlink::state().Connected);
+        EXPECT_EQ(text("cmdConnect"), "Connected");
+        EXPECT_FALSE(enabled("cmdConnect"));
+        EXPECT_TRUE(enabled("cmdDisconnect"));
+        EXPECT_FALSE(enabled("SpinButton1"));
+        EXPECT_EQ(text("txtNameCard"), c.card);
+        EXPECT_EQ(text("txtFwv"), " 2.7");
+        EXPECT_TRUE(shown("txtFwv"));
+        EXPECT_EQ(shown("cmdSync"), c.syncShown);
+        EXPECT_EQ(enabled("cmdSync"), c.syncEnabled);
+        EXPECT_EQ(shown("txtPar1"), c.syncShown);
+        EXPECT_EQ(shown("txtH"), c.syncShown);
+        EXPECT_EQ(text("txtPar1"), c.syncText);
+        EXPECT_EQ(text("txtH"), c.syncText);
+        EXPECT_EQ(enabled("txtH"), c.syncEnabled);
+        EXPECT_TRUE(shown("mnuReadMonInfo"));
+        EXPECT_EQ(shown("mnuFile2Mem"), c.importShown);
+        // After a receiver hid it, a transmitter shows "&Display Adjustment" again.
+        EXPECT_EQ(shown("mnuDisplayAdj"), c.adjustShown);
+        EXPECT_EQ(enabled("mnuPresets"), c.presetsEnabled);
+        EXPECT_TRUE(enabled("mnuParams"));
+        EXPECT_EQ(cardlink::state().CardType & 1, c.receiver ? 1 : 0);
+        EXPECT_EQ(userSetting("StartUp", "PORT"), "7");
+    }
+    // Disconnect leaves the port alone and the card's menus as they are.
+    const int frames = sim.frames().size();
+    child<QPushButton>("cmdDisconnect")->click();
+    EXPECT_FALSE(cardlink::state().Connected);
+    EXPECT_EQ(text("cmdConnect"), "C&onnect");
+    EXPECT_FALSE(shown("txtNameCard"));
+    EXPECT_TRUE(enabled("mnuParams"));
+    EXPECT_EQ(sim.frames().size(), frames);
+}
+
+TEST_F(ProgramFixture, connectWithoutACardOrWithoutParameters) {
+    const struct {
+        const char* name;
+        cardsim::Fault identityFault;
+        cardsim::Fault parametersFault;
+        int parametersParam;
+        const char* message;
+    } cases[] = {
+        {"no answer", cardsim::Fault::Silence, cardsim::Fault::None, 0, kMsgCheckUsb},
+        {"wrong card", cardsim::Fault::WrongPrefix, cardsim::Fault::None, 0, kMsgCheckUsb},
+        {"no parameter block", cardsim::Fault::None, cardsim::Fault::Silence, 0, kMsgNoParameters},
+        {"18 bytes of parameters", cardsim::Fault::None, cardsim::Fault::Short, 6 + 18, kMsgNoParameters},
+    };
+    startProgram();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs::clear();
+        QFile::remove(SettingsStore(dir.path()).userFilePath());
+        sim.setFault(c.identityFault, 0, 1);
+        auto connection = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived,
+                                           [&](const cardsim::FrameRecord& f) {
+                                               if (f.bytes.startsWith("PARR"))
+                                                   sim.setFault(c.parametersFault, c.parametersParam, 1);
+                                           });
+        connectOnPort(" 7");
+        QObject::disconnect(connection);
+
+        EXPECT_EQ(dialogs::shownMessages(), QStringList({c.message}));
+        EXPECT_EQ(dialogs::shown().first().title, "Trivelm");
+        EXPECT_FALSE(cardlink::state().Connected);
+        EXPECT_TRUE(enabled("cmdConnect"));
+        EXPECT_EQ(text("cmdConnect"), "C&onnect");
+        EXPECT_FALSE(enabled("cmdDisconnect"));
+        EXPECT_TRUE(enabled("SpinButton1"));
+        EXPECT_FALSE(enabled("cmdSync"));
+        EXPECT_FALSE(shown("txtNameCard"));
+        EXPECT_FALSE(shown("txtFwv"));
+        EXPECT_FALSE(enabled("mnuParams"));
+        const bool identityAnswered = c.identityFault == cardsim::Fault::None;
+        EXPECT_EQ(userSetting("StartUp", "PORT"), identityAnswered ? "7" : "");
+        sim.clearFault();
+    }
+}
+
+TEST_F(ProgramFixture, connectReenablesTheCardButtonsOfOpenWindows) {
+    WindowRegistry& registry = windowRegistry();
+    registry.registerFactory("frmTransmitter", [] {
+        return new CardWindow({"cmdLoad", "cmdRead", "cmdDefault"});
+    });
+    registry.registerFactory("frmSettings", [] { return new CardWindow({"cmdLoad", "cmdAdjust"}); });
+    registry.registerFactory("frmConsole", [] { return new CardWindow({"cmdDefault"}); });
+    registry.registerFactory("frmStatus", [] { return new CardWindow({"cmdLoad"}); });
+    startProgram();
+    for (const char* name : {"frmTransmitter", "frmSettings", "frmConsole", "frmStatus"})
+        registry.window(name);
+    connectOnPort();
+    auto button = [&](const char* window, const char* name) {
+        return registry.find(window)->findChild<QPushButton*>(name)->isEnabled();
+    };
+    EXPECT_TRUE(button("frmTransmitter", "cmdLoad"));
+    EXPECT_TRUE(button("frmTransmitter", "cmdRead"));
+    EXPECT_FALSE(button("frmTransmitter", "cmdDefault"));
+    EXPECT_TRUE(button("frmSettings", "cmdLoad"));
+    EXPECT_TRUE(button("frmSettings", "cmdAdjust"));
+    EXPECT_EQ(registry.findAs<CardWindow>("frmConsole")->loads, 1);
+    EXPECT_FALSE(button("frmConsole", "cmdDefault"));
+    EXPECT_FALSE(button("frmStatus", "cmdLoad"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Port box and spinner
+
+TEST_F(ProgramFixture, spinnerStaysWithinTwoToSixteenAndTheBoxTakesDigitsOnly) {
+    startProgram();
+    auto* box = child<QLineEdit>("txtCom");
+    auto* spin = child<SpinButton>("SpinButton1");
+    const struct {
+        const char* before;
+        bool up;
+        const char* after;
+    } steps[] = {
+        {" 3", false, " 2"}, {" 2", false, " 2"},  {" 15", true, " 16"}, {" 16", true, " 16"},
+        {"25", true, "25"},  {"25", false, " 24"}, {"", true, " 1"},
+    };
+    for (const auto& s : steps) {
+        box->setText(s.before);
+        (s.up ? spin->upButton() : spin->downButton())->click();
+        EXPECT_EQ(box->text(), s.after) << s.before << (s.up ? " up" : " down");
+    }
+
+    box->setText("1");
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, "a2.-");
+    EXPECT_EQ(box->text(), "12");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "1");
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(box->text(), "");
+}
+
+TEST_F(ProgramFixture, aTypedPortIsUsedAsItIs) {
+    storeUserSetting("StartUp", "PortDevice", dir.filePath("port%1"));
+    startProgram();
+    dialogs::clear();
+    connectOnPort("25");
+    EXPECT_EQ(program->link().transport().device(), dir.filePath("port25"));
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kMsgCheckUsb}));
+
+    // A number no port can have is not tried at all.
+    dialogs::clear();
+    program->link().transport().setDevice({});
+    connectOnPort("99999");
+    EXPECT_EQ(program->link().transport().device(), "");
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kMsgCheckUsb}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access codes
+
+TEST_F(ProgramFixture, accessCodesRevealTheServiceMenus) {
+    const char* const items[] = {"mnuLaser", "mnuPanel", "mnuTransmitter", "mnuAutoPresets", "mnuFile2Mem"};
+    const struct {
+        const char* name;
+        std::optional<QString> answer;
+        Qt::KeyboardModifiers keys;
+        bool prompted;
+        bool revealed;
+        bool dumpShown;
+    } cases[] = {
+        {"first code", QString(testsupport::kServiceCode), Qt::ControlModifier | Qt::ShiftModifier, true,
+         true, false},
+        {"first code in lower case", QString(testsupport::kServiceCode).toLower(),
+         Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, true, true, false},
+        {"second code", QString(testsupport::kFullCode), Qt::ControlModifier | Qt::ShiftModifier, true, true,
+         true},
+        {"empty", QString(), Qt::ControlModifier | Qt::ShiftModifier, true, false, false},
+        {"cancel", std::nullopt, Qt::ControlModifier | Qt::ShiftModifier, true, false, false},
+        {"wrong code", QString("QOLVX"), Qt::ControlModifier | Qt::ShiftModifier, true, false, false},
+        {"without Shift", QString(testsupport::kServiceCode), Qt::ControlModifier, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        dialogs::clear();
+        QFile::remove(SettingsStore(dir.path()).userFilePath());
+        startProgram();
+        // A receiver hides "Import &Monitor File"; a code shows it again.
+        sim.config().receiver = true;
+        connectOnPort();
+        ASSERT_FALSE(shown("mnuFile2Mem"));
+        dialogs::answerNextInput(c.answer);
+        QTest::keyClick(child<QLineEdit>("txtCom"), Qt::Key_E, c.keys);
+        const QList<dialogs::Shown> asked = dialogs::shown();
+        ASSERT_EQ(asked.size(), c.prompted ? 1 : 0);
+        if (c.prompted) {
+            EXPECT_EQ(asked[0].kind, dialogs::Kind::Input);
+            EXPECT_EQ(asked[0].text, "Enter your password :");
+            EXPECT_EQ(asked[0].title, "Trivelm");
+            EXPECT_EQ(asked[0].echo, InputEcho::Masked);
+        }
+        for (const char* item : items) {
+            EXPECT_EQ(shown(item), c.revealed) << item;
+            EXPECT_EQ(enabled(item),
+                      c.revealed || QByteArray(item) == "mnuLaser" || QByteArray(item) == "mnuFile2Mem")
+                << item;
+        }
+        EXPECT_EQ(shown("mnuReadAutopresets"), c.dumpShown);
+        sim.config().receiver = false;
+    }
+}
+
+TEST_F(ProgramFixture, thePasswordIsTypedIntoAMaskedPrompt) {
+    startProgram();
+    dialogs::setUnattended(false);
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        echo = prompt->textEchoMode();
+        prompt->setTextValue(QString(testsupport::kFullCode).toLower());
+        prompt->accept();
+    });
+    window().Form_KeyDown(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_TRUE(shown("mnuReadAutopresets"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window position, resizing and closing
+
+TEST_F(ProgramFixture, theWindowComesBackOnTheScreen) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    {
+        storeUserSetting("frmStart", "Layout", "200000,200");
+        startProgram();
+        const QRect frame = window().frameGeometry();
+        EXPECT_NEAR(frame.x() + frame.width(), screen.width(), 1);
+        EXPECT_NEAR(frame.y(), controls::twipsToPixels(200), 1);
+    }
+    {
+        program.reset();
+        storeUserSetting("frmStart", "Layout", "-300,200");
+        startProgram();
+        EXPECT_EQ(window().frameGeometry().x(), 0);
+        EXPECT_NEAR(window().frameGeometry().y(), controls::twipsToPixels(200), 1);
+    }
+    // Closing stores where the window stands.
+    window().move(controls::twipsToPixels(QPoint(1200, 900)));
+    window().close();
+    EXPECT_EQ(userSetting("frmStart", "Layout"), "1200,900");
+    EXPECT_TRUE(cardlink::state().ExitRequested);
+}
+
+TEST_F(ProgramFixture, resizingKeepsExitInTheCornerAndTheTitleCentred) {
+    startProgram();
+    window().resize(window().size() + QSize(200, 100));
+    QApplication::processEvents();
+    QWidget* client = window().centralWidget();
+    auto* exit = child<QPushButton>("cmdExit");
+    EXPECT_EQ(exit->geometry().bottomRight(), client->rect().bottomRight());
+    auto* title = child<QWidget>("ImageTitle");
+    EXPECT_NEAR(title->geometry().center().x(), client->rect().center().x(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The presets database
+
+TEST_F(ProgramFixture, theHiddenListsComeFromTheDatabase) {
+    const QString key = "test-key";
+    presetsdb::SeedContent seed;
+    seed.vValues = {{60, 3000}, {0, 25}, {75, 2600}};
+    seed.hBorders = {500, 0, 700};
+    QFile schemaFile(QDir(testsupport::sourceDir()).filePath("resources/db/schema.sql"));
+    ASSERT_TRUE(schemaFile.open(QIODevice::ReadOnly));
+    databasePath = dir.filePath("DBDefaults.MDB");
+    ASSERT_TRUE(
+        presetsdb::buildDatabase(databasePath, key, QString::fromUtf8(schemaFile.readAll()), seed).ok());
+    storeUserSetting("Database", "Key", key);
+    startProgram();
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    EXPECT_NE(cardlink::state().Db, nullptr);
+    EXPECT_EQ(listItems(child<QListWidget>("lstVGroup")), QStringList({"60", "75"}));
+    EXPECT_EQ(listItems(child<QListWidget>("lstVBorders")), QStringList({"3000", "25", "2600"}));
+    EXPECT_EQ(listItems(child<QListWidget>("lstHBorders")), QStringList({"500", "700"}));
+    EXPECT_EQ(listItems(child<QListWidget>("lstHGroup")),
+              QStringList({"480", "600", "720", "768", "864", "960", "1024", "1080", "1200"}));
+    program.reset();
+    EXPECT_EQ(cardlink::state().Db, nullptr);
+}
+
+TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled) {
+    for (const char* why : {"missing", "wrong key"}) {
+        SCOPED_TRACE(why);
+        program.reset();
+        dialogs::clear();
+        if (QByteArray(why) == "missing") {
+            databasePath = dir.filePath("nothing-here.MDB");
+        } else {
+            databasePath = QDir(testsupport::buildDir()).filePath("DBDefaults.MDB");
+            storeUserSetting("Database", "Key", "not the key");
+        }
+        storeUserSetting("StartUp", "PORT", "3");
+        startProgram();
+        ASSERT_EQ(dialogs::shownMessages().size(), 1);
+        EXPECT_TRUE(dialogs::shownMessages()[0].contains("DBDefaults.MDB") ||
+                    dialogs::shownMessages()[0].contains("nothing-here.MDB"));
+        EXPECT_FALSE(dialogs::shownMessages()[0].contains("not the key"));
+        EXPECT_EQ(cardlink::state().Db, nullptr);
+        EXPECT_TRUE(cardlink::state().Connected);
+        EXPECT_EQ(text("txtNameCard"), "Transmitter");
+        dialogs::answerNextInput(QString(testsupport::kServiceCode));
+        window().Form_KeyDown(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(enabled("mnuPanel"));
+        for (const char* item : {"mnuDisplayAdj", "mnuDatabase", "mnuAutoPresets"})
+            EXPECT_FALSE(enabled(item)) << item;
+    }
+}
+
+#include "main_window_test.moc"

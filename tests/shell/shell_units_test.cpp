@@ -1,0 +1,133 @@
+#include "frmStart.h"
+#include "sync_display.h"
+#include "window_registry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace shell;
+
+namespace {
+
+QByteArray block(std::initializer_list<std::pair<int, int>> bytes, int size = 26) {
+    QByteArray b(size, '\0');
+    for (auto [n, v] : bytes)
+        b[n - 1] = static_cast<char>(v);
+    return b;
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+TEST(SyncDisplay, figuresOfBothFirmwareUnits) {
+    // Bytes 15 to 18 = 203, 115, 198, 105: counts 52083 and 50793 on the first cycle.
+    const struct {
+        int firmware;
+        const char* vertical;
+        const char* horizontal;
+    } cases[] = {
+        {1, " 60.00",
+         " 31500"}, // 1562500 / (52083 / 2) = 60.000384...; 50000000 / (50793 / 32) = 31500.40...
+        {2, " 3.75", " 25396.5"}, // 195312 / 52083 = 3.75001...; 50793 / 2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        SyncHistory history;
+        const SyncTexts t =
+            syncTexts(block({{15, 203}, {16, 115}, {17, 198}, {18, 105}, {23, c.firmware}}), history);
+        EXPECT_EQ(t.vertical, c.vertical);
+        EXPECT_EQ(t.horizontal, c.horizontal);
+        EXPECT_EQ(history.previousByte16, 115);
+        EXPECT_EQ(history.previousByte18, 105);
+    }
+}
+
+TEST(SyncDisplay, lowBytesAreAveragedWithThePreviousCycle) {
+    SyncHistory history{100, 100};
+    // Horizontal: 1 x 256 + (104 + 100) / 2 = 358 units, shown as 358 / 2.
+    const SyncTexts t = syncTexts(block({{15, 0}, {16, 104}, {17, 1}, {18, 104}, {23, 2}}), history);
+    EXPECT_EQ(t.vertical, "0"); // high byte 0: no value, and the low byte is not remembered
+    EXPECT_EQ(t.horizontal, " 179");
+    EXPECT_EQ(history.previousByte16, 100);
+    EXPECT_EQ(history.previousByte18, 104);
+
+    const SyncTexts v = syncTexts(block({{15, 1}, {16, 0}, {17, 0}, {23, 2}}), history);
+    EXPECT_EQ(v.vertical, " 638.27"); // 195312 / (256 + (0 + 100) / 2) = 638.2745...
+    EXPECT_EQ(v.horizontal, "0");
+}
+
+TEST(SyncDisplay, wholeNumbersShortBlocksAndTheActiveResolution) {
+    SyncHistory history;
+    EXPECT_EQ(syncTexts(block({{15, 1}, {23, 2}}), history).vertical, " 762.93"); // 195312 / 256 = 762.9375
+    // Whole values are shown whole.
+    history = {};
+    EXPECT_EQ(syncTexts(block({{15, 2}, {16, 113}, {23, 1}}), history).vertical,
+              " 5000"); // 1562500 / (625 / 2)
+    history = {};
+    EXPECT_EQ(syncTexts(block({{17, 3}, {18, 232}, {23, 1}}), history).horizontal,
+              " 1600000"); // 50000000 / (1000 / 32)
+
+    // 18 bytes are not enough for the sync display, 19 are.
+    EXPECT_EQ(syncTexts(QByteArray(18, '\1'), history).vertical, "No Data");
+    EXPECT_EQ(syncTexts(QByteArray(18, '\1'), history).horizontal, "No Data");
+    EXPECT_NE(syncTexts(QByteArray(19, '\1'), history).vertical, "No Data");
+    EXPECT_EQ(syncTexts(QByteArray(), history).vertical, "No Data");
+
+    // Registers 32h to 3Dh: 36h, 37h = 0x00, 0x05 (1280); 38h, 39h = 0x00, 0x04 (1024).
+    const QByteArray registers = block({{5, 0x00}, {6, 0x05}, {7, 0x00}, {8, 0x04}}, 12);
+    EXPECT_EQ(activeResolutionText(registers), " 1280x1024");
+    EXPECT_EQ(activeResolutionText(registers.left(9)), " 1280x1024");
+    EXPECT_EQ(activeResolutionText(registers.left(8)), "No Data");
+    EXPECT_EQ(activeResolutionText(QByteArray()), "No Data");
+}
+
+TEST(MainWindowTexts, softwareVersion) {
+    EXPECT_EQ(softwareVersionText(5, 19, 0), " Software Version 5.19 ");
+    EXPECT_EQ(softwareVersionText(5, 3, 0), " Software Version 5.03 ");
+    EXPECT_EQ(softwareVersionText(2, 10, 4), " Software Version 2.10.4 ");
+}
+
+TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
+    WindowRegistry registry;
+    int made = 0;
+    registry.registerFactory("frmA", [&] {
+        ++made;
+        return new QWidget;
+    });
+    registry.registerFactory("frmB", [] { return new QWidget; });
+    EXPECT_EQ(registry.find("frmA"), nullptr);
+    QPointer<QWidget> a = registry.window("frmA");
+    QPointer<QWidget> b = registry.window("frmB");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(registry.window("frmA"), a.data());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(a->objectName(), "frmA");
+    EXPECT_EQ(registry.window("frmNone"), nullptr);
+
+    QWidget main;
+    registry.addWindow("frmMain", &main);
+    main.show();
+    registry.closeAllExcept({"frmB"});
+    // Unloaded at once, but still there until the event loop runs.
+    EXPECT_EQ(registry.loadedNames(), QStringList({"frmB"}));
+    EXPECT_FALSE(a.isNull());
+    settle();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_FALSE(b.isNull());
+    EXPECT_FALSE(main.isVisible()); // closed, not deleted
+
+    // A window closed by the user leaves the registry too; the next use makes a new one.
+    b->close();
+    settle();
+    EXPECT_TRUE(b.isNull());
+    EXPECT_FALSE(registry.isLoaded("frmB"));
+    EXPECT_NE(registry.window("frmB"), nullptr);
+    registry.closeAll();
+    settle();
+}
