@@ -69,7 +69,8 @@ void MainLoop::serviceTick() {
         if (st.SyncRequest != 0) {
             syncCycle();
         } else {
-            pause(1);
+            // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
+            // throttled a spinning loop has nothing left to do here.
             if (st.IdleTicks > kIdleServicesBeforeKeepAlive) keepAlive();
             ++st.IdleTicks;
         }
