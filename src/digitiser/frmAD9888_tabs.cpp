@@ -1,0 +1,352 @@
+// The four register tabs of the digitiser editor: a grid per tab with the columns "Address",
+// "Name", "Value" and "Control", a bit-field row in each Value cell and the row's companions in its
+// Control cell. Every row starts at 0; the register values arrive through SetToTable.
+
+#include "frmAD9888.h"
+
+#include "colors.h"
+#include "h_scroll_bar.h"
+#include "text_combo_box.h"
+#include "twips.h"
+#include "ucBitsField.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace digitiser {
+
+namespace {
+
+using controls::twipsToPixels;
+
+constexpr char kTabToolTip[] = "Addresses";
+
+// The value bars: range 0 to max, arrow and trough step, height in twips.
+struct BarDesign {
+    const char* name;
+    int max;
+    int step;
+    int height;
+};
+constexpr BarDesign kBars[] = {
+    {"HScrlPLL", 4096, 1, 255},    {"HScrlPhA", 31, 1, 255},    {"HScrlClPl", 255, 1, 255},
+    {"HScrlClDur", 255, 1, 255},   {"HScrlHsync", 255, 1, 255}, {"HScrlContrast", 255, 1, 220},
+    {"HScrlCR", 255, 1, 220},      {"HScrlCG", 255, 1, 220},    {"HScrlCB", 255, 1, 220},
+    {"HScrlBritnes", 255, 2, 200}, {"HScrlBrR", 255, 2, 220},   {"HScrlBrG", 255, 2, 220},
+    {"HScrlBrB", 255, 2, 220},     {"HScrl10", 31, 1, 255},     {"HScrl11", 255, 1, 255},
+    {"HScrl12", 255, 1, 255},      {"HScrl13", 255, 1, 255},
+};
+
+// The two colour blocks of tab 1: a master bar with its fixed label, then a bar per colour with its
+// value box at its left, stacked under it.
+struct ColourLine {
+    const char* box;
+    const char* bar;
+    quint32 background;
+    bool lightText; // the value shows in the window-background colour
+};
+struct ColourBlock {
+    int firstRow; // the rows of the three colours
+    const char* label;
+    ColourLine master;
+    ColourLine colours[3];
+};
+constexpr quint32 kRed = 0x0000FF;
+constexpr quint32 kGreen = 0x00FF00;
+constexpr quint32 kBlue = 0xFF0000;
+constexpr ColourBlock kColourBlocks[] = {
+    {9,
+     "CNT",
+     {"txtContrast", "HScrlContrast", controls::syscolor::Menu, false},
+     {{"txtRedC", "HScrlCR", kRed, true},
+      {"txtGreenC", "HScrlCG", kGreen, false},
+      {"txtBlueC", "HScrlCB", kBlue, true}}},
+    {12,
+     "BRT",
+     {"txtBrite", "HScrlBritnes", controls::syscolor::Menu, false},
+     {{"txtRed", "HScrlBrR", kRed, true},
+      {"txtGreen", "HScrlBrG", kGreen, false},
+      {"txtBlue", "HScrlBrB", kBlue, true}}},
+};
+
+// Design widths in twips.
+constexpr int kColourBoxWidth = 400;
+constexpr int kPhaseBoxWidth = 600;
+constexpr int kSogBoxWidth = 495;
+constexpr int kSmallBoxWidth = 855;
+constexpr int kCellMargin = 50;
+constexpr int kBlockSpacing = 10;
+constexpr int kBoxHeight = 285;
+
+constexpr char kVcoRanges[][2] = {"0", "1", "2", "3"};
+constexpr char kChargePumps[][2] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+
+void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role = QPalette::Base) {
+    QPalette pal = w->palette();
+    pal.setColor(role, controls::toQColor(colour));
+    w->setPalette(pal);
+}
+
+QLineEdit* readOnlyBox(QLineEdit* box, Qt::Alignment align, bool framed) {
+    box->setReadOnly(true);
+    box->setAlignment(align);
+    box->setFrame(framed);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFixedHeight(twipsToPixels(kBoxHeight));
+    return box;
+}
+
+// A Control cell: the widgets side by side, 50 twips inside the cell's edges; a widget with a fixed
+// width keeps it, the others share the rest.
+QWidget* controlCell(std::initializer_list<QWidget*> widgets) {
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(twipsToPixels(kCellMargin), 0, twipsToPixels(kCellMargin), 0);
+    layout->setSpacing(twipsToPixels(kCellMargin));
+    bool stretches = false;
+    for (QWidget* w : widgets) {
+        const bool fixed = w->minimumWidth() == w->maximumWidth();
+        layout->addWidget(w, fixed ? 0 : 1, Qt::AlignVCenter);
+        stretches = stretches || !fixed;
+    }
+    if (!stretches) layout->addStretch(1);
+    return cell;
+}
+
+} // namespace
+
+HScrollBar* frmAD9888::makeBar(const char* name) {
+    auto* bar = add(new HScrollBar, name);
+    for (const BarDesign& d : kBars) {
+        if (qstrcmp(d.name, name) != 0) continue;
+        bar->setRange(0, d.max);
+        bar->setSingleStep(d.step);
+        bar->setPageStep(d.step);
+        bar->setFixedHeight(twipsToPixels(d.height));
+    }
+    bar->setValue(0);
+    return bar;
+}
+
+QTableWidget* frmAD9888::buildGrid(int t) {
+    const RegisterTab& tab = kTabs[t];
+    auto* frame = add(new QFrame, tab.frame);
+    m_frames[t] = frame;
+    TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
+    TabStrip1->setTabToolTip(t, QString::fromLatin1(kTabToolTip));
+
+    auto* grid = add(new QTableWidget(tab.gridRows, static_cast<int>(kGridHeaders.size()), frame), tab.grid);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Fixed and normal cells alike on the button face.
+    paintBackground(grid, controls::syscolor::ButtonFace);
+    paintBackground(grid->viewport(), controls::syscolor::ButtonFace, QPalette::Window);
+
+    int width = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        grid->setColumnWidth(c, twipsToPixels(tab.columnWidths[c]));
+        width += grid->columnWidth(c);
+    }
+    const int rowHeight = twipsToPixels(tab.rowHeight);
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->setRowHeight(r, rowHeight);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        auto* header = new QTableWidgetItem(QString::fromLatin1(kGridHeaders[c]));
+        header->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(0, c, header);
+    }
+    const int frameWidth = 2 * grid->frameWidth();
+    grid->setGeometry(0, 0, width + frameWidth, rowHeight * grid->rowCount() + frameWidth);
+
+    for (int k = tab.firstRow; k <= tab.lastRow; ++k)
+        buildRow(grid, k);
+    return grid;
+}
+
+void frmAD9888::buildRow(QTableWidget* grid, int k) {
+    const RegisterRow& r = kRows[k];
+    const int gridRow = gridRowOf(k);
+
+    // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
+    ucBitsField* element = m_rows->create(k, grid);
+    for (int bit = 0; bit < 8; ++bit) {
+        const char look = r.bits[7 - bit];
+        element->setBitIndex(bit);
+        element->setBitVisible(look != kBitHidden);
+        if (look == kBitHidden) continue;
+        element->setBitEnable(look == kBitEditable);
+        if (look == kBitReadOnly) element->setBitRead(true);
+    }
+    element->setBitIndex(0);
+    if (!r.readouts) element->setFSum_Visible(false);
+    auto* valueCell = new QWidget;
+    auto* valueLayout = new QHBoxLayout(valueCell);
+    valueLayout->setContentsMargins(twipsToPixels(kCellMargin), 0, 0, 0);
+    valueLayout->addWidget(element, 0, Qt::AlignVCenter);
+    valueLayout->addStretch(1);
+    grid->setCellWidget(gridRow, 2, valueCell);
+
+    grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));
+    auto* name = new QTableWidgetItem(QString::fromLatin1(r.name));
+    if (r.nameColour != kGridTextColour) name->setForeground(controls::toQColor(r.nameColour));
+    grid->setItem(gridRow, 1, name);
+    if (r.gridText != nullptr)
+        grid->setItem(gridRow, 3, new QTableWidgetItem(QString::fromLatin1(r.gridText)));
+
+    // The companions every tab builds the same way; tab 1's own are placed by LoadFr1.
+    const int v = element->ReadByte();
+    switch (r.refresh) {
+    case Refresh::Description: {
+        auto* box = add(new QLineEdit, r.control);
+        readOnlyBox(box, Qt::AlignLeft, false);
+        box->setText(QString::fromLatin1(descriptionOf(k, v)));
+        grid->setCellWidget(gridRow, 3, controlCell({box}));
+        break;
+    }
+    case Refresh::ValueBar: {
+        auto* bar = makeBar(r.control);
+        bar->setValue(v);
+        grid->setCellWidget(gridRow, 3, controlCell({bar}));
+        break;
+    }
+    case Refresh::SogThreshold: {
+        auto* box = add(new QLineEdit, "txt10");
+        box->setFixedWidth(twipsToPixels(kSogBoxWidth));
+        box->setFixedHeight(twipsToPixels(kBoxHeight));
+        auto* bar = makeBar(r.control);
+        bar->setValue(v / 8);
+        box->setText(QString::number(bar->value()));
+        grid->setCellWidget(gridRow, 3, controlCell({box, bar}));
+        break;
+    }
+    case Refresh::Bandwidth: {
+        auto* combo = add(new TextComboBox, r.control);
+        for (const char* entry : kBandwidthEntries)
+            combo->addItem(QString::fromLatin1(entry));
+        combo->setText(QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
+        grid->setCellWidget(gridRow, 3, controlCell({combo}));
+        break;
+    }
+    case Refresh::PllDivisor:
+        if (k == wholeRegisterRow(0x01)) {
+            auto* bar = makeBar(r.control);
+            grid->setCellWidget(gridRow, 3, controlCell({bar}));
+        }
+        break;
+    case Refresh::Phase: {
+        auto* bar = makeBar(r.control);
+        auto* box = add(new QLineEdit(QStringLiteral("0")), "txtPhAdj");
+        box->setAlignment(Qt::AlignRight);
+        box->setFixedWidth(twipsToPixels(kPhaseBoxWidth));
+        box->setFixedHeight(twipsToPixels(kBoxHeight));
+        bar->setValue(v / 8);
+        grid->setCellWidget(gridRow, 3, controlCell({bar, box}));
+        break;
+    }
+    case Refresh::Gain:
+    case Refresh::Offset:
+    case Refresh::VcoRange:
+    case Refresh::ChargePump:
+    case Refresh::None:
+        break;
+    }
+}
+
+void frmAD9888::LoadFr1() {
+    QTableWidget* grid = buildGrid(0);
+
+    // The typed PLL divisor beside the divisor's low half.
+    auto* txtPLLc = add(new QLineEdit, "txtPLLc");
+    txtPLLc->setAlignment(Qt::AlignRight);
+    txtPLLc->setToolTip(QStringLiteral("PLL1*16+PLL2/16"));
+    txtPLLc->setFixedWidth(twipsToPixels(kSmallBoxWidth));
+    txtPLLc->setFixedHeight(twipsToPixels(kBoxHeight));
+    const int divisor = rowValue(1) * 16 + rowValue(2) / 16;
+    txtPLLc->setText(QString::number(divisor));
+    control<HScrollBar>("HScrlPLL")->setValue(divisor);
+    grid->setCellWidget(gridRowOf(2), 3, controlCell({txtPLLc}));
+
+    // The VCO range and charge pump combos of 03H.
+    const struct {
+        int k;
+        const char* name;
+        const char (*entries)[2];
+        int count;
+        int value;
+    } combos[] = {
+        {3, "cbo03_1", kVcoRanges, 4, rowValue(3)},
+        {4, "cbo03_2", kChargePumps, 8, rowValue(4)},
+    };
+    for (const auto& c : combos) {
+        auto* combo = add(new TextComboBox, c.name);
+        for (int i = 0; i < c.count; ++i)
+            combo->addItem(QString::fromLatin1(c.entries[i]));
+        combo->setFixedWidth(twipsToPixels(kSmallBoxWidth));
+        combo->setText(QString::number(c.value));
+        grid->setCellWidget(gridRowOf(c.k), 3, controlCell({combo}));
+    }
+
+    // The contrast and brightness blocks, each over the three rows of its colours.
+    for (const ColourBlock& block : kColourBlocks) {
+        auto* cell = new QWidget;
+        auto* lines = new QVBoxLayout(cell);
+        lines->setContentsMargins(twipsToPixels(kCellMargin), twipsToPixels(kBlockSpacing),
+                                  twipsToPixels(kCellMargin), 0);
+        lines->setSpacing(twipsToPixels(kBlockSpacing));
+        const ColourLine* all[] = {&block.master, &block.colours[0], &block.colours[1], &block.colours[2]};
+        for (int i = 0; i < 4; ++i) {
+            const ColourLine& line = *all[i];
+            auto* box = add(new QLineEdit, line.box);
+            box->setFixedWidth(twipsToPixels(kColourBoxWidth));
+            paintBackground(box, line.background);
+            if (line.lightText) {
+                QPalette pal = box->palette();
+                pal.setColor(QPalette::Text, controls::toQColor(controls::syscolor::Window));
+                box->setPalette(pal);
+            }
+            auto* bar = makeBar(line.bar);
+            if (i == 0) {
+                // The master bar's fixed label.
+                readOnlyBox(box, Qt::AlignCenter, false);
+                box->setText(QString::fromLatin1(block.label));
+            } else {
+                readOnlyBox(box, Qt::AlignRight, true);
+                const int v = rowValue(block.firstRow + i - 1);
+                bar->setValue(v);
+                box->setText(QString::number(v));
+            }
+            box->setFixedHeight(bar->height());
+            auto* lineLayout = new QHBoxLayout;
+            lineLayout->setSpacing(twipsToPixels(kCellMargin));
+            lineLayout->addWidget(box);
+            lineLayout->addWidget(bar, 1);
+            lines->addLayout(lineLayout);
+        }
+        lines->addStretch(1);
+        grid->setSpan(gridRowOf(block.firstRow), 3, 3, 1);
+        grid->setCellWidget(gridRowOf(block.firstRow), 3, cell);
+    }
+}
+
+void frmAD9888::LoadFr2() {
+    buildGrid(1);
+}
+
+void frmAD9888::LoadFr3() {
+    buildGrid(2);
+}
+
+void frmAD9888::LoadFr4() {
+    buildGrid(3);
+}
+
+} // namespace digitiser

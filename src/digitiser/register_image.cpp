@@ -1,0 +1,69 @@
+#include "register_image.h"
+
+#include "device_link.h"
+
+namespace digitiser {
+
+namespace {
+constexpr int kChipRevisionRow = 0;
+
+int byteAt(const QByteArray& bytes, int i) {
+    return static_cast<quint8>(bytes.at(i));
+}
+} // namespace
+
+bool firstReplyComplete(const cardlink::ReadReply& first) {
+    return first.ok() && first.data.size() >= kFirstReadLength;
+}
+
+std::optional<QByteArray> joinRegisterImage(const cardlink::ReadReply& first,
+                                            const cardlink::ReadReply& second) {
+    if (!firstReplyComplete(first) || !second.ok() || second.data.size() < kSecondReadLength)
+        return std::nullopt;
+    return first.data.left(kFirstReadLength) + second.data.left(kSecondReadLength);
+}
+
+std::array<std::optional<int>, kRowCount> rowsFromImage(const QByteArray& image) {
+    std::array<std::optional<int>, kRowCount> rows{};
+    if (image.size() < kImageLength) return rows;
+    for (int k = 0; k < kRowCount; ++k) {
+        const int b = byteAt(image, kRows[k].reg);
+        // The chip revision keeps what it showed when the image says 0.
+        if (k == kChipRevisionRow && b == 0) continue;
+        rows[k] = b & kRows[k].fromImage;
+    }
+    return rows;
+}
+
+RowValues rowsAfterImage(const QByteArray& image, const RowValues& before) {
+    RowValues rows = before;
+    const auto fromImage = rowsFromImage(image);
+    for (int k = 0; k < kRowCount; ++k)
+        if (fromImage[k]) rows[k] = *fromImage[k];
+    for (int k = 0; k < kRowCount; ++k)
+        if (kRows[k].merge != 0) rows[holderOf(k)] = mergedHolder(k, rows[k], rows[holderOf(k)]);
+    return rows;
+}
+
+int checkSum(const QByteArray& image) {
+    int sum = 0;
+    for (int i = 0; i < kImageLength && i < image.size(); ++i)
+        sum += byteAt(image, i);
+    return sum;
+}
+
+QByteArray loadBlock(const RowValues& rows) {
+    QByteArray block;
+    block.reserve(kLoadBlockLength);
+    for (int reg = kLoadBlockFirst; reg < kLoadBlockFirst + kLoadBlockLength; ++reg)
+        block.append(static_cast<char>(rows[wholeRegisterRow(reg)] & 0xFF));
+    return block;
+}
+
+bool loadReadBackMatches(const cardlink::ReadReply& back, const QByteArray& block) {
+    if (!back.ok() || back.data.size() < kLoadBlockFirst + kComparedAfterLoad) return false;
+    if (block.size() < kComparedAfterLoad) return false;
+    return back.data.mid(kLoadBlockFirst, kComparedAfterLoad) == block.left(kComparedAfterLoad);
+}
+
+} // namespace digitiser
