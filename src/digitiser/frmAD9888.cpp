@@ -55,11 +55,10 @@ void pause(int ms) {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
 }
 
-void setBackground(QWidget* w, quint32 colour, std::optional<quint32> text = std::nullopt) {
+void setBackground(QWidget* w, quint32 colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Base, controls::toQColor(colour));
     pal.setColor(QPalette::Window, controls::toQColor(colour));
-    if (text) pal.setColor(QPalette::Text, controls::toQColor(*text));
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
@@ -222,7 +221,7 @@ std::optional<QByteArray> frmAD9888::readRegisterImage() {
 void frmAD9888::setCardControlsEnabled(bool enabled) {
     cmdRead->setEnabled(enabled);
     cmdLoad->setEnabled(enabled);
-    // The box stays as the editor acts while a card operation holds or sets rows.
+    // Nor can the box be toggled meanwhile, so it always shows what the editor does.
     ChkChange->setEnabled(enabled);
 }
 
@@ -278,13 +277,11 @@ void frmAD9888::showStatus(const QString& text, QPushButton* over) {
 }
 
 bool frmAD9888::SetToTable(const QByteArray& image) {
+    // Only a whole image: a part of one would leave rows, companions and check sum disagreeing.
+    if (image.size() < kImageLength) return false;
     const bool saved = m_loadOnChange;
     m_loadOnChange = false; // nothing below writes to the card
     const auto values = rowsFromImage(image);
-    if (image.size() < kImageLength) {
-        m_loadOnChange = saved;
-        return false;
-    }
     for (int k = 0; k < kRowCount; ++k)
         if (values[k]) row(k)->WriteByte(*values[k]);
     // The colour bars step from the registers as read (the offsets unmasked).
@@ -297,7 +294,7 @@ bool frmAD9888::SetToTable(const QByteArray& image) {
     LastBlueOffset = at(0x0D);
 
     // Every row with companions brings them, and its whole-register row, into line.
-    for (int k = 1; k <= 53; ++k)
+    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow; ++k)
         ucBitsField1_ClickBit(k);
     LastContrast = MinGain;
     LastBrightness = MinOffset;
@@ -325,8 +322,7 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     if (Index < 0 || Index >= kRowCount) return;
     const int v = rowValue(Index);
-    // The chip revision and the test registers 18H and 19H have nothing to keep in line.
-    if (Index < 1 || Index > 53) return;
+    if (Index < kFirstRefreshedRow || Index > kLastRefreshedRow) return;
     QPointer<frmAD9888> self(this);
     refreshCompanions(Index, v);
     if (!alive(self)) return;

@@ -15,6 +15,11 @@ namespace digitiser {
 inline constexpr int kRowCount = 56;
 inline constexpr int kRegisterCount = 26; // 00H-19H
 
+// The rows a refresh keeps in line: all but the chip revision (row 0) and the read-only test
+// registers 18H and 19H (rows 54 and 55), which have no companions and are never written.
+inline constexpr int kFirstRefreshedRow = 1;
+inline constexpr int kLastRefreshedRow = 53;
+
 // How the companions of a row follow its value when the row is refreshed.
 enum class Refresh : quint8 {
     None,

@@ -64,6 +64,10 @@ QString checkSumText(const QByteArray& image) {
     return QStringLiteral(" %1").arg(sum);
 }
 
+// The status text stays 2 s; Read gives its buttons back after 100 ms.
+constexpr int kStatusPause = 2000;
+constexpr int kReadPause = 100;
+
 QByteArray rdee(int second) {
     return QByteArray("RDEE") + bytes({32, second});
 }
@@ -212,7 +216,7 @@ TEST_F(DigitiserEditorTest, opensWithACardAndShowsTheChip) {
     EXPECT_EQ(editor->row(54)->ReadByte(), 0x12);
     EXPECT_EQ(editor->row(55)->ReadByte(), 0x34);
     EXPECT_EQ(text("txtChSum"), checkSumText(chipA()));
-    EXPECT_FALSE(clock.pauses().contains(kStatusShownMs)); // no status text on opening
+    EXPECT_FALSE(clock.pauses().contains(kStatusPause)); // no status text on opening
     EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
     EXPECT_TRUE(child<QCheckBox>("ChkChange")->isEnabled());
@@ -226,7 +230,7 @@ TEST_F(DigitiserEditorTest, openingReadThatFailsReportsItAndLeavesTheRowsAtZero)
         EXPECT_EQ(editor->row(k)->ReadByte(), 0) << k;
     EXPECT_EQ(text("txtChSum"), "00");
     EXPECT_EQ(text("txtMsg"), "Failure");
-    EXPECT_EQ(clock.pauses().last(), kStatusShownMs);
+    EXPECT_EQ(clock.pauses().last(), kStatusPause);
 }
 
 TEST_F(DigitiserEditorTest, readShowsTheChipInEveryRowWithItsCompanionsAndCheckSum) {
@@ -279,10 +283,10 @@ TEST_F(DigitiserEditorTest, readShowsTheChipInEveryRowWithItsCompanionsAndCheckS
     EXPECT_FALSE(child<QLineEdit>("txtMsg")->isVisible());
     const QList<int> pauses = clock.pauses();
     ASSERT_GE(pauses.size(), 2);
-    EXPECT_EQ(pauses.mid(pauses.size() - 2), (QList<int>{kReadSettleMs, kStatusShownMs}));
+    EXPECT_EQ(pauses.mid(pauses.size() - 2), (QList<int>{kReadPause, kStatusPause}));
     // The box can't be toggled while the read runs.
     for (const auto& [ms, enabled] : boxAtPause)
-        EXPECT_EQ(enabled, ms == kStatusShownMs) << ms;
+        EXPECT_EQ(enabled, ms == kStatusPause) << ms;
     EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
 }
 
@@ -333,7 +337,7 @@ TEST_F(DigitiserEditorTest, loadWritesTheBlockAndChecksTheReadBack) {
     EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty());
     EXPECT_EQ(text("txtMsg"), "OK");
     EXPECT_EQ(child<QLineEdit>("txtMsg")->x(), child<QPushButton>("cmdLoad")->x());
-    EXPECT_EQ(clock.pauses().last(), kStatusShownMs);
+    EXPECT_EQ(clock.pauses().last(), kStatusPause);
     captionAtPause.removeDuplicates();
     EXPECT_EQ(captionAtPause, QStringList{"Loading"});
     EXPECT_EQ(text("cmdLoad"), "&Load");
