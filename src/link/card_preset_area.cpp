@@ -1,0 +1,156 @@
+#include "card_preset_area.h"
+
+#include "device_link.h"
+#include "presets_database.h"
+#include "value_conversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cardlink {
+
+namespace {
+
+using namespace presetarea;
+
+// A record value: a whole number from 0 to 255; nothing for an empty or any other value.
+std::optional<int> byteValue(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return std::nullopt;
+    bool ok = false;
+    double number = 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) return std::nullopt;
+        number = text.toDouble(&ok);
+    } else {
+        number = value.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < 0 || number > 255)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+QString presetName(const presetsdb::RowSet& rows, const QVariantList& row) {
+    const int at = rows.columns.indexOf(QStringLiteral("Name"), 0);
+    const QVariant name = row.value(at >= 0 ? at : 0);
+    return name.toString();
+}
+
+int high(int address) {
+    return (address >> 8) & 0xFF;
+}
+int low(int address) {
+    return address & 0xFF;
+}
+
+// Writes data at an address, then reads it back: the first kReadBackCompared bytes of each read are
+// compared, one read per kReadBackCompared bytes of the data.
+bool writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
+    link.clock().pause(kPauseBeforeWriteMs);
+    link.WriteDBBlock(high(address), low(address), data);
+    link.clock().pause(kPauseBeforeReadBackMs);
+    for (int from = 0; from < compared; from += kReadBackCompared) {
+        const int at = address + from;
+        const ReadReply reply = link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
+        const int n = std::min(kReadBackCompared, compared - from);
+        if (reply.failed || reply.data.left(n) != data.mid(from, n)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> presetRecordOfRow(const QVariantList& row) {
+    if (row.size() != kFirstRecordOrdinal + kRecordLength) return std::nullopt;
+    QByteArray record;
+    record.reserve(kRecordLength);
+    for (int ordinal = kFirstRecordOrdinal; ordinal < row.size(); ++ordinal) {
+        const std::optional<int> value = byteValue(row.at(ordinal));
+        if (!value) return std::nullopt;
+        record.append(static_cast<char>(*value));
+    }
+    return record;
+}
+
+PresetAreaPlan planPresetArea(const QStringList& refreshRates, const PresetRowsOfRate& rowsOfRate) {
+    PresetAreaPlan plan;
+    auto refuse = [&plan](PresetPlanRefusal why, const QString& detail = {}) {
+        plan.refusal = why;
+        plan.detail = detail;
+        plan.writes.clear();
+        return plan;
+    };
+    if (refreshRates.size() > kMaxGroups) return refuse(PresetPlanRefusal::TooManyGroups);
+
+    for (int group = 0; group < refreshRates.size(); ++group) {
+        const int rate = static_cast<int>(RoundHalfEven(LeadingNumber(refreshRates.at(group))));
+        const auto rows = rowsOfRate(rate);
+        if (!rows.ok()) return refuse(PresetPlanRefusal::DatabaseError, rows.error());
+        // The slot search goes on from the slot after the last one filled, so the rows of a group must
+        // come in ascending order of line count, one per line count.
+        std::size_t nextSlot = 0;
+        for (int i = 0; i < rows->rows.size(); ++i) {
+            const QVariantList& row = rows->rows.at(i);
+            const QString name = presetName(*rows, row);
+            if (row.size() != kFirstRecordOrdinal + kRecordLength)
+                return refuse(PresetPlanRefusal::NotCompatible);
+            const std::optional<QByteArray> record = presetRecordOfRow(row);
+            if (!record) return refuse(PresetPlanRefusal::BadValue, name);
+            const int lines = static_cast<quint8>(record->at(kLineCountLow)) +
+                              256 * static_cast<quint8>(record->at(kLineCountHigh));
+            while (nextSlot < kSlotLineCounts.size() && kSlotLineCounts[nextSlot] != lines)
+                ++nextSlot;
+            if (nextSlot == kSlotLineCounts.size()) return refuse(PresetPlanRefusal::NotCompatible);
+            const int slot = static_cast<int>(nextSlot++);
+            plan.writes.append({group, i + 1, slot, presetSlotAddress(group, slot), name, *record});
+        }
+    }
+    return plan;
+}
+
+PresetAreaEnding writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
+                                 const BeforePresetRecord& beforeRecord) {
+    for (const PresetSlotWrite& write : plan.writes) {
+        if (beforeRecord && !beforeRecord(write)) return PresetAreaEnding::Stopped;
+        if (!writeAndReadBack(link, write.address, write.record, kRecordLength))
+            return PresetAreaEnding::NotWritten;
+    }
+    const QByteArray stamp(kStamp);
+    // The stamp follows the last record without a pause of its own.
+    link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp);
+    const ReadReply reply =
+        link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
+    if (reply.failed || reply.data.left(kStampCompared) != stamp.left(kStampCompared))
+        return PresetAreaEnding::NotWritten;
+    return PresetAreaEnding::Loaded;
+}
+
+std::optional<QString> readPresetDbVersion(DeviceLink& link) {
+    const ReadReply reply =
+        link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
+    if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) return std::nullopt;
+    return QString::fromLatin1(reply.data.mid(kVersionFirst, kVersionLength));
+}
+
+std::optional<int> parseAutoPresetPage(const QString& typed) {
+    const QString text = typed.trimmed();
+    bool ok = false;
+    int page = -1;
+    if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = text.mid(2);
+        // Hexadecimal digits only: no sign, no blank inside.
+        const bool hex = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        });
+        if (hex) page = digits.toInt(&ok, 16);
+    } else {
+        const bool decimal =
+            !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        if (decimal) page = text.toInt(&ok, 10);
+    }
+    if (!ok || page < 0 || page > kLastPage) return std::nullopt;
+    return page;
+}
+
+} // namespace cardlink
