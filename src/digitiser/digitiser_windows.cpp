@@ -28,9 +28,8 @@ void openDigitiserEditor() {
     cardlink::waitWithoutUserInput(0);
     auto* editor = qobject_cast<frmAD9888*>(registry.window(QString::fromLatin1(frmAD9888::kName)));
     if (editor == nullptr) return;
-    editor->show();
+    editor->show(); // its first showing runs the opening read
     editor->activateWindow();
-    editor->readChipOnOpening();
 }
 
 } // namespace digitiser

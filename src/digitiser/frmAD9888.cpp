@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -195,7 +196,17 @@ void frmAD9888::restorePosition() {
     move(twipsToPixels(QPoint(p.left, p.top)));
 }
 
+void frmAD9888::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_openingReadScheduled) {
+        m_openingReadScheduled = true;
+        QTimer::singleShot(0, this, &frmAD9888::readChipOnOpening);
+    }
+}
+
 void frmAD9888::readChipOnOpening() {
+    if (m_openingReadDone) return;
+    m_openingReadDone = true;
     if (!cardlink::state().Connected) return;
     QPointer<frmAD9888> self(this);
     setCardControlsEnabled(false);

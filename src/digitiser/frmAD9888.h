@@ -50,8 +50,9 @@ public:
     explicit frmAD9888(QWidget* parent = nullptr);
     ~frmAD9888() override;
 
-    // The opening read, run once the window is shown: when a card is connected, the chip's registers
-    // fill the rows; a read that brings no complete image shows "Failure" and leaves the rows at 0.
+    // The opening read, run once, right after the window is first shown (whoever opens it): when a
+    // card is connected, the chip's registers fill the rows; a read that brings no complete image
+    // shows "Failure" and leaves the rows at 0.
     void readChipOnOpening();
 
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
@@ -81,9 +82,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    bool m_openingReadScheduled = false;
+    bool m_openingReadDone = false;
+
     void buildTopRow(QWidget* client);
     void LoadFr1();
     void LoadFr2();

@@ -492,6 +492,8 @@ TEST_F(DigitiserEditorTest, menuItemClosesTheOtherWindowsAndOpensTheEditorOnTheC
     auto* opened = registry.findAs<frmAD9888>(frmAD9888::kName);
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->isVisible());
+    // The opening read follows the first showing.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return frames().size() == 2; }));
     EXPECT_EQ(opened->DigitizerLoadBlock(), blockAfterReading(chipA()));
     EXPECT_EQ(frames(), (QList<QByteArray>{rdee(255), rdee(254)}));
     settle();
