@@ -1,5 +1,11 @@
 #include "program.h"
+#include "shell_windows.h"
 #include "window_registry.h"
+
+#ifdef TRIVELM_WITH_DIGITISER
+#include "digitiser_windows.h"
+#include "frmAD9888.h"
+#endif
 
 #include <QApplication>
 
@@ -8,7 +14,14 @@ namespace {
 // The windows that menus and other windows open by name are made through the registry. Each
 // window's folder provides its factory; they are registered here, before the program starts.
 void registerWindows(shell::WindowRegistry& registry) {
-    Q_UNUSED(registry);
+    shell::registerShellWindows(registry);
+#ifdef TRIVELM_WITH_DIGITISER
+    digitiser::registerDigitiserWindows();
+    // The editor reads the chip once it is shown.
+    registry.setOpeningSteps(QString::fromLatin1(digitiser::frmAD9888::kName), [](QWidget* window) {
+        if (auto* editor = qobject_cast<digitiser::frmAD9888*>(window)) editor->readChipOnOpening();
+    });
+#endif
 }
 
 } // namespace

@@ -14,6 +14,7 @@ struct Script {
     QQueue<MsgAnswer> messages;
     QQueue<std::optional<QString>> inputs;
     QQueue<QString> files;
+    QQueue<std::optional<NameBoxAnswer>> nameBoxes;
     bool unattended = false;
     QList<dialogs::Shown> shown;
 };
@@ -141,6 +142,18 @@ void answerNextInput(std::optional<QString> answer) {
 void answerNextFile(const QString& path) {
     script().files.enqueue(path);
 }
+void answerNextNameBox(std::optional<NameBoxAnswer> answer) {
+    script().nameBoxes.enqueue(std::move(answer));
+}
+
+std::optional<std::optional<NameBoxAnswer>> scriptedNameBox(const QString& title) {
+    Script& s = script();
+    s.shown.append({Kind::NameBox, QString(), title, MsgButtons::OkCancel});
+    if (!s.nameBoxes.isEmpty()) return s.nameBoxes.dequeue();
+    if (s.unattended) return std::optional<NameBoxAnswer>();
+    return std::nullopt;
+}
+
 void setUnattended(bool unattended) {
     script().unattended = unattended;
 }
@@ -161,6 +174,7 @@ void clear() {
     s.messages.clear();
     s.inputs.clear();
     s.files.clear();
+    s.nameBoxes.clear();
     s.shown.clear();
 }
 

@@ -33,10 +33,16 @@ QString showOpenFile(const QString& caption, const QString& initialPath, const Q
 QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
                      QWidget* parent = nullptr);
 
+// The name input box's answer (frmInputBox): the preset name and the description.
+struct NameBoxAnswer {
+    QString name;
+    QString description;
+};
+
 // The test side.
 namespace dialogs {
 
-enum class Kind { Message, Input, OpenFile, SaveFile };
+enum class Kind { Message, Input, OpenFile, SaveFile, NameBox };
 
 // One dialog as it was asked for.
 struct Shown {
@@ -51,6 +57,12 @@ struct Shown {
 void answerNextMessage(MsgAnswer answer);
 void answerNextInput(std::optional<QString> answer);
 void answerNextFile(const QString& path);
+// Nothing answers Cancel.
+void answerNextNameBox(std::optional<NameBoxAnswer> answer);
+
+// For frmInputBox: records the name box as asked for. Nothing when it is to be shown for real;
+// otherwise the answer given ahead (or Cancel when unattended), an empty inner value meaning Cancel.
+std::optional<std::optional<NameBoxAnswer>> scriptedNameBox(const QString& title);
 
 // Unattended: a dialog without a queued answer is not shown either; it takes the safe answer
 // (OK or Cancel for a message box, Cancel for an input box or a file dialog).

@@ -1,11 +1,14 @@
 #include "frmStart.h"
 
 #include "card_parameters.h"
+#include "card_preset_area.h"
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "main_window_widgets.h"
 #include "module_state.h"
+#include "resolution_lookup.h"
+#include "test_bars.h"
 #include "twips.h"
 #include "value_conversions.h"
 #include "window_registry.h"
@@ -49,9 +52,6 @@ constexpr int kTitleHeight = 720;
 
 constexpr quint32 kLampColour = 0x80FF80;   // &HBBGGRR: light green
 constexpr quint32 kNoticeColour = 0xFFFFC0; // red 192, green 255, blue 255
-
-// Line counts of the card-memory slots.
-const char* const kLineCounts[] = {"480", "600", "720", "768", "864", "960", "1024", "1080", "1200"};
 
 // The menu bar: top-level menus, then their items with the state they have when the window is created.
 struct MenuItem {
@@ -111,14 +111,14 @@ const QStringList& keptWindows() {
     return names;
 }
 
-// The stacked test bars.
-const char* const kTestBars[] = {"frmTest", "frmTestC", "frmTestG"};
-
 // A port number is a whole number the settings can hold.
 constexpr int kHighestPort = 32767;
 
-void pause(int ms) {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
+QStringList listItems(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
 }
 
 } // namespace
@@ -127,6 +127,26 @@ QString softwareVersionText(int major, int minor, int revision) {
     QString text = QStringLiteral(" Software Version %1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
     if (revision > 0) text += QStringLiteral(".%1").arg(revision);
     return text + QLatin1Char(' ');
+}
+
+QString currentResolutionName(const QByteArray& block) {
+    const auto* main = windowRegistry().findAs<frmStart>(QString::fromLatin1(frmStart::kName));
+    if (main == nullptr) return {};
+    return cardlink::LookupResolutionName(block, main->vBorders(), main->hBorders(), cardlink::state().Db);
+}
+
+void frmStart::pause(int ms) {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
+}
+
+QStringList frmStart::vGroups() const {
+    return listItems(m_lstVGroup);
+}
+QStringList frmStart::vBorders() const {
+    return listItems(m_lstVBorders);
+}
+QStringList frmStart::hBorders() const {
+    return listItems(m_lstHBorders);
 }
 
 frmStart::frmStart(SettingsStore& settings, const QString& databasePath, QWidget* parent)
@@ -225,16 +245,16 @@ void frmStart::buildControls() {
     };
     m_lstVGroup = list("lstVGroup", 3960, 4320, 1095, 255);
     m_lstHGroup = list("lstHGroup", 3960, 4560, 1095, 255);
-    for (const char* lines : kLineCounts)
-        m_lstHGroup->addItem(QString::fromLatin1(lines));
+    for (int lines : cardlink::presetarea::kSlotLineCounts)
+        m_lstHGroup->addItem(QString::number(lines));
     m_lstVBorders = list("lstVBorders", 4200, 2400, 975, 255);
     m_lstHBorders = list("lstHBorders", 4200, 2760, 975, 255);
 
-    auto* txtMsg = lineEdit("Text1");
-    QPalette notice = txtMsg->palette();
+    m_txtMsg = lineEdit("Text1");
+    QPalette notice = m_txtMsg->palette();
     notice.setColor(QPalette::Base, controls::toQColor(kNoticeColour));
-    txtMsg->setPalette(notice);
-    place(txtMsg, "txtMsg", 120, 1080, 1815, 375)->hide();
+    m_txtMsg->setPalette(notice);
+    place(m_txtMsg, "txtMsg", 120, 1080, 1815, 375)->hide();
 
     m_cmdExit = new QPushButton(QStringLiteral("E&xit"), m_client);
     place(m_cmdExit, "cmdExit", 4680, 5040, 975, 350);
@@ -267,8 +287,27 @@ void frmStart::buildMenus() {
         action->setCheckable(item.checkable);
         m_items.insert(action->objectName(), action);
     }
-    connect(qobject_cast<QAction*>(m_items.value(QStringLiteral("mnuExit"))), &QAction::triggered, this,
-            &frmStart::mnuExit_Click);
+    const std::pair<const char*, void (frmStart::*)()> handlers[] = {
+        {"mnuFile2Mem", &frmStart::mnuFile2Mem_Click},
+        {"mnuExit", &frmStart::mnuExit_Click},
+        {"mnuDisplayAdj", &frmStart::mnuDisplayAdj_Click},
+        {"mnuPanel", &frmStart::mnuPanel_Click},
+        {"mnuTransmitter", &frmStart::mnuTransmitter_Click},
+        {"mnuLaser", &frmStart::mnuLaser_Click},
+        {"mnuReadMonInfo", &frmStart::mnuReadMonInfo_Click},
+        {"mnuParams", &frmStart::mnuParams_Click},
+        {"mnuTests", &frmStart::mnuTests_Click},
+        {"mnuDatabase", &frmStart::mnuDatabase_Click},
+        {"mnuAutoPresets", &frmStart::mnuAutoPresets_Click},
+        {"mnuReadAutopresets", &frmStart::mnuReadAutopresets_Click},
+        {"mnuDBversion", &frmStart::mnuDBversion_Click},
+    };
+    for (const auto& [name, handler] : handlers)
+        connect(menuItem(name), &QAction::triggered, this, handler);
+}
+
+QAction* frmStart::menuItem(const char* name) const {
+    return qobject_cast<QAction*>(m_items.value(QString::fromLatin1(name)));
 }
 
 void frmStart::Form_Load(const QString& databasePath) {
@@ -501,11 +540,7 @@ void frmStart::closeEvent(QCloseEvent* event) {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().abortReplyWait();
     const QPoint at = controls::pixelsToTwips(pos());
     m_settings.storeWindowPosition(QString::fromLatin1(kName), {at.x(), at.y()});
-    if (st.AllBarsMode != 0) {
-        for (const char* bar : kTestBars)
-            windowRegistry().close(QString::fromLatin1(bar));
-        st.AllBarsMode = 0;
-    }
+    endAllTestBars();
     emit exitRequested();
 }
 
@@ -537,6 +572,7 @@ void frmStart::showLinkMessage(const QString& text) {
 }
 
 void frmStart::closeAllWindows() {
+    ++m_linkFailures;
     windowRegistry().closeAll();
 }
 
@@ -545,6 +581,7 @@ void frmStart::closeOtherWindows() {
 }
 
 void frmStart::applyLinkLostLook(cardlink::LinkLostLook look) {
+    ++m_linkFailures;
     applyLook(look == cardlink::LinkLostLook::Short ? Look::LinkLostShort : Look::LinkLostFull);
 }
 

@@ -38,8 +38,67 @@ inline constexpr char kMsgNoDatabase[] =
     "Load Auto Presets are not available.";
 inline constexpr char kPasswordPrompt[] = "Enter your password :";
 
+// Message texts of the menus.
+inline constexpr char kMsgDviNoAdjustment[] =
+    "Card set in DVI mode. Display Adjustment works only in DEMO mode.";
+inline constexpr char kMsgDviNoPresets[] = "Card set in DVI mode. No Presets in this mode.";
+inline constexpr char kMsgChooseLaser[] = "For NEW(Omron) Laser click 'YES', for OLD laser click 'NO'  ";
+inline constexpr char kTitleChooseLaser[] = "Choose the LASER";
+// The notice in txtMsg while the card memory or the monitor data are written.
+inline constexpr char kNoticeLoading[] = "Loading. Wait a minute...";
+// "Load &Auto Presets".
+inline constexpr char kMsgLoadPresets[] = "You are about to load Database of Presets to Memory of Trivelm.";
+inline constexpr char kTitleLoadPresets[] = "Database of Ptesets";
+inline constexpr char kNoticeLoadingOk[] = "Loading OK.";
+inline constexpr char kMsgLoadingOk[] = "Loading is OK.";
+inline constexpr char kMsgNotWritten[] = "Wrong Loading. Data is not written.";
+inline constexpr char kMsgNotCompatible[] = "Wrong Loading. Database is not compatible.";
+inline constexpr char kMsgTooManyRates[] =
+    "Wrong Loading. Database is not compatible: it has more than 16 refresh rates. Nothing is written.";
+inline constexpr char kMsgBadValue[] =
+    "Wrong Loading. Database is not compatible: preset %1 has a value that is "
+    "not a whole number from 0 to 255. Nothing is written.";
+inline constexpr char kMsgDatabaseUnreadable[] =
+    "Wrong Loading. The presets database cannot be read. Nothing is "
+    "written.\n%1";
+// "Autopresets DB &version".
+inline constexpr char kMsgDbVersion[] = "Autopresets DB Version is ";
+inline constexpr char kMsgDbVersionNotRead[] = "Autopresets DB Version could not be read from the card.";
+inline constexpr char kMsgNoConnection[] = "No connection with card";
+// "&Read Autopresets".
+inline constexpr char kPromptPage[] = "Enter EE Address you want to read from (&H00 - &H3E) :";
+inline constexpr char kTitlePage[] = "Read EE Memory";
+inline constexpr char kDefaultPage[] = "&H20";
+inline constexpr char kMsgBadPage[] = "\"%1\" is not a page from &H00 to &H3E.";
+// "Import &Monitor File".
+inline constexpr char kTitleImport[] = "Import Data from ";
+inline constexpr char kMsgImportNotValid[] = "Couldn't import this file : %1. It is not valid.";
+inline constexpr char kMsgImportUnreadable[] = "Couldn't read this file : %1. %2";
+inline constexpr char kMsgImportConfirm[] = "You are about to load the file to Trivelm";
+inline constexpr char kMsgImportFailed[] = "Couldn't load the file : %1. Writing to the Trivelm failed.";
+inline constexpr char kMsgImportDone[] = "File : %1 is loaded to the Trivelm.";
+
+// The windows the menus open, close or keep, by name.
+namespace windows {
+inline constexpr char Console[] = "frmConsole";
+inline constexpr char Digitiser[] = "frmAD9888";
+inline constexpr char Transmitter[] = "frmTransmitter";
+inline constexpr char Laser[] = "frmLaser";
+inline constexpr char LaserOmron[] = "frmLaserOmron";
+inline constexpr char Presets[] = "frmSettings";
+inline constexpr char Status[] = "frmStatus";
+inline constexpr char MonitorInfo[] = "frmReadEEMon";
+inline constexpr char PresetDump[] = "frmReadEEPresets";
+inline constexpr char RegisterDialog[] = "frmRLReg";
+inline constexpr char Connect[] = "frmConnect";
+} // namespace windows
+
 // " Software Version 5.19 ": major, ".", minor with two digits, ".revision" only when above 0.
 QString softwareVersionText(int major, int minor, int revision);
+
+// The name of the resolution a parameter block reports, looked up with the main window's border
+// lists in the open database; empty when it has none (or there is no main window or database).
+QString currentResolutionName(const QByteArray& block);
 
 class frmStart : public QMainWindow, public cardlink::LinkObserver {
     Q_OBJECT
@@ -69,6 +128,10 @@ public:
     void showAtStartUp(int port);
     void setSyncLamp(bool lit);
     bool hasDatabase() const { return m_db != nullptr; }
+    // The hidden lists: refresh-rate groups, vertical and horizontal borders.
+    QStringList vGroups() const;
+    QStringList vBorders() const;
+    QStringList hBorders() const;
 
     // Controls the main loop's sync display writes.
     QLineEdit* syncVerticalBox() const { return m_txtPar1; }
@@ -85,6 +148,20 @@ public:
     void mnuExit_Click();
     void SpinButton1_SpinDown();
     void SpinButton1_SpinUp();
+
+    // Menu handlers.
+    void mnuFile2Mem_Click();
+    void mnuDisplayAdj_Click();
+    void mnuPanel_Click();
+    void mnuTransmitter_Click();
+    void mnuLaser_Click();
+    void mnuReadMonInfo_Click();
+    void mnuParams_Click();
+    void mnuTests_Click();
+    void mnuDatabase_Click();
+    void mnuAutoPresets_Click();
+    void mnuReadAutopresets_Click();
+    void mnuDBversion_Click();
 
     // The link's requests.
     void showLinkMessage(const QString& text) override;
@@ -112,10 +189,18 @@ private:
     void askAccessCode();
     int portInBox() const;
     void requestExit();
+    QAction* menuItem(const char* name) const;
+    // Closes every loaded window whose name is not in keep, now.
+    void closeEveryWindowExcept(const QStringList& keep);
+    // The notice txtMsg in front with text at (left, top) of the window.
+    void showNotice(const QString& text, QPoint at);
+    void endPresetLoading(bool disconnectEnabled);
+    static void pause(int ms);
 
     SettingsStore& m_settings;
     std::unique_ptr<presetsdb::Database> m_db;
     QHash<QString, QObject*> m_items; // controls and menu items by name, for the looks
+    int m_linkFailures = 0;           // failure paths the link has run, counted for the import's writes
     bool m_unloaded = false;
     bool m_shownOnce = false;
 
@@ -135,6 +220,7 @@ private:
     QListWidget* m_lstHGroup = nullptr;
     QListWidget* m_lstVBorders = nullptr;
     QListWidget* m_lstHBorders = nullptr;
+    QLineEdit* m_txtMsg = nullptr;
     QPushButton* m_cmdExit = nullptr;
     QLabel* m_versionPanel = nullptr;
 };

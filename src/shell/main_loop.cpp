@@ -26,7 +26,21 @@ struct ServiceScope {
     bool& flag;
 };
 
+int g_serviceHolds = 0;
+
 } // namespace
+
+ServiceHold::ServiceHold() {
+    ++g_serviceHolds;
+}
+
+ServiceHold::~ServiceHold() {
+    --g_serviceHolds;
+}
+
+bool ServiceHold::held() {
+    return g_serviceHolds > 0;
+}
 
 MainLoop::MainLoop(frmStart& window, int serviceIntervalMs, QObject* parent)
     : QObject(parent), m_window(window) {
@@ -61,7 +75,7 @@ void MainLoop::serviceTick() {
         quit();
         return;
     }
-    if (!st.Connected || m_inService) return;
+    if (!st.Connected || m_inService || ServiceHold::held()) return;
     // An exchange is running (a window's handler talks to the card): this pass waits for the next tick.
     if (cardlink::deviceLink().exchangeRunning()) return;
     ServiceScope scope(m_inService);

@@ -12,6 +12,10 @@ bool WindowRegistry::hasFactory(const QString& name) const {
     return m_factories.contains(name);
 }
 
+void WindowRegistry::setOpeningSteps(const QString& name, OpeningSteps steps) {
+    m_openingSteps.insert(name, std::move(steps));
+}
+
 void WindowRegistry::addWindow(const QString& name, QWidget* window) {
     track(name, window, false);
 }
@@ -46,6 +50,21 @@ QWidget* WindowRegistry::window(const QString& name) {
     return created;
 }
 
+QWidget* WindowRegistry::show(const QString& name) {
+    const bool loaded = isLoaded(name);
+    QPointer<QWidget> w = window(name);
+    if (w.isNull()) return nullptr;
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (!loaded) {
+        auto steps = m_openingSteps.constFind(name);
+        if (steps != m_openingSteps.constEnd() && *steps) (*steps)(w);
+    }
+    return w.isNull() || find(name) != w ? nullptr : w.data();
+}
+
 QStringList WindowRegistry::loadedNames() const {
     QStringList names;
     for (auto it = m_windows.constBegin(); it != m_windows.constEnd(); ++it)
@@ -71,6 +90,17 @@ void WindowRegistry::close(const QString& name) {
             if (owned) w->deleteLater();
         },
         Qt::QueuedConnection);
+}
+
+void WindowRegistry::closeNow(const QString& name) {
+    auto it = m_windows.find(name);
+    if (it == m_windows.end()) return;
+    const Entry entry = *it;
+    release(name);
+    if (QWidget* w = entry.window.data()) {
+        w->close();
+        if (entry.owned) w->deleteLater();
+    }
 }
 
 void WindowRegistry::closeAllExcept(const QStringList& keep) {

@@ -23,9 +23,14 @@ class WindowRegistry : public QObject {
 public:
     using Factory = std::function<QWidget*()>;
 
+    using OpeningSteps = std::function<void(QWidget*)>;
+
     // Registers how the window of that name is made (a later registration replaces an earlier one).
     void registerFactory(const QString& name, Factory factory);
     bool hasFactory(const QString& name) const;
+    // Steps a window of that name runs once it is first shown by show(), for a window that talks to
+    // the card when it opens (the rest of its loading runs when it is made).
+    void setOpeningSteps(const QString& name, OpeningSteps steps);
 
     // Adds a window made elsewhere (the main window). The registry closes it but never deletes it.
     void addWindow(const QString& name, QWidget* window);
@@ -39,12 +44,19 @@ public:
     QWidget* window(const QString& name);
     // Names of the loaded windows.
     QStringList loadedNames() const;
+    // Shows the window of that name without waiting for it (not modal). A loaded window is only
+    // brought up again; one made now is shown and then runs its opening steps. None when the window
+    // has no factory, or when it closed during its opening steps.
+    QWidget* show(const QString& name);
 
     // Closes every loaded window whose name is not in keep, deferred (see above).
     void closeAllExcept(const QStringList& keep);
     void closeAll() { closeAllExcept({}); }
     // Closes one window, deferred, when it is loaded.
     void close(const QString& name);
+    // Closes one window now, when it is loaded (for the program's own closes outside the link's error
+    // paths); it leaves the registry at once, so the next use makes a new one.
+    void closeNow(const QString& name);
 
 signals:
     // A window left the registry (closed by the user, by the program or deleted).
@@ -59,6 +71,7 @@ private:
     void release(const QString& name);
 
     QHash<QString, Factory> m_factories;
+    QHash<QString, OpeningSteps> m_openingSteps;
     QHash<QString, Entry> m_windows;
 };
 

@@ -1,0 +1,169 @@
+#include "frmInputBox.h"
+
+#include "card_parameters.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmStart.h"
+#include "module_state.h"
+#include "text_combo_box.h"
+#include "twips.h"
+
+#ifdef TRIVELM_WITH_PRESETSDB
+#include "presets_database.h"
+#endif
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace shell {
+
+namespace {
+
+constexpr int kClientWidth = 5280;
+constexpr int kClientHeight = 1650;
+
+// Cancel sets it, OK clears it; it keeps its value from one use of the box to the next.
+bool g_cancelled = false;
+
+QStringList presetNames() {
+#ifdef TRIVELM_WITH_PRESETSDB
+    if (const presetsdb::Database* db = cardlink::state().Db) {
+        const auto names = db->listPresetNames();
+        if (names.ok()) return *names;
+    }
+#endif
+    return {};
+}
+
+QString descriptionOf(const QString& name) {
+#ifdef TRIVELM_WITH_PRESETSDB
+    if (const presetsdb::Database* db = cardlink::state().Db) {
+        const auto row = db->findPreset(presetsdb::PresetTable::Defaults, name);
+        if (row.ok() && row->has_value()) return (*row)->description();
+    }
+#endif
+    Q_UNUSED(name);
+    return {};
+}
+
+} // namespace
+
+frmInputBox::frmInputBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)));
+    setModal(true);
+
+    m_txtInput = new QLineEdit(this);
+    m_txtInput->setObjectName(QStringLiteral("txtInput"));
+    m_txtInput->setGeometry(controls::twipsToPixels(QRect(240, 1080, 2535, 372)));
+
+    m_cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setGeometry(controls::twipsToPixels(QRect(4080, 120, 852, 372)));
+    m_cmdOK->setDefault(true);
+    m_cmdOK->setAutoDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmInputBox::cmdOK_Click);
+
+    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setGeometry(controls::twipsToPixels(QRect(4080, 600, 852, 372)));
+    m_cmdCancel->setAutoDefault(false);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmInputBox::cmdCancel_Click);
+
+    m_cboPresets = new TextComboBox(this);
+    m_cboPresets->setObjectName(QStringLiteral("cboPresets"));
+    m_cboPresets->setGeometry(controls::twipsToPixels(QRect(240, 240, 2535, 315)));
+    connect(m_cboPresets, &TextComboBox::Click, this, &frmInputBox::cboPresets_Click);
+    connect(m_cboPresets, &TextComboBox::Change, this, &frmInputBox::cboPresets_Click);
+
+    m_lblDescription = new QLabel(QStringLiteral("Enter  'Description' (Optional) :"), this);
+    m_lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    m_lblDescription->setGeometry(controls::twipsToPixels(QRect(360, 720, 2415, 255)));
+
+    setTabOrder(m_txtInput, m_cmdOK);
+    setTabOrder(m_cmdOK, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_cboPresets);
+    m_txtInput->setFocus();
+}
+
+void frmInputBox::Form_Load() {
+    cardlink::ModuleState& st = cardlink::state();
+    if (const QCursor* pointer = QGuiApplication::overrideCursor()) m_pointer = pointer->shape();
+    move(controls::twipsToPixels(QPoint(st.InputBoxLeft, st.InputBoxTop)));
+
+    const QStringList names = presetNames();
+    if (names.isEmpty()) return;
+    m_cboPresets->addItems(names);
+    if (!st.Connected) return;
+
+    st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+    if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
+        select(0);
+        return;
+    }
+    st.SelectedPresetName = currentResolutionName(st.CardParams);
+    const int proposed = names.indexOf(st.SelectedPresetName); // exact, case-sensitive
+    select(proposed >= 0 && !st.SelectedPresetName.isEmpty() ? proposed : 0);
+}
+
+void frmInputBox::select(int index) {
+    {
+        const QSignalBlocker block(m_cboPresets);
+        m_cboPresets->setText(m_cboPresets->itemText(index));
+    }
+    cboPresets_Click();
+}
+
+void frmInputBox::cboPresets_Click() {
+    const QString name = m_cboPresets->text();
+    m_txtInput->setText(descriptionOf(name));
+    cardlink::state().InputResult = name;
+}
+
+void frmInputBox::cmdOK_Click() {
+    g_cancelled = false;
+    accept();
+}
+
+void frmInputBox::cmdCancel_Click() {
+    reject();
+}
+
+void frmInputBox::reject() {
+    g_cancelled = true;
+    QDialog::reject();
+}
+
+void frmInputBox::done(int result) {
+    cardlink::ModuleState& st = cardlink::state();
+    if (g_cancelled) {
+        st.InputResult.clear();
+        st.InputDescription.clear();
+    } else {
+        st.InputResult = m_cboPresets->text();
+        st.InputDescription = m_txtInput->text();
+    }
+    // The screen-wide pointer as it was when the box opened.
+    const QCursor* now = QGuiApplication::overrideCursor();
+    if (m_pointer && now != nullptr && now->shape() != *m_pointer)
+        QGuiApplication::changeOverrideCursor(*m_pointer);
+    QDialog::done(result);
+}
+
+void showInputBox(QWidget* parent) {
+    cardlink::ModuleState& st = cardlink::state();
+    if (const auto scripted = dialogs::scriptedNameBox(QString::fromLatin1(frmInputBox::kCaption))) {
+        st.InputResult = *scripted ? (*scripted)->name : QString();
+        st.InputDescription = *scripted ? (*scripted)->description : QString();
+        return;
+    }
+    frmInputBox box(parent);
+    box.Form_Load();
+    box.exec();
+}
+
+} // namespace shell

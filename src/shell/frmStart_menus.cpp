@@ -1,0 +1,363 @@
+// The main window's menu items: the windows they open (closing others first and handing values over),
+// loading the presets database into the card's memory, the stamp's version, the card-memory dump and
+// importing a monitor data file.
+
+#include "frmStart.h"
+
+#include "card_parameters.h"
+#include "card_preset_area.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmWait.h"
+#include "link_clock.h"
+#include "main_loop.h"
+#include "module_state.h"
+#include "monitor_data.h"
+#include "test_bars.h"
+#include "window_registry.h"
+
+#ifdef TRIVELM_WITH_PRESETSDB
+#include "presets_database.h"
+#endif
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace shell {
+
+namespace {
+
+QStringList names(std::initializer_list<const char*> list) {
+    QStringList result;
+    for (const char* n : list)
+        result << QString::fromLatin1(n);
+    return result;
+}
+
+QWidget* openWindow(const char* name) {
+    return windowRegistry().show(QString::fromLatin1(name));
+}
+
+// Progress of the card-memory loading: the most the bar shows.
+constexpr int kLoadingSteps = 255;
+// Progress of an import: 14 steps, of which 6 or 12 are chunks.
+constexpr int kImportSteps = 14;
+// How long "Loading OK." and a refusal stay before the notice goes.
+constexpr int kNoticeMs = 2000;
+
+QString refusalText(const cardlink::PresetAreaPlan& plan) {
+    switch (plan.refusal) {
+    case cardlink::PresetPlanRefusal::None:
+    case cardlink::PresetPlanRefusal::NotCompatible:
+        break;
+    case cardlink::PresetPlanRefusal::TooManyGroups:
+        return QString::fromLatin1(kMsgTooManyRates);
+    case cardlink::PresetPlanRefusal::BadValue:
+        return QString::fromLatin1(kMsgBadValue).arg(plan.detail);
+    case cardlink::PresetPlanRefusal::DatabaseError:
+        return QString::fromLatin1(kMsgDatabaseUnreadable).arg(plan.detail);
+    }
+    return QString::fromLatin1(kMsgNotCompatible);
+}
+
+cardlink::PresetRowsOfRate presetRowsOfRate() {
+    return [](int rate) -> presetsdb::Result<presetsdb::RowSet> {
+#ifdef TRIVELM_WITH_PRESETSDB
+        if (const presetsdb::Database* db = cardlink::state().Db) return db->presetsOfRate(rate);
+#endif
+        Q_UNUSED(rate);
+        return presetsdb::Result<presetsdb::RowSet>::failure(QStringLiteral("No presets database is open."));
+    };
+}
+
+} // namespace
+
+void frmStart::closeEveryWindowExcept(const QStringList& keep) {
+    WindowRegistry& registry = windowRegistry();
+    for (const QString& name : registry.loadedNames())
+        if (!keep.contains(name)) registry.closeNow(name);
+}
+
+void frmStart::showNotice(const QString& text, QPoint at) {
+    m_txtMsg->setText(text);
+    m_txtMsg->raise();
+    m_txtMsg->move(at);
+    m_txtMsg->show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+void frmStart::mnuDisplayAdj_Click() {
+    ServiceHold hold;
+    cardlink::ModuleState& st = cardlink::state();
+    if (st.Connected) {
+        st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        const cardlink::CardParameterBlock block(st.CardParams);
+        if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
+            if (!*block.rgbInput()) {
+                showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
+                            this);
+                st.DemoMode = 1;
+            } else {
+                st.SelectedPresetName = currentResolutionName(st.CardParams);
+                st.DemoMode = st.SelectedPresetName.isEmpty() ? 1 : 0;
+            }
+        } else {
+            st.DemoMode = 1;
+        }
+    } else {
+        st.CardParams.clear();
+        st.DemoMode = 1;
+    }
+    openWindow(windows::Console);
+}
+
+void frmStart::mnuPanel_Click() {
+    ServiceHold hold;
+    closeEveryWindowExcept(names({kName, windows::Presets, windows::Connect}));
+    openWindow(windows::Digitiser);
+}
+
+void frmStart::mnuTransmitter_Click() {
+    ServiceHold hold;
+    closeEveryWindowExcept(names({kName, windows::Presets, windows::Connect}));
+    openWindow(windows::Transmitter);
+}
+
+void frmStart::mnuLaser_Click() {
+    ServiceHold hold;
+    closeEveryWindowExcept(names({kName, windows::Connect}));
+    auto ask = [this] {
+        const MsgAnswer answer = showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
+                                             QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
+        return answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
+    };
+    cardlink::ModuleState& st = cardlink::state();
+    const char* editor = nullptr;
+    if (!st.Connected) {
+        editor = ask();
+    } else {
+        if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1)
+            st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        // The firmware's major number chooses the editor; a block without it leaves the choice to the user.
+        const std::optional<int> major = cardlink::CardParameterBlock(st.CardParams).firmwareMajor();
+        if (major && *major <= 9)
+            editor = windows::Laser;
+        else if (major && *major <= 20)
+            editor = windows::LaserOmron;
+        else
+            editor = ask();
+    }
+    openWindow(editor);
+}
+
+void frmStart::mnuReadMonInfo_Click() {
+    ServiceHold hold;
+    QPointer<frmStart> self(this);
+    setEnabled(false);
+    showWaitWindow();
+    openWindow(windows::MonitorInfo);
+    closeWaitWindow();
+    if (self) setEnabled(true);
+}
+
+void frmStart::mnuParams_Click() {
+    ServiceHold hold;
+    openWindow(windows::Status);
+}
+
+void frmStart::mnuDatabase_Click() {
+    ServiceHold hold;
+    const cardlink::ModuleState& st = cardlink::state();
+    // The parameter block kept last decides; it is not read again.
+    const std::optional<bool> rgb = cardlink::CardParameterBlock(st.CardParams).rgbInput();
+    if (st.Connected && rgb && !*rgb) {
+        showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this);
+        return;
+    }
+    windowRegistry().closeNow(QString::fromLatin1(windows::RegisterDialog));
+    openWindow(windows::Presets);
+}
+
+void frmStart::mnuTests_Click() {
+    toggleAllTestBars(this, menuItem("mnuTests"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The card memory's preset area
+
+void frmStart::mnuAutoPresets_Click() {
+    ServiceHold hold;
+    QPointer<frmStart> self(this);
+    const bool disconnectEnabled = m_cmdDisconnect->isEnabled();
+    menuItem("mnuAutoPresets")->setEnabled(false);
+    m_cmdDisconnect->setEnabled(false);
+
+    if (showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
+                    QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this) != MsgAnswer::Ok) {
+        endPresetLoading(disconnectEnabled);
+        return;
+    }
+    QPointer<frmWait> wait = showWaitWindow();
+    if (wait) wait->ProgBar()->setMaximum(kLoadingSteps);
+    showNotice(QString::fromLatin1(kNoticeLoading),
+               QPoint((width() - m_txtMsg->width()) / 2, frameGeometry().height() / 2));
+
+    // The whole loading is planned before the first write: a database the area cannot hold is refused
+    // with nothing written.
+    const cardlink::PresetAreaPlan plan = cardlink::planPresetArea(vGroups(), presetRowsOfRate());
+    if (!plan.ok()) {
+        closeWaitWindow();
+        showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this);
+        pause(kNoticeMs);
+        if (!self) return;
+        m_txtMsg->hide();
+        endPresetLoading(disconnectEnabled);
+        return;
+    }
+
+    const cardlink::PresetAreaEnding ending =
+        cardlink::writePresetArea(cardlink::deviceLink(), plan, [&](const cardlink::PresetSlotWrite& write) {
+            if (!self) return false;
+            if (wait) {
+                wait->raise();
+                wait->ProgBar()->setValue(write.progress());
+            }
+            return true;
+        });
+    if (!self) return;
+    switch (ending) {
+    case cardlink::PresetAreaEnding::Loaded:
+        m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
+        cardlink::waitWithoutUserInput(0);
+        pause(kNoticeMs);
+        if (!self) return;
+        m_txtMsg->hide();
+        closeWaitWindow();
+        showMessage(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this);
+        break;
+    case cardlink::PresetAreaEnding::NotWritten:
+        showMessage(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this);
+        m_txtMsg->hide();
+        closeWaitWindow();
+        break;
+    case cardlink::PresetAreaEnding::Stopped:
+        m_txtMsg->hide();
+        closeWaitWindow();
+        break;
+    }
+    if (self) endPresetLoading(disconnectEnabled);
+}
+
+void frmStart::endPresetLoading(bool disconnectEnabled) {
+    menuItem("mnuAutoPresets")->setEnabled(true);
+    // Disconnect is given back as it was: a link lost meanwhile keeps it disabled.
+    m_cmdDisconnect->setEnabled(disconnectEnabled && cardlink::state().Connected);
+    keepDatabaseItemsDisabled();
+}
+
+void frmStart::mnuDBversion_Click() {
+    if (!cardlink::state().Connected) {
+        showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this);
+        return;
+    }
+    ServiceHold hold;
+    QPointer<frmStart> self(this);
+    const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
+    const QString text =
+        version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);
+    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, self);
+}
+
+void frmStart::mnuReadAutopresets_Click() {
+    ServiceHold hold;
+    QPointer<frmStart> self(this);
+    cardlink::ModuleState& st = cardlink::state();
+    setEnabled(false);
+    // The prompt has no parent: a window of the disabled main window would be disabled too.
+    st.AutoPresetPage = showInput(QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage),
+                                  QString::fromLatin1(kDefaultPage))
+                            .value_or(QString());
+    const QString typed = st.AutoPresetPage;
+    const bool valid = cardlink::parseAutoPresetPage(typed).has_value();
+    if (!typed.isEmpty() && valid) {
+        showWaitWindow();
+        openWindow(windows::PresetDump);
+        closeWaitWindow();
+    }
+    if (!self) return;
+    setEnabled(true);
+    if (!typed.isEmpty() && !valid)
+        showMessage(QString::fromLatin1(kMsgBadPage).arg(typed), MsgButtons::Ok,
+                    QString::fromLatin1(kTitlePage), MsgIcon::None, this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Monitor data files
+
+void frmStart::mnuFile2Mem_Click() {
+    ServiceHold hold;
+    QPointer<frmStart> self(this);
+    const QString path = showOpenFile(QString::fromLatin1(kTitleImport),
+                                      programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
+                                      QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
+    if (path.isEmpty()) return;
+    const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
+    if (file.status == cardlink::MonitorFile::Status::NotValid) {
+        showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {}, MsgIcon::None,
+                    this);
+        return;
+    }
+    if (file.status == cardlink::MonitorFile::Status::Unreadable) {
+        showMessage(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error), MsgButtons::Ok, {},
+                    MsgIcon::None, this);
+        return;
+    }
+    if (showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
+        MsgAnswer::Ok)
+        return;
+
+    pause(1);
+    QPointer<frmWait> wait = showWaitWindow();
+    if (wait) {
+        wait->ProgBar()->setMaximum(kImportSteps);
+        wait->ProgBar()->setValue(1);
+    }
+    showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
+    cardlink::waitWithoutUserInput(0);
+
+    const int failuresBefore = m_linkFailures;
+    cardlink::MonitorWriteSteps steps;
+    steps.beforeChunk = [&](int k) {
+        if (!self) return false;
+        if (wait) {
+            wait->ProgBar()->setValue(k);
+            wait->raise();
+        }
+        return true;
+    };
+    steps.afterChunk = [] { cardlink::waitWithoutUserInput(0); };
+    steps.writeFailed = [&] { return !self || m_linkFailures != failuresBefore; };
+    const cardlink::MonitorWriteEnding ending =
+        cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
+    if (!self) return;
+    m_txtMsg->hide();
+    closeWaitWindow();
+    switch (ending) {
+    case cardlink::MonitorWriteEnding::Written:
+        cardlink::deviceLink().closePortIfOpen();
+        showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this);
+        break;
+    case cardlink::MonitorWriteEnding::WriteFailed:
+        showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this);
+        break;
+    case cardlink::MonitorWriteEnding::Stopped:
+        break;
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,41 @@
+#pragma once
+
+// The phase pattern window: alternating one-pixel white and black columns, on which the digitiser's
+// sampling phase is adjusted. A double click, Space or a click moves it between its stripe (or its
+// place beside the console) and the full screen, or closes it, by PhaseBarState and AllBarsMode;
+// Esc closes every test-pattern window.
+
+#include "test_bars.h"
+
+#include <QWidget>
+
+namespace shell {
+
+class frmTest : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmTest";
+
+    explicit frmTest(QWidget* parent = nullptr);
+
+    // Top 0, Left 0, the screen's height and width.
+    void fullScreen();
+    // Back to TestBarTop and TestBarHeight (Left and Width stay).
+    void backToStripe();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void apply(PhaseBarInput input);
+    void escape();
+
+    QImage m_pattern;
+};
+
+} // namespace shell

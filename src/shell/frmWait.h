@@ -1,0 +1,32 @@
+#pragma once
+
+// The progress window: a progress bar that long card operations drive while they run. It centres
+// itself when it loads; the caller sets the bar's maximum and values and closes it at the end.
+
+#include <QDialog>
+
+class QProgressBar;
+
+namespace shell {
+
+class frmWait : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmWait";
+
+    explicit frmWait(QWidget* parent = nullptr);
+
+    QProgressBar* ProgBar() const { return m_progBar; }
+
+private:
+    QProgressBar* m_progBar;
+};
+
+// Shows the progress window (made when it is not loaded) and brings it to the front.
+frmWait* showWaitWindow();
+// The progress window when it is loaded.
+frmWait* waitWindow();
+// Closes it when it is loaded.
+void closeWaitWindow();
+
+} // namespace shell

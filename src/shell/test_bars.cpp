@@ -1,0 +1,156 @@
+#include "test_bars.h"
+
+#include "frmTest.h"
+#include "frmTestC.h"
+#include "frmTestG.h"
+#include "link_clock.h"
+#include "module_state.h"
+#include "shell_windows.h"
+#include "twips.h"
+#include "window_registry.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstring>
+
+namespace shell {
+
+namespace {
+
+// PhaseBarState outside the stacked bars.
+constexpr int kShownA = 1;     // the console's placement A
+constexpr int kFullScreen = 2; // full screen
+constexpr int kCloseNext = 3;  // the next Space or click closes it
+constexpr int kShownB = 5;     // the console's placement B
+// PhaseBarState in the stacked bars.
+constexpr int kInStripe = 0;
+constexpr int kStripeFullScreen = 1;
+
+// ColorBarState.
+constexpr int kColorBarsB = 5;
+constexpr int kColorBarsA = 1;
+constexpr int kGrayBarsA = 11;
+
+const char* const kBarWindows[] = {frmTest::kName, frmTestC::kName, frmTestG::kName};
+
+QScreen* screenOf(QWidget* window) {
+    QScreen* screen = window != nullptr ? window->screen() : nullptr;
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+PhaseBarStep phaseBarStep(bool allBarsMode, int state, PhaseBarInput input) {
+    if (allBarsMode) {
+        if (state == kInStripe) return {PhaseBarMove::FullScreen, kStripeFullScreen};
+        return {PhaseBarMove::BackToStripe, kInStripe};
+    }
+    if (input == PhaseBarInput::DoubleClick) return {PhaseBarMove::FullScreen, kFullScreen};
+    switch (state) {
+    case 0:
+    case kShownB:
+        return {PhaseBarMove::Stay, state};
+    case kShownA:
+        return {PhaseBarMove::Stay, kFullScreen};
+    case kFullScreen:
+        return {PhaseBarMove::Stay, kCloseNext};
+    default:
+        return {PhaseBarMove::Close, 0};
+    }
+}
+
+bool colorBarCloses(int state, ColorBarPlace place) {
+    if (place == ColorBarPlace::BesideThePicture) return state != kColorBarsB;
+    return state == kColorBarsA || state == kGrayBarsA;
+}
+
+QImage phasePattern(QSize devicePixels) {
+    QImage image(devicePixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    auto* first = reinterpret_cast<QRgb*>(image.scanLine(0));
+    for (int x = 0; x < image.width(); ++x)
+        first[x] = x % 2 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    const auto rowBytes = static_cast<size_t>(image.width()) * sizeof(QRgb);
+    for (int y = 1; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), first, rowBytes);
+    return image;
+}
+
+QString programFilePath(const QString& fileName) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+}
+
+void setOuterTop(QWidget* w, int top) {
+    w->move(w->frameGeometry().x(), top);
+}
+void setOuterLeft(QWidget* w, int left) {
+    w->move(left, w->frameGeometry().y());
+}
+void setOuterWidth(QWidget* w, int width) {
+    w->resize(qMax(1, width - (w->frameGeometry().width() - w->width())), w->height());
+}
+void setOuterHeight(QWidget* w, int height) {
+    w->resize(w->width(), qMax(1, height - (w->frameGeometry().height() - w->height())));
+}
+
+void closeTestBars() {
+    for (const char* name : kBarWindows)
+        windowRegistry().closeNow(QString::fromLatin1(name));
+}
+
+void endAllTestBars() {
+    cardlink::ModuleState& st = cardlink::state();
+    if (st.AllBarsMode == 0) return;
+    closeTestBars();
+    st.AllBarsMode = 0;
+}
+
+void toggleAllTestBars(QWidget* opener, QAction* item) {
+    cardlink::ModuleState& st = cardlink::state();
+    if (st.AllBarsMode != 0) {
+        st.AllBarsMode = 0;
+        closeTestBars();
+        if (item != nullptr) item->setChecked(false);
+        return;
+    }
+    if (item != nullptr) item->setChecked(true);
+    cardlink::waitWithoutUserInput(0);
+
+    auto* test = qobject_cast<frmTest*>(shellWindow(frmTest::kName));
+    auto* color = qobject_cast<frmTestC*>(shellWindow(frmTestC::kName));
+    auto* gray = qobject_cast<frmTestG*>(shellWindow(frmTestG::kName));
+    if (test == nullptr || color == nullptr || gray == nullptr) return;
+    QWidget* const bars[] = {test, color, gray};
+
+    // Shown first: a window's frame, and so its outer size, is known once it is shown.
+    st.AllBarsMode = 1;
+    for (QWidget* bar : bars)
+        bar->show();
+    cardlink::waitWithoutUserInput(0);
+
+    // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
+    // window.
+    const QRect screen = screenOf(opener)->geometry();
+    const int h = test->frameGeometry().height();
+    setOuterTop(test, screen.bottom() + 1 - h);
+    setOuterTop(color, screen.bottom() + 1 - 2 * h);
+    setOuterTop(gray, screen.bottom() + 1 - 3 * h);
+    const int w = screenOf(opener)->availableGeometry().width();
+    for (QWidget* bar : bars) {
+        setOuterLeft(bar, screen.left());
+        setOuterWidth(bar, w);
+    }
+    color->loadPicture(programFilePath(QString::fromLatin1(kColorBarsPicture)));
+    gray->loadPicture(programFilePath(QString::fromLatin1(kGrayBarsPicture)));
+
+    const QRect outer = test->frameGeometry();
+    st.TestBarTop = controls::pixelsToTwips(outer.y());
+    st.TestBarHeight = controls::pixelsToTwips(outer.height());
+    test->raise();
+    test->activateWindow();
+}
+
+} // namespace shell

@@ -1,0 +1,56 @@
+#pragma once
+
+// The test-pattern windows' shared rules: how frmTest and frmTestC react to the user in each state of
+// the test-bar module variables, where the windows go, and the stacked bars that the "&Test Bars"
+// menu items of the main window and of the digitiser editor open and close.
+
+#include <QImage>
+#include <QString>
+
+class QAction;
+class QWidget;
+
+namespace shell {
+
+// frmTest: a double click, or the release of the Space key or of a mouse button.
+enum class PhaseBarInput { DoubleClick, Release };
+enum class PhaseBarMove { Stay, FullScreen, BackToStripe, Close };
+struct PhaseBarStep {
+    PhaseBarMove move;
+    int state; // the new PhaseBarState
+    bool operator==(const PhaseBarStep&) const = default;
+};
+PhaseBarStep phaseBarStep(bool allBarsMode, int phaseBarState, PhaseBarInput input);
+
+// frmTestC: whether a mouse-button release closes it, over its picture or beside it.
+enum class ColorBarPlace { BesideThePicture, OnThePicture };
+bool colorBarCloses(int colorBarState, ColorBarPlace place);
+
+// The phase pattern over devicePixels: every row the same, even columns (from 0 at the left) white,
+// odd columns black, one device pixel each.
+QImage phasePattern(QSize devicePixels);
+
+// A picture file in the program's folder.
+QString programFilePath(const QString& fileName);
+inline constexpr char kColorBarsPicture[] = "colorC.bmp";
+inline constexpr char kGrayBarsPicture[] = "colorG.bmp";
+
+// "&Test Bars": when the stacked bars stand (AllBarsMode not 0), closes them and unchecks item;
+// otherwise checks item and opens frmTest, frmTestC (colour bars) and frmTestG (gray bars) as
+// full-width stripes at the bottom of the opener's screen, frmTest lowest, and keeps frmTest's
+// stripe in TestBarTop and TestBarHeight. item may be none.
+void toggleAllTestBars(QWidget* opener, QAction* item);
+
+// Closes whichever of the three windows is open.
+void closeTestBars();
+// Ends the stacked bars when they stand: closes the three windows and sets AllBarsMode to 0 (an
+// opener does this when it closes).
+void endAllTestBars();
+
+// Outer geometry (frame included), the way the windows are placed.
+void setOuterTop(QWidget* window, int top);
+void setOuterLeft(QWidget* window, int left);
+void setOuterWidth(QWidget* window, int width);
+void setOuterHeight(QWidget* window, int height);
+
+} // namespace shell

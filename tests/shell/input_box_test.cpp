@@ -1,0 +1,175 @@
+// The name input box: its list of presets, its proposal of the card's resolution, the description and
+// what it answers however it closes.
+
+#include "program_fixture.h"
+
+#include "dialogs.h"
+#include "frmInputBox.h"
+#include "module_state.h"
+#include "presets_database.h"
+#include "presetsdb_fixture.h"
+#include "text_combo_box.h"
+#include "twips.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace shell;
+using testsupport::ProgramFixture;
+
+namespace {
+
+class InputBoxTest : public ProgramFixture {
+protected:
+    void start(bool connected) {
+        // A copy of the default database with one row marked as deleted.
+        databasePath = copy.path();
+        ASSERT_TRUE(
+            presetsdb_test::execDirect(databasePath, presetsdb_test::defaultKey(),
+                                       "UPDATE tblDefValues SET Mark = 'x' WHERE Name = '640x480x72'"));
+        if (connected) storeUserSetting("StartUp", "PORT", "3");
+        startProgram();
+        ASSERT_EQ(cardlink::state().Connected, connected);
+        sim.clearFrames();
+    }
+
+    QString description(const QString& name) {
+        return (**cardlink::state().Db->findPreset(presetsdb::PresetTable::Defaults, name)).description();
+    }
+
+    static QStringList items(const TextComboBox* box) {
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        return names;
+    }
+
+    presetsdb_test::DatabaseCopy copy;
+};
+
+} // namespace
+
+TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
+    ASSERT_TRUE(sim.setMode("1024x768x60"));
+    start(false);
+    cardlink::state().InputBoxLeft = 1440;
+    cardlink::state().InputBoxTop = 720;
+    frmInputBox box;
+    box.Form_Load();
+
+    const QStringList names = items(box.cboPresets());
+    EXPECT_EQ(names.size(), 22);
+    EXPECT_FALSE(names.contains("640x480x72"));
+    EXPECT_EQ(names.first(), "640x480x60"); // in sort order
+    EXPECT_EQ(box.cboPresets()->text(), "");
+    EXPECT_EQ(box.txtInput()->text(), "");
+    EXPECT_EQ(box.pos(), controls::twipsToPixels(QPoint(1440, 720)));
+    EXPECT_EQ(box.windowTitle(), "Enter the Name");
+    EXPECT_TRUE(sim.frames().isEmpty());
+
+    box.findChild<QPushButton*>("cmdOK")->click();
+    EXPECT_EQ(cardlink::state().InputResult, "");
+    EXPECT_EQ(cardlink::state().InputDescription, "");
+}
+
+TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
+    const struct {
+        const char* mode; // nullptr: no video
+        const char* proposed;
+    } cases[] = {
+        {"1280x1024x60", "1280x1024x60"},
+        {nullptr, "640x480x60"}, // a resolution without a name: the first entry
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        program.reset();
+        if (c.mode)
+            ASSERT_TRUE(sim.setMode(c.mode));
+        else
+            sim.config().vPeriodCount = sim.config().hPeriodCount = 0;
+        start(true);
+        frmInputBox box;
+        box.Form_Load();
+        EXPECT_EQ(commandsReceived(), QStringList({"PARR"}));
+        EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock());
+        EXPECT_EQ(cardlink::state().SelectedPresetName, c.mode ? c.proposed : "");
+        EXPECT_EQ(box.cboPresets()->text(), c.proposed);
+        EXPECT_FALSE(description(c.proposed).isEmpty());
+        EXPECT_EQ(box.txtInput()->text(), description(c.proposed));
+
+        box.findChild<QPushButton*>("cmdOK")->click();
+        EXPECT_EQ(cardlink::state().InputResult, c.proposed);
+        EXPECT_EQ(cardlink::state().InputDescription, description(c.proposed));
+    }
+}
+
+TEST_F(InputBoxTest, typingANameBringsItsDescriptionOrNone) {
+    start(false);
+    frmInputBox box;
+    box.Form_Load();
+    box.show();
+    QLineEdit* typed = box.cboPresets()->lineEdit();
+    QTest::keyClicks(typed, "800x600x75");
+    EXPECT_EQ(box.txtInput()->text(), description("800x600x75"));
+    QTest::keyClicks(typed, "0");
+    EXPECT_EQ(box.txtInput()->text(), "");
+    EXPECT_EQ(cardlink::state().InputResult, "800x600x750");
+
+    box.txtInput()->setText("my own words");
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(cardlink::state().InputResult, "800x600x750");
+    EXPECT_EQ(cardlink::state().InputDescription, "my own words");
+}
+
+TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
+    start(false);
+    const struct {
+        const char* how;
+        std::function<void(frmInputBox&)> close;
+    } cases[] = {
+        {"close box, first use", [](frmInputBox& b) { b.close(); }},
+        {"Cancel", [](frmInputBox& b) { b.findChild<QPushButton*>("cmdCancel")->click(); }},
+        {"Esc", [](frmInputBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }},
+        {"close box after an OK", [](frmInputBox& b) { b.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (QByteArray(c.how) == "close box after an OK") {
+            frmInputBox ok;
+            ok.Form_Load();
+            ok.findChild<QPushButton*>("cmdOK")->click();
+        }
+        frmInputBox box;
+        box.Form_Load();
+        box.show();
+        box.cboPresets()->setText("800x600x60");
+        box.txtInput()->setText("typed");
+        c.close(box);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_EQ(cardlink::state().InputResult, "");
+        EXPECT_EQ(cardlink::state().InputDescription, "");
+    }
+}
+
+TEST_F(InputBoxTest, anEmptyTableListsNothingAndTheCardIsNotRead) {
+    ASSERT_TRUE(
+        presetsdb_test::execDirect(copy.path(), presetsdb_test::defaultKey(), "DELETE FROM tblDefValues"));
+    start(true);
+    frmInputBox box;
+    box.Form_Load();
+    EXPECT_EQ(box.cboPresets()->count(), 0);
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(InputBoxTest, answeredAheadItIsNotShown) {
+    start(false);
+    dialogs::answerNextNameBox(NameBoxAnswer{"800x600x60", "a note"});
+    showInputBox();
+    EXPECT_EQ(cardlink::state().InputResult, "800x600x60");
+    EXPECT_EQ(cardlink::state().InputDescription, "a note");
+    showInputBox(); // unattended: Cancel
+    EXPECT_EQ(cardlink::state().InputResult, "");
+    ASSERT_EQ(dialogs::shown().size(), 2);
+    EXPECT_EQ(dialogs::shown()[0].kind, dialogs::Kind::NameBox);
+}
