@@ -4,7 +4,6 @@
 
 #ifdef TRIVELM_WITH_DIGITISER
 #include "digitiser_windows.h"
-#include "frmAD9888.h"
 #endif
 
 #include <QApplication>
@@ -17,10 +16,6 @@ void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
 #ifdef TRIVELM_WITH_DIGITISER
     digitiser::registerDigitiserWindows();
-    // The editor reads the chip once it is shown.
-    registry.setOpeningSteps(QString::fromLatin1(digitiser::frmAD9888::kName), [](QWidget* window) {
-        if (auto* editor = qobject_cast<digitiser::frmAD9888*>(window)) editor->readChipOnOpening();
-    });
 #endif
 }
 

@@ -8,8 +8,10 @@
 #include "module_state.h"
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
+#include "shell_windows.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "window_registry.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,4 +174,19 @@ TEST_F(InputBoxTest, answeredAheadItIsNotShown) {
     EXPECT_EQ(cardlink::state().InputResult, "");
     ASSERT_EQ(dialogs::shown().size(), 2);
     EXPECT_EQ(dialogs::shown()[0].kind, dialogs::Kind::NameBox);
+}
+
+TEST_F(InputBoxTest, shownThroughTheRegistryItLoadsAndClosesAsItself) {
+    start(false);
+    registerShellWindows(windowRegistry());
+    auto* box = qobject_cast<frmInputBox*>(windowRegistry().show(frmInputBox::kName));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->cboPresets()->count(), 22);
+    box->cboPresets()->setText("800x600x60");
+    box->findChild<QPushButton*>("cmdOK")->click();
+    settle();
+    EXPECT_EQ(cardlink::state().InputResult, "800x600x60");
+    EXPECT_EQ(cardlink::state().InputDescription, description("800x600x60"));
+    EXPECT_FALSE(windowRegistry().isLoaded(frmInputBox::kName));
 }
