@@ -1,0 +1,347 @@
+#include "frmRLReg.h"
+
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmAD9888.h"
+#include "h_scroll_bar.h"
+#include "module_state.h"
+#include "rlreg_logic.h"
+#include "settings_store.h"
+#include "text_combo_box.h"
+#include "twips.h"
+#include "ucBitsField.h"
+#include "window_registry.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+namespace digitiser {
+
+namespace {
+
+using controls::twipsToPixels;
+
+// The dialog's client area and controls, in twips.
+constexpr QSize kClientSize{4680, 2445};
+constexpr QRect kLblDevAddr{120, 240, 1695, 255};
+constexpr QRect kTxtDevAddr{1920, 240, 1215, 285};
+constexpr QRect kCmdClose{3480, 240, 855, 375};
+constexpr QRect kLblRegAddr{120, 720, 1695, 255};
+constexpr QRect kCboRAddr{1920, 720, 855, 315};
+constexpr QRect kLblH{2880, 720, 255, 375};
+constexpr QRect kChkChange{3240, 720, 1335, 375};
+constexpr QRect kLblValue{1080, 1200, 735, 375};
+constexpr QPoint kUcBitsFieldR{1920, 1200};
+constexpr QRect kHScrlR{1920, 1560, 2055, 255};
+constexpr QRect kTxtMsg{960, 1920, 855, 375};
+constexpr QRect kCmdLoad{1920, 1920, 855, 375};
+constexpr QRect kCmdRead{3120, 1920, 855, 375};
+constexpr int kFontHeight = 165; // the designs' 8-point face
+
+constexpr char kDevAddrText[] = "1 0 0 1 1 0 0 0"; // the chip's bus address bits
+constexpr quint32 kStatusBackground = 0xFFFFC0;
+constexpr int kValueMax = 255;
+
+void setBackground(QWidget* w, quint32 colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, controls::toQColor(colour));
+    pal.setColor(QPalette::Window, controls::toQColor(colour));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void pause(int ms) {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
+}
+
+QLabel* label(const QString& text, const char* name, const QRect& place, Qt::Alignment align,
+              QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(twipsToPixels(place));
+    l->setAlignment(align | Qt::AlignTop);
+    return l;
+}
+
+QPushButton* button(const QString& text, const char* name, const QRect& place, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(twipsToPixels(place));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Holds the editor's "Load Register On Change" off while the dialog refreshes the editor's rows, so the
+// refresh writes nothing to the card, and puts it back afterwards.
+class EditorWritesHeld {
+public:
+    explicit EditorWritesHeld(frmAD9888& editor)
+        : m_editor(&editor), m_box(editor.findChild<QCheckBox*>(QStringLiteral("ChkChange"))) {
+        if (!m_editor->LoadOnChange() || m_box.isNull()) return;
+        m_held = true;
+        setBox(false);
+    }
+    ~EditorWritesHeld() {
+        if (m_held && m_editor && m_box) setBox(true);
+    }
+    EditorWritesHeld(const EditorWritesHeld&) = delete;
+    EditorWritesHeld& operator=(const EditorWritesHeld&) = delete;
+
+private:
+    void setBox(bool ticked) {
+        {
+            const QSignalBlocker block(m_box);
+            m_box->setChecked(ticked);
+        }
+        m_editor->ChkChange_Click();
+    }
+
+    QPointer<frmAD9888> m_editor;
+    QPointer<QCheckBox> m_box;
+    bool m_held = false;
+};
+
+} // namespace
+
+frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    setFixedSize(twipsToPixels(kClientSize));
+
+    label(QStringLiteral(" Device Address:"), "lblDevAddr", kLblDevAddr, Qt::AlignRight, this);
+    txtDevAddr = new QLineEdit(QString::fromLatin1(kDevAddrText), this);
+    txtDevAddr->setObjectName(QStringLiteral("txtDevAddr"));
+    txtDevAddr->setGeometry(twipsToPixels(kTxtDevAddr));
+    txtDevAddr->setReadOnly(true);
+    txtDevAddr->setFocusPolicy(Qt::NoFocus);
+    setBackground(txtDevAddr, controls::syscolor::InfoBackground);
+
+    cmdClose = button(QStringLiteral("&Close"), "cmdClose", kCmdClose, this);
+    connect(cmdClose, &QPushButton::clicked, this, &frmRLReg::cmdClose_Click);
+
+    label(QStringLiteral("Register Address:"), "lblRegAddr", kLblRegAddr, Qt::AlignRight, this);
+    cboRAddr = new TextComboBox(this);
+    cboRAddr->setObjectName(QStringLiteral("cboRAddr"));
+    cboRAddr->setGeometry(twipsToPixels(kCboRAddr));
+    for (const char* entry : kRLRegEntries)
+        cboRAddr->addItem(QString::fromLatin1(entry));
+    cboRAddr->setText(QString());
+    connect(cboRAddr, &TextComboBox::Change, this, &frmRLReg::cboRAddr_Change);
+    connect(cboRAddr, &TextComboBox::Click, this, &frmRLReg::cboRAddr_Click);
+
+    QLabel* lblH = label(QStringLiteral("H"), "lblH", kLblH, Qt::AlignLeft, this);
+    QFont bold = lblH->font();
+    bold.setBold(true);
+    lblH->setFont(bold);
+
+    ChkChange = new QCheckBox(QStringLiteral("Load Register On Change"), this);
+    ChkChange->setObjectName(QStringLiteral("ChkChange"));
+    ChkChange->setGeometry(twipsToPixels(kChkChange));
+    // The design's box is narrower than the caption in most faces; let the caption show whole.
+    ChkChange->resize(std::max(ChkChange->width(), ChkChange->sizeHint().width()), ChkChange->height());
+    connect(ChkChange, &QCheckBox::clicked, this, &frmRLReg::ChkChange_Click);
+
+    label(QStringLiteral("Value:"), "lblValue", kLblValue, Qt::AlignRight, this);
+    ucBitsFieldR = new ucBitsField(this);
+    ucBitsFieldR->setObjectName(QStringLiteral("ucBitsFieldR"));
+    ucBitsFieldR->move(twipsToPixels(kUcBitsFieldR));
+    connect(ucBitsFieldR, &ucBitsField::ClickBit, this, &frmRLReg::ucBitsFieldR_ClickBit);
+
+    HScrlR = new HScrollBar(this);
+    HScrlR->setObjectName(QStringLiteral("HScrlR"));
+    HScrlR->setGeometry(twipsToPixels(kHScrlR));
+    HScrlR->setRange(0, kValueMax);
+    connect(HScrlR, &HScrollBar::Change, this, &frmRLReg::HScrlR_Change);
+    connect(HScrlR, &HScrollBar::Scroll, this, &frmRLReg::HScrlR_Change);
+
+    cmdLoad = button(QStringLiteral("&Load"), "cmdLoad", kCmdLoad, this);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmRLReg::cmdLoad_Click);
+    cmdRead = button(QStringLiteral("&Read"), "cmdRead", kCmdRead, this);
+    connect(cmdRead, &QPushButton::clicked, this, &frmRLReg::cmdRead_Click);
+
+    // The status text lies hidden on the buttons' row.
+    txtMsg = new QLineEdit(QString::fromLatin1(kStatusLoadOk), this);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
+    txtMsg->setReadOnly(true);
+    txtMsg->setAlignment(Qt::AlignCenter);
+    txtMsg->setFocusPolicy(Qt::NoFocus);
+    setBackground(txtMsg, kStatusBackground);
+    txtMsg->hide();
+
+    // The opening steps.
+    for (int bit = 0; bit < 8; ++bit) {
+        ucBitsFieldR->setBitIndex(bit);
+        ucBitsFieldR->setBitVisible(true);
+        ucBitsFieldR->setBitEnable(true);
+    }
+    m_loadOnChange = false;
+    ChkChange->setChecked(false);
+    cardlink::state().DevAddr = cardlink::selector::Digitiser;
+    restorePosition();
+}
+
+void frmRLReg::restorePosition() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kName));
+    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
+    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
+    const shell::TwipsPosition p = shell::restoreDialogPosition(
+        stored, {screenTwips.width(), screenTwips.height()}, {windowTwips.width(), windowTwips.height()});
+    move(twipsToPixels(QPoint(p.left, p.top)));
+}
+
+std::optional<int> frmRLReg::currentRegister() const {
+    return registerOfText(cboRAddr->text());
+}
+
+frmAD9888* frmRLReg::editor() {
+    return shell::windowRegistry().findAs<frmAD9888>(QString::fromLatin1(frmAD9888::kName));
+}
+
+int frmRLReg::Check_value(int r) {
+    const int kept = keptBits(r);
+    if (kept != 0xFF) ucBitsFieldR->WriteByte(ucBitsFieldR->ReadByte() & kept);
+    return ucBitsFieldR->ReadByte();
+}
+
+void frmRLReg::cboRAddr_Change() {
+    const std::optional<int> r = currentRegister();
+    if (!r) return;
+    const int k = registerEditorIndex(*r);
+    const frmAD9888* ed = editor();
+    if (k >= 0 && ed != nullptr) ucBitsFieldR->WriteByte(ed->row(k)->ReadByte());
+}
+
+void frmRLReg::cboRAddr_Click() {
+    if (!currentRegister()) return;
+    cboRAddr_Change();
+    HScrlR->setValue(ucBitsFieldR->ReadByte());
+}
+
+void frmRLReg::HScrlR_Change() {
+    ucBitsFieldR->WriteByte(HScrlR->value());
+}
+
+void frmRLReg::ucBitsFieldR_ClickBit() {
+    if (!m_loadOnChange) return;
+    const std::optional<int> r = currentRegister();
+    if (!r) return;
+    cardlink::state().DevAddr = cardlink::selector::Digitiser;
+    cardlink::deviceLink().WriteRegister(cardlink::selector::Digitiser, *r,
+                                         QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())));
+}
+
+void frmRLReg::ChkChange_Click() {
+    m_loadOnChange = ChkChange->isChecked();
+}
+
+void frmRLReg::cmdLoad_Click() {
+    const std::optional<int> r = currentRegister();
+    if (!r) return;
+    if (shell::showMessage(QString::fromLatin1(kMsgLoadRegister), shell::MsgButtons::YesNo, {},
+                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes)
+        return;
+    const int v = Check_value(*r);
+    HScrlR->setValue(v);
+
+    QPointer<frmRLReg> self(this);
+    cardlink::state().DevAddr = cardlink::selector::Digitiser;
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)));
+    if (!self) return;
+    const cardlink::ReadReply back = link.ReadRegisterShort(cardlink::selector::Digitiser, *r);
+    if (!self) return;
+    // A read that failed verifies nothing.
+    if (!back.ok() || back.data.isEmpty() || static_cast<quint8>(back.data.at(0)) != v) {
+        shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
+        return;
+    }
+    showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad);
+    if (!self) return;
+    editorFollows(*r, ucBitsFieldR->ReadByte());
+}
+
+void frmRLReg::cmdRead_Click() {
+    const std::optional<int> r = currentRegister();
+    if (!r) return;
+    QPointer<frmRLReg> self(this);
+    cardlink::state().DevAddr = cardlink::selector::Digitiser;
+    const cardlink::ReadReply s = cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
+    if (!self) return;
+    // A failed read is no value: nothing changes.
+    if (!s.ok() || s.data.isEmpty()) {
+        showStatus(QString::fromLatin1(kStatusFailure), cmdRead);
+        return;
+    }
+    ucBitsFieldR->WriteByte(static_cast<quint8>(s.data.at(0)));
+    editorFollows(*r, ucBitsFieldR->ReadByte());
+    showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead);
+}
+
+void frmRLReg::editorFollows(int reg, int value) {
+    frmAD9888* ed = editor();
+    if (ed == nullptr) return;
+    QPointer<frmAD9888> alive(ed);
+    // The register's rows first (all of them, for a split register), so that the refresh below folds
+    // the new bits, not the old ones, into the row that carries the whole register.
+    if (registerEditorIndex(reg) >= 0) {
+        const RowValues after = spreadRegister(ed->rowValues(), reg, value);
+        for (int k = 0; k < kRowCount; ++k)
+            if (kRows[k].reg == reg) ed->row(k)->WriteByte(after[k]);
+    }
+    // The register is on the chip already and the other registers did not change: the refresh only
+    // brings the editor's companions into line and writes nothing.
+    EditorWritesHeld held(*ed);
+    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && alive; ++k)
+        ed->ucBitsField1_ClickBit(k);
+}
+
+void frmRLReg::showStatus(const QString& text, QPushButton* over) {
+    QPointer<frmRLReg> self(this);
+    txtMsg->setText(text);
+    txtMsg->move(over->x(), txtMsg->y());
+    txtMsg->raise();
+    txtMsg->show();
+    cardlink::waitWithoutUserInput(0);
+    if (!self) return;
+    pause(kStatusShownMs);
+    if (!self) return;
+    txtMsg->hide();
+}
+
+void frmRLReg::cmdClose_Click() {
+    close();
+}
+
+void frmRLReg::closeEvent(QCloseEvent* event) {
+    m_loadOnChange = false;
+    QDialog::closeEvent(event);
+}
+
+void registerRLRegWindow() {
+    shell::windowRegistry().registerFactory(QString::fromLatin1(frmRLReg::kName),
+                                            [] { return new frmRLReg; });
+}
+
+void openRLRegDialog() {
+    if (auto* dialog =
+            qobject_cast<QDialog*>(shell::windowRegistry().window(QString::fromLatin1(frmRLReg::kName))))
+        dialog->exec();
+}
+
+} // namespace digitiser
