@@ -173,9 +173,12 @@ void frmStart::mnuParams_Click() {
 void frmStart::mnuDatabase_Click() {
     ServiceHold hold;
     const cardlink::ModuleState& st = cardlink::state();
-    // The parameter block kept last decides; it is not read again.
-    const std::optional<bool> rgb = cardlink::CardParameterBlock(st.CardParams).rgbInput();
-    if (st.Connected && rgb && !*rgb) {
+    // The parameter block kept last decides; it is not read again. After a sync display the variable
+    // holds transmitter registers instead, which say nothing of the input (and a DVI card has no sync
+    // display).
+    const cardlink::CardParameterBlock block(st.CardParams);
+    const bool dvi = block.size() >= cardlink::CardParameterBlock::kIdentityLength && !*block.rgbInput();
+    if (st.Connected && dvi) {
         showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
     }

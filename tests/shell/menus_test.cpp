@@ -195,6 +195,16 @@ TEST_F(MenusTest, theListOfPresetsRefusesAConnectedDviCardOnly) {
     EXPECT_TRUE(opened().isEmpty());
     EXPECT_TRUE(sim.frames().isEmpty()); // the block kept last decides
 
+    // Registers a sync display left in CardParams say nothing of the input.
+    const QByteArray block = cardlink::state().CardParams;
+    cardlink::state().CardParams = QByteArray(12, '\0');
+    trigger("mnuDatabase");
+    EXPECT_EQ(opened(), QStringList({"frmSettings"}));
+    windowRegistry().closeAllExcept({"frmStart"});
+    settle();
+    openings.clear();
+    cardlink::state().CardParams = block;
+
     // Disconnected, the stale block of the DVI card does not refuse.
     dialogs::clear();
     child<QPushButton>("cmdDisconnect")->click();
