@@ -338,10 +338,4 @@ void registerRLRegWindow() {
                                             [] { return new frmRLReg; });
 }
 
-void openRLRegDialog() {
-    if (auto* dialog =
-            qobject_cast<QDialog*>(shell::windowRegistry().window(QString::fromLatin1(frmRLReg::kName))))
-        dialog->exec();
-}
-
 } // namespace digitiser

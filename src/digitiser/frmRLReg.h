@@ -78,8 +78,4 @@ private:
 // Registers the dialog's factory ("frmRLReg") with the window registry.
 void registerRLRegWindow();
 
-// The editor's Tools menu item "Load/Read &Register": shows the dialog modally (made on first use)
-// and returns when it has closed.
-void openRLRegDialog();
-
 } // namespace digitiser

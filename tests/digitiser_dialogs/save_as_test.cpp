@@ -5,14 +5,18 @@
 #include "dialogs.h"
 #include "digitiser_save_as.h"
 #include "frmAD9888.h"
+#include "frmInputBox.h"
 #include "module_state.h"
 #include "presetsdb_fixture.h"
+#include "shell_windows.h"
+#include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 #include "window_registry.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -259,4 +263,38 @@ TEST_F(DigitiserSaveAsTest, aFailingDatabaseLeavesBothTablesAsTheyWereAndSaysSo)
     saveAs(shell::NameBoxAnswer{"1366x768x60", ""}, std::nullopt);
     EXPECT_EQ(shell::dialogs::shownMessages(),
               QStringList{"The preset \"1366x768x60\" was not saved. The presets database is not open."});
+}
+
+TEST_F(DigitiserSaveAsTest, theShellsNameInputBoxOpensAtTheButtonAndItsAnswerIsSaved) {
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    shell::registerShellWindows(registry);
+    QPoint openedAt;
+    int listed = 0;
+    // The user, once the box is up: a new name and a description, then OK.
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = registry.findAs<shell::frmInputBox>(shell::frmInputBox::kName);
+        if (box == nullptr || !box->isVisible()) return;
+        user.stop();
+        openedAt = box->pos();
+        listed = box->cboPresets()->count();
+        box->cboPresets()->setText("1366x768x60");
+        box->txtInput()->setText("Wide panel");
+        box->findChild<QPushButton*>("cmdOK")->click();
+    });
+    user.start();
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+
+    SaveAsFromEditor(*editor, cmdSave());
+
+    EXPECT_FALSE(user.isActive());
+    EXPECT_GT(listed, 0);
+    const QPoint corner = cmdSave()->mapToGlobal(QPoint(cmdSave()->width(), cmdSave()->height()));
+    EXPECT_LE((openedAt - corner).manhattanLength(), 2);
+    for (PresetTable table : {PresetTable::Defaults, PresetTable::Customer}) {
+        const auto row = find(table, "1366x768x60");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->description(), "Wide panel");
+    }
 }
