@@ -1,6 +1,7 @@
 #include "digitiser_windows.h"
 
 #include "frmAD9888.h"
+#include "frmRLReg.h"
 #include "frmStart.h"
 #include "link_clock.h"
 #include "window_registry.h"
@@ -19,6 +20,8 @@ const QStringList& windowsKeptOpen() {
 void registerDigitiserWindows() {
     shell::windowRegistry().registerFactory(QString::fromLatin1(frmAD9888::kName),
                                             [] { return new frmAD9888; });
+    // The dialog the editor's Tools menu opens.
+    registerRLRegWindow();
 }
 
 void openDigitiserEditor() {

@@ -4,7 +4,8 @@
 
 namespace digitiser {
 
-// Registers the editor's factory ("frmAD9888") with the window registry.
+// Registers the factories of the editor ("frmAD9888") and of the single-register dialog it opens
+// ("frmRLReg") with the window registry.
 void registerDigitiserWindows();
 
 // The main window's "Flat &Panel Interface": closes every loaded window except the main window, the

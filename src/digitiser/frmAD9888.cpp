@@ -3,9 +3,11 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
 #include "settings_store.h"
+#include "test_bars.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -14,15 +16,20 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace digitiser {
 
@@ -49,8 +56,44 @@ constexpr char kFirstCheckSumText[] = "00";
 constexpr quint32 kCheckSumBackground = 0xE0E0E0;
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 
-// Windows the test-bar menus open together; closing the editor closes them when it opened them.
-constexpr const char* kTestBarWindows[] = {"frmTest", "frmTestC", "frmTestG"};
+// Rows the handlers address by their part of a register.
+constexpr int kPllHighRow = wholeRegisterRow(0x01);
+constexpr int kPllLowRow = wholeRegisterRow(0x02);
+constexpr int kVcoRow = rowOf(Refresh::VcoRange);
+constexpr int kChargePumpRow = rowOf(Refresh::ChargePump);
+constexpr int kBandwidthRow = rowOf(Refresh::Bandwidth);
+
+// A typed divisor below this is no divisor (from it up to -1 both halves become 0).
+constexpr int kLowestTypedDivisor = -2048;
+
+// A number typed into a combo or the divisor box, read as a 16-bit integer: blanks around it, a
+// fraction rounded half to even. Nothing for text that is no number (an empty box while the user
+// retypes included) or lies outside the 16-bit range.
+std::optional<int> typedNumber(const QString& text) {
+    if (!cardlink::ReadsAsNumber(text)) return std::nullopt;
+    const double value = cardlink::LeadingNumber(text);
+    if (!std::isfinite(value) || value < -32768.5 || value > 32767.5) return std::nullopt;
+    const qint64 n = cardlink::RoundHalfEven(value);
+    if (n < -32768 || n > 32767) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+// tmrWait on a QTimer.
+class RealWaitTimer : public WaitTimer {
+public:
+    RealWaitTimer() {
+        m_timer.setInterval(kContrastStepGapMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (timeout) timeout();
+        });
+    }
+    void start() override { m_timer.start(); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
 
 void pause(int ms) {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
@@ -86,6 +129,9 @@ frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
     LoadFr3();
     LoadFr4();
     TabStrip1->setCurrentIndex(0);
+    setWaitTimer(std::make_unique<RealWaitTimer>());
+    connectHandlers();
+    buildMenus();
     BrightReady = true;
     ContrastReady = true;
 
@@ -160,6 +206,65 @@ void frmAD9888::buildTopRow(QWidget* client) {
     txtMsg->setFocusPolicy(Qt::NoFocus);
     setBackground(txtMsg, kStatusBackground);
     txtMsg->hide();
+}
+
+void frmAD9888::buildMenus() {
+    QMenuBar* bar = menuBar();
+    const auto item = [this](QMenu* menu, const char* name, const char* text, void (frmAD9888::*handler)()) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenu* mnuFile = bar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    item(mnuFile, "mnuLoad", "&Load", &frmAD9888::mnuLoad_Click);
+    item(mnuFile, "mnuRead", "&Read", &frmAD9888::mnuRead_Click);
+    item(mnuFile, "mnuClose", "&Close", &frmAD9888::mnuClose_Click);
+    QMenu* mnuTools = bar->addMenu(QStringLiteral("&Tools"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    item(mnuTools, "mnuLRReg", "Load/Read &Register", &frmAD9888::mnuLRReg_Click);
+    QMenu* mnuTests = bar->addMenu(QStringLiteral("&Tests"));
+    mnuTests->setObjectName(QStringLiteral("mnuTests"));
+    mnuTestBars = item(mnuTests, "mnuTestBars", "&Test&Bars", &frmAD9888::mnuTestBars_Click);
+    mnuTestBars->setCheckable(true);
+}
+
+void frmAD9888::connectHandlers() {
+    const auto onBar = [this](const char* name, auto change, auto scroll) {
+        HScrollBar* b = scrollBar(name);
+        connect(b, &HScrollBar::Change, this, change);
+        connect(b, &HScrollBar::Scroll, this, scroll);
+    };
+    onBar("HScrlPLL", &frmAD9888::HScrlPLL_Change, &frmAD9888::HScrlPLL_Change);
+    for (int i = 0; i < static_cast<int>(kValueBars.size()); ++i) {
+        const auto moved = [this, i] { valueBarMoved(i); };
+        onBar(kRows[kValueBars[i].row].control, moved, moved);
+    }
+    for (int c = 0; c < 3; ++c) {
+        onBar(
+            kRows[kGainRows[c]].control, [this, c] { gainBarMoved(c, true); },
+            [this, c] { gainBarMoved(c, false); });
+        onBar(
+            kRows[kOffsetRows[c]].control, [this, c] { offsetBarMoved(c, true); },
+            [this, c] { offsetBarMoved(c, false); });
+    }
+    onBar("HScrlContrast", &frmAD9888::HScrlContrast_Change, &frmAD9888::HScrlContrast_Scroll);
+    onBar("HScrlBritnes", &frmAD9888::HScrlBritnes_Change, &frmAD9888::HScrlBritnes_Scroll);
+
+    const auto onCombo = [this](const char* name, void (frmAD9888::*change)(), void (frmAD9888::*click)()) {
+        auto* combo = control<TextComboBox>(name);
+        connect(combo, &TextComboBox::Change, this, change);
+        connect(combo, &TextComboBox::Click, this, click);
+    };
+    onCombo("cbo03_1", &frmAD9888::cbo03_1_Change, &frmAD9888::cbo03_1_Click);
+    onCombo("cbo03_2", &frmAD9888::cbo03_2_Change, &frmAD9888::cbo03_2_Click);
+    onCombo("cbo15_2", &frmAD9888::cbo15_2_Change, &frmAD9888::cbo15_2_Click);
+    connect(control<QLineEdit>("txtPLLc"), &QLineEdit::textChanged, this, &frmAD9888::txtPLLc_Change);
+}
+
+HScrollBar* frmAD9888::scrollBar(const char* name) const {
+    return control<HScrollBar>(name);
 }
 
 ucBitsField* frmAD9888::row(int k) const {
@@ -317,44 +422,28 @@ bool frmAD9888::SetToTable(const QByteArray& image) {
     return true;
 }
 
-void frmAD9888::CheckContr() {
-    const int gains[] = {rowValue(9), rowValue(10), rowValue(11)};
-    MinGain = *std::min_element(std::begin(gains), std::end(gains));
-    MaxGain = *std::max_element(std::begin(gains), std::end(gains));
-}
-
-void frmAD9888::CheckBri() {
-    const int offsets[] = {rowValue(12), rowValue(13), rowValue(14)};
-    MinOffset = *std::min_element(std::begin(offsets), std::end(offsets));
-    MaxOffset = *std::max_element(std::begin(offsets), std::end(offsets));
-}
-
 void frmAD9888::ucBitsField1_ClickBit(int Index) {
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     if (Index < 0 || Index >= kRowCount) return;
     const int v = rowValue(Index);
     if (Index < kFirstRefreshedRow || Index > kLastRefreshedRow) return;
-    QPointer<frmAD9888> self(this);
-    refreshCompanions(Index, v);
-    if (!alive(self)) return;
+    if (!refreshCompanions(Index, v)) return;
 
     const RegisterRow& r = kRows[Index];
     if (r.merge != 0) {
         ucBitsField* holder = row(holderOf(Index));
         holder->WriteByte(mergedHolder(Index, v, holder->ReadByte()));
     }
-    if (!m_loadOnChange) return;
     switch (r.write) {
     case Write::None:
         break;
     case Write::Row:
-        writeRegister(r.reg, v);
         // The divisor's high half goes with its low half.
-        if (Index == wholeRegisterRow(0x01) && alive(self))
-            writeRegister(0x02, rowValue(wholeRegisterRow(0x02)));
+        if (!writeOnChange(r.reg, v) || Index != kPllHighRow) break;
+        writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
         break;
     case Write::Holder:
-        writeRegister(r.reg, rowValue(holderOf(Index)));
+        writeOnChange(r.reg, rowValue(holderOf(Index)));
         break;
     }
 }
@@ -365,17 +454,39 @@ void frmAD9888::writeRegister(int reg, int value) {
                                          QByteArray(1, static_cast<char>(value & 0xFF)));
 }
 
-void frmAD9888::refreshCompanions(int k, int v) {
+bool frmAD9888::writeOnChange(int reg, int value) {
+    if (!m_loadOnChange) return true;
+    QPointer<frmAD9888> self(this);
+    writeRegister(reg, value);
+    return alive(self);
+}
+
+bool frmAD9888::setPosition(HScrollBar* bar, int value) {
+    QPointer<frmAD9888> self(this);
+    if (bar->isSliderDown()) {
+        // The bar would call this a Scroll while the user holds its thumb.
+        const int before = bar->value();
+        {
+            const QSignalBlocker quiet(bar);
+            bar->setValue(value);
+        }
+        if (bar->value() != before) emit bar->Change();
+    } else {
+        bar->setValue(value);
+    }
+    return alive(self);
+}
+
+bool frmAD9888::refreshCompanions(int k, int v) {
     const RegisterRow& r = kRows[k];
     const auto number = [](int n) { return QString::number(n); };
     switch (r.refresh) {
     case Refresh::None:
         break;
     case Refresh::PllDivisor: {
-        const int divisor = rowValue(wholeRegisterRow(0x01)) * 16 + rowValue(wholeRegisterRow(0x02)) / 16;
-        control<QLineEdit>("txtPLLc")->setText(number(divisor));
-        control<HScrollBar>("HScrlPLL")->setValue(divisor);
-        break;
+        auto* txtPLLc = control<QLineEdit>("txtPLLc");
+        txtPLLc->setText(number(pllDivisor(rowValue(kPllHighRow), rowValue(kPllLowRow))));
+        return setPosition(scrollBar("HScrlPLL"), txtPLLc->text().toInt());
     }
     case Refresh::VcoRange:
         control<TextComboBox>(r.control)->setText(number((v / 64) & 3));
@@ -384,35 +495,418 @@ void frmAD9888::refreshCompanions(int k, int v) {
         control<TextComboBox>(r.control)->setText(number(v / 8));
         break;
     case Refresh::Phase:
-        control<HScrollBar>(r.control)->setValue(v / 8);
-        control<QLineEdit>("txtPhAdj")->setText(number(v / 8));
+        if (!setPosition(scrollBar(r.control), v / 8)) return false;
+        control<QLineEdit>(valueBarOf(k)->readout)->setText(number(v / 8));
         break;
     case Refresh::ValueBar:
-        control<HScrollBar>(r.control)->setValue(v);
-        break;
+        return setPosition(scrollBar(r.control), v);
     case Refresh::Gain:
         CheckContr();
         GainsDirty = true;
-        control<HScrollBar>(r.control)->setValue(v);
-        break;
+        return setPosition(scrollBar(r.control), v);
     case Refresh::Offset:
         CheckBri();
         OffsetsDirty = true;
-        control<HScrollBar>(r.control)->setValue(v);
-        break;
+        return setPosition(scrollBar(r.control), v);
     case Refresh::Description:
         control<QLineEdit>(r.control)->setText(QString::fromLatin1(descriptionOf(k, v)));
         break;
     case Refresh::SogThreshold: {
-        auto* bar = control<HScrollBar>(r.control);
-        bar->setValue((v / 8) & 31);
-        control<QLineEdit>("txt10")->setText(number(bar->value()));
+        HScrollBar* threshold = scrollBar(r.control);
+        if (!setPosition(threshold, (v / 8) & 31)) return false;
+        control<QLineEdit>(valueBarOf(k)->readout)->setText(number(threshold->value()));
         break;
     }
     case Refresh::Bandwidth:
-        control<TextComboBox>(r.control)->setText(QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
+        // 00 comes as " 75 MHz", which matches no entry: the combo's handler puts the entry in.
+        control<TextComboBox>(r.control)->setText(
+            (v & 6) == 0 ? QStringLiteral(" 75 MHz") : QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
         break;
     }
+    return true;
+}
+
+// The register value bars.
+
+void frmAD9888::HScrlPLL_Change() {
+    const int p = scrollBar("HScrlPLL")->value();
+    control<QLineEdit>("txtPLLc")->setText(QString::number(p));
+    if (p < kPllLimit) {
+        row(kPllHighRow)->WriteByte(p / 16);
+        row(kPllLowRow)->WriteByte(p % 16 * 16);
+    }
+    // Both halves, also at the end of the bar where the rows stay as they are.
+    if (!writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow))) return;
+    writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
+}
+
+void frmAD9888::valueBarMoved(int i) {
+    const ValueBarRule& rule = kValueBars[i];
+    ucBitsField* r = row(rule.row);
+    r->WriteByte(scrollBar(kRows[rule.row].control)->value() * rule.weight + (r->ReadByte() & rule.kept));
+    if (rule.readout != nullptr)
+        control<QLineEdit>(rule.readout)->setText(QString::number(r->ReadByte() / rule.weight));
+    writeOnChange(kRows[rule.row].reg, r->ReadByte());
+}
+
+// Contrast and brightness. Each colour bar steps its row by the distance it moved from its
+// reference position; the master bars step all three rows together. Every position set below runs
+// that bar's Change handler at once; the Ready and Dirty flags absorb those nested events.
+
+int& frmAD9888::lastGain(int colour) {
+    return colour == 0 ? LastRedGain : colour == 1 ? LastGreenGain : LastBlueGain;
+}
+
+int& frmAD9888::lastOffset(int colour) {
+    return colour == 0 ? LastRedOffset : colour == 1 ? LastGreenOffset : LastBlueOffset;
+}
+
+bool frmAD9888::putInRange(int k, int value) {
+    if (value < 0 || value > 255) return false;
+    row(k)->WriteByte(value);
+    return true;
+}
+
+void frmAD9888::CheckContr() {
+    const int gains[] = {rowValue(kGainRows[0]), rowValue(kGainRows[1]), rowValue(kGainRows[2])};
+    MinGain = *std::min_element(std::begin(gains), std::end(gains));
+    MaxGain = *std::max_element(std::begin(gains), std::end(gains));
+}
+
+void frmAD9888::CheckBri() {
+    const int offsets[] = {rowValue(kOffsetRows[0]), rowValue(kOffsetRows[1]), rowValue(kOffsetRows[2])};
+    MinOffset = *std::min_element(std::begin(offsets), std::end(offsets));
+    MaxOffset = *std::max_element(std::begin(offsets), std::end(offsets));
+}
+
+void frmAD9888::gainBarMoved(int colour, bool change) {
+    // Red's drag and the clicks of green and blue bring the master bar along.
+    const bool resync = change == (colour != 0);
+    const int k = kGainRows[colour];
+    HScrollBar* own = scrollBar(kRows[k].control);
+    int& last = lastGain(colour);
+    const int d = own->value() - last;
+    if (change && GainsDirty) {
+        // A gain row was set from elsewhere: this event only follows it.
+        GainsDirty = false;
+    } else if (d != 0) {
+        const int value = rowValue(k);
+        if (d > 0 ? value < kGainTop : value > 0) {
+            putInRange(k, value + d);
+            last = own->value();
+            if (resync) {
+                CheckContr();
+                ContrastReady = false;
+                if (!setPosition(scrollBar("HScrlContrast"), d > 0 ? MaxGain : MinGain)) return;
+                LastContrast = d > 0 ? MaxGain : MinGain;
+            }
+        } else if (!setPosition(own, last)) {
+            return;
+        }
+    }
+    m_colourReadouts.value(k)->setText(QString::number(rowValue(k)));
+    writeOnChange(kRows[k].reg, rowValue(k));
+}
+
+void frmAD9888::offsetBarMoved(int colour, bool change) {
+    const int k = kOffsetRows[colour];
+    HScrollBar* own = scrollBar(kRows[k].control);
+    HScrollBar* master = scrollBar("HScrlBritnes");
+    int& last = lastOffset(colour);
+    const int d = own->value() - last;
+    if (change && OffsetsDirty) {
+        OffsetsDirty = false;
+    } else if (d != 0) {
+        const int value = rowValue(k);
+        if (d > 0 ? value < kOffsetTop : value > 0) {
+            putInRange(k, value + d);
+            last = own->value();
+            if (change) {
+                CheckBri();
+                BrightReady = false;
+                if (!setPosition(master, d > 0 ? MaxOffset : MinOffset)) return;
+                LastBrightness = d > 0 ? std::min(MaxOffset + d, kOffsetTop) : std::max(MinOffset + d, 0);
+            } else {
+                LastBrightness =
+                    d > 0 ? std::min(LastBrightness + d, kOffsetTop) : std::max(LastBrightness + d, 0);
+            }
+            if (!setPosition(master, LastBrightness)) return;
+        } else if (!setPosition(own, last)) {
+            return;
+        }
+    }
+    m_colourReadouts.value(k)->setText(QString::number(rowValue(k) / 2));
+    writeOnChange(kRows[k].reg, rowValue(k));
+}
+
+bool frmAD9888::stepGains(int d, bool up) {
+    for (int k : kGainRows)
+        if (up ? rowValue(k) >= kGainTop : rowValue(k) <= 0) return false;
+    for (int c = 0; c < 3; ++c)
+        if (putInRange(kGainRows[c], rowValue(kGainRows[c]) + d)) lastGain(c) = rowValue(kGainRows[c]);
+    return true;
+}
+
+bool frmAD9888::stepOffsets(int d, bool up) {
+    for (int k : kOffsetRows)
+        if (up ? rowValue(k) >= kOffsetTop : rowValue(k) <= 0) return false;
+    for (int c = 0; c < 3; ++c)
+        if (putInRange(kOffsetRows[c], rowValue(kOffsetRows[c]) + d))
+            lastOffset(c) = rowValue(kOffsetRows[c]);
+    return true;
+}
+
+bool frmAD9888::showGains() {
+    for (int k : kGainRows)
+        m_colourReadouts.value(k)->setText(QString::number(rowValue(k)));
+    for (int k : kGainRows)
+        if (!setPosition(scrollBar(kRows[k].control), rowValue(k))) return false;
+    return true;
+}
+
+bool frmAD9888::showOffsets() {
+    for (int k : kOffsetRows)
+        m_colourReadouts.value(k)->setText(QString::number(rowValue(k) / 2));
+    for (int k : kOffsetRows)
+        if (!setPosition(scrollBar(kRows[k].control), rowValue(k))) return false;
+    return true;
+}
+
+void frmAD9888::HScrlContrast_Change() {
+    HScrollBar* master = scrollBar("HScrlContrast");
+    const int d = master->value() - LastContrast;
+    if (!ContrastReady) {
+        // A colour bar moved this bar: only take the new position.
+        if (d > 0 && !setPosition(master, MaxGain)) return;
+        if (d < 0 && !setPosition(master, MinGain)) return;
+        LastContrast = master->value();
+        ContrastReady = true;
+        return;
+    }
+    if (m_loadOnChange) {
+        if (tmrWait->isActive()) return; // too soon after the last step: dropped
+        tmrWait->start();
+    }
+    if (d > 1 || d < -1) {
+        // A jump steps nothing; the bar goes to the largest or smallest gain.
+        if (!setPosition(master, d > 0 ? MaxGain : MinGain)) return;
+        LastContrast = master->value();
+        return;
+    }
+    if (d != 0 && d != ContrastDir) {
+        CheckContr();
+        if (MinGain != MaxGain) GainsDirty = true;
+        ContrastDir = d;
+    }
+    if (d != 0) {
+        if (GainsDirty) {
+            if (!setPosition(master, d > 0 ? MaxGain : MinGain)) return;
+            GainsDirty = false;
+        }
+        if (stepGains(d, d > 0))
+            LastContrast = master->value();
+        else if (!setPosition(master, LastContrast))
+            return;
+    }
+    showGains();
+}
+
+void frmAD9888::HScrlContrast_Scroll() {
+    HScrollBar* master = scrollBar("HScrlContrast");
+    const int d = master->value() - LastContrast;
+    if (!ContrastReady) {
+        if (d > 0 && !setPosition(master, MaxGain)) return;
+        if (d < 0 && !setPosition(master, MinGain)) return;
+        LastContrast = master->value();
+        ContrastReady = true;
+        return;
+    }
+    if (d != 0 && d != ContrastDir) {
+        CheckContr();
+        ContrastDir = d;
+    }
+    if (stepGains(d, d > -1))
+        LastContrast = master->value();
+    else if (!setPosition(master, LastContrast))
+        return;
+    showGains();
+}
+
+void frmAD9888::HScrlBritnes_Change() {
+    HScrollBar* master = scrollBar("HScrlBritnes");
+    const int d = master->value() - LastBrightness;
+    if (!BrightReady) {
+        if (d > 0 && !setPosition(master, MaxOffset)) return;
+        if (d < 0 && !setPosition(master, MinOffset)) return;
+        LastBrightness = master->value();
+        BrightReady = true;
+        return;
+    }
+    if (d > 2 || d < -2) {
+        if (!setPosition(master, d > 0 ? MaxOffset : MinOffset)) return;
+        LastBrightness = master->value();
+        return;
+    }
+    if (d != BrightDir) {
+        if (d == 0) {
+            showOffsets();
+            return;
+        }
+        CheckBri();
+        if (MinOffset != MaxOffset) OffsetsDirty = true;
+        BrightDir = d;
+    }
+    if (d != 0) {
+        if (OffsetsDirty) {
+            if (!setPosition(master, d > 0 ? MaxOffset : MinOffset)) return;
+            OffsetsDirty = false;
+        }
+        if (stepOffsets(d, d > 0))
+            LastBrightness = master->value();
+        else if (!setPosition(master, LastBrightness))
+            return;
+    }
+    showOffsets();
+}
+
+void frmAD9888::HScrlBritnes_Scroll() {
+    HScrollBar* master = scrollBar("HScrlBritnes");
+    const int d = master->value() - LastBrightness;
+    if (!BrightReady) {
+        if (d > 0 && !setPosition(master, MaxOffset)) return;
+        if (d < 0 && !setPosition(master, MinOffset)) return;
+        LastBrightness = master->value();
+        BrightReady = true;
+        return;
+    }
+    if (d != BrightDir) {
+        if (d == 0) {
+            showOffsets();
+            return;
+        }
+        CheckBri();
+        BrightDir = d;
+    }
+    if (d != 0) {
+        if (stepOffsets(d, d > 0))
+            LastBrightness = master->value();
+        else if (!setPosition(master, LastBrightness))
+            return;
+    }
+    showOffsets();
+}
+
+void frmAD9888::tmrWait_Timer() {
+    tmrWait->stop();
+}
+
+void frmAD9888::setWaitTimer(std::unique_ptr<WaitTimer> timer) {
+    timer->timeout = [this] { tmrWait_Timer(); };
+    tmrWait = std::move(timer);
+}
+
+// The combos and the typed PLL divisor. Their Change handlers only set rows (the row handler sets
+// their texts too); a pick from a list also writes the register.
+
+void frmAD9888::cbo03_1_Change() {
+    const std::optional<int> n = typedNumber(control<TextComboBox>("cbo03_1")->text());
+    if (!n || *n < 0 || *n > 3) return; // no VCO range
+    row(kVcoRow)->WriteByte(*n * 64 + (rowValue(kVcoRow) & 0x38));
+}
+
+void frmAD9888::cbo03_1_Click() {
+    cbo03_1_Change();
+    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
+}
+
+void frmAD9888::cbo03_2_Change() {
+    const std::optional<int> n = typedNumber(control<TextComboBox>("cbo03_2")->text());
+    if (!n || *n < 0 || *n > 7) return; // no charge pump
+    row(kChargePumpRow)->WriteByte(*n * 8);
+    row(kVcoRow)->WriteByte((rowValue(kVcoRow) & 0xC0) + rowValue(kChargePumpRow));
+}
+
+void frmAD9888::cbo03_2_Click() {
+    cbo03_2_Change();
+    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
+}
+
+void frmAD9888::cbo15_2_Change() {
+    auto* combo = control<TextComboBox>("cbo15_2");
+    const int i = combo->ListIndex();
+    if (i < 0) {
+        // No entry: the entry of the row's value takes the text's place (and runs this again).
+        combo->setText(QString::fromLatin1(kBandwidthEntries[(rowValue(kBandwidthRow) / 2) & 3]));
+        return;
+    }
+    row(kBandwidthRow)->WriteByte(i * 2);
+    const int holder = holderOf(kBandwidthRow);
+    row(holder)->WriteByte(mergedHolder(kBandwidthRow, rowValue(kBandwidthRow), rowValue(holder)));
+}
+
+void frmAD9888::cbo15_2_Click() {
+    const int i = control<TextComboBox>("cbo15_2")->ListIndex();
+    if (i < 0) return;
+    row(kBandwidthRow)->WriteByte(i * 2);
+    const int holder = holderOf(kBandwidthRow);
+    row(holder)->WriteByte(mergedHolder(kBandwidthRow, rowValue(kBandwidthRow), rowValue(holder)));
+    writeOnChange(kRows[holder].reg, rowValue(holder));
+}
+
+void frmAD9888::txtPLLc_Change() {
+    const std::optional<int> n = typedNumber(control<QLineEdit>("txtPLLc")->text());
+    if (!n || *n < kLowestTypedDivisor || *n >= kPllLimit) return;
+    // The bar stays and nothing is written: the rows reach the chip with their next write.
+    const int divisor = std::max(*n, 0);
+    row(kPllHighRow)->WriteByte(divisor / 16);
+    row(kPllLowRow)->WriteByte(divisor % 16 * 16);
+}
+
+// The menus.
+
+void frmAD9888::mnuLoad_Click() {
+    if (cmdLoad->isEnabled())
+        cmdLoad_Click();
+    else
+        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
+}
+
+void frmAD9888::mnuRead_Click() {
+    if (cmdRead->isEnabled())
+        cmdRead_Click();
+    else
+        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
+}
+
+void frmAD9888::mnuClose_Click() {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    close();
+}
+
+void frmAD9888::mnuLRReg_Click() {
+    const QString name = QString::fromLatin1(frmRLReg::kName);
+    QPointer<QWidget> dialog = shell::windowRegistry().window(name);
+    if (!dialog) return;
+    // The editor waits until the dialog is closed.
+    if (auto* modal = qobject_cast<QDialog*>(dialog.data())) {
+        modal->exec();
+        return;
+    }
+    QEventLoop wait;
+    connect(dialog, &QObject::destroyed, &wait, &QEventLoop::quit);
+    connect(&shell::windowRegistry(), &shell::WindowRegistry::unloaded, &wait,
+            [&wait, name](const QString& gone) {
+                if (gone == name) wait.quit();
+            });
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    if (dialog && dialog->isVisible()) wait.exec();
+}
+
+void frmAD9888::mnuTestBars_Click() {
+    shell::toggleAllTestBars(this, mnuTestBars);
 }
 
 void frmAD9888::closeEvent(QCloseEvent* event) {
@@ -426,12 +920,8 @@ void frmAD9888::Form_QueryUnload() {
     m_loadOnChange = false;
     const QPoint at = controls::pixelsToTwips(pos());
     shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kLayoutSection), {at.x(), at.y()});
-    cardlink::ModuleState& st = cardlink::state();
-    if (st.AllBarsMode != 0) {
-        for (const char* bar : kTestBarWindows)
-            shell::windowRegistry().close(QString::fromLatin1(bar));
-        st.AllBarsMode = 0;
-    }
+    // The stacked test bars end with the window that opened them.
+    shell::endAllTestBars();
 }
 
 void frmAD9888::changeEvent(QEvent* event) {

@@ -7,6 +7,11 @@
 //
 // The rows themselves are described by kRows (register_rows.h); the image, block and check sum are
 // the functions of register_image.h. This window wires controls to them.
+//
+// Editing leans on the change events of the companions: setting a bar's position or a combo's or
+// text box's text by program runs that control's handler at once, nested in the code that set it,
+// and only when the value changes. The row handler refreshes companions this way, and the contrast
+// and brightness bars keep each other in step through it.
 
 #include "register_image.h"
 
@@ -14,7 +19,11 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class HScrollBar;
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLineEdit;
@@ -33,9 +42,27 @@ inline constexpr char kStatusLoadOk[] = "OK";
 inline constexpr char kStatusFailure[] = "Failure";
 inline constexpr char kMsgLoadFailure[] = "Failure";
 
+// The File menu's Load and Read while their buttons are disabled.
+inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
+
 // How long a status text stays, and the pause before Read gives its buttons back (ms).
 inline constexpr int kStatusShownMs = 2000;
 inline constexpr int kReadSettleMs = 100;
+// While "Load Register On Change" is ticked the master contrast bar takes at most one change per
+// this many ms.
+inline constexpr int kContrastStepGapMs = 100;
+
+// tmrWait: once started it runs for kContrastStepGapMs and then calls its handler, which stops it.
+// The window runs it on a QTimer; a test puts in one it fires by hand.
+class WaitTimer {
+public:
+    virtual ~WaitTimer() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+    // Set by the window: what runs when the time is up.
+    std::function<void()> timeout;
+};
 
 class frmAD9888 : public QMainWindow {
     Q_OBJECT
@@ -74,6 +101,9 @@ public:
     void cmdLoad_Click();
     void ChkChange_Click();
 
+    // Puts in the timer behind tmrWait (the window starts with one on a QTimer).
+    void setWaitTimer(std::unique_ptr<WaitTimer> timer);
+
     bool LoadOnChange() const { return m_loadOnChange; }
     ucBitsField* row(int k) const;
     RowValues rowValues() const;
@@ -100,14 +130,65 @@ private:
     void restorePosition();
     void Form_QueryUnload();
 
+    // Wires the companions, the menus and tmrWait to their handlers once everything is built.
+    void connectHandlers();
+    void buildMenus();
+
+    // The register value bars: each moves its row (and its read-out) and writes the register.
+    void HScrlPLL_Change();
+    void valueBarMoved(int bar);
+    // The colour gain and offset bars (colour 0 red, 1 green, 2 blue); change says whether the
+    // event is a Change (else a Scroll).
+    void gainBarMoved(int colour, bool change);
+    void offsetBarMoved(int colour, bool change);
+    // The master bars.
+    void HScrlContrast_Change();
+    void HScrlContrast_Scroll();
+    void HScrlBritnes_Change();
+    void HScrlBritnes_Scroll();
+    // Step 7 of a master step: the read-outs and colour bars follow the three rows.
+    bool showGains();
+    bool showOffsets();
+    // Moves the three rows by d when each may move, else nothing; false when one may not.
+    bool stepGains(int d, bool up);
+    bool stepOffsets(int d, bool up);
+    void tmrWait_Timer();
+
+    void cbo03_1_Change();
+    void cbo03_1_Click();
+    void cbo03_2_Change();
+    void cbo03_2_Click();
+    void cbo15_2_Change();
+    void cbo15_2_Click();
+    void txtPLLc_Change();
+
+    void mnuLoad_Click();
+    void mnuRead_Click();
+    void mnuClose_Click();
+    void mnuLRReg_Click();
+    void mnuTestBars_Click();
+
     // Registers 00H-19H as two reads, or nothing when either reply is incomplete (or the window
     // closed meanwhile).
     std::optional<QByteArray> readRegisterImage();
-    void refreshCompanions(int k, int v);
+    // False when the window is gone afterwards.
+    bool refreshCompanions(int k, int v);
     void writeRegister(int reg, int value);
+    // Writes the register while "Load Register On Change" is ticked; false when the window is gone
+    // afterwards (a lost link closes every window), so the caller stops.
+    bool writeOnChange(int reg, int value);
+    // Sets a bar's position by program: its Change handler runs, nested, when the position changes
+    // (also while the user holds the thumb). False when the window is gone afterwards.
+    bool setPosition(HScrollBar* bar, int value);
+    HScrollBar* scrollBar(const char* name) const;
+    // Puts value into row k when it lies in 0 to 255; otherwise the row keeps its value (false).
+    bool putInRange(int k, int value);
+    int& lastGain(int colour);
+    int& lastOffset(int colour);
     void setCardControlsEnabled(bool enabled);
     void showStatus(const QString& text, QPushButton* over);
-    bool alive(const QPointer<frmAD9888>& self) const { return self && !m_unloaded; }
+    // Whether the window still exists and has not started closing.
+    static bool alive(const QPointer<frmAD9888>& self) { return self && !self->m_unloaded; }
     int rowValue(int k) const;
 
     template <typename T> T* control(const char* name) const {
@@ -122,6 +203,10 @@ private:
 
     ucBitsFieldArray* m_rows = nullptr;
     QHash<QString, QWidget*> m_controls;
+    // The value boxes beside the colour bars, by row.
+    QHash<int, QLineEdit*> m_colourReadouts;
+    // Skips a held bar's repeated steps while a card exchange runs.
+    QObject* m_repeatGuard = nullptr;
     std::array<QFrame*, 4> m_frames{};
 
     QTabWidget* TabStrip1 = nullptr;
@@ -131,6 +216,9 @@ private:
     QCheckBox* ChkChange = nullptr;
     QLineEdit* txtMsg = nullptr;
     QLineEdit* txtChSum = nullptr;
+
+    QAction* mnuTestBars = nullptr;
+    std::unique_ptr<WaitTimer> tmrWait;
 
     bool m_loadOnChange = false;
     bool m_unloaded = false;

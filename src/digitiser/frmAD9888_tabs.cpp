@@ -5,12 +5,14 @@
 #include "frmAD9888.h"
 
 #include "colors.h"
+#include "device_link.h"
 #include "h_scroll_bar.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,12 +35,12 @@ struct BarDesign {
     int height;
 };
 constexpr BarDesign kBars[] = {
-    {"HScrlPLL", 4096, 1, 255},    {"HScrlPhA", 31, 1, 255},    {"HScrlClPl", 255, 1, 255},
-    {"HScrlClDur", 255, 1, 255},   {"HScrlHsync", 255, 1, 255}, {"HScrlContrast", 255, 1, 220},
-    {"HScrlCR", 255, 1, 220},      {"HScrlCG", 255, 1, 220},    {"HScrlCB", 255, 1, 220},
-    {"HScrlBritnes", 255, 2, 200}, {"HScrlBrR", 255, 2, 220},   {"HScrlBrG", 255, 2, 220},
-    {"HScrlBrB", 255, 2, 220},     {"HScrl10", 31, 1, 255},     {"HScrl11", 255, 1, 255},
-    {"HScrl12", 255, 1, 255},      {"HScrl13", 255, 1, 255},
+    {"HScrlPLL", kPllLimit, 1, 255}, {"HScrlPhA", 31, 1, 255},    {"HScrlClPl", 255, 1, 255},
+    {"HScrlClDur", 255, 1, 255},     {"HScrlHsync", 255, 1, 255}, {"HScrlContrast", 255, 1, 220},
+    {"HScrlCR", 255, 1, 220},        {"HScrlCG", 255, 1, 220},    {"HScrlCB", 255, 1, 220},
+    {"HScrlBritnes", 255, 2, 200},   {"HScrlBrR", 255, 2, 220},   {"HScrlBrG", 255, 2, 220},
+    {"HScrlBrB", 255, 2, 220},       {"HScrl10", 31, 1, 255},     {"HScrl11", 255, 1, 255},
+    {"HScrl12", 255, 1, 255},        {"HScrl13", 255, 1, 255},
 };
 
 // The two colour blocks of tab 1: a master bar with its fixed label, then a bar per colour with its
@@ -59,13 +61,13 @@ constexpr quint32 kRed = 0x0000FF;
 constexpr quint32 kGreen = 0x00FF00;
 constexpr quint32 kBlue = 0xFF0000;
 constexpr ColourBlock kColourBlocks[] = {
-    {9,
+    {kGainRows[0],
      "CNT",
      {"txtContrast", "HScrlContrast", controls::syscolor::Menu, false},
      {{"txtRedC", "HScrlCR", kRed, true},
       {"txtGreenC", "HScrlCG", kGreen, false},
       {"txtBlueC", "HScrlCB", kBlue, true}}},
-    {12,
+    {kOffsetRows[0],
      "BRT",
      {"txtBrite", "HScrlBritnes", controls::syscolor::Menu, false},
      {{"txtRed", "HScrlBrR", kRed, true},
@@ -117,10 +119,28 @@ QWidget* controlCell(std::initializer_list<QWidget*> widgets) {
     return cell;
 }
 
+// A bar held down at an arrow or in its trough repeats its step on a timer. While a card exchange
+// runs (the writes of the step before) the repeat skips its turn, so no step starts inside another
+// one's exchange.
+class RepeatGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer && cardlink::hasDeviceLink() &&
+            cardlink::deviceLink().exchangeRunning())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 HScrollBar* frmAD9888::makeBar(const char* name) {
     auto* bar = add(new HScrollBar, name);
+    if (m_repeatGuard == nullptr) m_repeatGuard = new RepeatGuard(this);
+    bar->installEventFilter(m_repeatGuard);
     for (const BarDesign& d : kBars) {
         if (qstrcmp(d.name, name) != 0) continue;
         bar->setRange(0, d.max);
@@ -219,7 +239,7 @@ void frmAD9888::buildRow(QTableWidget* grid, int k) {
         break;
     }
     case Refresh::SogThreshold: {
-        auto* box = add(new QLineEdit, "txt10");
+        auto* box = add(new QLineEdit, valueBarOf(k)->readout);
         box->setFixedWidth(twipsToPixels(kSogBoxWidth));
         box->setFixedHeight(twipsToPixels(kBoxHeight));
         auto* bar = makeBar(r.control);
@@ -244,7 +264,7 @@ void frmAD9888::buildRow(QTableWidget* grid, int k) {
         break;
     case Refresh::Phase: {
         auto* bar = makeBar(r.control);
-        auto* box = add(new QLineEdit(QStringLiteral("0")), "txtPhAdj");
+        auto* box = add(new QLineEdit(QStringLiteral("0")), valueBarOf(k)->readout);
         box->setAlignment(Qt::AlignRight);
         box->setFixedWidth(twipsToPixels(kPhaseBoxWidth));
         box->setFixedHeight(twipsToPixels(kBoxHeight));
@@ -320,6 +340,7 @@ void frmAD9888::LoadFr1() {
                 box->setText(QString::fromLatin1(block.label));
             } else {
                 readOnlyBox(box, Qt::AlignRight, true);
+                m_colourReadouts.insert(block.firstRow + i - 1, box);
                 const int v = rowValue(block.firstRow + i - 1);
                 bar->setValue(v);
                 box->setText(QString::number(v));

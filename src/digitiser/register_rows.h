@@ -137,6 +137,41 @@ inline constexpr std::array<RegisterRow, kRowCount> kRows{{
 }};
 // clang-format on
 
+// The value bars of the rows that hold a number: the bar's position p puts p * weight into the row,
+// plus the row's own bits under kept (bits below the bar's field that the row keeps). The bar is the
+// row's control; the read-out, where there is one, shows the row's value divided by weight (= p).
+struct ValueBarRule {
+    int row;
+    int weight;
+    quint8 kept;
+    const char* readout;
+};
+inline constexpr std::array<ValueBarRule, 8> kValueBars{{
+    {5, 8, 0x00, "txtPhAdj"}, // bits 7-3; bits 2-0 become 0
+    {6, 1, 0x00, nullptr},
+    {7, 1, 0x00, nullptr},
+    {8, 1, 0x00, nullptr},
+    {30, 8, 0x07, "txt10"}, // bits 7-3; bits 2-0 are rows of their own and stay
+    {34, 1, 0x00, nullptr},
+    {35, 1, 0x00, nullptr},
+    {36, 1, 0x00, nullptr},
+}};
+
+// The colour rows, red, green and blue: the gains 08H-0AH and the offsets 0BH-0DH.
+inline constexpr std::array<int, 3> kGainRows{9, 10, 11};
+inline constexpr std::array<int, 3> kOffsetRows{12, 13, 14};
+// A gain steps up only from below kGainTop; an offset only from below kOffsetTop (its bit 0 is no
+// part of it); both step down only from above 0.
+inline constexpr int kGainTop = 255;
+inline constexpr int kOffsetTop = 254;
+
+// The PLL divisor N (12 bits) is split over 01H (bits 11-4) and bits 7-4 of 02H; its bar reaches one
+// beyond the largest N, a position that moves neither row.
+inline constexpr int kPllLimit = 4096;
+inline constexpr int pllDivisor(int high, int low) {
+    return high * 16 + low / 16;
+}
+
 // One tab: its frame and grid, the rows it shows, and the grid's design sizes in twips.
 struct RegisterTab {
     const char* frame;
@@ -171,6 +206,20 @@ constexpr int wholeRegisterRow(int reg) {
 // The row that carries the whole value of row k's register (k itself for a whole-register row).
 constexpr int holderOf(int k) {
     return wholeRegisterRow(kRows[k].reg);
+}
+
+// The value bar rule of row k, or none.
+constexpr const ValueBarRule* valueBarOf(int k) {
+    for (const ValueBarRule& rule : kValueBars)
+        if (rule.row == k) return &rule;
+    return nullptr;
+}
+
+// The first row whose companions follow the rule r.
+constexpr int rowOf(Refresh r) {
+    for (int k = 0; k < kRowCount; ++k)
+        if (kRows[k].refresh == r) return k;
+    return -1;
 }
 
 // The tab (0 to 3) that shows row k.

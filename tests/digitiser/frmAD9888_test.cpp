@@ -1,166 +1,12 @@
 // The digitiser editor against the card simulator: the opening read, Read, Load with its read-back,
 // failed reads, "Load Register On Change", closing, and the main window's menu item.
 
+#include "editor_fixture.h"
+
 #include "bit_box.h"
-#include "card_simulator.h"
-#include "device_link.h"
-#include "dialogs.h"
-#include "digitiser_windows.h"
-#include "frmAD9888.h"
-#include "h_scroll_bar.h"
-#include "module_state.h"
-#include "settings_store.h"
-#include "test_support.h"
-#include "text_combo_box.h"
-#include "twips.h"
-#include "ucBitsField.h"
-#include "window_registry.h"
+#include "shell_windows.h"
 
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTableWidget>
-#include <QTest>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-#include <numeric>
-
-using namespace digitiser;
-using cardsim::Fault;
-using testsupport::bytes;
-using testsupport::pumpUntil;
-
-namespace {
-
-// A chip with something in every register, including bits that no row carries.
-QByteArray chipA() {
-    return bytes({0x03, 0x69, 0xF7, 0x5D, 0x83, 0x08, 0x14, 0x20, 0x28, 0x0A, 0x19, 0x81, 0x83,
-                  0x7F, 0x5A, 0x95, 0x7D, 0x20, 0x0A, 0x0B, 0xA4, 0xB9, 0xFE, 0x00, 0x12, 0x34});
-}
-QByteArray chipB() {
-    return bytes({0x03, 0x41, 0x90, 0xA0, 0xF8, 0x10, 0x30, 0x18, 0x64, 0x78, 0x8C, 0x64, 0x78,
-                  0x8C, 0xC3, 0xE6, 0x4F, 0x30, 0x05, 0x06, 0xC0, 0x04, 0xFE, 0x00, 0x00, 0x00});
-}
-
-// Registers 01H-17H as Load must write them after a read: the bits no row carries are cleared.
-QByteArray blockAfterReading(const QByteArray& image) {
-    QByteArray block = image.mid(1, 23);
-    const std::pair<int, int> kept[] = {{0x02, 0xF0}, {0x03, 0xF8}, {0x0B, 0xFE},
-                                        {0x0C, 0xFE}, {0x0D, 0xFE}, {0x0F, 0xFE}};
-    for (const auto& [reg, mask] : kept)
-        block[reg - 1] = static_cast<char>(image[reg] & mask);
-    return block;
-}
-
-QString checkSumText(const QByteArray& image) {
-    int sum = 0;
-    for (char c : image)
-        sum += static_cast<quint8>(c);
-    return QStringLiteral(" %1").arg(sum);
-}
-
-// The status text stays 2 s; Read gives its buttons back after 100 ms.
-constexpr int kStatusPause = 2000;
-constexpr int kReadPause = 100;
-
-QByteArray rdee(int second) {
-    return QByteArray("RDEE") + bytes({32, second});
-}
-
-// A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
-
-class DigitiserEditorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
-        sim.digitiserRegisters() = chipA();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
-    }
-
-    void TearDown() override {
-        editor.reset();
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    // Opens the editor as the menu does, with or without a card.
-    void open(bool connected) {
-        cardlink::state().Connected = connected;
-        editor = std::make_unique<frmAD9888>();
-        editor->show();
-        editor->readChipOnOpening();
-    }
-
-    template <typename T> T* child(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QString text(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return child<QObject>(name)->property("text").toString();
-    }
-    QString gridText(int tab, int row, int column) {
-        const QTableWidgetItem* item = child<QTableWidget>(kTabs[tab].grid)->item(row, column);
-        return item == nullptr ? QString() : item->text();
-    }
-
-    // Every frame the card received, oldest first.
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
-
-    // The card answers the next request that starts with `request` with a fault.
-    void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
-        auto armed = std::make_shared<bool>(true);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                             if (*armed && f.bytes.startsWith(request)) {
-                                 *armed = false;
-                                 sim.setFault(fault, param, 1);
-                             }
-                         });
-    }
-
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
-    std::unique_ptr<frmAD9888> editor;
-};
-
-} // namespace
+using namespace editortest;
 
 TEST_F(DigitiserEditorTest, opensWithoutACardAtZero) {
     open(false);
@@ -390,7 +236,7 @@ TEST_F(DigitiserEditorTest, rowsShowTheirBitsAfterSetToTable) {
     open(false);
     ASSERT_TRUE(editor->SetToTable(QByteArray(26, '\xFF')));
     // Per row, bits 7 to 0: E editable, F fixed, R read-only, H hidden; after an image of FFH every
-    // shown bit reads "1" and a hidden one is blank.
+    // shown bit reads a digit and a hidden one is blank (the phase bar has put 0 in bits 2-0 of 04H).
     const struct {
         int k;
         const char* looks;
@@ -398,7 +244,7 @@ TEST_F(DigitiserEditorTest, rowsShowTheirBitsAfterSetToTable) {
         int value;
     } rows[] = {
         {0, "FFFFFFFF", true, 255},  {2, "EEEEFFFF", true, 240},  {3, "EEFFFFFF", true, 248},
-        {4, "HHEEEHHH", false, 56},  {5, "EEEEEFFF", true, 255},  {12, "EEEEEEEF", true, 254},
+        {4, "HHEEEHHH", false, 56},  {5, "EEEEEFFF", true, 248},  {12, "EEEEEEEF", true, 254},
         {15, "EFFFFFFF", true, 255}, {22, "HHHHHHHE", false, 1},  {23, "EFFFFFFF", true, 254},
         {30, "EEEEEFFF", true, 255}, {37, "RFFFFFFF", true, 255}, {41, "HHHHRHHH", false, 8},
         {50, "HHHHHEEH", false, 6},  {54, "RRRRRRRR", true, 255},
@@ -451,8 +297,7 @@ TEST_F(DigitiserEditorTest, loadRegisterOnChangeWritesAClickedBitAtOnce) {
 
 TEST_F(DigitiserEditorTest, closingStoresThePositionAndClosesTheTestBarsItOpened) {
     shell::WindowRegistry& registry = shell::windowRegistry();
-    for (const char* bar : {"frmTest", "frmTestC", "frmTestG"})
-        registry.registerFactory(bar, [] { return new QWidget; });
+    shell::registerShellWindows(registry);
     shell::SettingsStore settings;
 
     settings.storeWindowPosition(frmAD9888::kLayoutSection, {120, -30});
