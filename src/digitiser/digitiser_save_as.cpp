@@ -85,7 +85,7 @@ void SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
     }
     const bool found = existing->has_value();
     const shell::MsgAnswer answer = shell::showMessage(
-        found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), shell::MsgButtons::YesNo,
+        found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), shell::MsgButtons::YesNoCancel,
         QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), shell::MsgIcon::None, &editor);
     if (answer != shell::MsgAnswer::Yes || !alive) return;
 

@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "digitiser_save_as.h"
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
@@ -183,6 +184,7 @@ void frmAD9888::buildTopRow(QWidget* client) {
     cmdSave = add(new QPushButton(QStringLiteral("&Save As"), client), "cmdSave");
     cmdSave->setGeometry(twipsToPixels(kCmdSave));
     cmdSave->setToolTip(QStringLiteral("Save current settings"));
+    connect(cmdSave, &QPushButton::clicked, this, &frmAD9888::cmdSave_Click);
     cmdLoad = add(new QPushButton(QStringLiteral("&Load"), client), "cmdLoad");
     cmdLoad->setGeometry(twipsToPixels(kCmdLoad));
     connect(cmdLoad, &QPushButton::clicked, this, &frmAD9888::cmdLoad_Click);
@@ -884,6 +886,8 @@ void frmAD9888::mnuClose_Click() {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
     close();
 }
+
+void frmAD9888::cmdSave_Click() { SaveAsFromEditor(*this, cmdSave); }
 
 void frmAD9888::mnuLRReg_Click() {
     const QString name = QString::fromLatin1(frmRLReg::kName);

@@ -99,6 +99,8 @@ public:
     // Handlers.
     void cmdRead_Click();
     void cmdLoad_Click();
+    // Save As: the rows as a preset of both preset tables.
+    void cmdSave_Click();
     void ChkChange_Click();
 
     // Puts in the timer behind tmrWait (the window starts with one on a QTimer).

@@ -229,6 +229,7 @@ void frmStart::buildControls() {
     place(m_shp1, "shp1", 1560, 3960, 135, 135);
 
     auto* lblFwv = new QLabel(QStringLiteral("Firmware Version:"), m_client);
+    lblFwv->setWordWrap(true); // two lines in its box, as the caption was laid out
     place(lblFwv, "lblFwv", 1680, 4200, 1095, 495)->hide();
     m_txtFwv = lineEdit();
     m_txtFwv->setReadOnly(true);

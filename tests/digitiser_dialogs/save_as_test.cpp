@@ -163,7 +163,7 @@ TEST_F(DigitiserSaveAsTest, aNewPresetGoesIntoBothTables) {
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0].text, "Are you sure to add new settings?");
     EXPECT_EQ(messages()[0].title, "Add Settings to Database");
-    EXPECT_EQ(messages()[0].buttons, shell::MsgButtons::YesNo);
+    EXPECT_EQ(messages()[0].buttons, shell::MsgButtons::YesNoCancel);
 
     for (auto [table, nn] :
          {std::pair{PresetTable::Defaults, nextDefaults}, {PresetTable::Customer, nextCustomer}}) {
@@ -286,7 +286,7 @@ TEST_F(DigitiserSaveAsTest, theShellsNameInputBoxOpensAtTheButtonAndItsAnswerIsS
     user.start();
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
 
-    SaveAsFromEditor(*editor, cmdSave());
+    cmdSave()->click(); // the editor's own button
 
     EXPECT_FALSE(user.isActive());
     EXPECT_GT(listed, 0);
