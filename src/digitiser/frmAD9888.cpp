@@ -52,7 +52,6 @@ constexpr QRect kTabStrip{240, 720, 7605, 6015};
 constexpr int kMargin = 240;
 constexpr int kFontHeight = 165; // the designs' 8-point face
 
-constexpr char kDevAddrText[] = "1 0 0 1 1 0 0 0"; // the chip's bus address bits
 constexpr char kFirstCheckSumText[] = "00";
 constexpr quint32 kCheckSumBackground = 0xE0E0E0;
 constexpr quint32 kStatusBackground = 0xFFFFC0;

@@ -45,7 +45,6 @@ constexpr QRect kCmdLoad{1920, 1920, 855, 375};
 constexpr QRect kCmdRead{3120, 1920, 855, 375};
 constexpr int kFontHeight = 165; // the designs' 8-point face
 
-constexpr char kDevAddrText[] = "1 0 0 1 1 0 0 0"; // the chip's bus address bits
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 constexpr int kValueMax = 255;
 
@@ -126,6 +125,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     txtDevAddr->setGeometry(twipsToPixels(kTxtDevAddr));
     txtDevAddr->setReadOnly(true);
     txtDevAddr->setFocusPolicy(Qt::NoFocus);
+    txtDevAddr->setCursorPosition(0); // show the text from its start when it is wider than the box
     setBackground(txtDevAddr, controls::syscolor::InfoBackground);
 
     cmdClose = button(QStringLiteral("&Close"), "cmdClose", kCmdClose, this);
@@ -151,6 +151,8 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     ChkChange->setGeometry(twipsToPixels(kChkChange));
     // The design's box is narrower than the caption in most faces; let the caption show whole.
     ChkChange->resize(std::max(ChkChange->width(), ChkChange->sizeHint().width()), ChkChange->height());
+    // ...and widen the dialog so the whole caption stays inside it.
+    setFixedWidth(std::max(width(), ChkChange->geometry().right() + twipsToPixels(120)));
     connect(ChkChange, &QCheckBox::clicked, this, &frmRLReg::ChkChange_Click);
 
     label(QStringLiteral("Value:"), "lblValue", kLblValue, Qt::AlignRight, this);

@@ -12,6 +12,10 @@
 
 namespace digitiser {
 
+// The chip's bus address bits, shown by the editor and the single-register dialog.
+inline constexpr char kDevAddrText[] = "1 0 0 1 1 0 0 0";
+
+
 inline constexpr int kRowCount = 56;
 inline constexpr int kRegisterCount = 26; // 00H-19H
 
