@@ -1,6 +1,7 @@
 #include "link_clock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -11,13 +12,26 @@ void waitWithoutUserInput(int ms) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Long timers fire a little late (about 1 ms per second): aim short of the deadline, then close
+    // the gap with shorter steps and, for the last fraction of a millisecond, single event passes.
+    for (;;) {
+        const qint64 leftNs = deadline.remainingTimeNSecs();
+        if (leftNs <= 0) break;
+        const qint64 leftMs = leftNs / 1000000;
+        const qint64 step = leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs;
+        if (step <= 0) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            continue;
+        }
+        timer.start(static_cast<int>(step));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void RecordingClock::pause(int ms) {
