@@ -1,10 +1,7 @@
+#include "digitiser_windows.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "window_registry.h"
-
-#ifdef TRIVELM_WITH_DIGITISER
-#include "digitiser_windows.h"
-#endif
 
 #include <QApplication>
 
@@ -14,9 +11,7 @@ namespace {
 // window's folder provides its factory; they are registered here, before the program starts.
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
-#ifdef TRIVELM_WITH_DIGITISER
     digitiser::registerDigitiserWindows();
-#endif
 }
 
 } // namespace

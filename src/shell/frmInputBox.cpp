@@ -8,9 +8,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 
-#ifdef TRIVELM_WITH_PRESETSDB
 #include "presets_database.h"
-#endif
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,22 +26,18 @@ constexpr int kClientHeight = 1650;
 bool g_cancelled = false;
 
 QStringList presetNames() {
-#ifdef TRIVELM_WITH_PRESETSDB
     if (const presetsdb::Database* db = cardlink::state().Db) {
         const auto names = db->listPresetNames();
         if (names.ok()) return *names;
     }
-#endif
     return {};
 }
 
 QString descriptionOf(const QString& name) {
-#ifdef TRIVELM_WITH_PRESETSDB
     if (const presetsdb::Database* db = cardlink::state().Db) {
         const auto row = db->findPreset(presetsdb::PresetTable::Defaults, name);
         if (row.ok() && row->has_value()) return (*row)->description();
     }
-#endif
     Q_UNUSED(name);
     return {};
 }

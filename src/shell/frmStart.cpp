@@ -13,14 +13,11 @@
 #include "value_conversions.h"
 #include "window_registry.h"
 
-#ifdef TRIVELM_WITH_PRESETSDB
 #include "presets_database.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -321,7 +318,6 @@ void frmStart::Form_Load(const QString& databasePath) {
 }
 
 void frmStart::openDatabase(const QString& databasePath) {
-#ifdef TRIVELM_WITH_PRESETSDB
     const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
     auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
     QString error = opened.error();
@@ -337,12 +333,6 @@ void frmStart::openDatabase(const QString& databasePath) {
             error = lists.error();
         }
     }
-#else
-    const QString path = databasePath.isEmpty()
-                             ? QDir(QCoreApplication::applicationDirPath()).filePath("DBDefaults.MDB")
-                             : databasePath;
-    const QString error = QStringLiteral("The presets database \"%1\" cannot be opened.").arg(path);
-#endif
     if (m_db == nullptr) {
         showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning,
                     this);

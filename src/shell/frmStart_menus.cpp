@@ -16,9 +16,7 @@
 #include "test_bars.h"
 #include "window_registry.h"
 
-#ifdef TRIVELM_WITH_PRESETSDB
 #include "presets_database.h"
-#endif
 
 #include <QAction>
 #include <QLineEdit>
@@ -65,9 +63,7 @@ QString refusalText(const cardlink::PresetAreaPlan& plan) {
 
 cardlink::PresetRowsOfRate presetRowsOfRate() {
     return [](int rate) -> presetsdb::Result<presetsdb::RowSet> {
-#ifdef TRIVELM_WITH_PRESETSDB
         if (const presetsdb::Database* db = cardlink::state().Db) return db->presetsOfRate(rate);
-#endif
         Q_UNUSED(rate);
         return presetsdb::Result<presetsdb::RowSet>::failure(QStringLiteral("No presets database is open."));
     };
