@@ -1,5 +1,7 @@
 #include "colors.h"
 
+#include <QWidget>
+
 #include <QGuiApplication>
 
 namespace controls {
@@ -36,6 +38,15 @@ QColor toQColor(quint32 value, const QPalette& palette) {
     }
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                   static_cast<int>((value >> 16) & 0xFF));
+}
+
+void setBackColor(QWidget* widget, quint32 value) {
+    const QColor colour = toQColor(value, widget->palette());
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::Base, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
 }
 
 } // namespace controls

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace controls {
 
 // The system colours the windows use.
@@ -26,5 +28,8 @@ std::optional<QPalette::ColorRole> systemColorRole(int n);
 // A system colour the program does not use comes out as the palette's window colour.
 QColor toQColor(quint32 value);
 QColor toQColor(quint32 value, const QPalette& palette);
+
+// Fills a widget's background (and the base of an edit box) with a colour of the same notation.
+void setBackColor(QWidget* widget, quint32 value);
 
 } // namespace controls

@@ -95,18 +95,6 @@ private:
     QTimer m_timer;
 };
 
-void pause(int ms) {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
-}
-
-void setBackground(QWidget* w, quint32 colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, controls::toQColor(colour));
-    pal.setColor(QPalette::Window, controls::toQColor(colour));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 } // namespace
 
 frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
@@ -178,7 +166,7 @@ void frmAD9888::buildTopRow(QWidget* client) {
     txtChSum = add(new QLineEdit(QString::fromLatin1(kFirstCheckSumText), client), "txtChSum");
     txtChSum->setGeometry(twipsToPixels(kTxtChSum));
     txtChSum->setReadOnly(true);
-    setBackground(txtChSum, kCheckSumBackground);
+    controls::setBackColor(txtChSum, kCheckSumBackground);
 
     cmdSave = add(new QPushButton(QStringLiteral("&Save As"), client), "cmdSave");
     cmdSave->setGeometry(twipsToPixels(kCmdSave));
@@ -205,7 +193,7 @@ void frmAD9888::buildTopRow(QWidget* client) {
     txtMsg->setReadOnly(true);
     txtMsg->setAlignment(Qt::AlignCenter);
     txtMsg->setFocusPolicy(Qt::NoFocus);
-    setBackground(txtMsg, kStatusBackground);
+    controls::setBackColor(txtMsg, kStatusBackground);
     txtMsg->hide();
 }
 
@@ -349,7 +337,7 @@ void frmAD9888::cmdRead_Click() {
     const std::optional<QByteArray> image = readRegisterImage();
     if (!alive(self)) return;
     if (image) SetToTable(*image);
-    pause(kReadSettleMs);
+    cardlink::pause(kReadSettleMs);
     if (!alive(self)) return;
     setCardControlsEnabled(true);
     showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead);
@@ -388,7 +376,7 @@ void frmAD9888::showStatus(const QString& text, QPushButton* over) {
     txtMsg->show();
     cardlink::waitWithoutUserInput(0);
     if (!self) return;
-    pause(kStatusShownMs);
+    cardlink::pause(kStatusShownMs);
     if (!self) return;
     txtMsg->hide();
 }

@@ -48,18 +48,6 @@ constexpr int kFontHeight = 165; // the designs' 8-point face
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 constexpr int kValueMax = 255;
 
-void setBackground(QWidget* w, quint32 colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, controls::toQColor(colour));
-    pal.setColor(QPalette::Window, controls::toQColor(colour));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-void pause(int ms) {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
-}
-
 QLabel* label(const QString& text, const char* name, const QRect& place, Qt::Alignment align,
               QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -126,7 +114,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     txtDevAddr->setReadOnly(true);
     txtDevAddr->setFocusPolicy(Qt::NoFocus);
     txtDevAddr->setCursorPosition(0); // show the text from its start when it is wider than the box
-    setBackground(txtDevAddr, controls::syscolor::InfoBackground);
+    controls::setBackColor(txtDevAddr, controls::syscolor::InfoBackground);
 
     cmdClose = button(QStringLiteral("&Close"), "cmdClose", kCmdClose, this);
     connect(cmdClose, &QPushButton::clicked, this, &frmRLReg::cmdClose_Click);
@@ -180,7 +168,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     txtMsg->setReadOnly(true);
     txtMsg->setAlignment(Qt::AlignCenter);
     txtMsg->setFocusPolicy(Qt::NoFocus);
-    setBackground(txtMsg, kStatusBackground);
+    controls::setBackColor(txtMsg, kStatusBackground);
     txtMsg->hide();
 
     // The opening steps.
@@ -321,7 +309,7 @@ void frmRLReg::showStatus(const QString& text, QPushButton* over) {
     txtMsg->show();
     cardlink::waitWithoutUserInput(0);
     if (!self) return;
-    pause(kStatusShownMs);
+    cardlink::pause(kStatusShownMs);
     if (!self) return;
     txtMsg->hide();
 }

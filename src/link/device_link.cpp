@@ -371,4 +371,8 @@ void setDeviceLink(DeviceLink* l) { g_link = l; }
 
 bool hasDeviceLink() { return g_link != nullptr; }
 
+void pause(int ms) {
+    if (g_link) g_link->clock().pause(ms);
+}
+
 } // namespace cardlink

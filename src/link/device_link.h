@@ -129,6 +129,8 @@ private:
 
 // The program's one device link.
 DeviceLink& deviceLink();
+// A fixed pause on the program's link clock (nothing when no link is set up).
+void pause(int ms);
 void setDeviceLink(DeviceLink* link);
 bool hasDeviceLink();
 
