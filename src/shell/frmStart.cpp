@@ -545,8 +545,10 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
             Form_KeyDown(key->key(), key->modifiers());
             return true;
         }
-        // txtCom_KeyPress: only digits, Backspace and character 127 are typed.
-        if (watched == m_txtCom && !key->text().isEmpty()) {
+        // txtCom_KeyPress: only digits, Backspace and character 127 are typed. Tab is not a typed key:
+        // it moves the focus on.
+        if (watched == m_txtCom && !key->text().isEmpty() && key->key() != Qt::Key_Tab &&
+            key->key() != Qt::Key_Backtab) {
             const QChar c = key->text().front();
             const bool allowed =
                 (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 8 || c.unicode() == 127;

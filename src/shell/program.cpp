@@ -54,9 +54,17 @@ void Program::startUp() {
         m_window->applyLook(Look::StartUpNoAnswer);
     } else {
         m_window->applyLook(Look::ConnectedCommon);
-        if (m_window->readAndShowCard() == frmStart::CardOutcome::NoParameters) {
+        switch (m_window->readAndShowCard()) {
+        case frmStart::CardOutcome::Shown:
+            break;
+        case frmStart::CardOutcome::NoParameters:
             m_window->applyLook(Look::StartUpNoAnswer);
             m_window->showNoParameters();
+            break;
+        case frmStart::CardOutcome::LinkLost:
+            // The link has said what happened; the window starts as without an answering card.
+            m_window->applyLook(Look::StartUpNoAnswer);
+            break;
         }
     }
     m_window->showAtStartUp(st.ComPort);

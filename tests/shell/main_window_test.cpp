@@ -225,25 +225,34 @@ TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
         const char* name;
         const char* storedPort; // nullptr: none
         cardsim::Fault fault;
-        bool silentParameters;
+        cardsim::Fault parametersFault; // how the card answers the parameter request
         const char* portText;
         QStringList commands;
         bool connected;
         QStringList messages;
     } cases[] = {
-        {"no stored port", nullptr, cardsim::Fault::None, false, " 5", {}, false, {}},
-        {"port text that is no number", "abc", cardsim::Fault::None, false, " 5", {}, false, {}},
-        {"port that does not fit", "70000", cardsim::Fault::None, false, " 5", {}, false, {}},
-        {"stored port, no card", "7", cardsim::Fault::Silence, false, " 7", {"5USB"}, false, {}},
-        {"stored port, card", "7", cardsim::Fault::None, false, " 7", {"5USB", "PARR"}, true, {}},
+        {"no stored port", nullptr, cardsim::Fault::None, cardsim::Fault::None, " 5", {}, false, {}},
+        {"port text that is no number", "abc", cardsim::Fault::None, cardsim::Fault::None, " 5", {}, false, {}},
+        {"port that does not fit", "70000", cardsim::Fault::None, cardsim::Fault::None, " 5", {}, false, {}},
+        {"stored port, no card", "7", cardsim::Fault::Silence, cardsim::Fault::None, " 7", {"5USB"}, false, {}},
+        {"stored port, card", "7", cardsim::Fault::None, cardsim::Fault::None, " 7", {"5USB", "PARR"}, true, {}},
         {"card without parameters",
          "7",
          cardsim::Fault::None,
-         true,
+         cardsim::Fault::Silence,
          " 7",
          {"5USB", "PARR"},
          false,
          {kMsgNoParameters}},
+        // Last: the card is gone afterwards.
+        {"card lost while sending its parameters",
+         "7",
+         cardsim::Fault::None,
+         cardsim::Fault::Vanish,
+         " 7",
+         {"5USB", "PARR"},
+         false,
+         {"No USB connection. "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,11 +262,10 @@ TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
         sim.clearFrames();
         sim.setFault(c.fault);
         QMetaObject::Connection silence;
-        if (c.silentParameters)
+        if (c.parametersFault != cardsim::Fault::None)
             silence = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived,
-                                       [this](const cardsim::FrameRecord& f) {
-                                           if (f.bytes.startsWith("PARR"))
-                                               sim.setFault(cardsim::Fault::Silence, 0, 1);
+                                       [this, fault = c.parametersFault](const cardsim::FrameRecord& f) {
+                                           if (f.bytes.startsWith("PARR")) sim.setFault(fault, 0, 1);
                                        });
         QFile::remove(SettingsStore(dir.path()).userFilePath());
         if (c.storedPort) storeUserSetting("StartUp", "PORT", c.storedPort);
@@ -466,6 +474,9 @@ TEST_F(ProgramFixture, spinnerStaysWithinTwoToSixteenAndTheBoxTakesDigitsOnly) {
     QTest::keyClick(box, Qt::Key_Home);
     QTest::keyClick(box, Qt::Key_Delete);
     EXPECT_EQ(box->text(), "");
+    // Tab still moves on to the next control.
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_FALSE(box->hasFocus());
 }
 
 TEST_F(ProgramFixture, aTypedPortIsUsedAsItIs) {
