@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "counting_observer.h"
+
 #include <sys/stat.h>
 
 #include <memory>
@@ -85,15 +87,6 @@ TEST(MonitorFiles, onlyRegularFilesOf128Or256Bytes) {
 }
 
 namespace {
-
-class CountingObserver : public LinkObserver {
-public:
-    int failures = 0;
-    void showLinkMessage(const QString&) override {}
-    void closeAllWindows() override { ++failures; }
-    void closeOtherWindows() override {}
-    void applyLinkLostLook(LinkLostLook) override { ++failures; }
-};
 
 class MonitorDataCard : public ::testing::Test {
 protected:

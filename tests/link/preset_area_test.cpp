@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_observer.h"
+
 #include <map>
 #include <memory>
 
@@ -184,15 +186,6 @@ TEST(PresetAreaPlan, pagesOfTheDumpPrompt) {
 }
 
 namespace {
-
-class CountingObserver : public LinkObserver {
-public:
-    int failures = 0;
-    void showLinkMessage(const QString&) override {}
-    void closeAllWindows() override { ++failures; }
-    void closeOtherWindows() override {}
-    void applyLinkLostLook(LinkLostLook) override { ++failures; }
-};
 
 class PresetAreaCard : public ::testing::Test {
 protected:
