@@ -1,0 +1,290 @@
+#pragma once
+
+// What the end-to-end tests share: helper programs stopped at the end of a test, and the program's
+// accessible objects as the accessibility bus shows them. E2eSession starts a virtual display with
+// its own session and accessibility buses, the card simulator program and the real program.
+
+#include "test_support.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace e2e {
+
+
+inline constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
+inline constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
+
+// A helper program that is stopped when the test ends.
+class Helper {
+public:
+    Helper(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+        m_process.setProgram(program);
+        m_process.setArguments(args);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+    }
+    ~Helper() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+    QProcess& process() { return m_process; }
+    // The first line the program writes to its standard output.
+    QString firstLine(int timeoutMs = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!m_process.canReadLine() && t.elapsed() < timeoutMs)
+            m_process.waitForReadyRead(100);
+        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// One accessible object of the program, as the accessibility bus shows it.
+struct Node {
+    QString role;
+    QString name;
+    QString text;
+    QString service;
+    QString path;
+};
+
+class AccessibleTree {
+public:
+    explicit AccessibleTree(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    // Every object of the application named appName, depth first.
+    QList<Node> nodesOf(const QString& appName) {
+        QList<Node> nodes;
+        for (const auto& [service, path] :
+             children("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")) {
+            if (name(service, path) == appName) walk(service, path, nodes);
+        }
+        return nodes;
+    }
+
+    bool doAction(const Node& node) {
+        const QDBusMessage reply = call(node.service, node.path, "org.a11y.atspi.Action", "DoAction", {0});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
+        m.setArguments(args);
+        return m_bus.call(m, QDBus::Block, 2000);
+    }
+
+    QList<std::pair<QString, QString>> children(const QString& service, const QString& path) {
+        QList<std::pair<QString, QString>> result;
+        const QDBusMessage reply = call(service, path, kAccessible, "GetChildren");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return result;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString childService;
+            QDBusObjectPath childPath;
+            arg.beginStructure();
+            arg >> childService >> childPath;
+            arg.endStructure();
+            result.append({childService, childPath.path()});
+        }
+        arg.endArray();
+        return result;
+    }
+
+    QString name(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                                        {QString(kAccessible), QString("Name")});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+    }
+
+    void walk(const QString& service, const QString& path, QList<Node>& nodes) {
+        Node node;
+        node.service = service;
+        node.path = path;
+        node.name = name(service, path);
+        const QDBusMessage role = call(service, path, kAccessible, "GetRoleName");
+        if (role.type() == QDBusMessage::ReplyMessage) node.role = role.arguments().value(0).toString();
+        if (node.role == "text") {
+            const QDBusMessage text = call(service, path, "org.a11y.atspi.Text", "GetText", {0, -1});
+            if (text.type() == QDBusMessage::ReplyMessage) node.text = text.arguments().value(0).toString();
+        }
+        nodes.append(node);
+        for (const auto& [childService, childPath] : children(service, path))
+            walk(childService, childPath, nodes);
+    }
+
+    QDBusConnection m_bus;
+};
+
+inline std::optional<Node> find(const QList<Node>& nodes, const QString& role, const QString& name) {
+    for (const Node& n : nodes)
+        if (n.role == role && n.name == name) return n;
+    return std::nullopt;
+}
+
+inline bool showsText(const QList<Node>& nodes, const QString& text) {
+    for (const Node& n : nodes)
+        if (n.role == "text" && n.text == text) return true;
+    return false;
+}
+
+// One run of the real program against the simulator program, each on its own display and buses.
+// Tests call skipReason() first (the tools may be missing), then start(); the helpers stop in reverse
+// order when the session ends.
+class E2eSession {
+public:
+    // Why the session cannot run here, or empty.
+    static QString skipReason() {
+        for (const char* tool : {"Xvfb", "dbus-daemon"})
+            if (QStandardPaths::findExecutable(tool).isEmpty()) return QString::fromLatin1(tool) + " is not installed";
+        if (!QFileInfo::exists(kBusLauncher)) return "the accessibility bus is not installed";
+        return {};
+    }
+
+    // Starts the display, the buses, the simulator (with cardArgs besides its link and frame log) and
+    // the program, with the stored port mapped to the simulator's link and any further settings.
+    testing::AssertionResult start(const QStringList& cardArgs, const QMap<QString, QVariant>& settings = {}) {
+        if (!m_tmp.isValid()) return testing::AssertionFailure() << "no temporary folder";
+        const QString runtime = m_tmp.filePath("run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_RUNTIME_DIR", runtime);
+
+        m_xvfb = std::make_unique<Helper>("Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                                              "-nolisten", "tcp"},
+                                          m_env);
+        const QString display = m_xvfb->firstLine();
+        if (display.isEmpty()) return testing::AssertionFailure() << "no X display";
+        m_env.insert("DISPLAY", ":" + display);
+        m_session = std::make_unique<Helper>("dbus-daemon", QStringList{"--session", "--nofork", "--print-address=1"},
+                                             m_env);
+        m_sessionAddress = m_session->firstLine();
+        if (m_sessionAddress.isEmpty()) return testing::AssertionFailure() << "no session bus";
+        m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_sessionAddress);
+        m_launcher = std::make_unique<Helper>(kBusLauncher, QStringList{"--launch-immediately"}, m_env);
+
+        const QString link = m_tmp.filePath("card");
+        const QString build = testsupport::buildDir();
+        m_card = std::make_unique<Helper>(QDir(build).filePath("trivelm-cardsim"),
+                                          QStringList{"--link", link, "--log", frameLogPath()} + cardArgs, m_env);
+        if (!waitFor([&] { return QFileInfo::exists(link); }, 5000))
+            return testing::AssertionFailure() << "the simulator did not start";
+
+        {
+            QSettings ini(iniPath(), QSettings::IniFormat);
+            ini.setValue("StartUp/PORT", "3");
+            ini.setValue("StartUp/PortDevice", link);
+            for (auto it = settings.begin(); it != settings.end(); ++it) ini.setValue(it.key(), it.value());
+        }
+
+        QProcessEnvironment appEnv = m_env;
+        appEnv.insert("XDG_CONFIG_HOME", m_tmp.filePath("config"));
+        appEnv.insert("QT_QPA_PLATFORM", "xcb");
+        appEnv.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        m_app = std::make_unique<Helper>(QDir(build).filePath("trivelm"), QStringList{}, appEnv);
+        if (!m_app->process().waitForStarted(5000)) return testing::AssertionFailure() << "the program did not start";
+
+        QDBusConnection sessionBus = QDBusConnection::connectToBus(m_sessionAddress, busName("session"));
+        QString a11yAddress;
+        const bool found = waitFor(
+            [&] {
+                QDBusMessage m =
+                    QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+                const QDBusMessage reply = sessionBus.call(m, QDBus::Block, 2000);
+                if (reply.type() == QDBusMessage::ReplyMessage) a11yAddress = reply.arguments().value(0).toString();
+                return !a11yAddress.isEmpty();
+            },
+            10000);
+        if (!found) return testing::AssertionFailure() << "no accessibility bus";
+        m_tree = std::make_unique<AccessibleTree>(QDBusConnection::connectToBus(a11yAddress, busName("a11y")));
+        return testing::AssertionSuccess();
+    }
+
+    ~E2eSession() {
+        m_tree.reset();
+        QDBusConnection::disconnectFromBus(busName("a11y"));
+        QDBusConnection::disconnectFromBus(busName("session"));
+        m_app.reset();
+        m_card.reset();
+        m_launcher.reset();
+        m_session.reset();
+        m_xvfb.reset();
+    }
+
+    AccessibleTree& tree() { return *m_tree; }
+    QProcess& app() { return m_app->process(); }
+    QString iniPath() const { return QDir(m_tmp.filePath("config")).filePath("Trivelm/Trivelm.ini"); }
+    QString frameLogPath() const { return m_tmp.filePath("frames.log"); }
+    // The frames the simulator received so far, one line each.
+    QList<QByteArray> frames() const {
+        QFile f(frameLogPath());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+    // Waits until the program's objects satisfy done; nodes holds the last look.
+    bool waitForNodes(QList<Node>& nodes, const std::function<bool(const QList<Node>&)>& done, int timeoutMs,
+                      const QString& appName = "Trivelm") {
+        return waitFor(
+            [&] {
+                nodes = m_tree->nodesOf(appName);
+                return done(nodes);
+            },
+            timeoutMs);
+    }
+
+private:
+    QString busName(const char* what) const {
+        return QString("e2e-%1-%2").arg(QString::fromLatin1(what)).arg(reinterpret_cast<quintptr>(this));
+    }
+
+    QTemporaryDir m_tmp;
+    QProcessEnvironment m_env;
+    QString m_sessionAddress;
+    std::unique_ptr<Helper> m_xvfb, m_session, m_launcher, m_card, m_app;
+    std::unique_ptr<AccessibleTree> m_tree;
+};
+
+} // namespace e2e
