@@ -1,0 +1,575 @@
+#include "frmLaserOmron.h"
+
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "h_scroll_bar.h"
+#include "link_clock.h"
+#include "module_state.h"
+#include "omron_rows.h"
+#include "settings_store.h"
+#include "twips.h"
+#include "ucBitsField.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace laser {
+
+namespace {
+
+using controls::twipsToPixels;
+
+// The window's controls outside the tabs, in twips.
+constexpr QRect kCmdDefault{240, 120, 1695, 375};
+constexpr QRect kLblCSerN{4200, 180, 900, 285};
+constexpr QRect kTxtSerial{5100, 150, 900, 315};
+constexpr QRect kCmdLoad{9360, 120, 1335, 375};
+constexpr QRect kCmdRead{10800, 120, 1335, 375};
+constexpr QRect kTxtMsg{9360, 405, 1335, 300};
+constexpr QPoint kTabStripAt{240, 780};
+// Each tab's frame, and the sizes the rows are laid out from.
+constexpr QSize kFrame{12400, 6900};
+constexpr int kGridTop = 100;
+constexpr int kGridLeft = 50;
+constexpr int kGridBottomMargin = 80;
+constexpr int kCellMargin = 50;
+constexpr int kNumberBoxWidth = 400;
+constexpr int kCurrentBoxWidth = 500;
+constexpr int kBoxHeight = 285;
+constexpr int kBarHeight = 255;
+constexpr int kMargin = 240;
+constexpr int kFontHeight = 165;
+
+constexpr quint32 kStatusBackground = 0xFFFFC0;
+constexpr quint32 kReadOnlyText = 0x505050;
+constexpr char kInitialSerial[] = "HHHHH";
+
+// Column widths of a grid of the given width, in twips: the Address column 500 wide, or as wide
+// as its longest text needs in the face at hand; the others follow the Name column.
+std::array<int, 4> columnWidths(int gridWidth, const QFontMetrics& metrics) {
+    int w0 = 500;
+    for (const char* text : {"Address", "56,57"})
+        w0 = std::max(w0, controls::pixelsToTwips(metrics.horizontalAdvance(QString::fromLatin1(text)) + 12));
+    const int w1 = (gridWidth - (w0 + 50)) / 3 - 700;
+    return {w0, w1, w1 + 850, w1 + 1100};
+}
+
+// A box for a current code: only digits, Backspace and Delete can be typed into it, and the caret
+// goes to the end of the text when the box gets the focus.
+class CurrentBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString t = event->text();
+        if (t.size() == 1) {
+            const char16_t c = t.at(0).unicode();
+            const bool passes = (c >= u'0' && c <= u'9') || c == 8 || c == 127;
+            if (!passes) {
+                event->accept();
+                return;
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        deselect();
+        setCursorPosition(static_cast<int>(text().size()));
+    }
+};
+
+void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role) {
+    QPalette pal = w->palette();
+    pal.setColor(role, controls::toQColor(colour));
+    w->setPalette(pal);
+}
+
+// A cell widget holding the widgets side by side from the cell's left edge, 50 twips in.
+QWidget* cellOf(std::initializer_list<QWidget*> widgets, bool stretchLast) {
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(twipsToPixels(kCellMargin), 0, twipsToPixels(kCellMargin), 0);
+    layout->setSpacing(twipsToPixels(kCellMargin));
+    const QWidget* last = *(widgets.end() - 1);
+    for (QWidget* w : widgets)
+        layout->addWidget(w, w == last && stretchLast ? 1 : 0, Qt::AlignVCenter);
+    if (!stretchLast) layout->addStretch(1);
+    return cell;
+}
+
+bool isCurrent(Code code) {
+    return code >= Code::Imax0;
+}
+
+QString boxName(Code code) {
+    switch (code) {
+    case Code::TcImax:
+        return QStringLiteral("txtTC_MAX");
+    case Code::TcImin:
+        return QStringLiteral("txtTC_MIN");
+    case Code::Iwf:
+        return QStringLiteral("txtIWF");
+    default:
+        break;
+    }
+    const int c = static_cast<int>(code);
+    return c < static_cast<int>(Code::Imin0)
+               ? QStringLiteral("txtIMAX%1").arg(c - static_cast<int>(Code::Imax0))
+               : QStringLiteral("txtIMIN%1").arg(c - static_cast<int>(Code::Imin0));
+}
+
+QString barName(Code code) {
+    return QStringLiteral("HScrl") + boxName(code).mid(3);
+}
+
+} // namespace
+
+frmLaserOmron::frmLaserOmron(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QStringLiteral("Omron Laser Driver "));
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    m_elements = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    buildTopRow(client);
+    buildMenus();
+
+    LoadFr0();
+    LoadFr1();
+    LoadFr2();
+    LoadFr3();
+    LoadFr4();
+    TabStrip1->setCurrentIndex(0);
+    // The handlers follow the user only once every element exists.
+    connect(m_elements, &ucBitsFieldArray::ClickBit, this, &frmLaserOmron::ucBitsField1_ClickBit);
+    for (auto it = m_bars.constBegin(); it != m_bars.constEnd(); ++it) {
+        const Code code = static_cast<Code>(it.key());
+        connect(it.value(), &HScrollBar::Change, this, [this, code] { currentBarMoved(code); });
+        connect(it.value(), &HScrollBar::Scroll, this, [this, code] { currentBarMoved(code); });
+        connect(m_codeBoxes.value(it.key()), &QLineEdit::textChanged, this,
+                [this, code] { currentBoxChanged(code); });
+    }
+
+    const bool connected = cardlink::state().Connected;
+    setCardButtonsEnabled(connected);
+
+    TabStrip1->resize(TabStrip1->sizeHint().expandedTo(TabStrip1->minimumSizeHint()));
+    client->setFixedSize(TabStrip1->geometry().right() + 1 + twipsToPixels(kMargin),
+                         TabStrip1->geometry().bottom() + 1 + twipsToPixels(kMargin));
+    adjustSize();
+    restorePosition();
+    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+}
+
+frmLaserOmron::~frmLaserOmron() = default;
+
+void frmLaserOmron::buildTopRow(QWidget* client) {
+    cmdDefault =
+        add(new QPushButton(QStringLiteral("&Default Settings"), client), QStringLiteral("cmdDefault"));
+    cmdDefault->setGeometry(twipsToPixels(kCmdDefault));
+    connect(cmdDefault, &QPushButton::clicked, this, &frmLaserOmron::cmdDefault_Click);
+    cmdLoad = add(new QPushButton(QStringLiteral("&Load"), client), QStringLiteral("cmdLoad"));
+    cmdLoad->setGeometry(twipsToPixels(kCmdLoad));
+    connect(cmdLoad, &QPushButton::clicked, this, &frmLaserOmron::cmdLoad_Click);
+    cmdRead = add(new QPushButton(QStringLiteral("&Read"), client), QStringLiteral("cmdRead"));
+    cmdRead->setGeometry(twipsToPixels(kCmdRead));
+    connect(cmdRead, &QPushButton::clicked, this, &frmLaserOmron::cmdRead_Click);
+
+    lblCSerN = add(new QLabel(QStringLiteral("Serial #"), client), QStringLiteral("lblCSerN"));
+    lblCSerN->setGeometry(twipsToPixels(kLblCSerN));
+    lblCSerN->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtSerial = add(new QLineEdit(QString::fromLatin1(kInitialSerial), client), QStringLiteral("txtSerial"));
+    txtSerial->setGeometry(twipsToPixels(kTxtSerial));
+    lblCSerN->setBuddy(txtSerial);
+
+    TabStrip1 = add(new QTabWidget(client), QStringLiteral("TabStrip1"));
+    TabStrip1->move(twipsToPixels(kTabStripAt));
+
+    // The status text lies hidden along the lower edge of the button row.
+    txtMsg = add(new QLineEdit(client), QStringLiteral("txtMsg"));
+    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
+    txtMsg->setReadOnly(true);
+    txtMsg->setAlignment(Qt::AlignCenter);
+    txtMsg->setFocusPolicy(Qt::NoFocus);
+    controls::setBackColor(txtMsg, kStatusBackground);
+    txtMsg->hide();
+}
+
+void frmLaserOmron::buildMenus() {
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    auto item = [&](const char* name, const char* caption, void (frmLaserOmron::*handler)()) {
+        QAction* a = mnuFile->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    mnuLoad = item("mnuLoad", "&Load", &frmLaserOmron::mnuLoad_Click);
+    mnuRead = item("mnuRead", "&Read", &frmLaserOmron::mnuRead_Click);
+    mnuSaveN = mnuFile->addAction(QStringLiteral("&Save Serial#"));
+    mnuSaveN->setObjectName(QStringLiteral("mnuSaveN"));
+    mnuClose = item("mnuClose", "&Close", &frmLaserOmron::mnuClose_Click);
+}
+
+void frmLaserOmron::LoadFr0() {
+    buildTab(0);
+}
+void frmLaserOmron::LoadFr1() {
+    buildTab(1);
+}
+void frmLaserOmron::LoadFr2() {
+    buildTab(2);
+}
+void frmLaserOmron::LoadFr3() {
+    buildTab(3);
+}
+void frmLaserOmron::LoadFr4() {
+    buildTab(4);
+}
+
+void frmLaserOmron::buildTab(int t) {
+    const OmronTab& tab = kOmronTabs[static_cast<size_t>(t)];
+    auto* frame = add(new QWidget, QString::fromLatin1(tab.frame));
+    frame->setMinimumSize(twipsToPixels(kFrame));
+    TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
+    auto* grid = add(new QTableWidget(tab.gridRows, static_cast<int>(kOmronGridHeaders.size()), frame),
+                     QString::fromLatin1(tab.grid));
+    m_grids[static_cast<size_t>(t)] = grid;
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setWordWrap(true);
+    // Tab moves between the controls of the rows, not between the grid's cells.
+    grid->setTabKeyNavigation(false);
+    paintBackground(grid, controls::syscolor::ButtonFace, QPalette::Base);
+    paintBackground(grid->viewport(), controls::syscolor::ButtonFace, QPalette::Window);
+
+    // The grid inside its frame, and its columns and rows, from the frame's size.
+    const QSize gridSize(kFrame.width() - kGridLeft, kFrame.height() - kGridTop - kGridBottomMargin);
+    grid->setGeometry(twipsToPixels(QRect(QPoint(kGridLeft, kGridTop), gridSize)));
+    const std::array<int, 4> widths = columnWidths(gridSize.width(), grid->fontMetrics());
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnWidth(c, twipsToPixels(widths[static_cast<size_t>(c)]));
+    const int rowHeight = twipsToPixels((gridSize.height() - 100) / 13);
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->setRowHeight(r, rowHeight);
+    for (int c = 0; c < 4; ++c) {
+        auto* header = new QTableWidgetItem(QString::fromLatin1(kOmronGridHeaders[static_cast<size_t>(c)]));
+        header->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(0, c, header);
+    }
+
+    for (int k = tab.firstElement; k <= tab.lastElement; ++k) {
+        const OmronRow& row = omronRow(k);
+        const int r = omronGridRowOf(k);
+        ucBitsField* e = m_elements->create(k, grid);
+        for (int bit = 0; bit < 8; ++bit) {
+            const char look = row.bits[7 - bit];
+            e->setBitIndex(bit);
+            e->setBitVisible(look != kBitHidden);
+            if (look == kBitHidden) continue;
+            e->setBitEnable(look == kBitClickable);
+            if (look == kBitReadOnly) e->setBitRead(true);
+        }
+        e->setBitIndex(0);
+        if (!isByteElement(k)) e->setFSum_Visible(false);
+        // Bits shown read-only stay readable on their pale background.
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Disabled, QPalette::Text, controls::toQColor(kReadOnlyText));
+        e->setPalette(pal);
+        grid->setCellWidget(r, 2, cellOf({e}, false));
+        grid->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(omronAddress(k))));
+        grid->setItem(r, 1, new QTableWidgetItem(QString::fromLatin1(row.name)));
+        auto* text = new QTableWidgetItem(QString::fromLatin1(row.text));
+        text->setTextAlignment(row.centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        grid->setItem(r, 3, text);
+        buildCompanion(grid, k);
+    }
+}
+
+void frmLaserOmron::buildCompanion(QTableWidget* grid, int k) {
+    const int r = omronGridRowOf(k);
+    const std::optional<Code> code = omronCodeOf(k);
+    switch (omronRow(k).companion) {
+    case Companion::None:
+        return;
+    case Companion::TcMaxBox:
+    case Companion::TcMinBox:
+    case Companion::IwfBox: {
+        auto* box = add(new QLineEdit(QStringLiteral("0")), boxName(*code));
+        box->setFixedSize(twipsToPixels(QSize(kNumberBoxWidth, kBoxHeight)));
+        box->setAlignment(Qt::AlignRight);
+        m_codeBoxes.insert(static_cast<int>(*code), box);
+        grid->setCellWidget(r, 3, cellOf({box}, false));
+        return;
+    }
+    case Companion::ImaxBar:
+    case Companion::IminBar: {
+        auto* box = add(new CurrentBox(QStringLiteral("0")), boxName(*code));
+        box->setFixedSize(twipsToPixels(QSize(kCurrentBoxWidth, kBoxHeight)));
+        auto* bar = add(new HScrollBar, barName(*code));
+        bar->setRange(0, kCurrentMax);
+        bar->setFixedHeight(twipsToPixels(kBarHeight));
+        bar->setValue(0);
+        m_codeBoxes.insert(static_cast<int>(*code), box);
+        m_bars.insert(static_cast<int>(*code), bar);
+        grid->setCellWidget(r, 3, cellOf({box, bar}, true));
+        return;
+    }
+    }
+}
+
+ucBitsField* frmLaserOmron::element(int k) const {
+    return m_elements->at(k);
+}
+
+Stream frmLaserOmron::stream() const {
+    Stream s{};
+    for (int i = 0; i < kStreamBytes; ++i)
+        s[static_cast<size_t>(i)] =
+            static_cast<quint8>(element(kByteElements[static_cast<size_t>(i)])->ReadByte());
+    return s;
+}
+
+void frmLaserOmron::showStream(const Stream& s) {
+    for (int k = 0; k < kElementCount; ++k) {
+        const int v = elementValue(s, k);
+        if (element(k)->ReadByte() != v) element(k)->WriteByte(v);
+    }
+}
+
+void frmLaserOmron::ucBitsField1_ClickBit(int Index) {
+    if (Index < 0 || Index >= kElementCount) return;
+    const int b = element(Index)->ReadByte();
+    m_grids[static_cast<size_t>(omronTabOf(Index))]->setCurrentCell(omronGridRowOf(Index), 2);
+    Stream s = stream();
+    mergeElement(s, Index, b);
+    showStream(s);
+    if (const std::optional<Code> code = omronCodeOf(Index)) refreshCode(*code);
+}
+
+void frmLaserOmron::refreshCode(Code code) {
+    const int v = codeValue(stream(), code);
+    QLineEdit* box = m_codeBoxes.value(static_cast<int>(code));
+    if (!isCurrent(code)) {
+        box->setText(QString::number(v));
+        return;
+    }
+    HScrollBar* bar = m_bars.value(static_cast<int>(code));
+    bar->setValue(v);
+    box->setText(QString::number(bar->value()));
+}
+
+void frmLaserOmron::currentBarMoved(Code code) {
+    const int v = m_bars.value(static_cast<int>(code))->value();
+    m_codeBoxes.value(static_cast<int>(code))->setText(QString::number(v));
+    placeCode(code, v);
+}
+
+void frmLaserOmron::currentBoxChanged(Code code) {
+    QLineEdit* box = m_codeBoxes.value(static_cast<int>(code));
+    const TypedCurrent typed = readCurrentText(box->text());
+    if (typed.clampedText) box->setText(*typed.clampedText);
+    m_bars.value(static_cast<int>(code))->setValue(typed.value);
+    placeCode(code, typed.value);
+    box->setCursorPosition(static_cast<int>(box->text().size()));
+}
+
+void frmLaserOmron::placeCode(Code code, int value) {
+    Stream s = stream();
+    placeCurrent(s, code, value);
+    showStream(s);
+}
+
+bool frmLaserOmron::SetToTable(const cardlink::ReadReply& reply) {
+    const std::optional<Stream> s = streamFromReply(reply);
+    if (!s) return false;
+    showStream(*s);
+    for (int k = 0; k < kElementCount; ++k)
+        ucBitsField1_ClickBit(k);
+    return true;
+}
+
+void frmLaserOmron::readOnOpening() {
+    if (m_openingReadDone) return;
+    m_openingReadDone = true;
+    QPointer<frmLaserOmron> self(this);
+    cardlink::waitWithoutUserInput(0);
+    if (!alive(self) || !cardlink::state().Connected) return;
+    setCardButtonsEnabled(true);
+    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+    const cardlink::ReadReply s =
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+    if (!alive(self)) return;
+    // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
+    if (!s.ok() || s.data.isEmpty() || s.data.at(0) == '\0' || !SetToTable(s)) cmdDefault_Click();
+    if (!alive(self)) return;
+    cardlink::state().DevAddr = cardlink::selector::LaserSerial;
+    const cardlink::ReadReply serial =
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, 5);
+    if (!alive(self)) return;
+    txtSerial->setText(serial.ok() ? QString::fromLatin1(serial.data.left(5)) : QString());
+}
+
+void frmLaserOmron::setCardButtonsEnabled(bool enabled) {
+    cmdRead->setEnabled(enabled);
+    cmdLoad->setEnabled(enabled);
+}
+
+void frmLaserOmron::setMenusEnabled(bool enabled) {
+    mnuLoad->setEnabled(enabled);
+    mnuRead->setEnabled(enabled);
+}
+
+void frmLaserOmron::showStatus(const QString& text, QPushButton* over, int ms) {
+    QPointer<frmLaserOmron> self(this);
+    txtMsg->setText(text);
+    txtMsg->raise();
+    txtMsg->move(over->x(), txtMsg->y());
+    txtMsg->show();
+    cardlink::waitWithoutUserInput(0);
+    if (!self) return;
+    cardlink::pause(ms);
+    if (!self) return;
+    txtMsg->hide();
+}
+
+void frmLaserOmron::cmdRead_Click() {
+    QPointer<frmLaserOmron> self(this);
+    cmdDefault->setEnabled(false);
+    setCardButtonsEnabled(false);
+    setMenusEnabled(false);
+    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+    const cardlink::ReadReply s =
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+    if (!alive(self)) return;
+    const bool read = SetToTable(s);
+    if (read) cardlink::pause(kReadSettleMs);
+    if (!alive(self)) return;
+    setCardButtonsEnabled(true);
+    cmdDefault->setEnabled(true);
+    setMenusEnabled(true);
+    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
+}
+
+void frmLaserOmron::cmdLoad_Click() {
+    QPointer<frmLaserOmron> self(this);
+    cmdDefault->setEnabled(false);
+    setCardButtonsEnabled(false);
+    cmdLoad->setText(QStringLiteral("Loading"));
+    setMenusEnabled(false);
+    const QByteArray block = loadBlock(stream());
+    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    link.WriteEEBlock(cardlink::selector::LaserSettings, block);
+    if (!alive(self)) return;
+    const cardlink::ReadReply back =
+        link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+    if (!alive(self)) return;
+    const bool loaded = readBackMatches(back, block);
+    // The rows show what the card returned, also after a failed check.
+    if (SetToTable(back)) cardlink::pause(kLoadSettleMs);
+    if (!alive(self)) return;
+    showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
+    if (!alive(self)) return;
+    cmdRead->setEnabled(true);
+    cmdDefault->setEnabled(true);
+    cmdLoad->setText(QStringLiteral("&Load"));
+    cmdLoad->setEnabled(true);
+    setMenusEnabled(true);
+    cardlink::pause(kPowerMessageDelayMs);
+    if (!alive(self)) return;
+    shell::showMessage(QString::fromLatin1(kMsgReapplyPower), shell::MsgButtons::Ok, {}, shell::MsgIcon::None,
+                       this);
+}
+
+void frmLaserOmron::cmdDefault_Click() {
+    QPointer<frmLaserOmron> self(this);
+    cmdDefault->setEnabled(false);
+    setCardButtonsEnabled(false);
+    showStream(defaultStream());
+    for (int k = 1; k <= 50; ++k)
+        ucBitsField1_ClickBit(k);
+    cardlink::pause(kDefaultSettleMs);
+    if (!alive(self)) return;
+    cmdDefault->setEnabled(true);
+    setCardButtonsEnabled(cardlink::state().Connected);
+}
+
+void frmLaserOmron::mnuLoad_Click() {
+    if (cmdLoad->isEnabled())
+        cmdLoad_Click();
+    else
+        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
+}
+
+void frmLaserOmron::mnuRead_Click() {
+    if (cmdRead->isEnabled())
+        cmdRead_Click();
+    else
+        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
+}
+
+void frmLaserOmron::mnuClose_Click() {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    close();
+}
+
+void frmLaserOmron::restorePosition() {
+    // A stored value without a "," (or with no numbers) is no position: the window stays put.
+    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kName));
+    if (!stored) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
+    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
+    const QPoint at = controls::pixelsToTwips(pos());
+    const shell::TwipsPosition p =
+        shell::restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
+                                     {windowTwips.width(), windowTwips.height()});
+    move(twipsToPixels(QPoint(p.left, p.top)));
+}
+
+void frmLaserOmron::closeEvent(QCloseEvent* event) {
+    if (!m_unloaded) {
+        m_unloaded = true;
+        const QPoint at = controls::pixelsToTwips(pos());
+        shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kName), {at.x(), at.y()});
+    }
+    event->accept(); // the closing always goes on
+}
+
+void frmLaserOmron::changeEvent(QEvent* event) {
+    // Form_GotFocus: the window's commands go to the laser settings.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace laser

@@ -1,0 +1,143 @@
+#pragma once
+
+// The editor of the Omron laser driver: its 98-bit configuration stream (omron_stream.h) on five
+// tabs, one grid row per element of the bit-field array ucBitsField1 (omron_rows.h), with the
+// numbers of tab 1 and a current box and bar per channel code beside the rows. Read fills the
+// elements from the card, Load writes the 13 bytes and checks them by reading back, Default
+// Settings shows the built-in configuration without writing it.
+//
+// The elements are the only store of the stream: the byte elements hold the 13 bytes, the field
+// elements repeat their bits, and every handler keeps the two in step. Setting a bar's position or
+// a box's text by program runs that control's handler at once, nested, and only when the value
+// changes; the chains this makes end after one nested level.
+
+#include "omron_stream.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+
+class HScrollBar;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class ucBitsField;
+class ucBitsFieldArray;
+
+namespace laser {
+
+// Status texts shown over the pressed button, and the messages of the window.
+inline constexpr char kStatusReadOk[] = "Read OK";
+inline constexpr char kStatusLoadOk[] = "Load OK";
+inline constexpr char kStatusFailure[] = "Failure";
+inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
+inline constexpr char kMsgReapplyPower[] = "Reapply power of this card to reset the LASER";
+
+// Pauses of the window's flows (ms).
+inline constexpr int kReadSettleMs = 500;
+inline constexpr int kReadStatusMs = 2000;
+inline constexpr int kLoadSettleMs = 100;
+inline constexpr int kLoadStatusMs = 1500;
+inline constexpr int kPowerMessageDelayMs = 2000;
+inline constexpr int kDefaultSettleMs = 200;
+
+// The settings read: the stream's 13 bytes and what follows them in the card's reply.
+inline constexpr int kSettingsReadCount = 28;
+
+class frmLaserOmron : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmLaserOmron";
+
+    // Loads the window: builds the five tabs with every element at 0, enables Read and Load only
+    // when a card is connected and restores the stored position. It talks to the card only in
+    // readOnOpening().
+    explicit frmLaserOmron(QWidget* parent = nullptr);
+    ~frmLaserOmron() override;
+
+    // The opening read, run once after the window is first shown: with a card, the stream (or the
+    // default configuration when the card has none or sends no complete stream) and the serial
+    // number.
+    void readOnOpening();
+
+    // Spreads a read reply's stream over the elements and refreshes every row. A failed or short
+    // reply changes nothing and gives false.
+    bool SetToTable(const cardlink::ReadReply& reply);
+
+    // The element handler: folds element Index into its byte element and refreshes the numbers that
+    // depend on it. Runs for a click on a bit box and after the elements were set by program.
+    void ucBitsField1_ClickBit(int Index);
+
+    void cmdRead_Click();
+    void cmdLoad_Click();
+    void cmdDefault_Click();
+    void mnuLoad_Click();
+    void mnuRead_Click();
+    void mnuClose_Click();
+
+    ucBitsField* element(int k) const;
+    // The stream as the byte elements hold it.
+    Stream stream() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildTopRow(QWidget* client);
+    void buildMenus();
+    void LoadFr0();
+    void LoadFr1();
+    void LoadFr2();
+    void LoadFr3();
+    void LoadFr4();
+    void buildTab(int t);
+    void buildCompanion(QTableWidget* grid, int k);
+    void restorePosition();
+
+    // Writes a stream into all 52 elements (without raising ClickBit).
+    void showStream(const Stream& s);
+    // Brings the number display of a code up to date with the elements.
+    void refreshCode(Code code);
+    // The current controls' handlers, for code (Imax0 .. Imin3).
+    void currentBarMoved(Code code);
+    void currentBoxChanged(Code code);
+    void placeCode(Code code, int value);
+
+    void setCardButtonsEnabled(bool enabled);
+    void setMenusEnabled(bool enabled);
+    void showStatus(const QString& text, QPushButton* over, int ms);
+    static bool alive(const QPointer<frmLaserOmron>& self) { return self && !self->m_unloaded; }
+
+    template <typename T> T* add(T* widget, const QString& name) {
+        widget->setObjectName(name);
+        return widget;
+    }
+
+    ucBitsFieldArray* m_elements = nullptr;
+    QTabWidget* TabStrip1 = nullptr;
+    std::array<QTableWidget*, 5> m_grids{};
+    QPushButton* cmdDefault = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdRead = nullptr;
+    QLineEdit* txtMsg = nullptr;
+    QLabel* lblCSerN = nullptr;
+    QLineEdit* txtSerial = nullptr;
+    QAction* mnuLoad = nullptr;
+    QAction* mnuRead = nullptr;
+    QAction* mnuSaveN = nullptr;
+    QAction* mnuClose = nullptr;
+    // The number boxes and bars by code (the bars only for the current codes).
+    QHash<int, QLineEdit*> m_codeBoxes;
+    QHash<int, HScrollBar*> m_bars;
+
+    bool m_openingReadDone = false;
+    bool m_unloaded = false;
+};
+
+} // namespace laser

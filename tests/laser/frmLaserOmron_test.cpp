@@ -1,0 +1,455 @@
+// The Omron laser driver editor against the card simulator, driven as a user drives it.
+
+#include "bit_box.h"
+#include "card_simulator.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmLaserOmron.h"
+#include "h_scroll_bar.h"
+#include "module_state.h"
+#include "omron_rows.h"
+#include "settings_store.h"
+#include "test_support.h"
+#include "twips.h"
+#include "ucBitsField.h"
+#include "window_registry.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace laser;
+using cardsim::Fault;
+using testsupport::bytes;
+
+// A driver with something in every byte, beyond the stream's last bit included.
+QByteArray driverA() {
+    return bytes({0x35, 0x5B, 0x9E, 0x4C, 0x77, 0xA3, 0x56, 0xE1, 0x0F, 0x84, 0x3C, 0xD9, 0xFF});
+}
+const QByteArray kDefaults = bytes({165, 61, 101, 69, 64, 86, 4, 100, 69, 64, 86, 4, 0});
+const QByteArray kReadSettings = QByteArray("RDEE") + bytes({64, 255});
+const QByteArray kWriteSettings = QByteArray("WREE") + bytes({64, 255});
+
+// A recording clock that also lets a test look at the window at every pause.
+class WatchedClock : public cardlink::RecordingClock {
+public:
+    std::function<void(int)> onPause;
+    void pause(int ms) override {
+        if (onPause) onPause(ms);
+        RecordingClock::pause(ms);
+    }
+};
+
+class OmronEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cardlink::resetState();
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(true);
+        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        sim.config().firmwareMajor = 12;
+        sim.laserSettings() = driverA();
+        transport.setDevice(sim.devicePath());
+        clock.timerScale = 0.25;
+        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
+        cardlink::setDeviceLink(link.get());
+    }
+
+    void TearDown() override {
+        editor.reset();
+        shell::windowRegistry().closeAll();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cardlink::setDeviceLink(nullptr);
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(false);
+    }
+
+    void open(bool connected) {
+        cardlink::state().Connected = connected;
+        editor = std::make_unique<frmLaserOmron>();
+        editor->show();
+        editor->readOnOpening();
+    }
+
+    template <typename T> T* child(const QString& name) {
+        T* found = editor->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    template <typename T> T* child(const char* name) { return child<T>(QString::fromLatin1(name)); }
+    QString text(const char* name) { return child<QLineEdit>(name)->text(); }
+    int bar(const char* name) { return child<HScrollBar>(name)->value(); }
+    int value(int k) { return editor->element(k)->ReadByte(); }
+    QByteArray elementBytes() {
+        QByteArray b;
+        for (int k : kByteElements)
+            b.append(static_cast<char>(value(k)));
+        return b;
+    }
+
+    void showTab(int t) {
+        QTabBar* tabs = child<QTabWidget>("TabStrip1")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+    }
+    // Clicks bit box `bit` of element k on its tab.
+    void clickBit(int k, int bit) {
+        showTab(omronTabOf(k));
+        auto* box = editor->element(k)->findChild<QWidget*>(QStringLiteral("txtBit_%1").arg(bit));
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton);
+    }
+    void typeInto(const char* name, const QString& keys) {
+        auto* box = child<QLineEdit>(name);
+        box->setFocus();
+        QTest::keyClicks(box, keys);
+    }
+
+    QList<QByteArray> frames() const {
+        QList<QByteArray> list;
+        for (const cardsim::FrameRecord& f : sim.frames())
+            if (!f.dropped) list << f.bytes;
+        return list;
+    }
+    int writes() const {
+        int n = 0;
+        for (const QByteArray& f : frames())
+            n += f.startsWith("WREE");
+        return n;
+    }
+
+    // The card answers the next request that starts with `request` with a fault.
+    void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
+        auto armed = std::make_shared<bool>(true);
+        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
+                             if (*armed && f.bytes.startsWith(request)) {
+                                 *armed = false;
+                                 sim.setFault(fault, param, 1);
+                             }
+                         });
+    }
+
+    void screenshot(const QString& name) {
+        const QString dir = testsupport::buildDir() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        editor->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+    }
+
+    cardsim::CardSimulator sim;
+    cardlink::QSerialPortTransport transport;
+    WatchedClock clock;
+    std::unique_ptr<cardlink::DeviceLink> link;
+    std::unique_ptr<frmLaserOmron> editor;
+};
+
+TEST_F(OmronEditorTest, opensWithTheCardsStreamAndSerial) {
+    sim.laserSerial() = "AB123";
+    open(true);
+    QByteArray expected = driverA();
+    expected[12] = 3; // only stream bits 96 and 97 of the last byte
+    EXPECT_EQ(elementBytes(), expected);
+    const Stream s = editor->stream();
+    // Field elements repeat their bytes' bits in place.
+    for (int k = 0; k < kElementCount; ++k)
+        EXPECT_EQ(value(k), elementValue(s, k)) << "element " << k;
+    EXPECT_EQ(text("txtTC_MAX"), QString::number(codeValue(s, Code::TcImax)));
+    EXPECT_EQ(text("txtTC_MIN"), QString::number(codeValue(s, Code::TcImin)));
+    EXPECT_EQ(text("txtIWF"), QString::number(codeValue(s, Code::Iwf)));
+    for (int c = 0; c < 4; ++c) {
+        const QByteArray n = QByteArray::number(c);
+        EXPECT_EQ(bar("HScrlIMAX" + n), codeValue(s, imaxOf(c))) << c;
+        EXPECT_EQ(text("txtIMAX" + n), QString::number(codeValue(s, imaxOf(c)))) << c;
+        EXPECT_EQ(bar("HScrlIMIN" + n), codeValue(s, iminOf(c))) << c;
+        EXPECT_EQ(text("txtIMIN" + n), QString::number(codeValue(s, iminOf(c)))) << c;
+    }
+    EXPECT_EQ(text("txtSerial"), QStringLiteral("AB123"));
+    EXPECT_EQ(frames(), (QList<QByteArray>{kReadSettings, QByteArray("RDEE") + bytes({88, 255})}));
+    EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
+    for (int t = 0; t < 5; ++t) {
+        showTab(t);
+        screenshot(QStringLiteral("omron_tab%1").arg(t + 1));
+    }
+}
+
+// A blank driver, no reply and a reply too short to hold the stream all open with the defaults,
+// which are shown but not written.
+TEST_F(OmronEditorTest, opensWithTheDefaultsWhenTheCardHasNoCompleteStream) {
+    const std::function<void()> cases[] = {
+        [this] { sim.laserSettings() = QByteArray(13, '\0'); },
+        [this] { faultOnRequest(kReadSettings, Fault::Silence); },
+        [this] { faultOnRequest(kReadSettings, Fault::Short, 6 + 7); },
+    };
+    for (const auto& arrange : cases) {
+        sim.laserSettings() = driverA();
+        sim.clearFrames();
+        arrange();
+        open(true);
+        EXPECT_EQ(elementBytes(), kDefaults);
+        EXPECT_EQ(text("txtIMAX3"), QStringLiteral("38"));
+        EXPECT_EQ(bar("HScrlIMIN1"), 40);
+        EXPECT_EQ(writes(), 0);
+        EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
+        editor.reset();
+    }
+}
+
+TEST_F(OmronEditorTest, withoutACardReadAndLoadAnswerNoConnection) {
+    open(false);
+    EXPECT_FALSE(child<QPushButton>("cmdRead")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("cmdLoad")->isEnabled());
+    EXPECT_EQ(text("txtSerial"), QStringLiteral("HHHHH"));
+    child<QAction>("mnuRead")->trigger();
+    child<QAction>("mnuLoad")->trigger();
+    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{"No USB connection", "No USB connection"}));
+    QTest::mouseClick(child<QPushButton>("cmdDefault"), Qt::LeftButton);
+    EXPECT_EQ(elementBytes(), kDefaults);
+    EXPECT_FALSE(child<QPushButton>("cmdRead")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("cmdDefault")->isEnabled());
+    EXPECT_EQ(clock.pauses(), QList<int>{200});
+    EXPECT_TRUE(frames().isEmpty());
+}
+
+TEST_F(OmronEditorTest, clickedBitsFoldIntoTheirByteAndMoveTheCodes) {
+    open(true);
+    // CLR_FAULT: bit 4 of byte 1 and nothing else.
+    const int byte1 = value(0);
+    clickBit(1, 4);
+    EXPECT_EQ(value(0), byte1 ^ 16);
+    // Bit 5 of element 23 (stream bit 45, IMIN of channel 1) goes into element 22 and the bar moves.
+    const int byte6 = value(22);
+    clickBit(23, 5);
+    EXPECT_EQ(value(22), byte6 ^ 32);
+    EXPECT_EQ(bar("HScrlIMIN1"), codeValue(editor->stream(), Code::Imin1));
+    EXPECT_EQ(text("txtIMIN1"), QString::number(bar("HScrlIMIN1")));
+    // Element 5 (IWF) with only stream bit 9 set shows 4.
+    showTab(0);
+    for (int bit = 1; bit <= 3; ++bit)
+        if (((value(5) >> bit) & 1) != (bit == 1)) clickBit(5, bit);
+    EXPECT_EQ(value(5), 2);
+    EXPECT_EQ(text("txtIWF"), QStringLiteral("4"));
+    EXPECT_EQ(value(4) & 14, 2);
+    // A read-only bit of a byte element is not clickable.
+    const int byte2 = value(4);
+    clickBit(4, 3);
+    EXPECT_EQ(value(4), byte2);
+    EXPECT_TRUE(frames().size() == 2) << "editing talks to nobody";
+}
+
+TEST_F(OmronEditorTest, currentBoxesTakeDigitsOnlyAndClampToTheField) {
+    sim.laserSettings() = kDefaults;
+    open(true);
+    showTab(2);
+    auto* box = child<QLineEdit>("txtIMAX1");
+    EXPECT_EQ(box->text(), QStringLiteral("38"));
+    EXPECT_EQ(bar("HScrlIMAX1"), 38);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(bar("HScrlIMAX1"), 0);
+    EXPECT_EQ(box->text(), QStringLiteral("0")); // the bar moved and rewrote the box
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("x-.7"));
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    QTest::keyClicks(box, QStringLiteral("0"));
+    EXPECT_EQ(box->text(), QStringLiteral("63"));
+    EXPECT_EQ(bar("HScrlIMAX1"), 63);
+    QTest::keyClicks(box, QStringLiteral("5"));
+    EXPECT_EQ(box->text(), QStringLiteral(" 63"));
+    EXPECT_EQ(box->cursorPosition(), 3);
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imax1), 63);
+    // Bits 6-7 of byte 5 and 0-3 of byte 6 hold it; the bits around them stay.
+    EXPECT_EQ(value(21), (kDefaults[4] & 63) | 192);
+    EXPECT_EQ(value(22), (kDefaults[5] & 240) | 15);
+
+    // A pasted number beyond the box's 16-bit range saturates and clamps, like any large one.
+    QTest::keyClick(box, Qt::Key_Backspace); // " 6": the bar moves and rewrites the box as "6"
+    EXPECT_EQ(box->text(), QStringLiteral("6"));
+    QTest::keyClick(box, Qt::Key_Backspace); // empty: code 0, the bar moves, the box shows "0"
+    EXPECT_EQ(box->text(), QStringLiteral("0"));
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("4000000"));
+    box->paste();
+    EXPECT_EQ(box->text(), QStringLiteral("63"));
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imax1), 63);
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("-12"));
+    box->paste();
+    EXPECT_EQ(box->text(), QStringLiteral("0"));
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imax1), 0);
+
+    // Tab into the box puts the caret after its text.
+    auto* imin = child<QLineEdit>("txtIMIN1");
+    imin->setText(QStringLiteral("21"));
+    QWidget* before = imin->previousInFocusChain();
+    while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled())
+        before = before->previousInFocusChain();
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(imin->hasFocus()) << before->objectName().toStdString() << " -> "
+                                  << (QApplication::focusWidget()
+                                          ? QApplication::focusWidget()->objectName().toStdString()
+                                          : "none");
+    EXPECT_EQ(imin->cursorPosition(), 2);
+    EXPECT_FALSE(imin->hasSelectedText());
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imin1), 21);
+}
+
+TEST_F(OmronEditorTest, currentBarsWriteTheCodeAsTheyMove) {
+    sim.laserSettings() = kDefaults;
+    open(true);
+    showTab(1);
+    auto* bar = child<HScrollBar>("HScrlIMIN0");
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->value(), 41);
+    EXPECT_EQ(text("txtIMIN0"), QStringLiteral("41"));
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imin0), 41);
+    EXPECT_EQ(value(13) & 192, kDefaults[3] & 192); // CH_EN and CH_EN_N stay
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imin0), 63);
+    EXPECT_EQ(text("txtIMIN0"), QStringLiteral("63"));
+}
+
+TEST_F(OmronEditorTest, readShowsTheStreamOrFailureWithItsButtonsDisabled) {
+    sim.laserSettings() = kDefaults;
+    open(true);
+    sim.laserSettings() = driverA();
+    QList<bool> enabledDuringPauses;
+    clock.onPause = [&](int) { enabledDuringPauses << child<QPushButton>("cmdDefault")->isEnabled(); };
+    bool disabledWhileReading = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, editor.get(), [&] {
+        disabledWhileReading =
+            !child<QPushButton>("cmdRead")->isEnabled() && !child<QPushButton>("cmdLoad")->isEnabled() &&
+            !child<QPushButton>("cmdDefault")->isEnabled() && !child<QAction>("mnuRead")->isEnabled();
+    });
+    clock.clear();
+    QTest::mouseClick(child<QPushButton>("cmdRead"), Qt::LeftButton);
+    EXPECT_TRUE(disabledWhileReading);
+    EXPECT_EQ(elementBytes().left(12), driverA().left(12));
+    EXPECT_EQ(clock.pauses().mid(clock.pauses().size() - 2), (QList<int>{500, 2000}));
+    EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
+
+    // No reply, then one that stops short of the stream: "Failure" and no element changes.
+    for (int shortBy : {0, 6 + 12}) {
+        const QByteArray before = elementBytes();
+        faultOnRequest(kReadSettings, shortBy == 0 ? Fault::Silence : Fault::Short, shortBy);
+        QString status;
+        clock.onPause = [&](int ms) {
+            if (ms == 2000) status = text("txtMsg");
+        };
+        QTest::mouseClick(child<QPushButton>("cmdRead"), Qt::LeftButton);
+        EXPECT_EQ(status, QStringLiteral("Failure")) << shortBy;
+        EXPECT_EQ(elementBytes(), before);
+    }
+}
+
+TEST_F(OmronEditorTest, loadWritesTheStreamChecksItAndAsksForAPowerCycle) {
+    open(true);
+    showTab(4);
+    typeInto("txtIMAX3", QStringLiteral("\b\b5"));
+    QStringList statuses;
+    clock.onPause = [&](int ms) {
+        if (ms == 1500) statuses << text("txtMsg") + " " + child<QPushButton>("cmdLoad")->text();
+    };
+    sim.clearFrames();
+    clock.clear();
+    QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
+    QByteArray expected = driverA();
+    expected[12] = 3;
+    Stream s{};
+    for (int i = 0; i < kStreamBytes; ++i)
+        s[static_cast<size_t>(i)] = static_cast<quint8>(expected[i]);
+    placeCurrent(s, Code::Imax3, 5);
+    const QByteArray block = loadBlock(s);
+    ASSERT_EQ(frames().size(), 2);
+    EXPECT_EQ(frames()[0], kWriteSettings + block);
+    EXPECT_EQ(frames()[1], kReadSettings);
+    EXPECT_EQ(sim.laserSettings(), block);
+    EXPECT_EQ(statuses, QStringList{"Load OK Loading"});
+    EXPECT_EQ(child<QPushButton>("cmdLoad")->text(), QStringLiteral("&Load"));
+    EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{"Reapply power of this card to reset the LASER"});
+    EXPECT_EQ(clock.pauses().mid(clock.pauses().size() - 2), (QList<int>{1500, 2000}));
+
+    // A card that keeps another byte 2: "Failure", the rows show what it returned, and the message
+    // follows all the same.
+    shell::dialogs::clear();
+    statuses.clear();
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                     [this](const cardsim::FrameRecord& f) {
+                         if (f.bytes.startsWith(kReadSettings)) sim.laserSettings()[1] = '\x01';
+                     });
+    QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
+    EXPECT_EQ(statuses, QStringList{"Failure Loading"});
+    EXPECT_EQ(value(4), 1);
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{"Reapply power of this card to reset the LASER"});
+}
+
+TEST_F(OmronEditorTest, tabsShowOneFrameEach) {
+    open(false);
+    showTab(4);
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(child<QWidget>(kOmronTabs[static_cast<size_t>(t)].frame)->isVisible(), t == 4) << t;
+    // Rows 10 and 11 of the even channels' grids stay empty.
+    auto* grid = child<QTableWidget>("FlexGr1");
+    EXPECT_EQ(grid->item(10, 0), nullptr);
+    EXPECT_EQ(grid->cellWidget(11, 2), nullptr);
+    EXPECT_EQ(child<QTableWidget>("FlexGr4")->item(11, 0)->text(), QStringLiteral("96,97"));
+}
+
+TEST_F(OmronEditorTest, positionIsStoredAndRestoredOnTheScreen) {
+    const QSize screen = controls::pixelsToTwips(QGuiApplication::primaryScreen()->geometry().size());
+    struct Case {
+        QString stored;
+        std::optional<QPoint> at; // nothing: where the window opens anyway
+    };
+    const Case cases[] = {
+        {QStringLiteral("-300,-20"), QPoint(0, 0)},
+        {QStringLiteral("1200,600"), QPoint(1200, 600)},
+        {QStringLiteral("900"), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QStringLiteral("%1,0").arg(screen.width() * 4), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        shell::SettingsStore().setValue(QStringLiteral("frmLaserOmron"), QStringLiteral("Layout"), QString());
+        const QPoint unplaced = frmLaserOmron().pos();
+        shell::SettingsStore().setValue(QStringLiteral("frmLaserOmron"), QStringLiteral("Layout"), c.stored);
+        open(false);
+        const QPoint at = controls::pixelsToTwips(editor->pos());
+        if (c.at) {
+            EXPECT_NEAR(at.x(), c.at->x(), 15) << c.stored.toStdString();
+            EXPECT_NEAR(at.y(), c.at->y(), 15) << c.stored.toStdString();
+        } else if (c.stored.contains(QLatin1Char(','))) {
+            // Pulled back so that half of the window stays on the screen.
+            const int width = controls::pixelsToTwips(editor->frameGeometry().width());
+            // (the window may settle its frame by a few pixels once shown)
+            EXPECT_NEAR(at.x(), screen.width() - width / 2, 80);
+        } else {
+            EXPECT_EQ(editor->pos(), unplaced) << c.stored.toStdString();
+        }
+        editor->close();
+        EXPECT_FALSE(shell::SettingsStore()
+                         .value(QStringLiteral("frmLaserOmron"), QStringLiteral("Layout"))
+                         .isEmpty());
+        editor.reset();
+    }
+}
+
+} // namespace
