@@ -32,9 +32,9 @@ namespace {
 using controls::twipsToPixels;
 
 // The window's design, in twips.
-constexpr QSize kClient{10440, 9620};
+constexpr QSize kClient{11800, 9620};
 constexpr QRect kLblCSerN{120, 75, 615, 255};
-constexpr QRect kTxtSerial{735, 30, 795, 315};
+constexpr QRect kTxtSerial{795, 30, 795, 315};
 constexpr QRect kCmdDefault{1680, 0, 1575, 375};
 constexpr QRect kCmdPrevios{3315, 0, 1095, 375};
 constexpr QRect kCmdRestore{4470, 0, 1215, 375};
@@ -177,8 +177,12 @@ void frmLaser::LoadFrReg() {
     fraReg->setGeometry(twipsToPixels(QRect(kFraReg, frameSize)));
     const int gridWidth = frameSize.width();
     const int gridHeight = frameSize.height() - 60;
-    const int column1 = (gridWidth - (kFirstColumn + 60)) / 3 + 100;
-    const int columns[] = {kFirstColumn, column1, column1 - 100, column1 - 250};
+    // The first column at least as wide as its header.
+    const int headerWidth =
+        controls::pixelsToTwips(fontMetrics().horizontalAdvance(QString::fromLatin1(kHeaders[0])) + 12);
+    const int column0 = std::max(kFirstColumn, headerWidth);
+    const int column1 = (gridWidth - (column0 + 60)) / 3 + 100;
+    const int columns[] = {column0, column1, column1 - 100, column1 - 250};
     int h = (gridHeight - 80) / (kGridRows + 1);
     if (h <= kLowestRowHeight) h = kLowestRowHeight;
 

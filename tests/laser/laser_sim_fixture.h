@@ -13,12 +13,23 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace lasertest {
 
 using cardsim::Fault;
 using testsupport::bytes;
+
+// A recording clock that also lets a test look at the window at every pause.
+class WatchedClock : public cardlink::RecordingClock {
+public:
+    std::function<void(int)> onPause;
+    void pause(int ms) override {
+        if (onPause) onPause(ms);
+        RecordingClock::pause(ms);
+    }
+};
 
 class LaserSimTest : public ::testing::Test {
 protected:
@@ -71,7 +82,7 @@ protected:
 
     cardsim::CardSimulator sim;
     cardlink::QSerialPortTransport transport;
-    cardlink::RecordingClock clock;
+    WatchedClock clock;
     std::unique_ptr<cardlink::DeviceLink> link;
 };
 
