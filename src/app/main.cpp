@@ -1,4 +1,5 @@
 #include "digitiser_windows.h"
+#include "old_laser_window.h"
 #include "omron_window.h"
 #include "program.h"
 #include "shell_windows.h"
@@ -13,6 +14,7 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    laser::registerOldLaserWindow();
     laser::registerOmronLaserWindow();
 }
 

@@ -4,6 +4,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "h_scroll_bar.h"
+#include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
 #include "omron_rows.h"
@@ -56,7 +57,6 @@ constexpr int kFontHeight = 165;
 
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 constexpr quint32 kReadOnlyText = 0x505050;
-constexpr char kInitialSerial[] = "HHHHH";
 
 // Column widths of a grid of the given width, in twips: the Address column 500 wide, or as wide
 // as its longest text needs in the face at hand; the others follow the Name column.
@@ -198,9 +198,21 @@ void frmLaserOmron::buildTopRow(QWidget* client) {
     lblCSerN = add(new QLabel(QStringLiteral("Serial #"), client), QStringLiteral("lblCSerN"));
     lblCSerN->setGeometry(twipsToPixels(kLblCSerN));
     lblCSerN->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    txtSerial = add(new QLineEdit(QString::fromLatin1(kInitialSerial), client), QStringLiteral("txtSerial"));
+    txtSerial = add(new QLineEdit(client), QStringLiteral("txtSerial"));
     txtSerial->setGeometry(twipsToPixels(kTxtSerial));
     lblCSerN->setBuddy(txtSerial);
+    // Save Serial# keeps the card buttons and File Load and Read disabled while it runs, and gives
+    // them back whether a card is connected or not.
+    m_serial = new LaserSerial(
+        txtSerial,
+        {.setBusy =
+             [this](bool busy) {
+                 cmdDefault->setEnabled(!busy);
+                 setCardButtonsEnabled(!busy);
+                 setMenusEnabled(!busy);
+             },
+         .showStatus = [this](const QString& text) { showStatus(text, txtSerial, kSerialStatusMs); },
+         .alive = [self = QPointer<frmLaserOmron>(this)] { return alive(self); }});
 
     TabStrip1 = add(new QTabWidget(client), QStringLiteral("TabStrip1"));
     TabStrip1->move(twipsToPixels(kTabStripAt));
@@ -226,8 +238,7 @@ void frmLaserOmron::buildMenus() {
     };
     mnuLoad = item("mnuLoad", "&Load", &frmLaserOmron::mnuLoad_Click);
     mnuRead = item("mnuRead", "&Read", &frmLaserOmron::mnuRead_Click);
-    mnuSaveN = mnuFile->addAction(QStringLiteral("&Save Serial#"));
-    mnuSaveN->setObjectName(QStringLiteral("mnuSaveN"));
+    mnuSaveN = item("mnuSaveN", "&Save Serial#", &frmLaserOmron::mnuSaveN_Click);
     mnuClose = item("mnuClose", "&Close", &frmLaserOmron::mnuClose_Click);
 }
 
@@ -423,7 +434,7 @@ void frmLaserOmron::readOnOpening() {
     setCardButtonsEnabled(true);
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     const cardlink::ReadReply s =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, omron::kSettingsReadCount);
     if (!alive(self)) return;
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
     if (!s.ok() || s.data.isEmpty() || s.data.at(0) == '\0' || !SetToTable(s)) cmdDefault_Click();
@@ -445,7 +456,7 @@ void frmLaserOmron::setMenusEnabled(bool enabled) {
     mnuRead->setEnabled(enabled);
 }
 
-void frmLaserOmron::showStatus(const QString& text, QPushButton* over, int ms) {
+void frmLaserOmron::showStatus(const QString& text, QWidget* over, int ms) {
     QPointer<frmLaserOmron> self(this);
     txtMsg->setText(text);
     txtMsg->raise();
@@ -465,15 +476,16 @@ void frmLaserOmron::cmdRead_Click() {
     setMenusEnabled(false);
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     const cardlink::ReadReply s =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, omron::kSettingsReadCount);
     if (!alive(self)) return;
     const bool read = SetToTable(s);
-    if (read) cardlink::pause(kReadSettleMs);
+    if (read) cardlink::pause(omron::kReadSettleMs);
     if (!alive(self)) return;
     setCardButtonsEnabled(true);
     cmdDefault->setEnabled(true);
     setMenusEnabled(true);
-    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
+    showStatus(QString::fromLatin1(read ? omron::kStatusReadOk : omron::kStatusFailure), cmdRead,
+               omron::kReadStatusMs);
 }
 
 void frmLaserOmron::cmdLoad_Click() {
@@ -488,23 +500,24 @@ void frmLaserOmron::cmdLoad_Click() {
     link.WriteEEBlock(cardlink::selector::LaserSettings, block);
     if (!alive(self)) return;
     const cardlink::ReadReply back =
-        link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+        link.ReadRegisters(cardlink::selector::LaserSettings, omron::kSettingsReadCount);
     if (!alive(self)) return;
     const bool loaded = readBackMatches(back, block);
     // The rows show what the card returned, also after a failed check.
-    if (SetToTable(back)) cardlink::pause(kLoadSettleMs);
+    if (SetToTable(back)) cardlink::pause(omron::kLoadSettleMs);
     if (!alive(self)) return;
-    showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
+    showStatus(QString::fromLatin1(loaded ? omron::kStatusLoadOk : omron::kStatusFailure), cmdLoad,
+               omron::kLoadStatusMs);
     if (!alive(self)) return;
     cmdRead->setEnabled(true);
     cmdDefault->setEnabled(true);
     cmdLoad->setText(QStringLiteral("&Load"));
     cmdLoad->setEnabled(true);
     setMenusEnabled(true);
-    cardlink::pause(kPowerMessageDelayMs);
+    cardlink::pause(omron::kPowerMessageDelayMs);
     if (!alive(self)) return;
-    shell::showMessage(QString::fromLatin1(kMsgReapplyPower), shell::MsgButtons::Ok, {}, shell::MsgIcon::None,
-                       this);
+    shell::showMessage(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
+                       shell::MsgIcon::None, this);
 }
 
 void frmLaserOmron::cmdDefault_Click() {
@@ -514,7 +527,7 @@ void frmLaserOmron::cmdDefault_Click() {
     showStream(defaultStream());
     for (int k = 1; k <= 50; ++k)
         ucBitsField1_ClickBit(k);
-    cardlink::pause(kDefaultSettleMs);
+    cardlink::pause(omron::kDefaultSettleMs);
     if (!alive(self)) return;
     cmdDefault->setEnabled(true);
     setCardButtonsEnabled(cardlink::state().Connected);
@@ -524,7 +537,7 @@ void frmLaserOmron::mnuLoad_Click() {
     if (cmdLoad->isEnabled())
         cmdLoad_Click();
     else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
+        shell::showMessage(QString::fromLatin1(omron::kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this);
 }
 
@@ -532,8 +545,12 @@ void frmLaserOmron::mnuRead_Click() {
     if (cmdRead->isEnabled())
         cmdRead_Click();
     else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
+        shell::showMessage(QString::fromLatin1(omron::kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this);
+}
+
+void frmLaserOmron::mnuSaveN_Click() {
+    m_serial->save();
 }
 
 void frmLaserOmron::mnuClose_Click() {

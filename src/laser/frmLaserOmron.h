@@ -31,6 +31,11 @@ class ucBitsFieldArray;
 
 namespace laser {
 
+class LaserSerial;
+
+// The window's texts and pauses.
+namespace omron {
+
 // Status texts shown over the pressed button, and the messages of the window.
 inline constexpr char kStatusReadOk[] = "Read OK";
 inline constexpr char kStatusLoadOk[] = "Load OK";
@@ -48,6 +53,8 @@ inline constexpr int kDefaultSettleMs = 200;
 
 // The settings read: the stream's 13 bytes and what follows them in the card's reply.
 inline constexpr int kSettingsReadCount = 28;
+
+} // namespace omron
 
 class frmLaserOmron : public QMainWindow {
     Q_OBJECT
@@ -78,6 +85,7 @@ public:
     void cmdDefault_Click();
     void mnuLoad_Click();
     void mnuRead_Click();
+    void mnuSaveN_Click();
     void mnuClose_Click();
 
     ucBitsField* element(int k) const;
@@ -111,7 +119,8 @@ private:
 
     void setCardButtonsEnabled(bool enabled);
     void setMenusEnabled(bool enabled);
-    void showStatus(const QString& text, QPushButton* over, int ms);
+    // The status text over a control (a button, the serial box) for ms.
+    void showStatus(const QString& text, QWidget* over, int ms);
     static bool alive(const QPointer<frmLaserOmron>& self) { return self && !self->m_unloaded; }
 
     template <typename T> T* add(T* widget, const QString& name) {
@@ -128,6 +137,7 @@ private:
     QLineEdit* txtMsg = nullptr;
     QLabel* lblCSerN = nullptr;
     QLineEdit* txtSerial = nullptr;
+    LaserSerial* m_serial = nullptr;
     QAction* mnuLoad = nullptr;
     QAction* mnuRead = nullptr;
     QAction* mnuSaveN = nullptr;

@@ -402,6 +402,29 @@ TEST_F(OmronEditorTest, loadWritesTheStreamChecksItAndAsksForAPowerCycle) {
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{"Reapply power of this card to reset the LASER"});
 }
 
+TEST_F(OmronEditorTest, saveSerialWritesTheBoxAndGivesTheButtonsBack) {
+    open(true);
+    auto* box = child<QLineEdit>("txtSerial");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("ab-7 9c"));
+    EXPECT_EQ(box->text(), QStringLiteral("AB79C"));
+    bool busy = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, editor.get(), [&] {
+        busy = !child<QPushButton>("cmdDefault")->isEnabled() &&
+               !child<QPushButton>("cmdLoad")->isEnabled() && !child<QAction>("mnuLoad")->isEnabled();
+    });
+    sim.clearFrames();
+    child<QAction>("mnuSaveN")->trigger();
+    EXPECT_TRUE(busy);
+    ASSERT_FALSE(frames().isEmpty());
+    EXPECT_EQ(frames()[0], QByteArray("WREE") + bytes({88, 255}) + "AB79C");
+    EXPECT_EQ(sim.laserSerial(), QByteArray("AB79C"));
+    EXPECT_EQ(box->text(), QStringLiteral("AB79C"));
+    EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
+    EXPECT_TRUE(child<QAction>("mnuRead")->isEnabled());
+}
+
 TEST_F(OmronEditorTest, tabsShowOneFrameEach) {
     open(false);
     showTab(4);
