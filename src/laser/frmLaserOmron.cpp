@@ -334,6 +334,8 @@ void frmLaserOmron::buildCompanion(QTableWidget* grid, int k) {
         auto* box = add(new QLineEdit(QStringLiteral("0")), boxName(*code));
         box->setFixedSize(twipsToPixels(QSize(kNumberBoxWidth, kBoxHeight)));
         box->setAlignment(Qt::AlignRight);
+        // A display: the code comes from the bits above it, and nothing reads the box back.
+        box->setReadOnly(true);
         m_codeBoxes.insert(static_cast<int>(*code), box);
         grid->setCellWidget(r, 3, cellOf({box}, false));
         return;

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -325,6 +327,29 @@ TEST_F(OmronEditorTest, currentBarsWriteTheCodeAsTheyMove) {
     QTest::keyClick(bar, Qt::Key_End);
     EXPECT_EQ(codeValue(editor->stream(), Code::Imin0), 63);
     EXPECT_EQ(text("txtIMIN0"), QStringLiteral("63"));
+
+    // Dragging the thumb: the box and the bits follow while it moves; releasing changes nothing more.
+    QTest::keyClick(bar, Qt::Key_Home);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->value();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QPoint thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(bar, thumb + QPoint(bar->width() / 3, 0));
+    const int dragged = bar->value();
+    EXPECT_GT(dragged, 0);
+    EXPECT_EQ(text("txtIMIN0"), QString::number(dragged));
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imin0), dragged);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb + QPoint(bar->width() / 3, 0));
+    EXPECT_EQ(bar->value(), dragged);
+    EXPECT_EQ(codeValue(editor->stream(), Code::Imin0), dragged);
 }
 
 TEST_F(OmronEditorTest, readShowsTheStreamOrFailureWithItsButtonsDisabled) {
@@ -352,7 +377,9 @@ TEST_F(OmronEditorTest, readShowsTheStreamOrFailureWithItsButtonsDisabled) {
         faultOnRequest(kReadSettings, shortBy == 0 ? Fault::Silence : Fault::Short, shortBy);
         QString status;
         clock.onPause = [&](int ms) {
-            if (ms == 2000) status = text("txtMsg");
+            if (ms != 2000) return;
+            status = text("txtMsg");
+            screenshot(QStringLiteral("omron_read_failure"));
         };
         QTest::mouseClick(child<QPushButton>("cmdRead"), Qt::LeftButton);
         EXPECT_EQ(status, QStringLiteral("Failure")) << shortBy;
