@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "frmLaserOmron.h"
 #include "h_scroll_bar.h"
+#include "laser_sim_fixture.h"
 #include "module_state.h"
 #include "omron_rows.h"
 #include "settings_store.h"
@@ -35,7 +36,9 @@
 namespace {
 
 using namespace laser;
-using cardsim::Fault;
+using lasertest::Fault;
+using lasertest::rdee;
+using lasertest::wree;
 using testsupport::bytes;
 
 // A driver with something in every byte, beyond the stream's last bit included.
@@ -43,42 +46,20 @@ QByteArray driverA() {
     return bytes({0x35, 0x5B, 0x9E, 0x4C, 0x77, 0xA3, 0x56, 0xE1, 0x0F, 0x84, 0x3C, 0xD9, 0xFF});
 }
 const QByteArray kDefaults = bytes({165, 61, 101, 69, 64, 86, 4, 100, 69, 64, 86, 4, 0});
-const QByteArray kReadSettings = QByteArray("RDEE") + bytes({64, 255});
-const QByteArray kWriteSettings = QByteArray("WREE") + bytes({64, 255});
+const QByteArray kReadSettings = rdee(64);
+const QByteArray kWriteSettings = wree(64, {});
 
-// A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
-
-class OmronEditorTest : public ::testing::Test {
+class OmronEditorTest : public lasertest::LaserSimTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
-        sim.config().firmwareMajor = 12;
+        LaserSimTest::SetUp();
+        sim.config().firmwareMajor = 12; // the Omron driver
         sim.laserSettings() = driverA();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
     }
 
     void TearDown() override {
         editor.reset();
-        shell::windowRegistry().closeAll();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
+        LaserSimTest::TearDown();
     }
 
     void open(bool connected) {
@@ -121,29 +102,11 @@ protected:
         QTest::keyClicks(box, keys);
     }
 
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
     int writes() const {
         int n = 0;
         for (const QByteArray& f : frames())
             n += f.startsWith("WREE");
         return n;
-    }
-
-    // The card answers the next request that starts with `request` with a fault.
-    void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
-        auto armed = std::make_shared<bool>(true);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                             if (*armed && f.bytes.startsWith(request)) {
-                                 *armed = false;
-                                 sim.setFault(fault, param, 1);
-                             }
-                         });
     }
 
     void screenshot(const QString& name) {
@@ -152,10 +115,6 @@ protected:
         editor->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
     }
 
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
     std::unique_ptr<frmLaserOmron> editor;
 };
 
@@ -180,7 +139,7 @@ TEST_F(OmronEditorTest, opensWithTheCardsStreamAndSerial) {
         EXPECT_EQ(text("txtIMIN" + n), QString::number(codeValue(s, iminOf(c)))) << c;
     }
     EXPECT_EQ(text("txtSerial"), QStringLiteral("AB123"));
-    EXPECT_EQ(frames(), (QList<QByteArray>{kReadSettings, QByteArray("RDEE") + bytes({88, 255})}));
+    EXPECT_EQ(frames(), (QList<QByteArray>{kReadSettings, rdee(88)}));
     EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
     for (int t = 0; t < 5; ++t) {
@@ -445,7 +404,7 @@ TEST_F(OmronEditorTest, saveSerialWritesTheBoxAndGivesTheButtonsBack) {
     child<QAction>("mnuSaveN")->trigger();
     EXPECT_TRUE(busy);
     ASSERT_FALSE(frames().isEmpty());
-    EXPECT_EQ(frames()[0], QByteArray("WREE") + bytes({88, 255}) + "AB79C");
+    EXPECT_EQ(frames()[0], wree(88, "AB79C"));
     EXPECT_EQ(sim.laserSerial(), QByteArray("AB79C"));
     EXPECT_EQ(box->text(), QStringLiteral("AB79C"));
     EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
