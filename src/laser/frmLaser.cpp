@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "module_state.h"
@@ -13,13 +14,11 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -57,12 +56,6 @@ constexpr int kControlColumn = 3;
 
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 
-void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role) {
-    QPalette pal = w->palette();
-    pal.setColor(role, controls::toQColor(colour));
-    w->setPalette(pal);
-}
-
 const OldLaserRow& rowOf(int i) {
     return kOldRows[static_cast<size_t>(i)];
 }
@@ -99,7 +92,7 @@ frmLaser::frmLaser(QWidget* parent) : QMainWindow(parent) {
     cmdLoad->setEnabled(connected);
     fraReg->show();
     adjustSize();
-    restorePosition();
+    shell::placeEditorWindow(this, QString::fromLatin1(kLayoutSection));
 }
 
 frmLaser::~frmLaser() = default;
@@ -151,7 +144,8 @@ void frmLaser::buildTopRow(QWidget* client) {
                  setButtonsEnabled(!busy);
                  setMenuItemsEnabled(!busy);
              },
-         .showStatus = [this](const QString& text) { showStatus(text, txtSerial, kSerialStatusMs); },
+         .showStatus =
+             [this](const QString& text) { shell::showStatusOver(txtMsg, text, txtSerial, kSerialStatusMs); },
          .alive = [self = QPointer<frmLaser>(this)] { return alive(self); }});
 }
 
@@ -194,8 +188,9 @@ void frmLaser::LoadFrReg() {
     FlexGrP->setSelectionMode(QAbstractItemView::NoSelection);
     FlexGrP->setFocusPolicy(Qt::NoFocus);
     FlexGrP->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    paintBackground(FlexGrP, controls::syscolor::ButtonFace, QPalette::Base);
-    paintBackground(FlexGrP->viewport(), controls::syscolor::ButtonFace, QPalette::Window);
+    // Fixed and normal cells alike on the button face.
+    controls::setBackColor(FlexGrP, controls::syscolor::ButtonFace);
+    controls::setBackColor(FlexGrP->viewport(), controls::syscolor::ButtonFace);
     FlexGrP->setGeometry(0, 0, twipsToPixels(gridWidth), twipsToPixels(gridHeight));
     for (int c = 0; c < 4; ++c) {
         FlexGrP->setColumnWidth(c, twipsToPixels(columns[c]));
@@ -423,7 +418,8 @@ void frmLaser::cmdRead_Click() {
     }
     setButtonsEnabled(true);
     setMenuItemsEnabled(true);
-    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
+    shell::showStatusOver(txtMsg, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead,
+                          kReadStatusMs);
 }
 
 void frmLaser::cmdLoad_Click() {
@@ -449,7 +445,7 @@ void frmLaser::cmdLoad_Click() {
             if (!alive(self)) return;
         }
     }
-    showStatus(status, cmdLoad, kLoadStatusMs);
+    shell::showStatusOver(txtMsg, status, cmdLoad, kLoadStatusMs);
     if (!alive(self)) return;
     setButtonsEnabled(true);
     cmdLoad->setText(QStringLiteral("&Load"));
@@ -485,16 +481,16 @@ void frmLaser::cmdRestore_Click() {
 }
 
 void frmLaser::mnuLoad_Click() {
-    if (cmdLoad->isEnabled())
-        cmdLoad_Click();
-    else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    runOrRefuse(cmdLoad, &frmLaser::cmdLoad_Click);
 }
 
 void frmLaser::mnuRead_Click() {
-    if (cmdRead->isEnabled())
-        cmdRead_Click();
+    runOrRefuse(cmdRead, &frmLaser::cmdRead_Click);
+}
+
+void frmLaser::runOrRefuse(const QPushButton* button, void (frmLaser::*command)()) {
+    if (button->isEnabled())
+        (this->*command)();
     else
         shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this);
@@ -507,33 +503,6 @@ void frmLaser::mnuSaveN_Click() {
 void frmLaser::mnuClose_Click() {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
     close();
-}
-
-void frmLaser::showStatus(const QString& text, QWidget* over, int ms) {
-    QPointer<frmLaser> self(this);
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!self) return;
-    cardlink::pause(ms);
-    if (!self) return;
-    txtMsg->hide();
-}
-
-void frmLaser::restorePosition() {
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kLayoutSection));
-    if (!stored) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
-    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
-    const QPoint at = controls::pixelsToTwips(pos());
-    const shell::TwipsPosition p =
-        shell::restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
-                                     {windowTwips.width(), windowTwips.height()});
-    move(twipsToPixels(QPoint(p.left, p.top)));
 }
 
 void frmLaser::closeEvent(QCloseEvent* event) {

@@ -98,7 +98,6 @@ private:
     void buildTopRow(QWidget* client);
     void buildMenus();
     void buildValuePair(int i);
-    void restorePosition();
     void Form_QueryUnload();
 
     // The bar handlers (Change and Scroll run the same body).
@@ -114,9 +113,10 @@ private:
     void applyRows(const OldRowValues& rows);
     // A settings read whose reply holds a whole image; nothing otherwise (or when the window closed).
     std::optional<QByteArray> readSettings();
+    // File "&Load" and "&Read": the button's command while the button is enabled, else a message.
+    void runOrRefuse(const QPushButton* button, void (frmLaser::*command)());
     void setButtonsEnabled(bool enabled);
     void setMenuItemsEnabled(bool enabled);
-    void showStatus(const QString& text, QWidget* over, int ms);
     static bool alive(const QPointer<frmLaser>& self) { return self && !self->m_unloaded; }
 
     ucBitsFieldArray* m_rows = nullptr;

@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "link_clock.h"
@@ -15,14 +16,12 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -177,7 +176,8 @@ frmLaserOmron::frmLaserOmron(QWidget* parent) : QMainWindow(parent) {
     client->setFixedSize(TabStrip1->geometry().right() + 1 + twipsToPixels(kMargin),
                          TabStrip1->geometry().bottom() + 1 + twipsToPixels(kMargin));
     adjustSize();
-    restorePosition();
+    // A stored value without a "," (or without numbers) is no position: the window stays put.
+    shell::placeEditorWindow(this, QString::fromLatin1(kName));
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
 }
 
@@ -459,16 +459,7 @@ void frmLaserOmron::setMenusEnabled(bool enabled) {
 }
 
 void frmLaserOmron::showStatus(const QString& text, QWidget* over, int ms) {
-    QPointer<frmLaserOmron> self(this);
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!self) return;
-    cardlink::pause(ms);
-    if (!self) return;
-    txtMsg->hide();
+    shell::showStatusOver(txtMsg, text, over, ms);
 }
 
 void frmLaserOmron::cmdRead_Click() {
@@ -560,20 +551,6 @@ void frmLaserOmron::mnuClose_Click() {
     close();
 }
 
-void frmLaserOmron::restorePosition() {
-    // A stored value without a "," (or with no numbers) is no position: the window stays put.
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kName));
-    if (!stored) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
-    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
-    const QPoint at = controls::pixelsToTwips(pos());
-    const shell::TwipsPosition p =
-        shell::restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
-                                     {windowTwips.width(), windowTwips.height()});
-    move(twipsToPixels(QPoint(p.left, p.top)));
-}
 
 void frmLaserOmron::closeEvent(QCloseEvent* event) {
     if (!m_unloaded) {

@@ -106,7 +106,6 @@ private:
     void LoadFr4();
     void buildTab(int t);
     void buildCompanion(QTableWidget* grid, int k);
-    void restorePosition();
 
     // Writes a stream into all 52 elements (without raising ClickBit).
     void showStream(const Stream& s);

@@ -4,6 +4,8 @@
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "laser_sim_fixture.h"
+#include "link_observer.h"
+#include "old_laser_window.h"
 #include "settings_store.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -370,6 +372,38 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
     EXPECT_EQ(child<QLineEdit>("txtMsg")->text(), QStringLiteral("OK"));
     EXPECT_EQ(statusLeft, box->x());
     EXPECT_EQ(enabledState(), QStringLiteral("11111 11"));
+}
+
+// The main window's part when the card is lost: every window closes.
+class ClosingObserver : public cardlink::LinkObserver {
+public:
+    void showLinkMessage(const QString&) override {}
+    void closeAllWindows() override { shell::windowRegistry().closeAll(); }
+    void closeOtherWindows() override { shell::windowRegistry().closeAll(); }
+    void applyLinkLostLook(cardlink::LinkLostLook) override {}
+};
+
+TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
+    ClosingObserver observer;
+    link->setObserver(&observer);
+    laser::registerOldLaserWindow();
+    for (const char* button : {"cmdRead", "cmdLoad"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(sim.isRunning() || sim.start());
+        transport.setDevice(sim.devicePath());
+        cardlink::state().Connected = true;
+        QPointer<QWidget> opened = shell::windowRegistry().show(QStringLiteral("frmLaser"));
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
+        sim.clearFrames();
+        sim.setFault(Fault::Vanish, 0, 1);
+        QTest::mouseClick(opened->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(opened.isNull());
+        EXPECT_EQ(frames().size(), 1);
+        sim.stop();
+    }
+    link->setObserver(nullptr);
 }
 
 TEST_F(FrmLaserTest, keepsItsPositionOnScreen) {
