@@ -211,7 +211,8 @@ void frmLaserOmron::buildTopRow(QWidget* client) {
                  setCardButtonsEnabled(!busy);
                  setMenusEnabled(!busy);
              },
-         .showStatus = [this](const QString& text) { showStatus(text, txtSerial, kSerialStatusMs); },
+         .showStatus =
+             [this](const QString& text) { shell::showStatusOver(txtMsg, text, txtSerial, kSerialStatusMs); },
          .alive = [self = QPointer<frmLaserOmron>(this)] { return alive(self); }});
 
     TabStrip1 = add(new QTabWidget(client), QStringLiteral("TabStrip1"));
@@ -458,10 +459,6 @@ void frmLaserOmron::setMenusEnabled(bool enabled) {
     mnuRead->setEnabled(enabled);
 }
 
-void frmLaserOmron::showStatus(const QString& text, QWidget* over, int ms) {
-    shell::showStatusOver(txtMsg, text, over, ms);
-}
-
 void frmLaserOmron::cmdRead_Click() {
     QPointer<frmLaserOmron> self(this);
     cmdDefault->setEnabled(false);
@@ -477,8 +474,8 @@ void frmLaserOmron::cmdRead_Click() {
     setCardButtonsEnabled(true);
     cmdDefault->setEnabled(true);
     setMenusEnabled(true);
-    showStatus(QString::fromLatin1(read ? omron::kStatusReadOk : omron::kStatusFailure), cmdRead,
-               omron::kReadStatusMs);
+    shell::showStatusOver(txtMsg, QString::fromLatin1(read ? omron::kStatusReadOk : omron::kStatusFailure),
+                          cmdRead, omron::kReadStatusMs);
 }
 
 void frmLaserOmron::cmdLoad_Click() {
@@ -499,8 +496,8 @@ void frmLaserOmron::cmdLoad_Click() {
     // The rows show what the card returned, also after a failed check.
     if (SetToTable(back)) cardlink::pause(omron::kLoadSettleMs);
     if (!alive(self)) return;
-    showStatus(QString::fromLatin1(loaded ? omron::kStatusLoadOk : omron::kStatusFailure), cmdLoad,
-               omron::kLoadStatusMs);
+    shell::showStatusOver(txtMsg, QString::fromLatin1(loaded ? omron::kStatusLoadOk : omron::kStatusFailure),
+                          cmdLoad, omron::kLoadStatusMs);
     if (!alive(self)) return;
     cmdRead->setEnabled(true);
     cmdDefault->setEnabled(true);
@@ -527,16 +524,16 @@ void frmLaserOmron::cmdDefault_Click() {
 }
 
 void frmLaserOmron::mnuLoad_Click() {
-    if (cmdLoad->isEnabled())
-        cmdLoad_Click();
-    else
-        shell::showMessage(QString::fromLatin1(omron::kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    runButton(cmdLoad, &frmLaserOmron::cmdLoad_Click);
 }
 
 void frmLaserOmron::mnuRead_Click() {
-    if (cmdRead->isEnabled())
-        cmdRead_Click();
+    runButton(cmdRead, &frmLaserOmron::cmdRead_Click);
+}
+
+void frmLaserOmron::runButton(const QPushButton* button, void (frmLaserOmron::*handler)()) {
+    if (button->isEnabled())
+        (this->*handler)();
     else
         shell::showMessage(QString::fromLatin1(omron::kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this);
@@ -550,7 +547,6 @@ void frmLaserOmron::mnuClose_Click() {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
     close();
 }
-
 
 void frmLaserOmron::closeEvent(QCloseEvent* event) {
     if (!m_unloaded) {

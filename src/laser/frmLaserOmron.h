@@ -116,10 +116,10 @@ private:
     void currentBoxChanged(Code code);
     void placeCode(Code code, int value);
 
+    // A File menu item: its button's handler while the button is enabled, else "No USB connection".
+    void runButton(const QPushButton* button, void (frmLaserOmron::*handler)());
     void setCardButtonsEnabled(bool enabled);
     void setMenusEnabled(bool enabled);
-    // The status text over a control (a button, the serial box) for ms.
-    void showStatus(const QString& text, QWidget* over, int ms);
     static bool alive(const QPointer<frmLaserOmron>& self) { return self && !self->m_unloaded; }
 
     template <typename T> T* add(T* widget, const QString& name) {
