@@ -9,6 +9,7 @@
 #include "laser_sim_fixture.h"
 #include "module_state.h"
 #include "omron_rows.h"
+#include "omron_window.h"
 #include "settings_store.h"
 #include "test_support.h"
 #include "twips.h"
@@ -409,6 +410,30 @@ TEST_F(OmronEditorTest, saveSerialWritesTheBoxAndGivesTheButtonsBack) {
     EXPECT_EQ(box->text(), QStringLiteral("AB79C"));
     EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
     EXPECT_TRUE(child<QAction>("mnuRead")->isEnabled());
+}
+
+TEST_F(OmronEditorTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
+    lasertest::ClosingObserver observer;
+    link->setObserver(&observer);
+    registerOmronLaserWindow();
+    for (const char* button : {"cmdRead", "cmdLoad"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(sim.isRunning() || sim.start());
+        transport.setDevice(sim.devicePath());
+        cardlink::state().Connected = true;
+        QPointer<QWidget> opened = shell::windowRegistry().show(QStringLiteral("frmLaserOmron"));
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
+        sim.clearFrames();
+        sim.setFault(Fault::Vanish, 0, 1);
+        QTest::mouseClick(opened->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(opened.isNull());
+        EXPECT_EQ(frames().size(), 1);
+        EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()); // no power-cycle reminder after a lost Load
+        sim.stop();
+    }
+    link->setObserver(nullptr);
 }
 
 TEST_F(OmronEditorTest, tabsShowOneFrameEach) {

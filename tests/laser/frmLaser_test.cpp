@@ -374,17 +374,8 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
     EXPECT_EQ(enabledState(), QStringLiteral("11111 11"));
 }
 
-// The main window's part when the card is lost: every window closes.
-class ClosingObserver : public cardlink::LinkObserver {
-public:
-    void showLinkMessage(const QString&) override {}
-    void closeAllWindows() override { shell::windowRegistry().closeAll(); }
-    void closeOtherWindows() override { shell::windowRegistry().closeAll(); }
-    void applyLinkLostLook(cardlink::LinkLostLook) override {}
-};
-
 TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
-    ClosingObserver observer;
+    lasertest::ClosingObserver observer;
     link->setObserver(&observer);
     laser::registerOldLaserWindow();
     for (const char* button : {"cmdRead", "cmdLoad"}) {

@@ -6,6 +6,7 @@
 #include "card_simulator.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "link_observer.h"
 #include "module_state.h"
 #include "test_support.h"
 #include "window_registry.h"
@@ -29,6 +30,15 @@ public:
         if (onPause) onPause(ms);
         RecordingClock::pause(ms);
     }
+};
+
+// The main window's part when the card is lost: every window closes.
+class ClosingObserver : public cardlink::LinkObserver {
+public:
+    void showLinkMessage(const QString&) override {}
+    void closeAllWindows() override { shell::windowRegistry().closeAll(); }
+    void closeOtherWindows() override { shell::windowRegistry().closeAll(); }
+    void applyLinkLostLook(cardlink::LinkLostLook) override {}
 };
 
 class LaserSimTest : public ::testing::Test {
