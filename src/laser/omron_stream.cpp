@@ -40,21 +40,21 @@ CodeBits bitsOf(Code code) {
     return {0, 0};
 }
 
-// The pieces of a code, one per byte it touches, most significant piece first: the byte, the
-// lowest bit of the piece in it and the piece's width.
-struct Piece {
+// The slices of a code, one per byte it touches, most significant slice first: the byte, the
+// lowest bit of the slice in it and the slice's width.
+struct Slice {
     int byte;
     int shift;
     int width;
 };
 
-template <typename F> void forEachPiece(CodeBits bits, F&& f) {
+template <typename F> void forEachSlice(CodeBits bits, F&& f) {
     int n = bits.first;
     const int end = bits.first + bits.width;
     while (n < end) {
         const int shift = n % 8;
         const int width = std::min(8 - shift, end - n);
-        f(Piece{n / 8, shift, width});
+        f(Slice{n / 8, shift, width});
         n += width;
     }
 }
@@ -108,7 +108,7 @@ Stream defaultStream() {
 
 int codeValue(const Stream& s, Code code) {
     int value = 0;
-    forEachPiece(bitsOf(code), [&](Piece p) {
+    forEachSlice(bitsOf(code), [&](Slice p) {
         const int raw = (s[static_cast<size_t>(p.byte)] >> p.shift) & ((1 << p.width) - 1);
         value = (value << p.width) | cardlink::ReverseBits(raw, p.width - 1);
     });
@@ -118,12 +118,12 @@ int codeValue(const Stream& s, Code code) {
 void placeCurrent(Stream& s, Code code, int value) {
     const CodeBits bits = bitsOf(code);
     int rest = bits.width; // code bits not yet placed
-    forEachPiece(bits, [&](Piece p) {
+    forEachSlice(bits, [&](Slice p) {
         rest -= p.width;
-        const int part = (value >> rest) & ((1 << p.width) - 1);
+        const int taken = (value >> rest) & ((1 << p.width) - 1);
         const int mask = ((1 << p.width) - 1) << p.shift;
         quint8& b = s[static_cast<size_t>(p.byte)];
-        b = static_cast<quint8>((b & ~mask) | (cardlink::ReverseBits(part, p.width - 1) << p.shift));
+        b = static_cast<quint8>((b & ~mask) | (cardlink::ReverseBits(taken, p.width - 1) << p.shift));
     });
 }
 

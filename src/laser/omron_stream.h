@@ -67,8 +67,8 @@ void mergeElement(Stream& s, int k, int value);
 std::optional<Stream> streamFromReply(const cardlink::ReadReply& reply);
 // The 13 bytes Load writes.
 QByteArray loadBlock(const Stream& s);
-// Whether a read-back confirms a written block: bytes 0-3, 5 and 6 must be equal (the card's
-// driver reports fault flags in the others). A failed or shorter read-back fails.
+// Whether a read-back confirms a written block: bytes 0-3, 5 and 6 (counted from 0) must be equal;
+// byte 4 and bytes 7-12 are not compared. A failed or shorter read-back fails.
 bool readBackMatches(const cardlink::ReadReply& back, const QByteArray& block);
 
 // The built-in default configuration, as the comma-separated decimal list it is kept in.

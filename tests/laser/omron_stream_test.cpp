@@ -26,7 +26,7 @@ Stream fromBytes(std::initializer_list<int> values) {
     return s;
 }
 
-// Stream bit n as the Part of the stream it belongs to sees it.
+// Stream bit n: bit n mod 8 of byte n / 8.
 bool streamBit(const Stream& s, int n) {
     return (s[static_cast<size_t>(n / 8)] >> (n % 8)) & 1;
 }
