@@ -390,6 +390,16 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
     EXPECT_EQ(child<QLineEdit>("txtMsg")->text(), QStringLiteral("OK"));
     EXPECT_EQ(statusLeft, box->x());
     EXPECT_EQ(enabledState(), QStringLiteral("11111 11"));
+    EXPECT_EQ(cardlink::state().DevAddr, 88);
+
+    // The window's commands go to the driver's settings again as soon as it is activated.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(cardlink::state().DevAddr, 64);
 }
 
 // The main window's part when the card is lost: every window closes.
