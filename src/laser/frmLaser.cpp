@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string_view>
 
 namespace laser {
 

@@ -66,7 +66,10 @@ LaserSerial::LaserSerial(QLineEdit* txtSerial, Hooks hooks)
 bool LaserSerial::eventFilter(QObject* watched, QEvent* event) {
     // txtSerial_KeyPress: only letters and digits are typed, small letters as capitals.
     if (watched == m_box && event->type() == QEvent::KeyPress) {
-        const std::optional<int> c = typedCode(*static_cast<QKeyEvent*>(event));
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        // Tab types nothing: it moves the focus on.
+        if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) return false;
+        const std::optional<int> c = typedCode(key);
         if (!c) return false; // cursor keys and the like
         switch (filterSerialKey(*c)) {
         case KeyVerdict::Pass:

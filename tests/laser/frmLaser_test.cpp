@@ -12,10 +12,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
+#include <cmath>
 
 namespace lasertest {
 namespace {
@@ -154,6 +157,21 @@ TEST_F(FrmLaserTest, opensWithTheCardsSettingsAndSerialNumber) {
         EXPECT_EQ(bar(p.bar), p.at) << p.bar;
     }
     screenshot("frmLaser");
+
+    // The read-only "Enable Laser" bit, set on this card, can be read (contrast of at least 4.5:1).
+    const QImage bit = window->row(16)->findChild<QWidget*>(QStringLiteral("txtBit_7"))->grab().toImage();
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double background = luminance(bit.pixelColor(bit.width() / 2, 3));
+    double darkest = background;
+    for (int y = 2; y < bit.height() - 2; ++y)
+        for (int x = 2; x < bit.width() - 2; ++x)
+            darkest = std::min(darkest, luminance(bit.pixelColor(x, y)));
+    EXPECT_GE((background + 0.05) / (darkest + 0.05), 4.5);
 }
 
 TEST_F(FrmLaserTest, aBlankOrUnreadableDriverOpensWithTheDefaults) {
@@ -372,6 +390,16 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
     EXPECT_EQ(child<QLineEdit>("txtMsg")->text(), QStringLiteral("OK"));
     EXPECT_EQ(statusLeft, box->x());
     EXPECT_EQ(enabledState(), QStringLiteral("11111 11"));
+    EXPECT_EQ(cardlink::state().DevAddr, 88);
+
+    // The window's commands go to the driver's settings again as soon as it is activated.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(cardlink::state().DevAddr, 64);
 }
 
 TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {

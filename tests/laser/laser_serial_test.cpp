@@ -20,10 +20,14 @@ protected:
         window = std::make_unique<QWidget>();
         box = new QLineEdit(window.get());
         box->setObjectName(QStringLiteral("txtSerial"));
+        next = new QLineEdit(window.get());
+        next->move(0, 40);
         serial = new LaserSerial(box, {.setBusy = [this](bool busy) { busyCalls << busy; },
                                        .showStatus = [this](const QString& text) { statuses << text; },
                                        .alive = {}});
         window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         box->setFocus();
     }
     void TearDown() override {
@@ -39,6 +43,7 @@ protected:
 
     std::unique_ptr<QWidget> window;
     QLineEdit* box = nullptr;
+    QLineEdit* next = nullptr;
     LaserSerial* serial = nullptr;
     QList<bool> busyCalls;
     QStringList statuses;
@@ -61,6 +66,10 @@ TEST_F(LaserSerialTest, typingPassesLettersAndDigitsAsCapitalsOnly) {
     type(QStringLiteral("4"));
     EXPECT_EQ(box->text(), QStringLiteral("ABZ23"));
     EXPECT_EQ(serial->LastSerialText(), QStringLiteral("ABZ23"));
+    // Tab leaves the box.
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(box->text(), QStringLiteral("ABZ23"));
 }
 
 TEST_F(LaserSerialTest, lengthRuleFallsBackToTheLastAcceptedText) {
