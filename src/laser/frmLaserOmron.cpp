@@ -55,7 +55,6 @@ constexpr int kMargin = 240;
 constexpr int kFontHeight = 165;
 
 constexpr quint32 kStatusBackground = 0xFFFFC0;
-constexpr quint32 kReadOnlyText = 0x505050;
 
 // Column widths of a grid of the given width, in twips: the Address column 500 wide, or as wide
 // as its longest text needs in the face at hand; the others follow the Name column.
@@ -309,10 +308,6 @@ void frmLaserOmron::buildTab(int t) {
         }
         e->setBitIndex(0);
         if (!isByteElement(k)) e->setFSum_Visible(false);
-        // Bits shown read-only stay readable on their pale background.
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Disabled, QPalette::Text, controls::toQColor(kReadOnlyText));
-        e->setPalette(pal);
         grid->setCellWidget(r, 2, cellOf({e}, false));
         grid->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(omronAddress(k))));
         grid->setItem(r, 1, new QTableWidgetItem(QString::fromLatin1(row.name)));
