@@ -88,7 +88,6 @@ struct OmronTab {
     const char* frame;
     const char* grid;
     const char* caption;
-    const char* key;
     int firstElement;
     int lastElement;
     int gridRows; // the header row included
@@ -96,11 +95,11 @@ struct OmronTab {
 };
 
 inline constexpr std::array<OmronTab, 5> kOmronTabs{{
-    {"fraT0", "FlexGr0", "00 - 17", "T1", 0, 11, 13, -1},
-    {"fraT1", "FlexGr1", "18 - 37 - Ch.0", "T2", 12, 20, 12, 0},
-    {"fraT2", "FlexGr2", "38 - 57 - Ch.1", "T3", 21, 31, 12, 1},
-    {"fraT3", "FlexGr3", "58 - 77 - Ch.2", "T4", 32, 40, 12, 2},
-    {"fraT4", "FlexGr4", "78 - 97 - Ch.3", "T5", 41, 51, 12, 3},
+    {"fraT0", "FlexGr0", "00 - 17", 0, 11, 13, -1},
+    {"fraT1", "FlexGr1", "18 - 37 - Ch.0", 12, 20, 12, 0},
+    {"fraT2", "FlexGr2", "38 - 57 - Ch.1", 21, 31, 12, 1},
+    {"fraT3", "FlexGr3", "58 - 77 - Ch.2", 32, 40, 12, 2},
+    {"fraT4", "FlexGr4", "78 - 97 - Ch.3", 41, 51, 12, 3},
 }};
 
 inline constexpr std::array<const char*, 4> kOmronGridHeaders{"Address", "Name", "Value", "Control"};
