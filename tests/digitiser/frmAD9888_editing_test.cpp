@@ -61,13 +61,9 @@ protected:
     }
     int position(const char* bar) { return child<HScrollBar>(bar)->value(); }
 
-    // A pick from a combo's list, the way the list reports it.
+    // A pick from a combo's opened list with the mouse, as the user does.
     void pick(const char* name, const QString& entry) {
-        auto* combo = child<TextComboBox>(name);
-        const int index = combo->findText(entry);
-        ASSERT_GE(index, 0) << entry.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ASSERT_TRUE(testsupport::chooseFromList(child<TextComboBox>(name), entry)) << entry.toStdString();
     }
     void type(QLineEdit* box, const QString& text) {
         box->selectAll();
@@ -527,6 +523,20 @@ TEST_F(DigitiserEditingTest, combosSetTheirFieldsAndWriteOnlyOnAPick) {
     type(child<TextComboBox>("cbo03_1")->lineEdit(), QStringLiteral("0"));
     type(child<TextComboBox>("cbo03_1")->lineEdit(), QStringLiteral("2"));
     EXPECT_EQ(value(3), 168);
+    // Typing an entry's text and leaving the box is no pick either: nothing is written.
+    editor->row(3)->WriteByte(40);
+    auto* vco = child<TextComboBox>("cbo03_1");
+    child<QTabWidget>("TabStrip1")->setCurrentIndex(tabOf(3));
+    QApplication::setActiveWindow(editor.get());
+    vco->setFocus();
+    ASSERT_TRUE(vco->hasFocus());
+    type(vco->lineEdit(), QStringLiteral("1"));
+    // The user clicks into the next box.
+    auto* next = child<QComboBox>("cbo03_2");
+    QTest::mouseClick(next->lineEdit(), Qt::LeftButton);
+    EXPECT_FALSE(vco->hasFocus());
+    EXPECT_TRUE(writesAfter(0).isEmpty());
+    sim.clearFrames();
 
     // Range 3, pump 1 (200) -> pump 6: element 4 = 48, element 3 = 240.
     editor->row(3)->WriteByte(200);

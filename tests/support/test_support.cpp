@@ -1,9 +1,12 @@
 #include "test_support.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 
 namespace testsupport {
 
@@ -24,6 +27,21 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     return true;
+}
+
+bool chooseFromList(QComboBox* combo, const QString& entry) {
+    const int index = combo->findText(entry);
+    if (index < 0) return false;
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    if (!pumpUntil([&] { return view->isVisible(); })) return false;
+    const QModelIndex item = view->model()->index(index, combo->modelColumn(), view->rootIndex());
+    view->scrollTo(item);
+    const QPoint at = view->visualRect(item).center();
+    // The list takes the press and the release; the release on an entry chooses it.
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    return pumpUntil([&] { return !view->isVisible(); });
 }
 
 QByteArray bytes(std::initializer_list<int> values) {
