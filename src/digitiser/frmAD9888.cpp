@@ -182,7 +182,7 @@ void frmAD9888::buildTopRow(QWidget* client) {
     ChkChange = add(new QCheckBox(QStringLiteral("Load Register On Change"), client), "ChkChange");
     ChkChange->move(twipsToPixels(kChkChange));
     ChkChange->resize(ChkChange->sizeHint());
-    connect(ChkChange, &QCheckBox::clicked, this, &frmAD9888::ChkChange_Click);
+    connect(ChkChange, &QCheckBox::toggled, this, &frmAD9888::ChkChange_Click);
 
     TabStrip1 = add(new QTabWidget(client), "TabStrip1");
     TabStrip1->setGeometry(twipsToPixels(kTabStrip));

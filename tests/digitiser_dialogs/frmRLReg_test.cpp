@@ -232,6 +232,25 @@ TEST_F(SingleRegisterDialogTest, loadOfAPlainRegisterMasksWritesVerifiesAndTheEd
     EXPECT_EQ(editorText("txtPhAdj"), "31");
 }
 
+TEST_F(SingleRegisterDialogTest, bothWritesOnChangeFollowTheirBoxHoweverItChanges) {
+    // By the keyboard (Space on the focused box) and by the program, not only by a click.
+    QApplication::setActiveWindow(dialog);
+    struct Box {
+        QCheckBox* box;
+        std::function<bool()> flag;
+    };
+    const Box boxes[] = {{child<QCheckBox>("ChkChange"), [&] { return dialog->LoadOnChange(); }},
+                         {editorChild<QCheckBox>("ChkChange"), [&] { return editor->LoadOnChange(); }}};
+    for (const Box& b : boxes) {
+        b.box->setFocus();
+        QTest::keyClick(b.box, Qt::Key_Space);
+        EXPECT_TRUE(b.box->isChecked());
+        EXPECT_TRUE(b.flag());
+        b.box->setChecked(false);
+        EXPECT_FALSE(b.flag());
+    }
+}
+
 TEST_F(SingleRegisterDialogTest, aTypedRegisterIsLoadedWithTheValueSetAfterIt) {
     // Typing the register, setting the value and clicking Load (the list loses the focus to the
     // button) loads the value set, not the editor's.
