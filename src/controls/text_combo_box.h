@@ -3,8 +3,8 @@
 // A combo box with an editable text and a list, with the events the windows are written against:
 // Change when the user types and when the program sets a different text; Click when the user picks
 // an entry from the list by mouse or keyboard (and only then: never when the text is confirmed by
-// Return or by leaving the box, although it equals an entry). Setting the text selects the entry equal to it, or none
-// (ListIndex -1). Typing selects the same way.
+// Return or by leaving the box, although it equals an entry). Setting the text selects the entry equal to it,
+// or none (ListIndex -1). Typing selects the same way.
 
 #include <QComboBox>
 

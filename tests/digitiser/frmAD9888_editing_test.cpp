@@ -509,6 +509,30 @@ TEST_F(DigitiserEditingTest, contrastGateRunsOnlyWhileTickedAndStopsAfterItsTime
     EXPECT_FALSE(tmrWait->active);
 }
 
+TEST_F(DigitiserEditingTest, clicksQueuedDuringAContrastStepAreDropped) {
+    // Three clicks on the master contrast bar's right arrow, 30 ms apart: the first step's three
+    // writes take 150 ms, so the other two clicks wait in the queue until it is done, and the gate
+    // drops them. The gate's own time runs on the real timer.
+    openOn(chipWithColours({100, 120, 140}, {100, 120, 140}));
+    editor->setWaitTimer(makeWaitTimer());
+    tickLoadOnChange();
+    clock.pauseScale = 1.0;
+    auto* contrast = child<HScrollBar>("HScrlContrast");
+    const QPoint arrow(contrast->width() - 2, contrast->height() / 2);
+    for (int click = 0; click < 3; ++click)
+        QTest::mouseClick(contrast, Qt::LeftButton, {}, arrow, click == 0 ? 0 : 30);
+    EXPECT_EQ(writesAfter(3), (Writes{{0x08, 101}, {0x09, 121}, {0x0A, 141}}));
+
+    // The dropped clicks moved the bar only: after the gate's time the next click is a jump back to
+    // the largest gain, and the one after that steps again.
+    for (int click = 0; click < 2; ++click) {
+        QTest::qWait(kContrastStepGapMs + 20);
+        QTest::mouseClick(contrast, Qt::LeftButton, {}, arrow);
+    }
+    EXPECT_EQ(writesAfter(6),
+              (Writes{{0x08, 101}, {0x09, 121}, {0x0A, 141}, {0x08, 102}, {0x09, 122}, {0x0A, 142}}));
+}
+
 TEST_F(DigitiserEditingTest, combosSetTheirFieldsAndWriteOnlyOnAPick) {
     openOn(chipB());
     tickLoadOnChange();

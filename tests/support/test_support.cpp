@@ -46,7 +46,8 @@ bool chooseFromList(QComboBox* combo, const QString& entry) {
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray b;
-    for (int v : values) b.append(static_cast<char>(v));
+    for (int v : values)
+        b.append(static_cast<char>(v));
     return b;
 }
 
