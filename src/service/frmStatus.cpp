@@ -52,10 +52,6 @@ constexpr QRect kFwCaptionPlace{180, 330, 1260, 300};
 constexpr QRect kFwPlace{1440, 330, 1200, 300};
 constexpr QSize kRefreshSize{1215, 420};
 
-void setFill(LedShape* led, quint32 colour) {
-    led->setFillColor(colour);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -277,7 +273,7 @@ bool frmStatus::readAndShow(bool opening) {
     lblDescr->setText(view->descr);
     lblOpticType->setText(view->opticType);
     for (int k = 1; k < kLedCount; ++k)
-        setFill(shpLed[k], view->leds[k]);
+        shpLed[k]->setFillColor(view->leds[k]);
     if (opening) {
         for (int k : {2, 3}) {
             const bool shown = view->hiddenLed != k;
@@ -297,7 +293,7 @@ void frmStatus::showIncomplete() {
     for (QLabel* label : {lblName, lblDescr, lblOpticType})
         label->clear();
     for (int k = 1; k < kLedCount; ++k)
-        setFill(shpLed[k], ledcolor::Grey);
+        shpLed[k]->setFillColor(ledcolor::Grey);
     for (int r = 0; r < kValueRows; ++r)
         grPar->item(r, 1)->setText(QString());
 }
