@@ -97,7 +97,10 @@ frmStatus::frmStatus(QWidget* parent) : QMainWindow(parent) {
     buildControls(client);
     buildLeds(client);
     buildGrid(client);
-    resize(twipsToPixels(QSize(kClientWidth, kClientHeight)) + QSize(0, menuBar()->sizeHint().height()));
+    // A grid widened for its titles widens the window with it.
+    const int width =
+        qMax(twipsToPixels(kClientWidth), grPar->geometry().right() + twipsToPixels(kGridPlace.y()));
+    resize(width, twipsToPixels(kClientHeight) + menuBar()->sizeHint().height());
 }
 
 void frmStatus::buildMenu() {

@@ -221,6 +221,10 @@ TEST_F(StatusWindowTest, opensWithTheSimulatedCardsStateForEveryCardType) {
         // A one-fibre card shows its own picture instead of the built-in two-fibre one.
         const QImage shown = cardImage(w);
         EXPECT_EQ(shown != builtInCardPicture(shown.size()).toImage(), c.ownCardPicture);
+        // Every control lies whole inside the window.
+        for (QWidget* control : w->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(w->centralWidget()->rect().contains(control->geometry()))
+                << control->objectName().toStdString();
         EXPECT_TRUE(w->grab().save(screenshotPath(QStringLiteral("frmStatus_%1.png").arg(&c - cases))));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
