@@ -92,6 +92,20 @@ TEST_F(ConsoleTest, liveLoadingPlacesTheBarsFromTheCardInsideTheDefaultWindows) 
     }
 }
 
+TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuses) {
+    stage(QStringLiteral("DELETE FROM tblDefValues WHERE Name = '%1'").arg(kMode));
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    // From the design windows (coarse 0..15, H 0..511) around the card's 1029 and 200.
+    EXPECT_EQ(bounds("ucScrlCoarse"), (std::array<int, 3>{966, 1092, 63}));
+    EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{0, 511, 200}));
+    sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    click("cmdDefault");
+    EXPECT_EQ(shell::dialogs::shownMessages().last(), "Unable to change Settings. No data of default resolution.");
+    EXPECT_TRUE(writes().isEmpty());
+}
+
 TEST_F(ConsoleTest, aStoredPositionOutsideTheScreenIsPulledBack) {
     storeUserSetting("frmConsole", "Layout", "-500,99999");
     startConnected();
