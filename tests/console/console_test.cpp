@@ -106,6 +106,20 @@ TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuse
     EXPECT_TRUE(writes().isEmpty());
 }
 
+TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
+    stageDefaultWindow();
+    startConnected();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    clickArrow("ucScrlPhase", true);
+    sim.digitiserRegisters()[0x04] = char(0x40);
+    // As the main window's Connect and the presets list run it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(c, "Form_Load"));
+    EXPECT_EQ(console(), c);
+    EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
+    EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1); // only Save clears it
+}
+
 TEST_F(ConsoleTest, aStoredPositionOutsideTheScreenIsPulledBack) {
     storeUserSetting("frmConsole", "Layout", "-500,99999");
     startConnected();
@@ -367,6 +381,7 @@ TEST_F(ConsoleTest, theTestBarPicturesOpenSwitchAndCloseThePatternWindows) {
     EXPECT_EQ(st.PhaseBarState, 1);
     EXPECT_EQ(test->frameGeometry().top(), c->frameGeometry().bottom() + 1); // just below the console
     EXPECT_EQ(test->frameGeometry().left(), screen.left());
+    EXPECT_EQ(test->frameGeometry().width(), QGuiApplication::primaryScreen()->availableGeometry().width());
     // The tooltip follows the state at the press, before its click.
     EXPECT_EQ(picSharp->toolTip(), "Click on it to show 'TEST BAR'");
 
