@@ -380,7 +380,7 @@ void frmConsole::setDefaultWindow() {
 namespace {
 
 // A rule's bound assignments; a refused one (a range of zero width) is remembered, so that it can be
-// made again once the fallback has moved the other bound.
+// made again once the other bound (or a fallback) has moved.
 struct Assignments {
     ucScrollChange* bar;
     QList<std::pair<bool, int>> refused; // (Max?, value)
@@ -719,8 +719,10 @@ void frmConsole::cmdDefault_Click() {
     }
 
     const int p = divisorOf(d("01"), d("02"));
-    ucScrlCoarse->setMax(p + kCoarseHalf);
-    ucScrlCoarse->setMin(p - kCoarseHalf);
+    Assignments coarse{ucScrlCoarse, {}};
+    coarse.setMax(p + kCoarseHalf);
+    coarse.setMin(p - kCoarseHalf);
+    coarse.retryRefused();
     ucScrlCoarse->setValue(kCoarseHalf);
     ucScrlPhase->setValue(d("04") / 8);
     ucScrlContrast->setValue(ucScrlContrast->Max() - d("08"));
@@ -730,8 +732,10 @@ void frmConsole::cmdDefault_Click() {
     f.OffsetAverage = (ucScrlR->Value() + ucScrlG->Value() + ucScrlB->Value()) / 3;
     ucScrlBrite->setValue(f.OffsetAverage);
     const int h = hStartOf(d("32H"), d("33H"));
-    ucScrlHPoz->setMin(h - kPositionHalf);
-    ucScrlHPoz->setMax(h + kPositionHalf);
+    Assignments position{ucScrlHPoz, {}};
+    position.setMin(h - kPositionHalf);
+    position.setMax(h + kPositionHalf);
+    position.retryRefused();
     ucScrlHPoz->setValue(kPositionHalf);
     ucScrlVPoz->setValue(d("34H") - ucScrlVPoz->Min());
 

@@ -41,7 +41,11 @@ TEST_F(ConsoleTest, withoutACardItRunsInDemoModeAndSendsNothing) {
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_EQ(console::consoleFields().changed(console::Bar::R), 1);
 
-    click("cmdClose");
+    // Tab from the card serial box passes the disabled Default and Save; Space presses Close.
+    part<QLineEdit>("txtCardSN")->setFocus();
+    QTest::keyClick(part<QLineEdit>("txtCardSN"), Qt::Key_Tab);
+    ASSERT_EQ(c->focusWidget(), part<QPushButton>("cmdClose"));
+    QTest::keyClick(c->focusWidget(), Qt::Key_Space);
     settle();
     EXPECT_EQ(console(), nullptr);
     EXPECT_FALSE(userSetting("frmConsole", "Layout").isEmpty());
@@ -102,7 +106,8 @@ TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuse
     sim.clearFrames();
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     click("cmdDefault");
-    EXPECT_EQ(shell::dialogs::shownMessages().last(), "Unable to change Settings. No data of default resolution.");
+    EXPECT_EQ(shell::dialogs::shownMessages().last(),
+              "Unable to change Settings. No data of default resolution.");
     EXPECT_TRUE(writes().isEmpty());
 }
 
