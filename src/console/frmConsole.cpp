@@ -871,40 +871,24 @@ void frmConsole::openColorBars(bool gray) {
         QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
 }
 
-void frmConsole::impicColor_Click() {
+void frmConsole::barPictureClicked(bool gray) {
     cardlink::ModuleState& st = cardlink::state();
-    auto* bars = shell::windowRegistry().findAs<shell::frmTestC>(QString::fromLatin1(shell::frmTestC::kName));
-    switch (st.ColorBarState) {
-    case 0:
-        return openColorBars(false);
-    case kGrayBeside:
-    case kGrayOver:
-        st.ColorBarState = st.ColorBarState == kGrayBeside ? kColourBeside : kColourOver;
-        if (bars != nullptr)
-            bars->loadPicture(shell::programFilePath(QString::fromLatin1(shell::kColorBarsPicture)));
-        return;
-    default:
+    const int state = st.ColorBarState;
+    if (state == 0) return openColorBars(gray);
+    // The other picture's bars switch in place, in the same window.
+    const bool otherShown =
+        gray ? state == kColourBeside || state == kColourOver : state == kGrayBeside || state == kGrayOver;
+    if (!otherShown) {
         st.ColorBarState = 0;
         shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTestC::kName));
-    }
-}
-
-void frmConsole::impicGray_Click() {
-    cardlink::ModuleState& st = cardlink::state();
-    auto* bars = shell::windowRegistry().findAs<shell::frmTestC>(QString::fromLatin1(shell::frmTestC::kName));
-    switch (st.ColorBarState) {
-    case 0:
-        return openColorBars(true);
-    case kColourBeside:
-    case kColourOver:
-        st.ColorBarState = st.ColorBarState == kColourBeside ? kGrayBeside : kGrayOver;
-        if (bars != nullptr)
-            bars->loadPicture(shell::programFilePath(QString::fromLatin1(shell::kGrayBarsPicture)));
         return;
-    default:
-        st.ColorBarState = 0;
-        shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTestC::kName));
     }
+    const bool over = state == kColourOver || state == kGrayOver;
+    st.ColorBarState = gray ? (over ? kGrayOver : kGrayBeside) : (over ? kColourOver : kColourBeside);
+    auto* bars = shell::windowRegistry().findAs<shell::frmTestC>(QString::fromLatin1(shell::frmTestC::kName));
+    if (bars != nullptr)
+        bars->loadPicture(shell::programFilePath(
+            QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
 }
 
 } // namespace console

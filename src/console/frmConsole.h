@@ -88,8 +88,8 @@ public:
     void cmdDefault_Click();
 
     void picSharp_Click();
-    void impicColor_Click();
-    void impicGray_Click();
+    void impicColor_Click() { barPictureClicked(false); }
+    void impicGray_Click() { barPictureClicked(true); }
 
     // The bars' step handlers.
     void ucScrlCoarse_StepLeft() { step(Bar::Coarse); }
@@ -145,6 +145,9 @@ private:
     // A window's height with its frame.
     int outerHeight(const QWidget* window) const;
     void openColorBars(bool gray);
+    // A click on the colour picture (gray false) or the gray picture: opens the bar window, switches
+    // it to this picture's bars, or closes it.
+    void barPictureClicked(bool gray);
 
     ucScrollChange* ucScrlCoarse = nullptr;
     ucScrollChange* ucScrlPhase = nullptr;

@@ -407,6 +407,12 @@ TEST_F(ConsoleTest, theTestBarPicturesOpenSwitchAndCloseThePatternWindows) {
     EXPECT_EQ(color->toolTip(), "Click on it to close 'TEST BAR'");
     QTest::mouseClick(color, Qt::LeftButton);
     EXPECT_EQ(st.ColorBarState, 1);
+    QTest::mouseClick(color, Qt::LeftButton); // the colour bars' own picture closes them
+    settle();
+    EXPECT_FALSE(windowRegistry().isLoaded("frmTestC"));
+    EXPECT_EQ(st.ColorBarState, 0);
+    QTest::mouseClick(gray, Qt::LeftButton);
+    EXPECT_EQ(st.ColorBarState, 11);
 
     // Closing the console closes what it shows.
     click("cmdClose");
