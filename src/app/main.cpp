@@ -1,4 +1,5 @@
 #include "digitiser_windows.h"
+#include "frmConsole.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
@@ -14,6 +15,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
     service::registerStatusWindows();
+    console::registerConsoleWindow();
 }
 
 } // namespace
