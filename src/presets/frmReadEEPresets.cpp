@@ -57,8 +57,11 @@ frmReadEEPresets::frmReadEEPresets(QWidget* parent) : QWidget(parent) {
         headings << hex(c - 1, 2);
     m_grTable->setHorizontalHeaderLabels(headings);
     m_grTable->setColumnWidth(0, twipsToPixels(kAddressWidth));
+    // Never narrower than "255" in the face at hand.
+    const int byteWidth = std::max(twipsToPixels(kByteWidth),
+                                   m_grTable->fontMetrics().horizontalAdvance(QStringLiteral("255")) + 10);
     for (int c = 1; c <= kDumpColumns; ++c)
-        m_grTable->setColumnWidth(c, twipsToPixels(kByteWidth));
+        m_grTable->setColumnWidth(c, byteWidth);
     m_grTable->setGeometry(0, 0, twipsToPixels(kDesign.width() - kGridMargin),
                            twipsToPixels(kDesign.height() - kGridMargin));
     resize(twipsToPixels(kDesign));

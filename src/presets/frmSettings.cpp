@@ -24,7 +24,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -190,9 +189,9 @@ void frmSettings::buildControls() {
     cmdClose = button("cmdClose", "&Close", kCmdClose);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
-    // Wide enough for its caption in the face at hand.
+    // Wide enough for its caption in the face at hand, growing to the left.
     for (QPushButton* b : {cmdLoad, cmdRemove, cmdAdjust, cmdClose}) {
-        const int needed = b->sizeHint().width();
+        const int needed = b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 12;
         if (b->width() < needed) b->setGeometry(b->geometry().adjusted(b->width() - needed, 0, 0, 0));
     }
     setTabOrder(cboPresets, cmdLoad);
@@ -432,12 +431,9 @@ void frmSettings::mnuRefresh_Click() {
 }
 
 void frmSettings::toolbarRefresh() {
-    {
-        const QSignalBlocker block(cboPresets);
-        cboPresets->clear();
-        cboPresets->setCurrentIndex(-1);
-        cboPresets->setEditText(QString());
-    }
+    // Emptied without a Change: the text goes with the entries, and none is selected afterwards.
+    cboPresets->clear();
+    cboPresets->setEditText(QString());
     fillList();
 }
 
