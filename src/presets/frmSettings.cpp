@@ -293,38 +293,24 @@ bool frmSettings::loadChosenPreset() {
     st().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
     const QString name = st().SelectedPresetName;
 
-    // The row is found before anything is asked or written: a name that is not listed (typed, or
-    // none) is reported.
-    if (name.isEmpty()) {
-        shell::showMessage(latin(kMsgNoPresetChosen), shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
+    // The row and its values are checked before anything is asked or written: a name that is not
+    // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
+    auto refuse = [&](const QString& text) {
+        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
         return alive(self);
-    }
-    const presetsdb::Database* db = st().Db;
-    const auto found = db != nullptr ? db->findPreset(presetsdb::PresetTable::Defaults, name)
-                                     : presetsdb::Result<std::optional<presetsdb::PresetRow>>::failure(
-                                           QStringLiteral("No presets database is open."));
-    if (!found) {
-        shell::showMessage(latin(kMsgDatabaseError).arg(found.error()), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
-        return alive(self);
-    }
+    };
+    if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
+    if (st().Db == nullptr) return refuse(latin(kMsgDatabaseError).arg(QString()));
+    const auto found = st().Db->findPreset(presetsdb::PresetTable::Defaults, name);
+    if (!found) return refuse(latin(kMsgDatabaseError).arg(found.error()));
+    if (!found->has_value()) return refuse(latin(kMsgNoSuchPreset).arg(name));
+    const LoadBlocksOfRow blocks = loadBlocksOf(**found);
+    if (!blocks.blocks) return refuse(latin(kMsgBadPresetValue).arg(name, blocks.badColumn));
 
     if (shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
                            shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
         return alive(self);
     if (!alive(self)) return false;
-
-    if (!found->has_value()) {
-        shell::showMessage(latin(kMsgNoSuchPreset).arg(name), shell::MsgButtons::Ok, {}, shell::MsgIcon::None,
-                           this);
-        return alive(self);
-    }
-    const LoadBlocksOfRow blocks = loadBlocksOf(**found);
-    if (!blocks.blocks) {
-        shell::showMessage(latin(kMsgBadPresetValue).arg(name, blocks.badColumn), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
-        return alive(self);
-    }
 
     // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
     auto goOn = [&] { return alive(self) && st().Connected; };

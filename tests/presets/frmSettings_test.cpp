@@ -172,7 +172,7 @@ TEST_F(PresetsListTest, aLoadWithoutARowWritesNothingSaysWhyAndGivesTheButtonBac
     struct Case {
         const char* what;
         std::function<void()> choose;
-        QString message;
+        QString message; // the refusal, shown instead of the question; none: the question is declined
     };
     const Case cases[] = {
         {"typed name", [&] { typeIntoBox(QStringLiteral("1x2x3")); }, presets::kMsgNoPresetChosen},
@@ -183,6 +183,15 @@ TEST_F(PresetsListTest, aLoadWithoutARowWritesNothingSaysWhyAndGivesTheButtonBac
              ASSERT_TRUE(db->removePreset(combo()->itemText(4)));
          },
          QString::fromLatin1(presets::kMsgNoSuchPreset).arg("%1")},
+        {"value that is no byte",
+         [&] {
+             pick(2);
+             ASSERT_TRUE(presetsdb_test::execDirect(
+                 copy.path(), presetsdb_test::defaultKey(),
+                 QStringLiteral("UPDATE tblDefValues SET \"36H\" = 300 WHERE Name = '%1'")
+                     .arg(combo()->text())));
+         },
+         QString::fromLatin1(presets::kMsgBadPresetValue).arg("%1", "36H")},
         {"declined", [&] { pick(1); }, QString()},
     };
     openList(true);
@@ -192,14 +201,13 @@ TEST_F(PresetsListTest, aLoadWithoutARowWritesNothingSaysWhyAndGivesTheButtonBac
         const QString name = combo()->text();
         sim.clearFrames();
         shell::dialogs::clear();
-        shell::dialogs::answerNextMessage(c.message.isEmpty() ? shell::MsgAnswer::No : shell::MsgAnswer::Yes);
+        if (c.message.isEmpty()) shell::dialogs::answerNextMessage(shell::MsgAnswer::No);
         QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
         EXPECT_TRUE(frames().isEmpty());
-        const QStringList shown = shell::dialogs::shownMessages();
-        if (c.message.isEmpty())
-            EXPECT_EQ(shown, QStringList{"Are you sure to load Settings of " + name + "?"});
-        else
-            EXPECT_EQ(shown.last(), c.message.contains("%1") ? c.message.arg(name) : c.message);
+        const QString expected = c.message.isEmpty()        ? "Are you sure to load Settings of " + name + "?"
+                                 : c.message.contains("%1") ? c.message.arg(name)
+                                                            : c.message;
+        EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{expected});
         EXPECT_FALSE(child<QLineEdit>("txtMsg")->isVisible());
         EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
     }
