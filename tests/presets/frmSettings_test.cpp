@@ -6,6 +6,7 @@
 #include "digitiser_windows.h"
 #include "frmAD9888.h"
 #include "presets_texts.h"
+#include "twips.h"
 
 #include <QToolBar>
 
@@ -267,7 +268,11 @@ TEST_F(PresetsListTest, adjustmentsOpensTheConsoleForTheEntryShown) {
 }
 
 TEST_F(PresetsListTest, refreshesKeepOrDropTheSelectionAndEscClosesStoringThePosition) {
+    // A stored position off the screen's top left corner comes back onto it.
+    shell::SettingsStore().setValue(QStringLiteral("frmSettings"), QStringLiteral("Layout"),
+                                    QStringLiteral("-300,-20"));
     openList(false);
+    EXPECT_EQ(list->pos(), QPoint(0, 0));
     const int last = combo()->count() - 1;
     pick(last);
     list->findChild<QAction*>("mnuRefresh")->trigger();
