@@ -8,6 +8,7 @@
 #include "presets_texts.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QToolBar>
 
 namespace presetstest {
@@ -282,9 +283,14 @@ TEST_F(PresetsListTest, refreshesKeepOrDropTheSelectionAndEscClosesStoringThePos
     EXPECT_EQ(combo()->ListIndex(), -1);
     EXPECT_EQ(combo()->count(), last + 1);
 
+    // Tab passes the disabled card buttons by; Esc anywhere clicks Close.
     list->move(40, 30);
+    list->activateWindow();
+    QApplication::setActiveWindow(list);
     combo()->setFocus();
-    QTest::keyClick(combo(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("cmdClose"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(shell::windowRegistry().isLoaded(QStringLiteral("frmSettings")));
     EXPECT_FALSE(
