@@ -134,10 +134,10 @@ PrintOutcome printPages(QPrinter& printer, const QList<PrintPage>& pages) {
         int baseline = metrics.ascent();
         for (const PrintLine& line : pages.at(p)) {
             int x = 0;
-            for (const PrintPiece& piece : line) {
-                if (piece.x != kAfterPrevious) x = static_cast<int>(piece.x * perTwip);
-                painter.drawText(x, baseline, piece.text);
-                x += metrics.horizontalAdvance(piece.text);
+            for (const PrintItem& item : line) {
+                if (item.x != kAfterPrevious) x = static_cast<int>(item.x * perTwip);
+                painter.drawText(x, baseline, item.text);
+                x += metrics.horizontalAdvance(item.text);
             }
             baseline += metrics.lineSpacing();
         }

@@ -2,8 +2,8 @@
 
 // The printed tables of presets as text laid out on pages, and the printer they go to.
 //
-// A page is a list of lines; a line is a list of pieces, each printed at its own horizontal position
-// in twips from the left edge of the printable area, or right after the piece before it. Pages are
+// A page is a list of lines; a line is a list of items, each printed at its own horizontal position
+// in twips from the left edge of the printable area, or right after the item before it. Pages are
 // landscape and hold up to 40 presets.
 
 #include "preset_row.h"
@@ -20,14 +20,14 @@ class QWidget;
 namespace presets {
 
 inline constexpr int kRowsPerPage = 40;
-// The print position that means "right after the piece before".
+// The print position that means "right after the item before".
 inline constexpr int kAfterPrevious = -1;
 
-struct PrintPiece {
+struct PrintItem {
     int x = kAfterPrevious; // twips
     QString text;
 };
-using PrintLine = QList<PrintPiece>;
+using PrintLine = QList<PrintItem>;
 using PrintPage = QList<PrintLine>;
 
 // The pages of one table: per page an empty line, the title with the page number, an empty line,
