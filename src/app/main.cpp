@@ -1,5 +1,6 @@
 #include "digitiser_windows.h"
 #include "frmConsole.h"
+#include "presets_windows.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
@@ -16,6 +17,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     digitiser::registerDigitiserWindows();
     service::registerStatusWindows();
     console::registerConsoleWindow();
+    presets::registerPresetsWindows();
 }
 
 } // namespace
