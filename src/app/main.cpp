@@ -1,3 +1,4 @@
+#include "card_memory_windows.h"
 #include "digitiser_windows.h"
 #include "program.h"
 #include "shell_windows.h"
@@ -12,6 +13,7 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    service::registerCardMemoryWindow();
 }
 
 } // namespace
