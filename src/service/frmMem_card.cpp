@@ -337,6 +337,15 @@ void frmMem_card::failOpening() {
 // Unlocking and edit tracking
 
 bool frmMem_card::eventFilter(QObject* watched, QEvent* event) {
+    // Alt+C is the clear combination here, not the menu's and the button's "C": it closes nothing (the
+    // edits on show stay), starts nothing and types nothing; its release is taken below.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == kClearKey && (key->modifiers() & Qt::AltModifier) != 0) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // A release goes to the control with the focus and on up to the window: it is taken where it

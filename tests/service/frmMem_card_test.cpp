@@ -222,11 +222,14 @@ TEST_F(CardMemoryTest, keyCombinationsNeedAModifier) {
         {Qt::Key_X, Qt::ControlModifier, false, false}, {Qt::Key_M, Qt::ShiftModifier, true, false},
         {Qt::Key_M, Qt::AltModifier, true, false},      {Qt::Key_C, Qt::ControlModifier, false, true},
         {Qt::Key_C, Qt::ShiftModifier, false, true},
+        {Qt::Key_C, Qt::AltModifier, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
         ASSERT_NE(open(), nullptr);
         keyCombination(c.key, c.modifiers);
+        settle();
+        ASSERT_TRUE(window && window->isVisible());
         EXPECT_EQ(window->unlocked(), c.unlocked);
         EXPECT_EQ(child("txtPartN")->isEnabled(), c.unlocked);
         EXPECT_EQ(child("cmdAddR")->isEnabled(), c.unlocked);
@@ -468,7 +471,11 @@ TEST_F(CardMemoryTest, clearResetsTheRunningTimeAndErasesTheListedRecords) {
 TEST_F(CardMemoryTest, failedResetAndEraseAreReportedAndLeaveTheTableWhole) {
     ASSERT_NE(open(), nullptr);
     unlock();
-    keyCombination(Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
+    // In a box, Alt+C neither types nor closes the window.
+    child("txtPartN")->setFocus();
+    keyCombination(Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(child("cmdClear")->isEnabled());
+    EXPECT_EQ(text("txtPartN"), "TRV-FO-2200-T");
     spoilNextReadAt(0x0000, 2);
     spoilNextReadAt(0x0560);
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
