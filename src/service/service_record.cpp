@@ -58,7 +58,7 @@ QByteArray runningTimeResetValue() {
 // Identification texts
 
 QString decodeIdText(const IdTextField& field, const QByteArray& bytes) {
-    const QString text = upToZero(bytes.left(field.shownLength));
+    const QString text = slotText(bytes.left(field.shownLength));
     return field.trimmed ? text.trimmed() : text;
 }
 

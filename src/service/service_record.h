@@ -83,7 +83,8 @@ inline constexpr std::array<IdTextField, 5> kIdTextFields{{
     {"txtTechCode", 0x0240, 30, 30, false, '\0', "Wrong write to mem Technician Code"},
 }};
 
-// The text a box shows for a field as read (a zero byte ends it).
+// The text a box shows for a field as read: a zero byte ends it, and erased memory (bytes FF only) holds
+// none.
 QString decodeIdText(const IdTextField& field, const QByteArray& bytes);
 // The kIdTextFieldBytes bytes written for a box text. Characters are stored one byte each.
 QByteArray encodeIdText(const IdTextField& field, const QString& text);

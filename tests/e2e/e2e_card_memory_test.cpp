@@ -24,14 +24,8 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return showsText(n, "TRV-FO-2200-T") && showsText(n, "1461"); },
         30000))
-        << "the card memory window did not show the simulated card's service record; " << [&] {
-               std::string all;
-               for (const Node& n : nodes)
-                   all += (n.role + ":" + n.name + ":" + n.text + "; ").toStdString();
-               for (const QByteArray& line : run.frames())
-                   all += line.toStdString() + "\n";
-               return all;
-           }();
+        << "the card memory window did not show the simulated card's service record; program output: "
+        << run.app().readAllStandardError().toStdString();
 
     // The first read: "RDDB", the card memory selector 166, length 30, page 0, offset 0.
     const QList<QByteArray> lines = run.frames();

@@ -115,6 +115,7 @@ TEST(IdentificationTexts, showWhatWasReadUpToAZeroByte) {
     EXPECT_EQ(decodeIdText(date, QByteArray("2009-03-17 plant 2 line 4 xx")), "2009-03-17 plant 2 l");
     EXPECT_EQ(decodeIdText(salesOrder, QByteArray("SO 1  \0tail of an old one", 25)), "SO 1  ");
     EXPECT_EQ(decodeIdText(techCode, QByteArray(1, '\0')), "");
+    EXPECT_EQ(decodeIdText(salesOrder, QByteArray(30, '\xFF')), "");
 }
 
 TEST(RepairTable, walkListsRecordsUntilTheFirstUnusedOne) {
