@@ -256,17 +256,18 @@ std::optional<QByteArray> frmMem_card::readMemory(int address, int length, int c
     return bytes;
 }
 
-bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count) {
+bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
     QPointer<frmMem_card> self(this);
+    if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
     cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
     if (!self) return false;
     cardlink::pause(kAfterWriteMs);
     if (!self) return false;
-    const std::optional<QByteArray> back = readMemory(address, static_cast<int>(data.size()), count);
+    const std::optional<QByteArray> back = readMemory(address, compared, count);
     if (!self) return false;
     ReadBackText = back.value_or(QByteArray());
-    return back && *back == data;
+    return back && *back == data.left(compared);
 }
 
 void frmMem_card::setAddress(int address) {
@@ -484,19 +485,11 @@ void frmMem_card::cmdClear_Click() {
     if (shell::showMessage(QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) == shell::MsgAnswer::Yes) {
         if (!self) return;
-        const QByteArray reset = runningTimeResetValue();
         bool done = false;
         for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt) {
-            setAddress(kRunningTimeAddress);
-            cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, reset);
+            done = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(), kTextCount,
+                                 kRunningTimeResetChecked);
             if (!self) return;
-            cardlink::pause(kAfterWriteMs);
-            if (!self) return;
-            const std::optional<QByteArray> back =
-                readMemory(kRunningTimeAddress, kRunningTimeResetChecked, kTextCount);
-            if (!self) return;
-            ReadBackText = back.value_or(QByteArray());
-            done = back && *back == reset.left(kRunningTimeResetChecked);
         }
         if (done) {
             // The counters as the card now holds them.

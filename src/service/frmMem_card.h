@@ -86,8 +86,9 @@ private:
     void setClientHeight(int twips);
     // Reads `length` bytes of the card memory; nothing when a read failed or the window went meanwhile.
     std::optional<QByteArray> readMemory(int address, int length, int count);
-    // Writes data, pauses and reads it back: whether the card holds what was written.
-    bool writeAndCheck(int address, const QByteArray& data, int count);
+    // Writes data, pauses and reads back its first `compared` bytes (all by default): whether the card
+    // holds what was written.
+    bool writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
     void setAddress(int address);
     void showRunningTime(const RunningTime& t);
     void failOpening();
