@@ -220,12 +220,16 @@ void frmMem_card::buildControls() {
     connect(cmdApplyMem, &QPushButton::clicked, this, &frmMem_card::cmdApplyMem_Click);
     cmdClear = button(QStringLiteral("&Clear"), "cmdClear", kCmdClear, client);
     cmdClear->setEnabled(false);
+    // The lower part lies below the locked window's edge; its buttons stay out of reach of the keyboard
+    // too until the window is unlocked.
+    cmdClear->hide();
     connect(cmdClear, &QPushButton::clicked, this, &frmMem_card::cmdClear_Click);
 
     lblRepiar = label(QStringLiteral(" * Service date of repairs"), "lblRepiar", kLblRepiar, client);
     lblRepiar->hide();
     cmdAddR = button(QStringLiteral("&Add"), "cmdAddR", kCmdAddR, client);
     cmdAddR->setEnabled(false);
+    cmdAddR->hide();
     connect(cmdAddR, &QPushButton::clicked, this, &frmMem_card::cmdAddR_Click);
 
     grRepair = new QTableWidget(client);
@@ -372,8 +376,9 @@ void frmMem_card::Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift) {
             box(i)->setEnabled(true);
         cmdAddR->setEnabled(true);
         setClientHeight(kUnlockedOuterHeight - kChromeHeight);
-        for (QWidget* w : std::initializer_list<QWidget*>{lblSalesOrder, box(4), lblTechCode, box(5),
-                                                          lblRepiar, grRepair, cmdApplyMem})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{lblSalesOrder, box(4), lblTechCode, box(5), lblRepiar, grRepair,
+                                             cmdApplyMem, cmdClear, cmdAddR})
             w->setVisible(true);
         m_unlocked = true;
     } else if (keyCode == kClearKey) {

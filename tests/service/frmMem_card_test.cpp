@@ -177,7 +177,8 @@ TEST_F(CardMemoryTest, opensLockedWithTheRecordTheCardHolds) {
     // Only the identification and the running time show, and nothing can be changed.
     for (const char* name : {"txtPartN", "txtSerN", "txtDate", "cmdClear", "cmdAddR"})
         EXPECT_FALSE(child(name)->isEnabled()) << name;
-    for (const char* name : {"txtSalesOrder", "txtTechCode", "cmdApplyMem", "grRepair", "lblRepiar"})
+    for (const char* name :
+         {"txtSalesOrder", "txtTechCode", "cmdApplyMem", "grRepair", "lblRepiar", "cmdClear"})
         EXPECT_TRUE(child(name)->isHidden()) << name;
     const int lockedHeight = window->height();
     const auto bottomOf = [this](const char* name) {
@@ -221,8 +222,7 @@ TEST_F(CardMemoryTest, keyCombinationsNeedAModifier) {
         {Qt::Key_M, Qt::NoModifier, false, false},      {Qt::Key_C, Qt::NoModifier, false, false},
         {Qt::Key_X, Qt::ControlModifier, false, false}, {Qt::Key_M, Qt::ShiftModifier, true, false},
         {Qt::Key_M, Qt::AltModifier, true, false},      {Qt::Key_C, Qt::ControlModifier, false, true},
-        {Qt::Key_C, Qt::ShiftModifier, false, true},
-        {Qt::Key_C, Qt::AltModifier, false, true},
+        {Qt::Key_C, Qt::ShiftModifier, false, true},    {Qt::Key_C, Qt::AltModifier, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
@@ -234,6 +234,12 @@ TEST_F(CardMemoryTest, keyCombinationsNeedAModifier) {
         EXPECT_EQ(child("txtPartN")->isEnabled(), c.unlocked);
         EXPECT_EQ(child("cmdAddR")->isEnabled(), c.unlocked);
         EXPECT_EQ(child("cmdClear")->isEnabled(), c.clearEnabled);
+        // The lower part's buttons are reachable only in an unlocked window.
+        EXPECT_EQ(child("cmdClear")->isVisible(), c.unlocked);
+        if (c.clearEnabled) {
+            unlock();
+            EXPECT_TRUE(child("cmdClear")->isVisible() && child("cmdClear")->isEnabled());
+        }
         shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
         settle();
     }
