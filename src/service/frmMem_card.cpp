@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace service {
@@ -27,7 +28,9 @@ namespace {
 using controls::twipsToPixels;
 
 // The client area, the two dividing lines and the outer heights of the locked and the unlocked window,
-// in twips. The outer height is the client's plus the frame, caption and menu bar.
+// in twips, as designed. The outer height is the client's plus the frame, caption and menu bar. The
+// lower part is as tall as its repair grid needs to show kGridRowsShown whole rows: the design's rows,
+// 240 twips each, are lower than a row of the face in use, and two rows were all the design showed.
 constexpr int kClientWidth = 5880;
 constexpr int kClientHeight = 6045;
 constexpr int kLine1 = 3720;
@@ -59,6 +62,7 @@ constexpr QRect kLblRepiar{120, 4740, 2700, 285};
 constexpr QRect kCmdAddR{4680, 4620, 1080, 375};
 constexpr QRect kGrRepair{120, 5040, 5640, 900};
 constexpr int kGridRowHeight = 240;
+constexpr int kGridRowsShown = 5; // the headings and four records
 constexpr int kColumnWidths[] = {2000, 4500};
 
 // The window's pauses.
@@ -141,7 +145,7 @@ frmMem_card::frmMem_card(QWidget* parent) : QMainWindow(parent) {
         grRepair->setColumnWidth(c, twipsToPixels(kColumnWidths[c]));
         grRepair->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(headings[c])));
     }
-    setClientHeight(kLockedOuterHeight - kChromeHeight);
+    setClientHeight(twipsToPixels(kLockedOuterHeight - kChromeHeight));
 
     // The window sees every key release before the control that has the focus.
     installEventFilter(this);
@@ -206,12 +210,12 @@ void frmMem_card::buildControls() {
           fraVariables);
     txtDuration = displayBox("txtDuration", kTxtDuration, fraVariables);
 
-    for (const auto& [name, y] : {std::pair{"Line1", kLine1}, std::pair{"Line2", kLine2}}) {
+    for (const char* name : {"Line1", "Line2"}) {
         auto* line = new QFrame(client);
         line->setObjectName(QString::fromLatin1(name));
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
-        line->setGeometry(twipsToPixels(QRect(0, y - 15, kClientWidth, 30)));
+        line->setGeometry(twipsToPixels(QRect(0, kLine1 - 15, kClientWidth, 30)));
     }
 
     cmdApplyMem = button(QStringLiteral("A&pply"), "cmdApplyMem", kCmdApplyMem, client);
@@ -239,11 +243,22 @@ void frmMem_card::buildControls() {
     grRepair->verticalHeader()->hide();
     grRepair->verticalHeader()->setDefaultSectionSize(twipsToPixels(kGridRowHeight));
     grRepair->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grRepair->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grRepair->setFixedHeight(2 * grRepair->frameWidth() +
+                             grRepair->horizontalScrollBar()->sizeHint().height() +
+                             kGridRowsShown * grRepair->verticalHeader()->defaultSectionSize());
     grRepair->hide();
+
+    // Line2 marks the bottom of the lower part, below the grid as designed.
+    auto* line2 = client->findChild<QFrame*>(QStringLiteral("Line2"));
+    line2->move(0, grRepair->geometry().bottom() + twipsToPixels(kLine2 - (kGrRepair.bottom() + 1)) -
+                       line2->height() / 2);
+    m_unlockedClientHeight =
+        line2->geometry().center().y() + twipsToPixels(kUnlockedOuterHeight - kChromeHeight - kLine2);
 }
 
-void frmMem_card::setClientHeight(int twips) {
-    setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(twips) + menuBar()->sizeHint().height());
+void frmMem_card::setClientHeight(int pixels) {
+    setFixedSize(twipsToPixels(kClientWidth), pixels + menuBar()->sizeHint().height());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,7 +390,7 @@ void frmMem_card::Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift) {
         for (int i : {1, 2, 4, 5, 3})
             box(i)->setEnabled(true);
         cmdAddR->setEnabled(true);
-        setClientHeight(kUnlockedOuterHeight - kChromeHeight);
+        setClientHeight(m_unlockedClientHeight);
         for (QWidget* w :
              std::initializer_list<QWidget*>{lblSalesOrder, box(4), lblTechCode, box(5), lblRepiar, grRepair,
                                              cmdApplyMem, cmdClear, cmdAddR})

@@ -83,7 +83,7 @@ protected:
 
 private:
     void buildControls();
-    void setClientHeight(int twips);
+    void setClientHeight(int pixels);
     // Reads `length` bytes of the card memory; nothing when a read failed or the window went meanwhile.
     std::optional<QByteArray> readMemory(int address, int length, int count);
     // Writes data, pauses and reads back its first `compared` bytes (all by default): whether the card
@@ -109,6 +109,7 @@ private:
     QPushButton* cmdAddR = nullptr;
     std::array<QLineEdit*, 6> m_boxes{}; // 1 to 5 as CardMemSaved
     bool m_unlocked = false;
+    int m_unlockedClientHeight = 0; // pixels
 };
 
 } // namespace service
