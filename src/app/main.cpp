@@ -1,3 +1,4 @@
+#include "card_memory_windows.h"
 #include "digitiser_windows.h"
 #include "frmConsole.h"
 #include "presets_windows.h"
@@ -18,6 +19,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     service::registerStatusWindows();
     console::registerConsoleWindow();
     presets::registerPresetsWindows();
+    service::registerCardMemoryWindow();
 }
 
 } // namespace
