@@ -1,4 +1,5 @@
 #include "digitiser_windows.h"
+#include "monitor_windows.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "window_registry.h"
@@ -12,6 +13,7 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    service::registerMonitorWindow();
 }
 
 } // namespace
