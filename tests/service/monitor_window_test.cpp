@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -298,8 +299,14 @@ TEST_F(MonitorWindowTest, refreshAsksAReceiverAndKeepsTheTableUnlessTheCardSaysO
         c.card();
         sim.clearFrames();
         dialogs::clear();
+        bool refreshEnabled = false;
+        auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&] {
+            refreshEnabled = refreshEnabled || part<QAction>(w, "mnuRefresh")->isEnabled();
+        });
         QTest::keyClick(w, Qt::Key_R, Qt::AltModifier);
         EXPECT_TRUE(testsupport::pumpUntil([] { return !dialogs::shownMessages().isEmpty(); }));
+        QObject::disconnect(watch);
+        EXPECT_FALSE(refreshEnabled); // not while it runs
         EXPECT_EQ(dialogs::shownMessages(), QStringList{c.message});
         EXPECT_EQ(dialogs::shown().value(0).title, QCoreApplication::applicationName());
         const QList<QByteArray> refreshes = framesStartingWith("CMDRRMON");
@@ -407,6 +414,58 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
         EXPECT_FALSE(part<QLineEdit>(w, "txtMsg")->isVisible());
         EXPECT_EQ(shell::waitWindow(), nullptr);
         EXPECT_TRUE(part<QPushButton>(w, c.button)->isEnabled());
+    }
+}
+
+TEST_F(MonitorWindowTest, aCardLostMidwayEndsReadingAndWritingWithTheWindow) {
+    const struct {
+        const char* name;
+        QByteArray request; // the frame the card vanishes at
+        std::function<void(frmReadEEMon*)> start;
+        QList<QByteArray> then; // the commands the card got from the window before it vanished
+    } cases[] = {
+        {"reading",
+         QByteArray("RDEE") + char(128) + char(48),
+         [](frmReadEEMon* w) { QTest::keyClick(w, Qt::Key_R, Qt::AltModifier); },
+         {"RDEE", "RDEE", "RDEE"}},
+        {"writing",
+         QByteArray("WRM2") + char(24),
+         [this](frmReadEEMon* w) {
+             dialogs::answerNextMessage(MsgAnswer::Ok);
+             dialogs::answerNextMessage(MsgAnswer::Ok);
+             QTest::mouseClick(part<QPushButton>(w, "cmdDefault"), Qt::LeftButton);
+         },
+         {"WRM2", "WRM2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        shell::windowRegistry().closeAll();
+        settle();
+        ASSERT_TRUE(sim.start(dir.filePath(QStringLiteral("card"))));
+        startWithCard(false);
+        QPointer<frmReadEEMon> w = openFromMenu();
+        ASSERT_FALSE(w.isNull());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        sim.clearFrames();
+        dialogs::clear();
+        const QByteArray request = c.request;
+        auto vanish = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                       [this, request](const cardsim::FrameRecord& f) {
+                                           if (f.bytes.startsWith(request))
+                                               sim.setFault(cardsim::Fault::Vanish, 0, 1);
+                                       });
+        c.start(w);
+        settle();
+        QObject::disconnect(vanish);
+        QList<QByteArray> commands;
+        for (const cardsim::FrameRecord& f : sim.frames())
+            commands << f.bytes.left(4);
+        EXPECT_EQ(commands, c.then);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_FALSE(dialogs::shownMessages().contains(kMsgDefaultLoaded));
+        EXPECT_FALSE(dialogs::shownMessages().contains(kMsgRefreshed));
     }
 }
 
