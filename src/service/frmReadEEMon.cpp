@@ -101,7 +101,10 @@ void frmReadEEMon::buildControls() {
     grTable = new QTableWidget(client);
     grTable->setObjectName(QStringLiteral("grTable"));
     grTable->setGeometry(twipsToPixels(kGrTable));
-    grTable->horizontalHeader()->hide();
+    grTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grTable->horizontalHeader()->setMinimumSectionSize(1);
+    grTable->horizontalHeader()->setFixedHeight(twipsToPixels(kRowHeight));
+    grTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grTable->verticalHeader()->hide();
     grTable->verticalHeader()->setMinimumSectionSize(1);
     grTable->verticalHeader()->setDefaultSectionSize(twipsToPixels(kRowHeight));
@@ -164,35 +167,38 @@ void frmReadEEMon::buildMenus() {
     connect(mnuRefresh, &QAction::triggered, this, &frmReadEEMon::mnuRefresh_Click);
 }
 
+// The table's first row, "Address" and the column numbers, is its header: it stays in place while
+// the 16 rows of two blocks scroll. Data row r (from 1) is the table's row r - 1.
 void frmReadEEMon::layOutHeader() {
     grTable->setColumnCount(kColumns);
-    grTable->setRowCount(1 + edidDataRows({}));
-    const QBrush fixed = palette().button();
-    const auto fixedCell = [&](int row, int column, const QString& text) {
-        auto* cell = new QTableWidgetItem(text);
-        cell->setFlags(Qt::ItemIsEnabled);
-        cell->setBackground(fixed);
-        cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        grTable->setItem(row, column, cell);
-    };
-    fixedCell(0, 0, QStringLiteral("Address"));
+    QStringList header{QStringLiteral("Address")};
+    for (int i = 1; i < kColumns; ++i)
+        header << edidByteText(static_cast<quint8>(i - 1));
+    grTable->setHorizontalHeaderLabels(header);
     grTable->setColumnWidth(0, twipsToPixels(kAddressColumnWidth));
     // The columns share what the address column leaves, keeping room for the scroll bar that two
     // blocks need.
     const int scrollBar = pixelsToTwips(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     const int w = (kGrTable.width() - kAddressColumnWidth - 100 - scrollBar) / (kColumns - 1);
-    for (int i = 1; i < kColumns; ++i) {
+    for (int i = 1; i < kColumns; ++i)
         grTable->setColumnWidth(i, twipsToPixels(w));
-        fixedCell(0, i, edidByteText(static_cast<quint8>(i - 1)));
-    }
-    for (int r = 1; r < grTable->rowCount(); ++r)
-        fixedCell(r, 0, {});
+    grTable->setRowCount(edidDataRows({}));
+    for (int r = 0; r < grTable->rowCount(); ++r)
+        grTable->setItem(r, 0, addressCell({}));
+}
+
+QTableWidgetItem* frmReadEEMon::addressCell(const QString& text) const {
+    auto* cell = new QTableWidgetItem(text);
+    cell->setFlags(Qt::ItemIsEnabled);
+    cell->setBackground(palette().button());
+    cell->setForeground(palette().buttonText());
+    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return cell;
 }
 
 void frmReadEEMon::fillTable(bool withProgress) {
     const int rows = edidDataRows(m_edidRaw);
-    grTable->setRowCount(rows + 1);
-    const QBrush fixed = palette().button();
+    grTable->setRowCount(rows);
     for (int r = 1; r <= rows; ++r) {
         if (withProgress) {
             if (shell::frmWait* wait = shell::waitWindow()) {
@@ -201,17 +207,13 @@ void frmReadEEMon::fillTable(bool withProgress) {
                 wait->ProgBar()->setValue(r);
             }
         }
-        auto* address = new QTableWidgetItem(edidRowAddressText(r));
-        address->setFlags(Qt::ItemIsEnabled);
-        address->setBackground(fixed);
-        address->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grTable->setItem(r, 0, address);
+        grTable->setItem(r - 1, 0, addressCell(edidRowAddressText(r)));
         for (int c = 1; c < kColumns; ++c) {
             const int at = (r - 1) * (kColumns - 1) + c - 1;
             auto* cell = new QTableWidgetItem(edidByteText(static_cast<quint8>(m_edidRaw.at(at))));
             cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            grTable->setItem(r, c, cell);
+            grTable->setItem(r - 1, c, cell);
         }
     }
     lblRCS->setText(edidControlSumText(m_edidRaw));
@@ -304,7 +306,7 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
         wait->ProgBar()->setValue(1);
     }
     cardlink::state().DevAddr = 0;
-    txtMsg->setText(latin(kNoticeLoading));
+    txtMsg->setText(latin(shell::kNoticeLoading));
     txtMsg->resize(std::max(twipsToPixels(kTxtMsg.width()),
                             txtMsg->fontMetrics().horizontalAdvance(txtMsg->text()) + 12),
                    txtMsg->height());

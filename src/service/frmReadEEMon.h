@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace service {
 
@@ -36,7 +37,6 @@ inline constexpr char kMsgSureRgb[] = "You are sure to load DEFAULT Monitor(RGB)
                                       " Current Monitor Parameters will be OVERWRITTEN ";
 inline constexpr char kMsgAboutToLoad[] = "You are about to load DEFAULT Monitor Parameters to the Card";
 inline constexpr char kMsgDefaultLoaded[] = "Default Monitor Parameters are loaded to the Card.";
-inline constexpr char kNoticeLoading[] = "Loading. Wait a minute...";
 inline constexpr char kTitleSave[] = "Save Monitor Info ";
 inline constexpr char kMsgFileExists[] = "This file is already exist. Do you want to rewrite it? ";
 inline constexpr char kMsgAboutToSave[] = "You are about to save the Info to file ";
@@ -85,6 +85,7 @@ private:
     // up row by row when withProgress). False when the reading was incomplete.
     bool readAndShow(bool withProgress);
     void fillTable(bool withProgress);
+    QTableWidgetItem* addressCell(const QString& text) const;
     void loadDefault(DefaultEdid which);
     void setDefaultButtonsEnabled(bool enabled);
     bool alive(const QPointer<frmReadEEMon>& self) const { return self && !m_unloaded; }

@@ -117,15 +117,19 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
+    // Row 0 is the table's header, row r its data row r.
     QString cell(frmReadEEMon* w, int row, int column) {
-        const QTableWidgetItem* item = part<QTableWidget>(w, "grTable")->item(row, column);
+        auto* grid = part<QTableWidget>(w, "grTable");
+        const QTableWidgetItem* item =
+            row == 0 ? grid->horizontalHeaderItem(column) : grid->item(row - 1, column);
         return item == nullptr ? QString() : item->text();
     }
+    int dataRows(frmReadEEMon* w) { return part<QTableWidget>(w, "grTable")->rowCount(); }
     // The table's data as the window shows them.
     QByteArray tableBytes(frmReadEEMon* w) {
         auto* grid = part<QTableWidget>(w, "grTable");
         QByteArray data;
-        for (int r = 1; r < grid->rowCount(); ++r)
+        for (int r = 1; r <= grid->rowCount(); ++r)
             for (int c = 1; c < 17; ++c)
                 data += QByteArray::fromHex(cell(w, r, c).toLatin1());
         return data;
@@ -201,7 +205,7 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
         EXPECT_EQ(w->EdidRaw(), f.shown);
         EXPECT_EQ(tableBytes(w), f.shown);
         const int rows = f.shown.size() / 16;
-        EXPECT_EQ(part<QTableWidget>(w, "grTable")->rowCount(), rows + 1);
+        EXPECT_EQ(dataRows(w), rows);
         EXPECT_EQ(cell(w, 0, 0), "Address");
         EXPECT_EQ(cell(w, 0, 1), "00");
         EXPECT_EQ(cell(w, 0, 16), "0F");
@@ -250,7 +254,7 @@ TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
         if (!c.receiver) {
             // Nothing read: the header, 8 empty rows and "XX"; nothing to save or print.
             EXPECT_TRUE(sim.frames().isEmpty());
-            EXPECT_EQ(part<QTableWidget>(w, "grTable")->rowCount(), 9);
+            EXPECT_EQ(dataRows(w), 8);
             EXPECT_TRUE(tableBytes(w).isEmpty());
             EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), "XX");
             dialogs::answerNextFile(dir.filePath("never.bin"));
@@ -378,7 +382,7 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
                 bar << (wait != nullptr ? wait->ProgBar()->value() : -1);
                 auto* notice = part<QLineEdit>(w, "txtMsg");
                 busyLook = busyLook && wait != nullptr && wait->ProgBar()->maximum() == 7 &&
-                           notice->isVisible() && notice->text() == kNoticeLoading &&
+                           notice->isVisible() && notice->text() == shell::kNoticeLoading &&
                            !part<QPushButton>(w, "cmdDefault")->isEnabled() &&
                            !part<QPushButton>(w, "cmdDefaultR")->isEnabled();
             });
