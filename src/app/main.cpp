@@ -2,6 +2,7 @@
 #include "monitor_windows.h"
 #include "program.h"
 #include "shell_windows.h"
+#include "status_windows.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    service::registerStatusWindows();
     service::registerMonitorWindow();
 }
 
