@@ -10,6 +10,7 @@
 #include "monitor_data.h"
 #include "monitor_edid.h"
 #include "twips.h"
+#include "window_print.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -399,11 +400,11 @@ void frmReadEEMon::mnuPrint_Click() {
         return;
     }
     QPrinter printer;
-    if (!shell::showPrintDialog(printer, {}, this)) return;
+    if (!showPrinterDialog(printer, this)) return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
     while (!printLines(printer, lines))
-        if (shell::showMessage(latin(kMsgPrinterUnabled), MsgButtons::OkCancel, appTitle(), MsgIcon::None,
+        if (shell::showMessage(latin(kMsgPrinterUnusable), MsgButtons::OkCancel, appTitle(), MsgIcon::None,
                                this) != MsgAnswer::Ok)
             return;
 }

@@ -44,7 +44,6 @@ inline constexpr char kMsgSaved[] = "The EDID is Saved to file ";
 inline constexpr char kMsgNotSaved[] = "The EDID is not saved to file %1. %2";
 inline constexpr char kMsgNothingToSave[] = "There are no whole monitor data to save.";
 inline constexpr char kMsgNothingToPrint[] = "There are no monitor data to print.";
-inline constexpr char kMsgPrinterUnabled[] = "Printer is unabled";
 
 class frmReadEEMon : public QMainWindow {
     Q_OBJECT

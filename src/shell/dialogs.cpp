@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QQueue>
 
 namespace shell {
@@ -17,7 +15,6 @@ struct Script {
     QQueue<std::optional<QString>> inputs;
     QQueue<QString> files;
     QQueue<std::optional<NameBoxAnswer>> nameBoxes;
-    QQueue<std::optional<QString>> prints;
     bool unattended = false;
     QList<dialogs::Shown> shown;
 };
@@ -139,22 +136,6 @@ QString showSaveFile(const QString& caption, const QString& initialPath, const Q
     return pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent);
 }
 
-bool showPrintDialog(QPrinter& printer, const QString& caption, QWidget* parent) {
-    Script& s = script();
-    s.shown.append({dialogs::Kind::Print, caption, caption, MsgButtons::OkCancel});
-    if (!s.prints.isEmpty()) {
-        const std::optional<QString> pdf = s.prints.dequeue();
-        if (!pdf) return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(*pdf);
-        return true;
-    }
-    if (s.unattended) return false;
-    QPrintDialog dialog(&printer, parent);
-    if (!caption.isEmpty()) dialog.setWindowTitle(caption);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 namespace dialogs {
 
 void answerNextMessage(MsgAnswer answer) {
@@ -165,9 +146,6 @@ void answerNextInput(std::optional<QString> answer) {
 }
 void answerNextFile(const QString& path) {
     script().files.enqueue(path);
-}
-void answerNextPrint(std::optional<QString> pdfPath) {
-    script().prints.enqueue(std::move(pdfPath));
 }
 void answerNextNameBox(std::optional<NameBoxAnswer> answer) {
     script().nameBoxes.enqueue(std::move(answer));
@@ -202,7 +180,6 @@ void clear() {
     s.inputs.clear();
     s.files.clear();
     s.nameBoxes.clear();
-    s.prints.clear();
     s.shown.clear();
 }
 

@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class QPrinter;
 class QWidget;
 
 namespace shell {
@@ -34,9 +33,6 @@ QString showOpenFile(const QString& caption, const QString& initialPath, const Q
 QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
                      QWidget* parent = nullptr);
 
-// The printer dialog: false when the user cancels; otherwise the printer is set up as chosen.
-bool showPrintDialog(QPrinter& printer, const QString& caption = {}, QWidget* parent = nullptr);
-
 // The name input box's answer (frmInputBox): the preset name and the description.
 struct NameBoxAnswer {
     QString name;
@@ -46,7 +42,7 @@ struct NameBoxAnswer {
 // The test side.
 namespace dialogs {
 
-enum class Kind { Message, Input, OpenFile, SaveFile, NameBox, Print };
+enum class Kind { Message, Input, OpenFile, SaveFile, NameBox };
 
 // One dialog as it was asked for.
 struct Shown {
@@ -61,8 +57,6 @@ struct Shown {
 void answerNextMessage(MsgAnswer answer);
 void answerNextInput(std::optional<QString> answer);
 void answerNextFile(const QString& path);
-// The next printer dialog prints into this PDF file; nothing answers Cancel.
-void answerNextPrint(std::optional<QString> pdfPath);
 // Nothing answers Cancel.
 void answerNextNameBox(std::optional<NameBoxAnswer> answer);
 

@@ -10,6 +10,7 @@
 #include "module_state.h"
 #include "monitor_windows.h"
 #include "test_support.h"
+#include "window_print.h"
 #include "window_registry.h"
 
 #include <QDir>
@@ -620,7 +621,7 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
     ASSERT_NE(w, nullptr);
 
     const QString pdf = dir.filePath("edid.pdf");
-    dialogs::answerNextPrint(pdf);
+    printing::answerNextPrintDialog(pdf);
     part<QAction>(w, "mnuPrint")->trigger();
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     QProcess text;
@@ -641,17 +642,17 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
 
     // A printer that fails: OK tries again, Cancel ends.
     dialogs::clear();
-    dialogs::answerNextPrint(dir.filePath("no/such/folder/edid.pdf"));
+    printing::answerNextPrintDialog(dir.filePath("no/such/folder/edid.pdf"));
     dialogs::answerNextMessage(MsgAnswer::Ok);
     dialogs::answerNextMessage(MsgAnswer::Cancel);
     part<QAction>(w, "mnuPrint")->trigger();
-    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgPrinterUnabled, kMsgPrinterUnabled}));
+    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgPrinterUnusable, kMsgPrinterUnusable}));
     EXPECT_EQ(dialogs::shown().last().title, "Trivelm Service");
 
     // A cancelled printer dialog prints nothing and says nothing.
     dialogs::clear();
     QFile::remove(pdf);
-    dialogs::answerNextPrint(std::nullopt);
+    printing::answerNextPrintDialog(std::nullopt);
     part<QAction>(w, "mnuPrint")->trigger();
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     EXPECT_FALSE(QFile::exists(pdf));
