@@ -24,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -110,6 +109,7 @@ void frmReadEEMon::buildControls() {
     grTable->verticalHeader()->setMinimumSectionSize(1);
     grTable->verticalHeader()->setDefaultSectionSize(twipsToPixels(kRowHeight));
     grTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grTable->setTabKeyNavigation(false); // Tab goes on to the buttons
     grTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     const auto button = [&](const char* name, const char* text, const QRect& at, bool visible) {

@@ -13,6 +13,7 @@
 #include "window_print.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -478,15 +479,22 @@ TEST_F(MonitorWindowTest, cancelAtEitherQuestionWritesNothing) {
     startWithCard(false);
     frmReadEEMon* w = openFromMenu();
     ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     for (int answered : {0, 1}) {
         SCOPED_TRACE(answered);
         sim.clearFrames();
         dialogs::clear();
         if (answered == 1) dialogs::answerNextMessage(MsgAnswer::Ok);
         dialogs::answerNextMessage(MsgAnswer::Cancel);
-        QTest::mouseClick(part<QPushButton>(w, "cmdDefaultR"), Qt::LeftButton);
+        // From the table, Tab leads to the DVI button, which the space bar presses.
+        part<QTableWidget>(w, "grTable")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), part<QPushButton>(w, "cmdDefault"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
         EXPECT_TRUE(sim.frames().isEmpty());
+        EXPECT_EQ(dialogs::shownMessages().mid(0, 1), QStringList{kMsgSureDvi});
         EXPECT_EQ(dialogs::shownMessages().size(), answered + 1);
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefault")->isEnabled());
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefaultR")->isEnabled());
