@@ -140,11 +140,14 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     };
 
+    // The opening also makes and shows the window; Refresh on a transmitter card only reads.
     sim.edid()[126] = 0;
-    measure("reading one block (opening)", [&] { main.mnuReadMonInfo_Click(); });
+    measure("opening, one block", [&] { main.mnuReadMonInfo_Click(); });
+    measure("reading one block (Refresh)", [&] { monitorWindow()->mnuRefresh_Click(); });
     closeMonitorWindow();
     sim.edid()[126] = 1;
-    measure("reading two blocks (opening)", [&] { main.mnuReadMonInfo_Click(); });
+    measure("opening, two blocks", [&] { main.mnuReadMonInfo_Click(); });
+    measure("reading two blocks (Refresh)", [&] { monitorWindow()->mnuRefresh_Click(); });
     closeMonitorWindow();
     sim.edid()[126] = 0;
     main.mnuReadMonInfo_Click();
