@@ -92,6 +92,22 @@ frmReadEEMon::~frmReadEEMon() {
     enableMonitorInfoItem(true);
 }
 
+frmReadEEMon::Busy::Busy(frmReadEEMon* window) : m_window(window) {
+    ++window->m_busy;
+}
+
+frmReadEEMon::Busy::~Busy() {
+    if (m_window && --m_window->m_busy == 0 && m_window->m_deletePending) m_window->deleteLater();
+}
+
+bool frmReadEEMon::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && m_busy > 0) {
+        m_deletePending = true;
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void frmReadEEMon::buildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -231,6 +247,7 @@ bool frmReadEEMon::readAndShow(bool withProgress) {
 }
 
 void frmReadEEMon::readOnOpening() {
+    const Busy busy(this);
     if (m_openingDone) return;
     m_openingDone = true;
     const cardlink::ModuleState& st = cardlink::state();
@@ -246,6 +263,7 @@ void frmReadEEMon::readOnOpening() {
 }
 
 void frmReadEEMon::mnuRefresh_Click() {
+    const Busy busy(this);
     cardlink::ModuleState& st = cardlink::state();
     st.IdleTicks = 0;
     if (!st.Connected) {
@@ -286,6 +304,7 @@ void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
 }
 
 void frmReadEEMon::loadDefault(DefaultEdid which) {
+    const Busy busy(this);
     QPointer<frmReadEEMon> self(this);
     setDefaultButtonsEnabled(false);
     const auto end = [&] {
@@ -331,9 +350,10 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     steps.writeFailed = [&] { return !alive(self) || !cardlink::state().Connected; };
     const cardlink::MonitorWriteEnding ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), defaultEdidBlock(which), steps);
+    // The progress window goes also when this window was closed meanwhile.
+    shell::closeWaitWindow();
     if (!alive(self)) return;
     txtMsg->hide();
-    shell::closeWaitWindow();
     cardlink::deviceLink().closePortIfOpen();
     if (ending == cardlink::MonitorWriteEnding::Written) {
         shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
@@ -343,6 +363,7 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
 }
 
 void frmReadEEMon::cmdTransmit_Click() {
+    const Busy busy(this);
     QPointer<frmReadEEMon> self(this);
     cmdTransmit->setEnabled(false);
     cardlink::deviceLink().SendMonitorCommand(kTransmitCommand);
@@ -350,6 +371,7 @@ void frmReadEEMon::cmdTransmit_Click() {
 }
 
 void frmReadEEMon::mnuSave_Click() {
+    const Busy busy(this);
     // Only whole data make a monitor data file.
     if (!cardlink::isMonitorFileSize(m_edidRaw.size())) {
         shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this);
@@ -395,6 +417,7 @@ bool frmReadEEMon::writeFile(const QString& path) {
 }
 
 void frmReadEEMon::mnuPrint_Click() {
+    const Busy busy(this);
     if (m_edidRaw.isEmpty()) {
         shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;

@@ -75,8 +75,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // Held by every handler that waits (card exchanges, pauses, dialogs): a window closed meanwhile
+    // is deleted only once the last handler has returned, never under a control's own event code.
+    class Busy {
+    public:
+        explicit Busy(frmReadEEMon* window);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        QPointer<frmReadEEMon> m_window;
+    };
+
     void buildControls();
     void buildMenus();
     void layOutHeader();
@@ -105,6 +119,8 @@ private:
 
     QByteArray m_edidRaw;
     bool m_unloaded = false;
+    int m_busy = 0;
+    bool m_deletePending = false;
     bool m_openingDone = false;
 };
 

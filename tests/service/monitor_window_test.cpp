@@ -423,25 +423,34 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
     }
 }
 
-TEST_F(MonitorWindowTest, aCardLostMidwayEndsReadingAndWritingWithTheWindow) {
+TEST_F(MonitorWindowTest, aCardLostOrTheWindowClosedMidwayEndsReadingAndWriting) {
+    const auto refresh = [](frmReadEEMon* w) { QTest::keyClick(w, Qt::Key_R, Qt::AltModifier); };
+    const auto loadDefault = [this](frmReadEEMon* w) {
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        QTest::mouseClick(part<QPushButton>(w, "cmdDefault"), Qt::LeftButton);
+    };
+    const auto vanish = [this](frmReadEEMon*) { sim.setFault(cardsim::Fault::Vanish, 0, 1); };
+    const auto close = [](frmReadEEMon* w) { w->close(); }; // as by its frame
     const struct {
         const char* name;
-        QByteArray request; // the frame the card vanishes at
         std::function<void(frmReadEEMon*)> start;
-        QList<QByteArray> then; // the commands the card got from the window before it vanished
+        QByteArray request; // the frame at which it happens
+        std::function<void(frmReadEEMon*)> happening;
+        QList<QByteArray> then; // the commands the card got from the window
     } cases[] = {
-        {"reading",
+        {"card lost reading",
+         refresh,
          QByteArray("RDEE") + char(128) + char(48),
-         [](frmReadEEMon* w) { QTest::keyClick(w, Qt::Key_R, Qt::AltModifier); },
+         vanish,
          {"RDEE", "RDEE", "RDEE"}},
-        {"writing",
-         QByteArray("WRM2") + char(24),
-         [this](frmReadEEMon* w) {
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             QTest::mouseClick(part<QPushButton>(w, "cmdDefault"), Qt::LeftButton);
-         },
-         {"WRM2", "WRM2"}},
+        {"card lost writing", loadDefault, QByteArray("WRM2") + char(24), vanish, {"WRM2", "WRM2"}},
+        {"closed while reading",
+         refresh,
+         QByteArray("RDEE") + char(128) + char(48),
+         close,
+         {"RDEE", "RDEE", "RDEE"}},
+        {"closed while writing", loadDefault, QByteArray("WRM2") + char(24), close, {"WRM2", "WRM2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,19 +466,19 @@ TEST_F(MonitorWindowTest, aCardLostMidwayEndsReadingAndWritingWithTheWindow) {
         sim.clearFrames();
         dialogs::clear();
         const QByteArray request = c.request;
-        auto vanish = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                                       [this, request](const cardsim::FrameRecord& f) {
-                                           if (f.bytes.startsWith(request))
-                                               sim.setFault(cardsim::Fault::Vanish, 0, 1);
-                                       });
+        auto hook = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                     [&](const cardsim::FrameRecord& f) {
+                                         if (f.bytes.startsWith(request) && w) c.happening(w);
+                                     });
         c.start(w);
         settle();
-        QObject::disconnect(vanish);
+        QObject::disconnect(hook);
         QList<QByteArray> commands;
         for (const cardsim::FrameRecord& f : sim.frames())
             commands << f.bytes.left(4);
         EXPECT_EQ(commands, c.then);
         EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(shell::waitWindow(), nullptr);
         EXPECT_FALSE(dialogs::shownMessages().contains(kMsgDefaultLoaded));
         EXPECT_FALSE(dialogs::shownMessages().contains(kMsgRefreshed));
     }
