@@ -154,13 +154,13 @@ protected:
         settle();
     }
     // The card answers its n-th monitor data read from now (from 1) with only `bytes` bytes.
-    void shortReadAt(int n, int bytes) {
+    QMetaObject::Connection shortReadAt(int n, int bytes) {
         auto count = std::make_shared<int>(0);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, n, bytes, count](const cardsim::FrameRecord& f) {
-                             if (f.bytes.startsWith(QByteArray("RDEE") + char(128)) && ++*count == n)
-                                 sim.setFault(cardsim::Fault::Short, bytes, 1);
-                         });
+        return QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                [this, n, bytes, count](const cardsim::FrameRecord& f) {
+                                    if (f.bytes.startsWith(QByteArray("RDEE") + char(128)) && ++*count == n)
+                                        sim.setFault(cardsim::Fault::Short, bytes, 1);
+                                });
     }
     QString file(const QString& name, const QByteArray& data) {
         const QString path = dir.filePath(name);
@@ -175,6 +175,15 @@ protected:
     }
     void save(frmReadEEMon* w) {
         part<QAction>(w, "mnuSave")->trigger();
+        settle();
+    }
+    // File, Save by the keyboard: Alt+F opens the menu, S chooses Save.
+    void saveByKeys(frmReadEEMon* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(testsupport::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
         settle();
     }
     static const QList<int>& chunkOffsets() {
@@ -343,7 +352,7 @@ TEST_F(MonitorWindowTest, shortReadsAreReportedAndShowNothing) {
         sim.edid() = c.card.leftJustified(256, '\0');
         sim.clearFrames();
         dialogs::clear();
-        shortReadAt(c.shortRead, c.bytes);
+        const QMetaObject::Connection fault = shortReadAt(c.shortRead, c.bytes);
         frmReadEEMon* w = openFromMenu();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, c.shortRead)); // nothing asked after it
@@ -352,7 +361,7 @@ TEST_F(MonitorWindowTest, shortReadsAreReportedAndShowNothing) {
         EXPECT_TRUE(tableBytes(w).isEmpty());
         EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), "XX");
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefault")->isVisibleTo(w));
-        sim.disconnect();
+        QObject::disconnect(fault);
         closeWindow(w);
     }
 }
@@ -531,7 +540,7 @@ TEST_F(MonitorWindowTest, savedFilesImportBackByteForByte) {
         dialogs::clear();
         dialogs::answerNextFile(saved);
         dialogs::answerNextMessage(MsgAnswer::Ok);
-        save(w);
+        saveByKeys(w);
         EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgAboutToSave + saved, kMsgSaved + saved}));
         EXPECT_EQ(dialogs::shown().value(0).text, kTitleSave);
         EXPECT_EQ(contents(saved), f.shown);
