@@ -1,5 +1,7 @@
 #include "digitiser_windows.h"
+#include "frmConsole.h"
 #include "monitor_windows.h"
+#include "presets_windows.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
@@ -15,6 +17,8 @@ void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
     service::registerStatusWindows();
+    console::registerConsoleWindow();
+    presets::registerPresetsWindows();
     service::registerMonitorWindow();
 }
 

@@ -90,7 +90,7 @@ public:
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
     // and shows the check sum, without writing to the card. An image shorter than 26 bytes changes
     // nothing and gives false.
-    bool SetToTable(const QByteArray& image);
+    Q_INVOKABLE bool SetToTable(const QByteArray& image);
 
     // The row handler: keeps a row's companions, its whole-register row and (while "Load Register On
     // Change" is ticked) the chip in line with the row's value. Runs for a click on a bit box of
