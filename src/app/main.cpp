@@ -1,6 +1,7 @@
 #include "card_memory_windows.h"
 #include "digitiser_windows.h"
 #include "frmConsole.h"
+#include "monitor_windows.h"
 #include "presets_windows.h"
 #include "program.h"
 #include "shell_windows.h"
@@ -20,6 +21,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     console::registerConsoleWindow();
     presets::registerPresetsWindows();
     service::registerCardMemoryWindow();
+    service::registerMonitorWindow();
 }
 
 } // namespace
