@@ -3,6 +3,7 @@
 #include "frmConsole.h"
 #include "monitor_windows.h"
 #include "presets_windows.h"
+#include "old_laser_window.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
@@ -22,6 +23,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     presets::registerPresetsWindows();
     service::registerCardMemoryWindow();
     service::registerMonitorWindow();
+    laser::registerOldLaserWindow();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_save_as.h"
+#include "editor_window.h"
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
@@ -19,14 +20,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -283,17 +282,7 @@ QByteArray frmAD9888::DigitizerLoadBlock() const {
 }
 
 void frmAD9888::restorePosition() {
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kLayoutSection));
-    if (!stored) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
-    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
-    const QPoint at = controls::pixelsToTwips(pos());
-    const shell::TwipsPosition p =
-        shell::restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
-                                     {windowTwips.width(), windowTwips.height()});
-    move(twipsToPixels(QPoint(p.left, p.top)));
+    shell::placeEditorWindow(this, QString::fromLatin1(kLayoutSection));
 }
 
 void frmAD9888::showEvent(QShowEvent* event) {
@@ -375,16 +364,7 @@ void frmAD9888::ChkChange_Click() {
 }
 
 void frmAD9888::showStatus(const QString& text, QPushButton* over) {
-    QPointer<frmAD9888> self(this);
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!self) return;
-    cardlink::pause(kStatusShownMs);
-    if (!self) return;
-    txtMsg->hide();
+    shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
 }
 
 bool frmAD9888::SetToTable(const QByteArray& image) {

@@ -104,6 +104,12 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
+    // Any other call on the accessibility bus (the registry's device events, a text's contents, ...).
+    QDBusMessage callMethod(const QString& service, const QString& path, const QString& interface,
+                            const QString& method, const QVariantList& args = {}) {
+        return call(service, path, interface, method, args);
+    }
+
 private:
     QDBusMessage call(const QString& service, const QString& path, const QString& interface,
                       const QString& method, const QVariantList& args = {}) {
