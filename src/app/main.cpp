@@ -1,8 +1,13 @@
+#include "card_memory_windows.h"
 #include "digitiser_windows.h"
+#include "frmConsole.h"
+#include "monitor_windows.h"
+#include "presets_windows.h"
 #include "old_laser_window.h"
 #include "omron_window.h"
 #include "program.h"
 #include "shell_windows.h"
+#include "status_windows.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -14,6 +19,11 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    service::registerStatusWindows();
+    console::registerConsoleWindow();
+    presets::registerPresetsWindows();
+    service::registerCardMemoryWindow();
+    service::registerMonitorWindow();
     laser::registerOldLaserWindow();
     laser::registerOmronLaserWindow();
 }

@@ -79,6 +79,7 @@ constexpr MenuItem kMenuItems[] = {
     {"mnuSettings", "mnuLaser", " VCSE&L Driver", false, true},
     {"mnuSettings", "mnuReadMonInfo", "&Monitor Info", false, true},
     {"mnuView", "mnuParams", "Card &Status"},
+    {"mnuView", "mnuCardMemory", "Card &Memory"},
     {"mnuView", "mnuTests", "&Test Bars", true, true, true},
     {"mnuPresets", "mnuDatabase", "&List of Presets"},
     {"mnuPresets", "mnuAutoPresets", "Load &Auto Presets", false, false},
@@ -294,6 +295,7 @@ void frmStart::buildMenus() {
         {"mnuLaser", &frmStart::mnuLaser_Click},
         {"mnuReadMonInfo", &frmStart::mnuReadMonInfo_Click},
         {"mnuParams", &frmStart::mnuParams_Click},
+        {"mnuCardMemory", &frmStart::mnuCardMemory_Click},
         {"mnuTests", &frmStart::mnuTests_Click},
         {"mnuDatabase", &frmStart::mnuDatabase_Click},
         {"mnuAutoPresets", &frmStart::mnuAutoPresets_Click},
@@ -381,6 +383,7 @@ void frmStart::applyLook(Look look) {
     }
     if (def.connected) cardlink::state().Connected = *def.connected;
     keepDatabaseItemsDisabled();
+    emit servicesChanged();
 }
 
 void frmStart::keepDatabaseItemsDisabled() {
@@ -471,6 +474,7 @@ void frmStart::cmdSync_Click() {
     if (st.SyncRequest != 0) return;
     st.SyncRequest = 1;
     m_cmdSync->setEnabled(false);
+    emit servicesChanged();
 }
 
 void frmStart::requestExit() {
