@@ -482,19 +482,11 @@ void frmLaser::cmdRestore_Click() {
 }
 
 void frmLaser::mnuLoad_Click() {
-    runOrRefuse(cmdLoad, &frmLaser::cmdLoad_Click);
+    runOrRefuse(this, cmdLoad, [this] { cmdLoad_Click(); });
 }
 
 void frmLaser::mnuRead_Click() {
-    runOrRefuse(cmdRead, &frmLaser::cmdRead_Click);
-}
-
-void frmLaser::runOrRefuse(const QPushButton* button, void (frmLaser::*command)()) {
-    if (button->isEnabled())
-        (this->*command)();
-    else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    runOrRefuse(this, cmdRead, [this] { cmdRead_Click(); });
 }
 
 void frmLaser::mnuSaveN_Click() {

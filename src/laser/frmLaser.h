@@ -10,6 +10,7 @@
 // The rows are described by kOldRows (old_laser_rows.h). Setting a bar's value by program runs its
 // handler at once, nested, and only when the value changes; the row refresh leans on that.
 
+#include "laser_editor.h"
 #include "old_laser_rows.h"
 
 #include <QHash>
@@ -31,22 +32,10 @@ namespace laser {
 
 class LaserSerial;
 
-// Status texts shown over the pressed button.
-inline constexpr char kStatusReadOk[] = "Read OK";
-inline constexpr char kStatusLoadOk[] = "Load OK";
+// The status of a Load that clears the registers (the others are in laser_editor.h), and the pause
+// after Default Settings (ms).
 inline constexpr char kStatusReset[] = "Reset";
-inline constexpr char kStatusFailure[] = "Failure";
-// The File menu's Load and Read while their buttons are disabled.
-inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
-
-// How long the statuses stay, and the pauses after the rows took a read (ms).
-inline constexpr int kLoadStatusMs = 1500;
-inline constexpr int kReadStatusMs = 2000;
-inline constexpr int kReadSettleMs = 500;
-inline constexpr int kLoadSettleMs = 100;
 inline constexpr int kDefaultSettleMs = 500;
-// The settings read asks for this many bytes (only the selector goes out).
-inline constexpr int kSettingsReadCount = 28;
 
 class frmLaser : public QMainWindow {
     Q_OBJECT
@@ -113,8 +102,6 @@ private:
     void applyRows(const OldRowValues& rows);
     // A settings read whose reply holds a whole image; nothing otherwise (or when the window closed).
     std::optional<QByteArray> readSettings();
-    // File "&Load" and "&Read": the button's command while the button is enabled, else a message.
-    void runOrRefuse(const QPushButton* button, void (frmLaser::*command)());
     void setButtonsEnabled(bool enabled);
     void setMenuItemsEnabled(bool enabled);
     static bool alive(const QPointer<frmLaser>& self) { return self && !self->m_unloaded; }

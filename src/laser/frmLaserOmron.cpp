@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "editor_window.h"
 #include "h_scroll_bar.h"
+#include "laser_editor.h"
 #include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -432,7 +433,7 @@ void frmLaserOmron::readOnOpening() {
     setCardButtonsEnabled(true);
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     const cardlink::ReadReply s =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, omron::kSettingsReadCount);
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
     if (!alive(self)) return;
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
     if (!s.ok() || s.data.isEmpty() || s.data.at(0) == '\0' || !SetToTable(s)) cmdDefault_Click();
@@ -461,16 +462,16 @@ void frmLaserOmron::cmdRead_Click() {
     setMenusEnabled(false);
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     const cardlink::ReadReply s =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, omron::kSettingsReadCount);
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
     if (!alive(self)) return;
     const bool read = SetToTable(s);
-    if (read) cardlink::pause(omron::kReadSettleMs);
+    if (read) cardlink::pause(kReadSettleMs);
     if (!alive(self)) return;
     setCardButtonsEnabled(true);
     cmdDefault->setEnabled(true);
     setMenusEnabled(true);
-    shell::showStatusOver(txtMsg, QString::fromLatin1(read ? omron::kStatusReadOk : omron::kStatusFailure),
-                          cmdRead, omron::kReadStatusMs);
+    shell::showStatusOver(txtMsg, QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead,
+                          kReadStatusMs);
 }
 
 void frmLaserOmron::cmdLoad_Click() {
@@ -485,14 +486,14 @@ void frmLaserOmron::cmdLoad_Click() {
     link.WriteEEBlock(cardlink::selector::LaserSettings, block);
     if (!alive(self)) return;
     const cardlink::ReadReply back =
-        link.ReadRegisters(cardlink::selector::LaserSettings, omron::kSettingsReadCount);
+        link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
     if (!alive(self)) return;
     const bool loaded = readBackMatches(back, block);
     // The rows show what the card returned, also after a failed check.
-    if (SetToTable(back)) cardlink::pause(omron::kLoadSettleMs);
+    if (SetToTable(back)) cardlink::pause(kLoadSettleMs);
     if (!alive(self)) return;
-    shell::showStatusOver(txtMsg, QString::fromLatin1(loaded ? omron::kStatusLoadOk : omron::kStatusFailure),
-                          cmdLoad, omron::kLoadStatusMs);
+    shell::showStatusOver(txtMsg, QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad,
+                          kLoadStatusMs);
     if (!alive(self)) return;
     cmdRead->setEnabled(true);
     cmdDefault->setEnabled(true);
@@ -519,19 +520,11 @@ void frmLaserOmron::cmdDefault_Click() {
 }
 
 void frmLaserOmron::mnuLoad_Click() {
-    runButton(cmdLoad, &frmLaserOmron::cmdLoad_Click);
+    runOrRefuse(this, cmdLoad, [this] { cmdLoad_Click(); });
 }
 
 void frmLaserOmron::mnuRead_Click() {
-    runButton(cmdRead, &frmLaserOmron::cmdRead_Click);
-}
-
-void frmLaserOmron::runButton(const QPushButton* button, void (frmLaserOmron::*handler)()) {
-    if (button->isEnabled())
-        (this->*handler)();
-    else
-        shell::showMessage(QString::fromLatin1(omron::kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    runOrRefuse(this, cmdRead, [this] { cmdRead_Click(); });
 }
 
 void frmLaserOmron::mnuSaveN_Click() {

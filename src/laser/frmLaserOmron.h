@@ -33,27 +33,11 @@ namespace laser {
 
 class LaserSerial;
 
-// The window's texts and pauses.
+// The window's own message and pauses (the texts and pauses it shares are in laser_editor.h).
 namespace omron {
-
-// Status texts shown over the pressed button, and the messages of the window.
-inline constexpr char kStatusReadOk[] = "Read OK";
-inline constexpr char kStatusLoadOk[] = "Load OK";
-inline constexpr char kStatusFailure[] = "Failure";
-inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
 inline constexpr char kMsgReapplyPower[] = "Reapply power of this card to reset the LASER";
-
-// Pauses of the window's flows (ms).
-inline constexpr int kReadSettleMs = 500;
-inline constexpr int kReadStatusMs = 2000;
-inline constexpr int kLoadSettleMs = 100;
-inline constexpr int kLoadStatusMs = 1500;
 inline constexpr int kPowerMessageDelayMs = 2000;
 inline constexpr int kDefaultSettleMs = 200;
-
-// The settings read: the stream's 13 bytes and what follows them in the card's reply.
-inline constexpr int kSettingsReadCount = 28;
-
 } // namespace omron
 
 class frmLaserOmron : public QMainWindow {
@@ -116,8 +100,6 @@ private:
     void currentBoxChanged(Code code);
     void placeCode(Code code, int value);
 
-    // A File menu item: its button's handler while the button is enabled, else "No USB connection".
-    void runButton(const QPushButton* button, void (frmLaserOmron::*handler)());
     void setCardButtonsEnabled(bool enabled);
     void setMenusEnabled(bool enabled);
     static bool alive(const QPointer<frmLaserOmron>& self) { return self && !self->m_unloaded; }
