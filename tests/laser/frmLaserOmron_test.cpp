@@ -413,27 +413,10 @@ TEST_F(OmronEditorTest, saveSerialWritesTheBoxAndGivesTheButtonsBack) {
 }
 
 TEST_F(OmronEditorTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
-    lasertest::ClosingObserver observer;
-    link->setObserver(&observer);
     registerOmronLaserWindow();
-    for (const char* button : {"cmdRead", "cmdLoad"}) {
-        SCOPED_TRACE(button);
-        ASSERT_TRUE(sim.isRunning() || sim.start());
-        transport.setDevice(sim.devicePath());
-        cardlink::state().Connected = true;
-        QPointer<QWidget> opened = shell::windowRegistry().show(QStringLiteral("frmLaserOmron"));
-        ASSERT_TRUE(opened);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
-        sim.clearFrames();
-        sim.setFault(Fault::Vanish, 0, 1);
-        QTest::mouseClick(opened->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-        settle();
-        EXPECT_TRUE(opened.isNull());
-        EXPECT_EQ(frames().size(), 1);
-        EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()); // no power-cycle reminder after a lost Load
-        sim.stop();
-    }
-    link->setObserver(nullptr);
+    for (const char* button : {"cmdRead", "cmdLoad"})
+        expectLostCardEndsCommand(QStringLiteral("frmLaserOmron"), button);
+    EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()); // no power-cycle reminder after a lost Load
 }
 
 TEST_F(OmronEditorTest, tabsShowOneFrameEach) {

@@ -403,26 +403,9 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
 }
 
 TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
-    lasertest::ClosingObserver observer;
-    link->setObserver(&observer);
     laser::registerOldLaserWindow();
-    for (const char* button : {"cmdRead", "cmdLoad"}) {
-        SCOPED_TRACE(button);
-        ASSERT_TRUE(sim.isRunning() || sim.start());
-        transport.setDevice(sim.devicePath());
-        cardlink::state().Connected = true;
-        QPointer<QWidget> opened = shell::windowRegistry().show(QStringLiteral("frmLaser"));
-        ASSERT_TRUE(opened);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
-        sim.clearFrames();
-        sim.setFault(Fault::Vanish, 0, 1);
-        QTest::mouseClick(opened->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-        settle();
-        EXPECT_TRUE(opened.isNull());
-        EXPECT_EQ(frames().size(), 1);
-        sim.stop();
-    }
-    link->setObserver(nullptr);
+    for (const char* button : {"cmdRead", "cmdLoad"})
+        expectLostCardEndsCommand(QStringLiteral("frmLaser"), button);
 }
 
 TEST_F(FrmLaserTest, keepsItsPositionOnScreen) {

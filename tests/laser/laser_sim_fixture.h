@@ -12,6 +12,9 @@
 #include "window_registry.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,6 +91,28 @@ protected:
                                  sim.setFault(fault, param, 1);
                              }
                          });
+    }
+
+    // The card vanishes at the next frame while the editor registered as `window` runs the command
+    // of `button`: the window closes with the link and nothing more goes to the card.
+    void expectLostCardEndsCommand(const QString& window, const char* button) {
+        SCOPED_TRACE(button);
+        ClosingObserver observer;
+        link->setObserver(&observer);
+        ASSERT_TRUE(sim.isRunning() || sim.start());
+        transport.setDevice(sim.devicePath());
+        cardlink::state().Connected = true;
+        QPointer<QWidget> opened = shell::windowRegistry().show(window);
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
+        sim.clearFrames();
+        sim.setFault(Fault::Vanish, 0, 1);
+        QTest::mouseClick(opened->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(opened.isNull());
+        EXPECT_EQ(frames().size(), 1);
+        sim.stop();
+        link->setObserver(nullptr);
     }
 
     cardsim::CardSimulator sim;
