@@ -27,7 +27,9 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -132,8 +134,17 @@ frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
     cmdRead->setEnabled(connected);
     cmdLoad->setEnabled(connected);
 
+    // A grid widened for this platform's font widens the tab strip with it.
+    int gridRight = 0;
+    for (QWidget* frame : m_frames)
+        for (auto* grid : frame->findChildren<QTableWidget*>(Qt::FindDirectChildrenOnly))
+            gridRight = std::max(gridRight, grid->geometry().right() + 1);
+    // The pages are laid out only when shown: allow for the strip's frame around them.
+    const int needed = gridRight + 2 * TabStrip1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    if (needed > TabStrip1->width()) TabStrip1->resize(needed, TabStrip1->height());
     const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
-    const int right = std::max(kTabStrip.right() + 1, chkRight) + kMargin;
+    const int tabRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
+    const int right = std::max(tabRight, chkRight) + kMargin;
     client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
     adjustSize();
     restorePosition();
@@ -167,9 +178,12 @@ void frmAD9888::buildTopRow(QWidget* client) {
     if (lblChSum->x() <= txtDevAddr->geometry().right())
         lblChSum->setGeometry(
             lblChSum->geometry().adjusted(txtDevAddr->geometry().right() + 4 - lblChSum->x(), 0, 0, 0));
-    lblChSum->setWordWrap(true);
     txtChSum = add(new QLineEdit(QString::fromLatin1(kFirstCheckSumText), client), "txtChSum");
     txtChSum->setGeometry(twipsToPixels(kTxtChSum));
+    // The caption on one line: where this platform's font is wider, the box moves right to make room.
+    lblChSum->resize(std::max(lblChSum->width(), lblChSum->sizeHint().width()), lblChSum->height());
+    const int shift = std::max(0, lblChSum->geometry().right() + 3 - txtChSum->x());
+    txtChSum->move(txtChSum->x() + shift, txtChSum->y());
     txtChSum->setReadOnly(true);
     controls::setBackColor(txtChSum, kCheckSumBackground);
 
@@ -188,6 +202,9 @@ void frmAD9888::buildTopRow(QWidget* client) {
     ChkChange->move(twipsToPixels(kChkChange));
     ChkChange->resize(ChkChange->sizeHint());
     connect(ChkChange, &QCheckBox::toggled, this, &frmAD9888::ChkChange_Click);
+    // The rest of the row keeps its distance to the check sum.
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdSave, cmdLoad, cmdRead, ChkChange})
+        w->move(w->x() + shift, w->y());
 
     TabStrip1 = add(new QTabWidget(client), "TabStrip1");
     TabStrip1->setGeometry(twipsToPixels(kTabStrip));

@@ -132,6 +132,7 @@ private:
     void LoadFr3();
     void LoadFr4();
     QTableWidget* buildGrid(int tab);
+    void fitTextColumns(QTableWidget* grid);
     void buildRow(QTableWidget* grid, int k);
     HScrollBar* makeBar(const char* name);
     void restorePosition();

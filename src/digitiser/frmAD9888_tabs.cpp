@@ -13,9 +13,11 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -189,7 +191,25 @@ QTableWidget* frmAD9888::buildGrid(int t) {
 
     for (int k = tab.firstRow; k <= tab.lastRow; ++k)
         buildRow(grid, k);
+    fitTextColumns(grid);
     return grid;
+}
+
+void frmAD9888::fitTextColumns(QTableWidget* grid) {
+    // The design's widths hold where this platform's font is no wider; a text that does not fit widens
+    // its column, so that no name or header is cut short.
+    const QFontMetrics metrics(grid->font());
+    const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 6;
+    int width = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        int needed = grid->columnWidth(c);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (const QTableWidgetItem* item = grid->item(r, c))
+                needed = std::max(needed, metrics.horizontalAdvance(item->text()) + margin);
+        grid->setColumnWidth(c, needed);
+        width += needed;
+    }
+    grid->resize(width + 2 * grid->frameWidth(), grid->height());
 }
 
 void frmAD9888::buildRow(QTableWidget* grid, int k) {
