@@ -1,6 +1,7 @@
 #include "digitiser_windows.h"
 #include "program.h"
 #include "shell_windows.h"
+#include "transmitter_windows.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    transmitter::registerTransmitterWindow();
 }
 
 } // namespace

@@ -207,8 +207,6 @@ private:
     QHash<QString, QWidget*> m_controls;
     // The value boxes beside the colour bars, by row.
     QHash<int, QLineEdit*> m_colourReadouts;
-    // Skips a held bar's repeated steps while a card exchange runs.
-    QObject* m_repeatGuard = nullptr;
     std::array<QFrame*, 4> m_frames{};
 
     QTabWidget* TabStrip1 = nullptr;

@@ -5,14 +5,13 @@
 #include "frmAD9888.h"
 
 #include "colors.h"
-#include "device_link.h"
+#include "exchange_repeat_guard.h"
 #include "h_scroll_bar.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -119,28 +118,11 @@ QWidget* controlCell(std::initializer_list<QWidget*> widgets) {
     return cell;
 }
 
-// A bar held down at an arrow or in its trough repeats its step on a timer. While a card exchange
-// runs (the writes of the step before) the repeat skips its turn, so no step starts inside another
-// one's exchange.
-class RepeatGuard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer && cardlink::hasDeviceLink() &&
-            cardlink::deviceLink().exchangeRunning())
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 HScrollBar* frmAD9888::makeBar(const char* name) {
     auto* bar = add(new HScrollBar, name);
-    if (m_repeatGuard == nullptr) m_repeatGuard = new RepeatGuard(this);
-    bar->installEventFilter(m_repeatGuard);
+    controls::holdRepeatsDuringExchanges(bar);
     for (const BarDesign& d : kBars) {
         if (qstrcmp(d.name, name) != 0) continue;
         bar->setRange(0, d.max);
