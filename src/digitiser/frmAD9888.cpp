@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "digitiser_save_as.h"
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
@@ -277,17 +278,7 @@ QByteArray frmAD9888::DigitizerLoadBlock() const {
 }
 
 void frmAD9888::restorePosition() {
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kLayoutSection));
-    if (!stored) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
-    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
-    const QPoint at = controls::pixelsToTwips(pos());
-    const shell::TwipsPosition p =
-        shell::restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
-                                     {windowTwips.width(), windowTwips.height()});
-    move(twipsToPixels(QPoint(p.left, p.top)));
+    shell::restoreEditorWindowPosition(this, QString::fromLatin1(kLayoutSection));
 }
 
 void frmAD9888::showEvent(QShowEvent* event) {
@@ -369,16 +360,7 @@ void frmAD9888::ChkChange_Click() {
 }
 
 void frmAD9888::showStatus(const QString& text, QPushButton* over) {
-    QPointer<frmAD9888> self(this);
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!self) return;
-    cardlink::pause(kStatusShownMs);
-    if (!self) return;
-    txtMsg->hide();
+    shell::showStatusOver(txtMsg, over, text, kStatusShownMs);
 }
 
 bool frmAD9888::SetToTable(const QByteArray& image) {
@@ -909,8 +891,7 @@ void frmAD9888::Form_QueryUnload() {
     if (m_unloaded) return;
     m_unloaded = true;
     m_loadOnChange = false;
-    const QPoint at = controls::pixelsToTwips(pos());
-    shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kLayoutSection), {at.x(), at.y()});
+    shell::storeWindowPositionOf(this, QString::fromLatin1(kLayoutSection));
     // The stacked test bars end with the window that opened them.
     shell::endAllTestBars();
 }

@@ -3,10 +3,10 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
 #include "preset_save_as.h"
-#include "settings_store.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -14,12 +14,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -106,7 +104,8 @@ frmTransmitter::frmTransmitter(QWidget* parent) : QMainWindow(parent) {
     const int right = std::max(tabsRight, chkRight) + kMargin;
     client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
     adjustSize();
-    restorePosition();
+    // A stored value that is empty or no position (no comma) leaves the window where it is.
+    shell::restoreEditorWindowPosition(this, QString::fromLatin1(kName));
     cardlink::state().DevAddr = kSelector;
 }
 
@@ -202,21 +201,6 @@ QByteArray frmTransmitter::TransmitterLoadBlock() const {
     return loadBlock(rowValues());
 }
 
-void frmTransmitter::restorePosition() {
-    // A stored value that is empty or malformed (no comma, no numbers) leaves the window where it is.
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kName));
-    if (!stored) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
-    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
-    const QPoint at = controls::pixelsToTwips(pos());
-    const shell::TwipsPosition p =
-        shell::restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
-                                     {windowTwips.width(), windowTwips.height()});
-    move(twipsToPixels(QPoint(p.left, p.top)));
-}
-
 // Reading and loading.
 
 void frmTransmitter::readChipOnOpening() {
@@ -264,8 +248,10 @@ void frmTransmitter::cmdRead_Click() {
     if (!alive(self)) return;
     // Load too, also while "Load Register On Change" is ticked.
     setCardControlsEnabled(true);
-    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
-    if (!alive(self)) return;
+    if (!shell::showStatusOver(txtMsg, cmdRead, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure),
+                               kReadStatusMs) ||
+        !alive(self))
+        return;
     m_loadOnChange = saved;
 }
 
@@ -291,26 +277,15 @@ void frmTransmitter::cmdLoad_Click() {
         cardlink::pause(kSettleMs);
         if (!alive(self)) return;
     }
-    showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
-    if (!alive(self)) return;
+    if (!shell::showStatusOver(txtMsg, cmdLoad, QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure),
+                               kLoadStatusMs) ||
+        !alive(self))
+        return;
     cmdLoad->setText(QStringLiteral("&Load"));
     setCardControlsEnabled(true);
     mnuLoad->setEnabled(true);
     mnuRead->setEnabled(true);
     m_loadOnChange = saved;
-}
-
-void frmTransmitter::showStatus(const QString& text, QPushButton* over, int ms) {
-    QPointer<frmTransmitter> self(this);
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!self) return;
-    cardlink::pause(ms);
-    if (!self) return;
-    txtMsg->hide();
 }
 
 void frmTransmitter::ChkChange_Click(bool ticked) {
@@ -595,8 +570,7 @@ void frmTransmitter::Form_QueryUnload() {
     if (m_unloaded) return;
     m_unloaded = true;
     m_loadOnChange = false;
-    const QPoint at = controls::pixelsToTwips(pos());
-    shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kName), {at.x(), at.y()});
+    shell::storeWindowPositionOf(this, QString::fromLatin1(kName));
 }
 
 void frmTransmitter::changeEvent(QEvent* event) {

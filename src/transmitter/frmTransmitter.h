@@ -94,7 +94,6 @@ private:
     void fitTabStrip();
     HScrollBar* makeBar(const BarDesign& design);
     QLineEdit* makeNumberBox(const char* name);
-    void restorePosition();
     void Form_QueryUnload();
 
     void cmdRead_Click();
@@ -132,7 +131,6 @@ private:
     bool setPosition(HScrollBar* bar, int value);
     void setCardControlsEnabled(bool enabled);
     void setReservedRowsEditable(bool editable);
-    void showStatus(const QString& text, QPushButton* over, int ms);
     void setControlText(int k, const QString& text);
     static bool alive(const QPointer<frmTransmitter>& self) { return self && !self->m_unloaded; }
     int rowValue(int k) const;

@@ -8,13 +8,13 @@
 #include "colors.h"
 #include "exchange_repeat_guard.h"
 #include "h_scroll_bar.h"
+#include "register_grid.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
@@ -33,6 +33,7 @@ constexpr char kTabToolTip[] = "Addresses (Hex)";
 
 // Design sizes in twips.
 constexpr int kCellMargin = 50;
+constexpr int kGridTop = 100;
 constexpr int kRightMargin = 150;
 constexpr int kIdBoxSize[] = {885, 300};
 constexpr int kNumberBoxSize[] = {855, 285};
@@ -90,35 +91,10 @@ QTableWidget* frmTransmitter::buildGrid(int t) {
     TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
     TabStrip1->setTabToolTip(t, QString::fromLatin1(kTabToolTip));
 
-    auto* grid = add(new QTableWidget(tab.gridRows, static_cast<int>(kGridHeaders.size()), frame), tab.grid);
+    auto* grid = add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight,
+                                                twipsToPixels(QPoint(kCellMargin, kGridTop))),
+                     tab.grid);
     m_grids[t] = grid;
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    controls::setBackColor(grid, controls::syscolor::ButtonFace);
-    controls::setBackColor(grid->viewport(), controls::syscolor::ButtonFace);
-
-    int width = 0;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        grid->setColumnWidth(c, twipsToPixels(tab.columnWidths[c]));
-        width += grid->columnWidth(c);
-    }
-    const int rowHeight = twipsToPixels(tab.rowHeight);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        grid->setRowHeight(r, rowHeight);
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kGridHeaders[c]));
-        header->setTextAlignment(Qt::AlignCenter);
-        grid->setItem(0, c, header);
-    }
-    const int frameWidth = 2 * grid->frameWidth();
-    grid->setGeometry(twipsToPixels(kCellMargin), twipsToPixels(100), width + frameWidth,
-                      rowHeight * grid->rowCount() + frameWidth);
-
     for (int k = tab.firstRow; k <= tab.lastRow; ++k)
         buildRow(grid, k);
     return grid;
@@ -130,26 +106,12 @@ void frmTransmitter::buildRow(QTableWidget* grid, int k) {
 
     // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
     ucBitsField* element = m_rows->create(k, grid);
-    for (int bit = 0; bit < 8; ++bit) {
-        const char look = r.bits[7 - bit];
-        element->setBitIndex(bit);
-        element->setBitVisible(look != kBitHidden);
-        if (look == kBitHidden) continue;
-        element->setBitEnable(look == kBitEditable);
-        if (look == kBitReadOnly) element->setBitRead(true);
-    }
-    element->setBitIndex(0);
-    if (!r.readouts) element->setFSum_Visible(false);
+    controls::applyBitLooks(element, r.bits, r.readouts);
     // The bits that cannot be clicked stay readable on their light backgrounds.
     QPalette readable = element->palette();
     readable.setColor(QPalette::Disabled, QPalette::Text, controls::toQColor(kFixedBitText));
     element->setPalette(readable);
-    auto* valueCell = new QWidget;
-    auto* valueLayout = new QHBoxLayout(valueCell);
-    valueLayout->setContentsMargins(twipsToPixels(kCellMargin), 0, 0, 0);
-    valueLayout->addWidget(element, 0, Qt::AlignVCenter);
-    valueLayout->addStretch(1);
-    grid->setCellWidget(gridRow, 2, valueCell);
+    grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
 
     grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));
     grid->setItem(gridRow, 1, new QTableWidgetItem(QString::fromLatin1(r.name)));

@@ -44,17 +44,11 @@ enum class Write : quint8 {
     Edited, // its register := the byte the row held when the edit began
 };
 
-// The looks of one bit box, as the characters of TransmitterRow::bits.
-inline constexpr char kBitEditable = 'E'; // shown, the user may toggle it
-inline constexpr char kBitFixed = 'D';    // shown, not clickable
-inline constexpr char kBitReadOnly = 'R'; // shown, not clickable, marked read-only
-inline constexpr char kBitHidden = '-';   // not part of the row: gray, blank, disabled
-
 struct TransmitterRow {
     quint8 reg;
     const char* address; // Address cell
     const char* name;    // Name cell
-    const char* bits;    // looks of bits 7 down to 0
+    const char* bits;    // looks of bits 7 down to 0 (controls::kBitEditable and so on)
     bool readouts;       // decimal and hexadecimal read-outs shown
     quint8 fromImage;    // the bits the row takes from its register's byte in a register image
     int holder;          // the row that carries the whole register (the row itself for a whole row)
@@ -80,22 +74,22 @@ inline constexpr std::array<TransmitterRow, kRowCount> kRows{{
     {0x07, "07", "RESERVED", "RRRRRRRR", true, 0xFF, 7, 0, Refresh::None, 0, nullptr, nullptr, "Read only", Write::None},
 
     // Tab "08 - 0EH": the control registers.
-    {0x08, "08", "CTL_1_MODE : TDIS", "REDDDDDD", true, 0xFF, 8, 0, Refresh::None, 0x40, "T.M.D.S. circuitry disabled", "T.M.D.S. circuitry enabled", nullptr, Write::Holder},
-    {0x08, " ", "           : VEN", "--E-----", false, 0x20, 8, 0x20, Refresh::None, 0x20, "VSYNC input in original state", "VSYNC input as a fixed low", nullptr, Write::Holder},
-    {0x08, " ", "           : HEN", "---E----", false, 0x10, 8, 0x10, Refresh::None, 0x10, "HSYNC input in original state", "HSYNC input as a fixed low", nullptr, Write::Holder},
-    {0x08, " ", "           : DSEL", "----E---", false, 0x08, 8, 0x08, Refresh::None, 0x08, "Single-ended", "Differential input", nullptr, Write::Holder},
-    {0x08, " ", "           : BSEL", "-----E--", false, 0x04, 8, 0x04, Refresh::None, 0x04, " 24-bit w/single-edge clock", " 12-bit w/dual-edge clock", nullptr, Write::Holder},
-    {0x08, " ", "           : EDGE", "------E-", false, 0x02, 8, 0x02, Refresh::None, 0x02, "Rising edge of IDCK+", "Falling edge of IDCK+", nullptr, Write::Holder},
-    {0x08, " ", "           : PD", "-------E", false, 0x01, 8, 0x01, Refresh::None, 0x01, "Normal operation", "Power down", nullptr, Write::Holder},
-    {0x09, "09", "CTL_2_MODE : VLOW", "RDDDDDDD", true, 0xFF, 15, 0, Refresh::None, 0x80, "Low-swing VREF analog input", "High-swing VREF analog input", nullptr, Write::None},
-    {0x09, " ", "           : MSEL", "-EEE----", false, 0x70, 15, 0x70, Refresh::Msel, 0, nullptr, nullptr, nullptr, Write::Holder},
-    {0x09, " ", "           : TSEL", "----E---", false, 0x08, 15, 0x08, Refresh::None, 0x08, "MDI by monitoring HTPLG", "MDI by monitoring RSEN", nullptr, Write::Holder},
-    {0x09, " ", "           : RSEN", "-----R--", false, 0x04, 15, 0, Refresh::None, 0x04, "Powered-on receiver detected", "Powered-on receiver not detected", nullptr, Write::None},
-    {0x09, " ", "           : HTPLG", "------R-", false, 0x02, 15, 0, Refresh::None, 0x02, "High level on EDGE/HTPLG (pin 9)", "Logic level on EDGE/HTPLG (pin 9)", nullptr, Write::None},
-    {0x09, " ", "           : MDI", "-------E", false, 0x01, 15, 0x01, Refresh::None, 0x01, "Remain same", "Level change", nullptr, Write::Holder},
-    {0x0A, "0A", "CTL_3_MODE :  DK", "EEEDDDDR", true, 0xFE, 21, 0, Refresh::DkBar, 0, nullptr, nullptr, nullptr, Write::Holder},
-    {0x0A, " ", "           :  DKEN", "---E----", false, 0x10, 21, 0x10, Refresh::None, 0x10, "Data de-skew enabled", "Data de-skew disabled", nullptr, Write::Holder},
-    {0x0A, " ", "           :  CTL", "----EEE-", false, 0x0E, 21, 0x0E, Refresh::CtlBar, 0, nullptr, nullptr, nullptr, Write::Holder},
+    {0x08, "08", "CTL_1_MODE : TDIS", "REFFFFFF", true, 0xFF, 8, 0, Refresh::None, 0x40, "T.M.D.S. circuitry disabled", "T.M.D.S. circuitry enabled", nullptr, Write::Holder},
+    {0x08, " ", "           : VEN", "HHEHHHHH", false, 0x20, 8, 0x20, Refresh::None, 0x20, "VSYNC input in original state", "VSYNC input as a fixed low", nullptr, Write::Holder},
+    {0x08, " ", "           : HEN", "HHHEHHHH", false, 0x10, 8, 0x10, Refresh::None, 0x10, "HSYNC input in original state", "HSYNC input as a fixed low", nullptr, Write::Holder},
+    {0x08, " ", "           : DSEL", "HHHHEHHH", false, 0x08, 8, 0x08, Refresh::None, 0x08, "Single-ended", "Differential input", nullptr, Write::Holder},
+    {0x08, " ", "           : BSEL", "HHHHHEHH", false, 0x04, 8, 0x04, Refresh::None, 0x04, " 24-bit w/single-edge clock", " 12-bit w/dual-edge clock", nullptr, Write::Holder},
+    {0x08, " ", "           : EDGE", "HHHHHHEH", false, 0x02, 8, 0x02, Refresh::None, 0x02, "Rising edge of IDCK+", "Falling edge of IDCK+", nullptr, Write::Holder},
+    {0x08, " ", "           : PD", "HHHHHHHE", false, 0x01, 8, 0x01, Refresh::None, 0x01, "Normal operation", "Power down", nullptr, Write::Holder},
+    {0x09, "09", "CTL_2_MODE : VLOW", "RFFFFFFF", true, 0xFF, 15, 0, Refresh::None, 0x80, "Low-swing VREF analog input", "High-swing VREF analog input", nullptr, Write::None},
+    {0x09, " ", "           : MSEL", "HEEEHHHH", false, 0x70, 15, 0x70, Refresh::Msel, 0, nullptr, nullptr, nullptr, Write::Holder},
+    {0x09, " ", "           : TSEL", "HHHHEHHH", false, 0x08, 15, 0x08, Refresh::None, 0x08, "MDI by monitoring HTPLG", "MDI by monitoring RSEN", nullptr, Write::Holder},
+    {0x09, " ", "           : RSEN", "HHHHHRHH", false, 0x04, 15, 0, Refresh::None, 0x04, "Powered-on receiver detected", "Powered-on receiver not detected", nullptr, Write::None},
+    {0x09, " ", "           : HTPLG", "HHHHHHRH", false, 0x02, 15, 0, Refresh::None, 0x02, "High level on EDGE/HTPLG (pin 9)", "Logic level on EDGE/HTPLG (pin 9)", nullptr, Write::None},
+    {0x09, " ", "           : MDI", "HHHHHHHE", false, 0x01, 15, 0x01, Refresh::None, 0x01, "Remain same", "Level change", nullptr, Write::Holder},
+    {0x0A, "0A", "CTL_3_MODE :  DK", "EEEFFFFR", true, 0xFE, 21, 0, Refresh::DkBar, 0, nullptr, nullptr, nullptr, Write::Holder},
+    {0x0A, " ", "           :  DKEN", "HHHEHHHH", false, 0x10, 21, 0x10, Refresh::None, 0x10, "Data de-skew enabled", "Data de-skew disabled", nullptr, Write::Holder},
+    {0x0A, " ", "           :  CTL", "HHHHEEEH", false, 0x0E, 21, 0x0E, Refresh::CtlBar, 0, nullptr, nullptr, nullptr, Write::Holder},
     {0x0B, "0B", "CFG", "RRRRRRRR", true, 0xFF, 24, 0, Refresh::None, 0, nullptr, nullptr, "Read only", Write::None},
     {0x0C, "0C", "RESERVED", "RRRRRRRR", true, 0xFF, 25, 0, Refresh::Rewrite, 0, nullptr, nullptr, nullptr, Write::Holder},
     {0x0D, "0D", "RESERVED", "RRRRRRRR", true, 0xFF, 26, 0, Refresh::Rewrite, 0, nullptr, nullptr, nullptr, Write::Holder},
@@ -103,10 +97,10 @@ inline constexpr std::array<TransmitterRow, kRowCount> kRows{{
 
     // Tab "32H -3DH": the data-enable generator and the measured resolution.
     {0x32, "32", "DE_DLY [7:0]", "EEEEEEEE", true, 0xFF, 28, 0, Refresh::DeDlyLow, 0, nullptr, nullptr, nullptr, Write::Holder},
-    {0x33, "33", "DE_CTL : DE_DLY [8]", "-------E", false, 0x01, 32, 0x01, Refresh::DeDlyHigh, 0, nullptr, nullptr, "DE_DLY [8:0]", Write::Holder},
-    {0x33, " ", "             : HS_POL", "---E----", false, 0x10, 32, 0x10, Refresh::None, 0x10, "HSYNC active high", "HSYNC active low", nullptr, Write::Holder},
-    {0x33, " ", "             : VS_POL", "--E-----", false, 0x20, 32, 0x20, Refresh::None, 0x20, "VSYNC active high", "VSYNC active low", nullptr, Write::Holder},
-    {0x33, " ", "             : DE_GEN", "REDDRRRD", true, 0xFF, 32, 0, Refresh::None, 0x40, "DE generator enabled", "DE generator disabled", nullptr, Write::Holder},
+    {0x33, "33", "DE_CTL : DE_DLY [8]", "HHHHHHHE", false, 0x01, 32, 0x01, Refresh::DeDlyHigh, 0, nullptr, nullptr, "DE_DLY [8:0]", Write::Holder},
+    {0x33, " ", "             : HS_POL", "HHHEHHHH", false, 0x10, 32, 0x10, Refresh::None, 0x10, "HSYNC active high", "HSYNC active low", nullptr, Write::Holder},
+    {0x33, " ", "             : VS_POL", "HHEHHHHH", false, 0x20, 32, 0x20, Refresh::None, 0x20, "VSYNC active high", "VSYNC active low", nullptr, Write::Holder},
+    {0x33, " ", "             : DE_GEN", "REFFRRRF", true, 0xFF, 32, 0, Refresh::None, 0x40, "DE generator enabled", "DE generator disabled", nullptr, Write::Holder},
     {0x34, "34", "DE_TOP", "REEEEEEE", true, 0xFF, 33, 0, Refresh::DeTop, 0, nullptr, nullptr, nullptr, Write::Edited},
     {0x35, "35", "RESERVED", "RRRRRRRR", true, 0xFF, 34, 0, Refresh::None, 0, nullptr, nullptr, "Read only", Write::None},
     {0x36, "36", "DE_CNT [7:0]", "EEEEEEEE", true, 0xFF, 35, 0, Refresh::DeCntLow, 0, nullptr, nullptr, nullptr, Write::Holder},
@@ -162,8 +156,6 @@ inline constexpr std::array<TransmitterTab, 3> kTabs{{
     {"fraT1", "FlexGr1", "08 - 0EH", 8, 27, 21, {900, 1898, 2598, 4100}, 297},
     {"fraT2", "FlexGr2", "32H -3DH", 28, 42, 17, {900, 2065, 2565, 2665}, 362},
 }};
-
-inline constexpr std::array<const char*, 4> kGridHeaders{"Address", "Name", "Value", "Control"};
 
 // The tab (0 to 2) that shows row k.
 constexpr int tabOf(int k) {
