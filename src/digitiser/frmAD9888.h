@@ -13,6 +13,7 @@
 // and only when the value changes. The row handler refreshes companions this way, and the contrast
 // and brightness bars keep each other in step through it.
 
+#include "editor_window.h"
 #include "register_image.h"
 
 #include <QHash>
@@ -43,7 +44,7 @@ inline constexpr char kStatusFailure[] = "Failure";
 inline constexpr char kMsgLoadFailure[] = "Failure";
 
 // The File menu's Load and Read while their buttons are disabled.
-inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
+using shell::kMsgNoUsbConnection;
 
 // How long a status text stays, and the pause before Read gives its buttons back (ms).
 inline constexpr int kStatusShownMs = 2000;

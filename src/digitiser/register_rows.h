@@ -17,7 +17,6 @@ namespace digitiser {
 // The chip's bus address bits, shown by the editor and the single-register dialog.
 inline constexpr char kDevAddrText[] = "1 0 0 1 1 0 0 0";
 
-
 inline constexpr int kRowCount = 56;
 inline constexpr int kRegisterCount = 26; // 00H-19H
 
@@ -51,8 +50,8 @@ enum class Write : quint8 {
 // The looks of one bit box, as the characters of RegisterRow::bits.
 using controls::kBitEditable; // shown, the user may toggle it
 using controls::kBitFixed;    // shown, not clickable
-using controls::kBitReadOnly; // shown, not clickable, marked read-only
 using controls::kBitHidden;   // not part of the row: gray, blank, disabled
+using controls::kBitReadOnly; // shown, not clickable, marked read-only
 
 // The Name cell keeps the grid's text colour.
 inline constexpr quint32 kGridTextColour = 0;

@@ -45,10 +45,6 @@ constexpr QRect kTabStrip{240, 720, 8205, 7095};
 constexpr int kMargin = 240;
 constexpr int kFontHeight = 165; // the design's 8-point face
 
-constexpr char kFirstCheckSumText[] = "00";
-constexpr quint32 kCheckSumBackground = 0xE0E0E0; // light grey
-constexpr quint32 kStatusBackground = 0xFFFFC0;   // light cyan
-
 // Rows the handlers address by their register.
 constexpr int kRow08 = 8;
 constexpr int kRow09 = 15;
@@ -112,58 +108,21 @@ frmTransmitter::frmTransmitter(QWidget* parent) : QMainWindow(parent) {
 frmTransmitter::~frmTransmitter() = default;
 
 void frmTransmitter::buildTopRow(QWidget* client) {
-    auto* lblDevAddr = add(new QLabel(QStringLiteral(" Device Address:"), client), "lblDevAddr");
-    lblDevAddr->setGeometry(twipsToPixels(kLblDevAddr));
-    lblDevAddr->setWordWrap(true);
-    auto* txtDevAddr = add(new QLineEdit(QString::fromLatin1(kDevAddrText), client), "txtDevAddr");
-    txtDevAddr->setGeometry(twipsToPixels(kTxtDevAddr));
-    txtDevAddr->setReadOnly(true);
-    // Wide enough for the whole address in the face at hand; what stands right of it moves along.
-    const int overflow =
-        txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12 - txtDevAddr->width();
-    if (overflow > 0) txtDevAddr->resize(txtDevAddr->width() + overflow, txtDevAddr->height());
-
-    auto* lblChSum = add(new QLabel(QStringLiteral("Check Sum :"), client), "lblChSum");
-    lblChSum->setGeometry(twipsToPixels(kLblChSum));
-    lblChSum->setWordWrap(true);
-    txtChSum = add(new QLineEdit(QString::fromLatin1(kFirstCheckSumText), client), "txtChSum");
-    txtChSum->setGeometry(twipsToPixels(kTxtChSum));
-    txtChSum->setReadOnly(true);
-    controls::setBackColor(txtChSum, kCheckSumBackground);
-
-    cmdSave = add(new QPushButton(QStringLiteral("&Save As"), client), "cmdSave");
-    cmdSave->setGeometry(twipsToPixels(kCmdSave));
-    cmdSave->setToolTip(QStringLiteral("Save current settings"));
+    const shell::EditorTopRow row =
+        shell::buildEditorTopRow(client, {kDevAddrText, kLblDevAddr, kTxtDevAddr, kLblChSum, kTxtChSum,
+                                          kCmdSave, kCmdLoad, kCmdRead, kChkChange, kTxtMsg, kTabStrip});
+    txtChSum = row.txtChSum;
+    cmdSave = row.cmdSave;
+    cmdLoad = row.cmdLoad;
+    cmdRead = row.cmdRead;
+    ChkChange = row.ChkChange;
+    TabStrip1 = row.TabStrip1;
+    txtMsg = row.txtMsg;
     connect(cmdSave, &QPushButton::clicked, this, &frmTransmitter::cmdSave_Click);
-    cmdLoad = add(new QPushButton(QStringLiteral("&Load"), client), "cmdLoad");
-    cmdLoad->setGeometry(twipsToPixels(kCmdLoad));
     connect(cmdLoad, &QPushButton::clicked, this, &frmTransmitter::cmdLoad_Click);
-    cmdRead = add(new QPushButton(QStringLiteral("&Read"), client), "cmdRead");
-    cmdRead->setGeometry(twipsToPixels(kCmdRead));
     connect(cmdRead, &QPushButton::clicked, this, &frmTransmitter::cmdRead_Click);
-
-    ChkChange = add(new QCheckBox(QStringLiteral("Load Register On Change"), client), "ChkChange");
-    ChkChange->move(twipsToPixels(kChkChange));
-    ChkChange->resize(ChkChange->sizeHint());
     // The box's state, however it changed, is what the editor does.
     connect(ChkChange, &QCheckBox::toggled, this, &frmTransmitter::ChkChange_Click);
-
-    TabStrip1 = add(new QTabWidget(client), "TabStrip1");
-    TabStrip1->setGeometry(twipsToPixels(kTabStrip));
-
-    // The status text lies hidden across the lower part of the button row.
-    txtMsg = add(new QLineEdit(client), "txtMsg");
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
-
-    if (overflow > 0)
-        for (QWidget* w : std::initializer_list<QWidget*>{lblChSum, txtChSum, cmdSave, cmdLoad, cmdRead,
-                                                          ChkChange, txtMsg})
-            w->move(w->x() + overflow, w->y());
 }
 
 void frmTransmitter::buildMenus() {
@@ -534,19 +493,13 @@ void frmTransmitter::HScrl38_Change() {
 // The File menu, Save As and closing.
 
 void frmTransmitter::mnuLoad_Click() {
-    if (cmdLoad->isEnabled())
-        cmdLoad_Click();
-    else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    shell::clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
 }
 
 void frmTransmitter::mnuRead_Click() {
-    if (cmdRead->isEnabled())
-        cmdRead_Click();
-    else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    shell::clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
 }
 
 void frmTransmitter::mnuClose_Click() {

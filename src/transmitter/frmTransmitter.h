@@ -39,8 +39,6 @@ namespace transmitter {
 inline constexpr char kStatusReadOk[] = "Read OK";
 inline constexpr char kStatusLoadOk[] = "Load OK";
 inline constexpr char kStatusFailure[] = "Failure";
-// The File menu's Load and Read while their buttons are disabled.
-inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
 
 // How long the status text stays after Read and after Load, and the pause after decoding (ms).
 inline constexpr int kReadStatusMs = 2000;
