@@ -1,6 +1,9 @@
 #include "digitiser_windows.h"
+#include "frmConsole.h"
+#include "presets_windows.h"
 #include "program.h"
 #include "shell_windows.h"
+#include "status_windows.h"
 #include "transmitter_windows.h"
 #include "window_registry.h"
 
@@ -13,6 +16,9 @@ namespace {
 void registerWindows(shell::WindowRegistry& registry) {
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
+    service::registerStatusWindows();
+    console::registerConsoleWindow();
+    presets::registerPresetsWindows();
     transmitter::registerTransmitterWindow();
 }
 

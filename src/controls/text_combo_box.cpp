@@ -1,7 +1,9 @@
 #include "text_combo_box.h"
 
 #include <QAbstractItemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 TextComboBox::TextComboBox(QWidget* parent) : QComboBox(parent) {
@@ -53,5 +55,16 @@ void TextComboBox::userTyped(const QString& text) {
 
 void TextComboBox::userChose(int index) {
     m_listIndex = index;
-    emit Click();
+    if (!m_confirmingText) emit Click();
+}
+
+void TextComboBox::focusOutEvent(QFocusEvent* event) {
+    const QScopedValueRollback confirming(m_confirmingText, true);
+    QComboBox::focusOutEvent(event);
+}
+
+void TextComboBox::keyPressEvent(QKeyEvent* event) {
+    const bool confirms = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QScopedValueRollback confirming(m_confirmingText, m_confirmingText || confirms);
+    QComboBox::keyPressEvent(event);
 }

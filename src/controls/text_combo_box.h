@@ -2,8 +2,9 @@
 
 // A combo box with an editable text and a list, with the events the windows are written against:
 // Change when the user types and when the program sets a different text; Click when the user picks
-// an entry from the list (and only then). Setting the text selects the entry equal to it, or none
-// (ListIndex -1). Typing selects the same way.
+// an entry from the list by mouse or keyboard (and only then: never when the text is confirmed by
+// Return or by leaving the box, although it equals an entry). Setting the text selects the entry equal to it,
+// or none (ListIndex -1). Typing selects the same way.
 
 #include <QComboBox>
 
@@ -22,6 +23,10 @@ signals:
     void Change();
     void Click();
 
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     int indexOfText(const QString& text) const;
     void userTyped(const QString& text);
@@ -31,4 +36,7 @@ private:
     // Adding entries selects none of them when none was selected.
     bool m_noneBeforeInsert = false;
     QString m_textBeforeInsert;
+    // Set while the typed text is being confirmed (Return, leaving the box): the base class then
+    // selects an equal entry and reports it as activated, which is not a choice from the list.
+    bool m_confirmingText = false;
 };

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -94,6 +96,10 @@ private:
 
 } // namespace
 
+std::unique_ptr<WaitTimer> makeWaitTimer() {
+    return std::make_unique<RealWaitTimer>();
+}
+
 frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Trivelm Optimization"));
@@ -114,7 +120,7 @@ frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
     LoadFr3();
     LoadFr4();
     TabStrip1->setCurrentIndex(0);
-    setWaitTimer(std::make_unique<RealWaitTimer>());
+    setWaitTimer(makeWaitTimer());
     connectHandlers();
     buildMenus();
     BrightReady = true;
@@ -156,7 +162,7 @@ void frmAD9888::buildTopRow(QWidget* client) {
     connect(cmdSave, &QPushButton::clicked, this, &frmAD9888::cmdSave_Click);
     connect(cmdLoad, &QPushButton::clicked, this, &frmAD9888::cmdLoad_Click);
     connect(cmdRead, &QPushButton::clicked, this, &frmAD9888::cmdRead_Click);
-    connect(ChkChange, &QCheckBox::clicked, this, &frmAD9888::ChkChange_Click);
+    connect(ChkChange, &QCheckBox::toggled, this, &frmAD9888::ChkChange_Click);
 }
 
 void frmAD9888::buildMenus() {
@@ -616,9 +622,15 @@ void frmAD9888::HScrlContrast_Change() {
         return;
     }
     if (m_loadOnChange) {
-        if (tmrWait->isActive()) return; // too soon after the last step: dropped
-        tmrWait->start();
+        // During a step or too soon after the last one: dropped.
+        if (m_contrastStepRunning || tmrWait->isActive()) return;
     }
+    // The gate's time starts when this step's writes are done.
+    const bool gated = m_loadOnChange;
+    const QScopedValueRollback running(m_contrastStepRunning, gated);
+    const auto startGate = qScopeGuard([this, gated] {
+        if (gated) tmrWait->start();
+    });
     if (d > 1 || d < -1) {
         // A jump steps nothing; the bar goes to the largest or smallest gain.
         if (!setPosition(master, d > 0 ? MaxGain : MinGain)) return;
@@ -811,7 +823,9 @@ void frmAD9888::mnuClose_Click() {
     close();
 }
 
-void frmAD9888::cmdSave_Click() { SaveAsFromEditor(*this, cmdSave); }
+void frmAD9888::cmdSave_Click() {
+    SaveAsFromEditor(*this, cmdSave);
+}
 
 void frmAD9888::mnuLRReg_Click() {
     const QString name = QString::fromLatin1(frmRLReg::kName);

@@ -54,7 +54,9 @@ inline constexpr int kReadSettleMs = 100;
 inline constexpr int kContrastStepGapMs = 100;
 
 // tmrWait: once started it runs for kContrastStepGapMs and then calls its handler, which stops it.
-// The window runs it on a QTimer; a test puts in one it fires by hand.
+// The window runs it on a QTimer; a test puts in one it fires by hand. Timers run on during the
+// link's pauses, so the window starts it when a step's writes are done: its time cannot run out
+// inside the step it guards, and clicks that queued up meanwhile are dropped.
 class WaitTimer {
 public:
     virtual ~WaitTimer() = default;
@@ -64,6 +66,9 @@ public:
     // Set by the window: what runs when the time is up.
     std::function<void()> timeout;
 };
+
+// The window's own tmrWait, on a QTimer.
+std::unique_ptr<WaitTimer> makeWaitTimer();
 
 class frmAD9888 : public QMainWindow {
     Q_OBJECT
@@ -86,7 +91,7 @@ public:
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
     // and shows the check sum, without writing to the card. An image shorter than 26 bytes changes
     // nothing and gives false.
-    bool SetToTable(const QByteArray& image);
+    Q_INVOKABLE bool SetToTable(const QByteArray& image);
 
     // The row handler: keeps a row's companions, its whole-register row and (while "Load Register On
     // Change" is ticked) the chip in line with the row's value. Runs for a click on a bit box of
@@ -222,6 +227,8 @@ private:
     std::unique_ptr<WaitTimer> tmrWait;
 
     bool m_loadOnChange = false;
+    // A master contrast step that passed the gate is running (its own nested events are dropped).
+    bool m_contrastStepRunning = false;
     bool m_unloaded = false;
 
     // Contrast and brightness state: the reference positions of the colour and master bars, the

@@ -24,7 +24,8 @@ constexpr WriteTiming kWriteMonitorBlockTiming{10, 1000};
 
 QByteArray frame(const char* command, std::initializer_list<int> params, const QByteArray& data = {}) {
     QByteArray f(command);
-    for (int p : params) f.append(static_cast<char>(p & 0xFF));
+    for (int p : params)
+        f.append(static_cast<char>(p & 0xFF));
     f.append(data);
     return f;
 }
@@ -117,7 +118,9 @@ void DeviceLink::armReplyTimer(int interval) {
     m_timerInterval = interval;
 }
 
-void DeviceLink::disarmReplyTimer() { m_replyTimer.stop(); }
+void DeviceLink::disarmReplyTimer() {
+    m_replyTimer.stop();
+}
 
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
@@ -172,7 +175,9 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
 }
 
 namespace {
-DeviceLink::ReadTiming timing(const int (&t)[5]) { return {t[0], t[1], t[2], t[3], t[4]}; }
+DeviceLink::ReadTiming timing(const int (&t)[5]) {
+    return {t[0], t[1], t[2], t[3], t[4]};
+}
 } // namespace
 
 void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
@@ -189,8 +194,8 @@ void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data)
 }
 
 void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
-    runWrite(frame("WRM2", {offset, 77}, data), kWriteMonitorBlockTiming.before, kWriteMonitorBlockTiming.after,
-             true);
+    runWrite(frame("WRM2", {offset, 77}, data), kWriteMonitorBlockTiming.before,
+             kWriteMonitorBlockTiming.after, true);
 }
 
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
@@ -285,7 +290,12 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
         return {IdentityReply::Status::NoAnswer, answer};
     } catch (const LinkError& e) {
         disarmReplyTimer();
-        if (e.kind == LinkError::Kind::Gone) pause(1000);
+        if (e.kind == LinkError::Kind::Gone) {
+            // A vanished device keeps its port readable for ever: close it before the pause, or the
+            // event loop would spin on it for the whole second.
+            closePortIfOpen();
+            pause(1000);
+        }
         status = 5;
         return {IdentityReply::Status::Error, {}};
     }
@@ -331,12 +341,10 @@ void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
         case Policy::Write:
         case Policy::ReadRegisterShort:
         case Policy::IsCardConnected:
-            showMessage(kMsgProgramTerminated);
-            pause(1000);
-            closeAll();
-            return;
         case Policy::ReadRegisters:
         case Policy::ReadDBBlock:
+            // The program ends: the technician is told why.
+            showMessage(kMsgProgramTerminated);
             pause(1000);
             closeAll();
             return;
@@ -367,9 +375,13 @@ DeviceLink& deviceLink() {
     return *g_link;
 }
 
-void setDeviceLink(DeviceLink* l) { g_link = l; }
+void setDeviceLink(DeviceLink* l) {
+    g_link = l;
+}
 
-bool hasDeviceLink() { return g_link != nullptr; }
+bool hasDeviceLink() {
+    return g_link != nullptr;
+}
 
 void pause(int ms) {
     if (g_link) g_link->clock().pause(ms);

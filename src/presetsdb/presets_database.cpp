@@ -24,6 +24,10 @@ QString missingFileMessage(const QString& path) {
     return QStringLiteral("The presets database \"%1\" was not found.").arg(shownPath(path));
 }
 
+QString notAFileMessage(const QString& path) {
+    return QStringLiteral("The presets database \"%1\" is not a database file.").arg(shownPath(path));
+}
+
 QString noKeyMessage(const QString& path) {
     return QStringLiteral("The presets database \"%1\" cannot be opened: no database key is set.")
         .arg(shownPath(path));
@@ -270,7 +274,9 @@ Database::~Database() = default;
 Result<std::unique_ptr<Database>> Database::open(const QString& path, const QString& key) {
     using OpenResult = Result<std::unique_ptr<Database>>;
     const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile()) return OpenResult::failure(missingFileMessage(path));
+    if (path.isEmpty() || !file.exists()) return OpenResult::failure(missingFileMessage(path));
+    // A folder, a pipe or a device of that name.
+    if (!file.isFile()) return OpenResult::failure(notAFileMessage(path));
     if (key.isEmpty()) return OpenResult::failure(noKeyMessage(path));
 
     auto impl = std::make_unique<Impl>();
@@ -278,6 +284,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, const QStr
     if (sqlite3_open_v2(impl->path.toUtf8().constData(), &impl->db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK)
         return OpenResult::failure(impl->error());
+    // Another program may hold the file locked for a moment: wait for it a while before giving up.
+    sqlite3_busy_timeout(impl->db, kBusyWaitMs);
     if (detail::applyKey(impl->db, key) != SQLITE_OK) return OpenResult::failure(impl->error());
 
     // The key is only tried by the first read.

@@ -21,6 +21,9 @@
 
 namespace presetsdb {
 
+// How long a database locked by another program is waited for before an operation gives up.
+inline constexpr int kBusyWaitMs = 5000;
+
 inline constexpr char kFileName[] = "DBDefaults.MDB";
 
 // The database file beside the program.

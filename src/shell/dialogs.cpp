@@ -119,7 +119,9 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     QInputDialog dialog(parent);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(shownTitle);
-    dialog.setLabelText(prompt);
+    // The prompt is shown as written: its label is the text box's buddy, which would take a single
+    // "&" for a shortcut mark ("(&H00 - &H3E)").
+    dialog.setLabelText(QString(prompt).replace(QLatin1Char('&'), QLatin1String("&&")));
     dialog.setTextValue(defaultText);
     dialog.setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

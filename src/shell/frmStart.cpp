@@ -381,6 +381,7 @@ void frmStart::applyLook(Look look) {
     }
     if (def.connected) cardlink::state().Connected = *def.connected;
     keepDatabaseItemsDisabled();
+    emit servicesChanged();
 }
 
 void frmStart::keepDatabaseItemsDisabled() {
@@ -471,6 +472,7 @@ void frmStart::cmdSync_Click() {
     if (st.SyncRequest != 0) return;
     st.SyncRequest = 1;
     m_cmdSync->setEnabled(false);
+    emit servicesChanged();
 }
 
 void frmStart::requestExit() {

@@ -172,6 +172,9 @@ public:
 signals:
     // Exit was chosen or the window closed: the main loop ends.
     void exitRequested();
+    // A card was connected or lost, or a sync display was asked for: the main loop plans its passes
+    // anew.
+    void servicesChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace shell {
 
@@ -43,10 +44,13 @@ bool ServiceHold::held() {
 }
 
 MainLoop::MainLoop(frmStart& window, int serviceIntervalMs, QObject* parent)
-    : QObject(parent), m_window(window) {
-    m_timer.setInterval(serviceIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &MainLoop::serviceTick);
+    : QObject(parent), m_window(window), m_interval(serviceIntervalMs) {
+    m_timer.setParent(this);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &MainLoop::timerPass);
     connect(&m_window, &frmStart::exitRequested, this, &MainLoop::quit);
+    connect(&m_window, &frmStart::servicesChanged, this, &MainLoop::wake);
 }
 
 MainLoop::~MainLoop() = default;
@@ -55,7 +59,8 @@ void MainLoop::run() {
     if (cardlink::state().ExitRequested) return;
     QEventLoop loop;
     m_loop = &loop;
-    m_timer.start();
+    m_sinceLastPass.start();
+    plan();
     loop.exec();
     m_timer.stop();
     m_loop = nullptr;
@@ -69,7 +74,43 @@ void MainLoop::pause(int ms) {
     cardlink::deviceLink().clock().pause(ms);
 }
 
-void MainLoop::serviceTick() {
+void MainLoop::wake() {
+    if (m_loop == nullptr) return;
+    if (!cardlink::state().Connected) {
+        m_timer.stop();
+        return;
+    }
+    if (!m_timer.isActive() || m_timer.remainingTime() > m_interval) {
+        m_sinceLastPass.restart();
+        m_timer.start(m_interval);
+    }
+}
+
+void MainLoop::timerPass() {
+    // The idle services that the time since the last pass stands for.
+    const qint64 elapsed = m_sinceLastPass.restart();
+    serve(static_cast<int>(std::clamp<qint64>(elapsed / m_interval, 1, kIdleServicesBeforeKeepAlive + 1)));
+    plan();
+}
+
+void MainLoop::plan() {
+    const cardlink::ModuleState& st = cardlink::state();
+    if (st.ExitRequested || m_loop == nullptr) return;
+    if (!st.Connected) {
+        m_timer.stop();
+        return;
+    }
+    int next = m_interval;
+    // Idle: sleep until the keep-alive is due (a window's card traffic meanwhile only postpones it).
+    const bool busy =
+        st.SyncRequest != 0 || m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning();
+    if (!busy)
+        next = std::clamp((kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks) * m_interval, m_interval,
+                          kLongestIdleSleepMs);
+    m_timer.start(next);
+}
+
+void MainLoop::serve(int idleServices) {
     cardlink::ModuleState& st = cardlink::state();
     if (st.ExitRequested) {
         quit();
@@ -86,7 +127,7 @@ void MainLoop::serviceTick() {
             // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
             // throttled a spinning loop has nothing left to do here.
             if (st.IdleTicks > kIdleServicesBeforeKeepAlive) keepAlive();
-            ++st.IdleTicks;
+            st.IdleTicks += idleServices;
         }
     } catch (const cardlink::LinkError& error) {
         handleError(error);

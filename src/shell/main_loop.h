@@ -1,13 +1,17 @@
 #pragma once
 
-// The program's main loop: Qt's event loop plus a service timer. Each tick of the timer stands for
-// one service pass of the card: while a card is connected it serves a pending sync request of the
-// main window or counts one idle service, and after more than 300 idle services without card traffic
-// it checks that the card is still there (the keep-alive). Nothing spins: between ticks the program
-// sleeps in the event loop.
+// The program's main loop: Qt's event loop plus a service timer. A service pass stands for the
+// passes of the card's service loop: while a card is connected it serves a pending sync request of
+// the main window or counts idle services, and after more than 300 idle services without card traffic
+// it checks that the card is still there (the keep-alive). One idle service stands for 33 ms.
+// Nothing spins, and the program wakes only for work: no passes while no card is connected; while a
+// card is idle, a pass counts the idle services from the time that passed and the next one comes when
+// the keep-alive is due (at least once a second); a sync request or a new connection brings the pace
+// of one pass every 33 ms back at once.
 
 #include "sync_display.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -39,6 +43,8 @@ public:
     static constexpr int kServiceIntervalMs = 33;
     // Idle services without card traffic before a keep-alive runs (it runs when the count is above this).
     static constexpr int kIdleServicesBeforeKeepAlive = 300;
+    // The longest sleep between two passes while a card is connected.
+    static constexpr int kLongestIdleSleepMs = 1000;
 
     explicit MainLoop(frmStart& window, int serviceIntervalMs = kServiceIntervalMs,
                       QObject* parent = nullptr);
@@ -46,13 +52,23 @@ public:
 
     // Runs until Exit is requested.
     void run();
-    // One service pass. Skipped while a card exchange or another service runs.
-    void serviceTick();
+    // One service pass that counts one idle service. Skipped while a card exchange or another
+    // service runs.
+    void serviceTick() { serve(1); }
 
-    int serviceInterval() const { return m_timer.interval(); }
+    int serviceInterval() const { return m_interval; }
+    // Whether a pass is planned (the timer runs), and in how many ms.
+    bool passPlanned() const { return m_timer.isActive(); }
+    int nextPassInMs() const { return m_timer.interval(); }
     const SyncHistory& syncHistory() const { return m_history; }
 
 private:
+    void serve(int idleServices);
+    void timerPass();
+    // Plans the next pass, or none while no card is connected.
+    void plan();
+    // Passes resume their 33 ms pace, or stop while no card is connected.
+    void wake();
     void syncCycle();
     void keepAlive();
     void linkLost();
@@ -61,7 +77,9 @@ private:
     void quit();
 
     frmStart& m_window;
+    int m_interval;
     QTimer m_timer;
+    QElapsedTimer m_sinceLastPass;
     QEventLoop* m_loop = nullptr;
     bool m_inService = false;
     SyncHistory m_history;

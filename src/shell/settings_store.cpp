@@ -16,33 +16,49 @@ namespace {
 constexpr char kOrganisation[] = "Trivelm";
 constexpr char kApplication[] = "Trivelm";
 
-QSettings userSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
+std::unique_ptr<QSettings> userSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganisation,
+                                       kApplication);
 }
 
-QString keyOf(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+// A value as text. An unquoted value with a comma (a position typed by hand as -300,200) is read
+// as a list; it is the text it was written as.
+QString asText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+QString keyOf(const QString& section, const QString& key) {
+    return section + QLatin1Char('/') + key;
+}
 } // namespace
 
 SettingsStore::SettingsStore(const QString& defaultsDir) {
     const QString dir = defaultsDir.isEmpty() ? QCoreApplication::applicationDirPath() : defaultsDir;
     m_defaultsPath = QDir(dir).filePath(kDefaultsFileName);
+    m_user = userSettings();
+    m_defaults = std::make_unique<QSettings>(m_defaultsPath, QSettings::IniFormat);
 }
+
+SettingsStore::~SettingsStore() = default;
+SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
+SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 QString SettingsStore::value(const QString& section, const QString& key, const QString& defaultValue) const {
     const QString k = keyOf(section, key);
-    QSettings user = userSettings();
-    if (user.contains(k)) return user.value(k).toString();
-    QSettings defaults(m_defaultsPath, QSettings::IniFormat);
-    return defaults.value(k, defaultValue).toString();
+    if (m_user->contains(k)) return asText(m_user->value(k));
+    if (m_defaults->contains(k)) return asText(m_defaults->value(k));
+    return defaultValue;
 }
 
 void SettingsStore::setValue(const QString& section, const QString& key, const QString& value) {
-    QSettings user = userSettings();
-    user.setValue(keyOf(section, key), value);
-    user.sync();
+    m_user->setValue(keyOf(section, key), value);
+    m_user->sync();
 }
 
-QString SettingsStore::userFilePath() const { return userSettings().fileName(); }
+QString SettingsStore::userFilePath() const {
+    return m_user->fileName();
+}
 
 PortSetting SettingsStore::port() const {
     const QString text = value(QStringLiteral("StartUp"), QStringLiteral("PORT")).trimmed();
@@ -57,7 +73,8 @@ void SettingsStore::storePort(int port) {
 }
 
 QString SettingsStore::devicePath(int port) const {
-    QString pattern = value(QStringLiteral("StartUp"), QStringLiteral("PortDevice"), QStringLiteral("/dev/ttyUSB%1"));
+    QString pattern =
+        value(QStringLiteral("StartUp"), QStringLiteral("PortDevice"), QStringLiteral("/dev/ttyUSB%1"));
     if (!pattern.contains(QLatin1String("%1"))) return pattern;
     return pattern.arg(port);
 }
@@ -70,7 +87,9 @@ void SettingsStore::storeWindowPosition(const QString& section, TwipsPosition po
     setValue(section, QStringLiteral("Layout"), formatPosition(position));
 }
 
-QString SettingsStore::databaseKey() const { return value(QStringLiteral("Database"), QStringLiteral("Key")); }
+QString SettingsStore::databaseKey() const {
+    return value(QStringLiteral("Database"), QStringLiteral("Key"));
+}
 
 QString SettingsStore::accessCodeHash(const QString& name) const {
     return value(QStringLiteral("AccessCodes"), name);
@@ -86,7 +105,8 @@ std::optional<TwipsPosition> parsePosition(const QString& value) {
     const double t = cardlink::LeadingNumber(top);
     constexpr double limit = 1e9; // far beyond any screen, and safe to hold in an int
     if (std::abs(l) > limit || std::abs(t) > limit) return std::nullopt;
-    return TwipsPosition{static_cast<int>(cardlink::RoundHalfEven(l)), static_cast<int>(cardlink::RoundHalfEven(t))};
+    return TwipsPosition{static_cast<int>(cardlink::RoundHalfEven(l)),
+                         static_cast<int>(cardlink::RoundHalfEven(t))};
 }
 
 QString formatPosition(TwipsPosition position) {
@@ -102,8 +122,8 @@ TwipsPosition restoreMainWindowPosition(std::optional<TwipsPosition> stored, Twi
     return p;
 }
 
-TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPosition initial, TwipsSize screen,
-                                    TwipsSize window) {
+TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPosition initial,
+                                    TwipsSize screen, TwipsSize window) {
     if (!stored) return initial;
     TwipsPosition p{std::max(stored->left, 0), std::max(stored->top, 0)};
     p.left = std::min(p.left, screen.width - window.width / 2);
@@ -112,8 +132,9 @@ TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPo
 }
 
 TwipsPosition restoreDialogPosition(std::optional<TwipsPosition> stored, TwipsSize screen, TwipsSize window) {
-    TwipsPosition p = stored ? *stored
-                             : TwipsPosition{(screen.width - window.width) / 2, (screen.height - window.height) / 2};
+    TwipsPosition p =
+        stored ? TwipsPosition{std::max(stored->left, 0), std::max(stored->top, 0)}
+               : TwipsPosition{(screen.width - window.width) / 2, (screen.height - window.height) / 2};
     if (p.left > screen.width - 100) p.left = screen.width - 500;
     if (p.top > screen.height - 100) p.top = screen.height - 500;
     return p;
@@ -129,7 +150,8 @@ bool accessCodeMatches(const QString& typed, const QString& storedHash) {
     // Compare every byte so the time taken does not depend on where the first difference lies.
     if (actual.size() != expected.size()) return false;
     unsigned char diff = 0;
-    for (int i = 0; i < actual.size(); ++i) diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
+    for (int i = 0; i < actual.size(); ++i)
+        diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
     return diff == 0;
 }
 

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace shell {
 
@@ -38,6 +41,9 @@ public:
     // Reads the user's settings and, for missing entries, the defaults file in defaultsDir
     // (the program's folder when empty).
     explicit SettingsStore(const QString& defaultsDir = {});
+    ~SettingsStore();
+    SettingsStore(SettingsStore&&) noexcept;
+    SettingsStore& operator=(SettingsStore&&) noexcept;
 
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     void setValue(const QString& section, const QString& key, const QString& value);
@@ -62,6 +68,9 @@ public:
 
 private:
     QString m_defaultsPath;
+    // Each file is read once per store, not once per value.
+    std::unique_ptr<QSettings> m_user;
+    std::unique_ptr<QSettings> m_defaults;
 };
 
 // Reads a stored position value "left,top": each number is read as far as it goes and rounded;
@@ -76,9 +85,9 @@ QString formatPosition(TwipsPosition position);
 TwipsPosition restoreMainWindowPosition(std::optional<TwipsPosition> stored, TwipsPosition initial,
                                         TwipsSize screen, TwipsSize window);
 // Register editors: as the main window, but at least half of the window stays on the screen.
-TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPosition initial, TwipsSize screen,
-                                    TwipsSize window);
-// Single-register dialog: centred when nothing is stored; negatives kept; pulled back when its
+TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPosition initial,
+                                    TwipsSize screen, TwipsSize window);
+// Single-register dialog: centred when nothing is stored; negatives become 0; pulled back when its
 // corner lies within 100 twips of the screen's right or bottom edge or beyond.
 TwipsPosition restoreDialogPosition(std::optional<TwipsPosition> stored, TwipsSize screen, TwipsSize window);
 

@@ -1,4 +1,5 @@
 #include "h_scroll_bar.h"
+#include "test_support.h"
 #include "text_combo_box.h"
 
 #include <QLineEdit>
@@ -54,6 +55,38 @@ TEST(TextComboBox, typingRaisesChangeAndChoosingRaisesClickOnly) {
     EXPECT_EQ(c.changes.count(), 0);
     EXPECT_EQ(c.combo.ListIndex(), c.combo.currentIndex());
     EXPECT_EQ(c.combo.text(), c.combo.itemText(c.combo.ListIndex()));
+}
+
+TEST(TextComboBox, confirmingTypedTextIsNoChoice) {
+    // Typing the text of an entry and leaving the box (Tab, a click elsewhere) or pressing Return
+    // selects that entry but is not a choice from the list.
+    QWidget window;
+    auto* combo = new TextComboBox(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    combo->addItems({"00", "0E", "1F"});
+    QSignalSpy clicks(combo, &TextComboBox::Click);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    combo->setFocus();
+    QTest::keyClicks(combo, "0E");
+    QTest::keyClick(combo, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(combo->ListIndex(), 1);
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo, "1F");
+    QTest::keyClick(combo, Qt::Key_Return);
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count(), 0);
+
+    // A pick from the opened list with the mouse is one.
+    ASSERT_TRUE(testsupport::chooseFromList(combo, "00"));
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(combo->text(), "00");
+    EXPECT_EQ(combo->ListIndex(), 0);
 }
 
 TEST(TextComboBox, aChangeHandlerMaySetTheTextAgain) {

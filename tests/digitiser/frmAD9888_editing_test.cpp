@@ -61,13 +61,9 @@ protected:
     }
     int position(const char* bar) { return child<HScrollBar>(bar)->value(); }
 
-    // A pick from a combo's list, the way the list reports it.
+    // A pick from a combo's opened list with the mouse, as the user does.
     void pick(const char* name, const QString& entry) {
-        auto* combo = child<TextComboBox>(name);
-        const int index = combo->findText(entry);
-        ASSERT_GE(index, 0) << entry.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ASSERT_TRUE(testsupport::chooseFromList(child<TextComboBox>(name), entry)) << entry.toStdString();
     }
     void type(QLineEdit* box, const QString& text) {
         box->selectAll();
@@ -513,6 +509,30 @@ TEST_F(DigitiserEditingTest, contrastGateRunsOnlyWhileTickedAndStopsAfterItsTime
     EXPECT_FALSE(tmrWait->active);
 }
 
+TEST_F(DigitiserEditingTest, clicksQueuedDuringAContrastStepAreDropped) {
+    // Three clicks on the master contrast bar's right arrow, 30 ms apart: the first step's three
+    // writes take 150 ms, so the other two clicks wait in the queue until it is done, and the gate
+    // drops them. The gate's own time runs on the real timer.
+    openOn(chipWithColours({100, 120, 140}, {100, 120, 140}));
+    editor->setWaitTimer(makeWaitTimer());
+    tickLoadOnChange();
+    clock.pauseScale = 1.0;
+    auto* contrast = child<HScrollBar>("HScrlContrast");
+    const QPoint arrow(contrast->width() - 2, contrast->height() / 2);
+    for (int click = 0; click < 3; ++click)
+        QTest::mouseClick(contrast, Qt::LeftButton, {}, arrow, click == 0 ? 0 : 30);
+    EXPECT_EQ(writesAfter(3), (Writes{{0x08, 101}, {0x09, 121}, {0x0A, 141}}));
+
+    // The dropped clicks moved the bar only: after the gate's time the next click is a jump back to
+    // the largest gain, and the one after that steps again.
+    for (int click = 0; click < 2; ++click) {
+        QTest::qWait(kContrastStepGapMs + 20);
+        QTest::mouseClick(contrast, Qt::LeftButton, {}, arrow);
+    }
+    EXPECT_EQ(writesAfter(6),
+              (Writes{{0x08, 101}, {0x09, 121}, {0x0A, 141}, {0x08, 102}, {0x09, 122}, {0x0A, 142}}));
+}
+
 TEST_F(DigitiserEditingTest, combosSetTheirFieldsAndWriteOnlyOnAPick) {
     openOn(chipB());
     tickLoadOnChange();
@@ -527,6 +547,20 @@ TEST_F(DigitiserEditingTest, combosSetTheirFieldsAndWriteOnlyOnAPick) {
     type(child<TextComboBox>("cbo03_1")->lineEdit(), QStringLiteral("0"));
     type(child<TextComboBox>("cbo03_1")->lineEdit(), QStringLiteral("2"));
     EXPECT_EQ(value(3), 168);
+    // Typing an entry's text and leaving the box is no pick either: nothing is written.
+    editor->row(3)->WriteByte(40);
+    auto* vco = child<TextComboBox>("cbo03_1");
+    child<QTabWidget>("TabStrip1")->setCurrentIndex(tabOf(3));
+    QApplication::setActiveWindow(editor.get());
+    vco->setFocus();
+    ASSERT_TRUE(vco->hasFocus());
+    type(vco->lineEdit(), QStringLiteral("1"));
+    // The user clicks into the next box.
+    auto* next = child<QComboBox>("cbo03_2");
+    QTest::mouseClick(next->lineEdit(), Qt::LeftButton);
+    EXPECT_FALSE(vco->hasFocus());
+    EXPECT_TRUE(writesAfter(0).isEmpty());
+    sim.clearFrames();
 
     // Range 3, pump 1 (200) -> pump 6: element 4 = 48, element 3 = 240.
     editor->row(3)->WriteByte(200);

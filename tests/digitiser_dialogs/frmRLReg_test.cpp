@@ -17,6 +17,7 @@
 #include "ucBitsField.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -118,10 +119,7 @@ protected:
 
     // Picks an entry of the list as the user does.
     void choose(const char* entry) {
-        const int index = list()->findText(QString::fromLatin1(entry));
-        ASSERT_GE(index, 0) << entry;
-        list()->setCurrentIndex(index);
-        emit list()->activated(index);
+        ASSERT_TRUE(testsupport::chooseFromList(list(), QString::fromLatin1(entry))) << entry;
     }
     // Types into the list's text, character by character, as the user does.
     void type(const QString& text) {
@@ -232,6 +230,38 @@ TEST_F(SingleRegisterDialogTest, loadOfAPlainRegisterMasksWritesVerifiesAndTheEd
     EXPECT_EQ(editor->row(5)->ReadByte(), 0xF8);
     EXPECT_EQ(editorChild<HScrollBar>("HScrlPhA")->value(), 31);
     EXPECT_EQ(editorText("txtPhAdj"), "31");
+}
+
+TEST_F(SingleRegisterDialogTest, bothWritesOnChangeFollowTheirBoxHoweverItChanges) {
+    // By the keyboard (Space on the focused box) and by the program, not only by a click.
+    QApplication::setActiveWindow(dialog);
+    struct Box {
+        QCheckBox* box;
+        std::function<bool()> flag;
+    };
+    const Box boxes[] = {{child<QCheckBox>("ChkChange"), [&] { return dialog->LoadOnChange(); }},
+                         {editorChild<QCheckBox>("ChkChange"), [&] { return editor->LoadOnChange(); }}};
+    for (const Box& b : boxes) {
+        b.box->setFocus();
+        QTest::keyClick(b.box, Qt::Key_Space);
+        EXPECT_TRUE(b.box->isChecked());
+        EXPECT_TRUE(b.flag());
+        b.box->setChecked(false);
+        EXPECT_FALSE(b.flag());
+    }
+}
+
+TEST_F(SingleRegisterDialogTest, aTypedRegisterIsLoadedWithTheValueSetAfterIt) {
+    // Typing the register, setting the value and clicking Load (the list loses the focus to the
+    // button) loads the value set, not the editor's.
+    QApplication::setActiveWindow(dialog);
+    list()->setFocus();
+    type("0E");
+    bar()->setValue(0x05);
+    shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
+    QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
+    ASSERT_FALSE(frames().isEmpty());
+    EXPECT_EQ(frames().first(), writeFrame(0x0E, 0x05));
 }
 
 TEST_F(SingleRegisterDialogTest, loadMasksTheBitsTheRegisterDoesNotUse) {

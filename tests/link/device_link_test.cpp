@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <pty.h>
+#include <unistd.h>
 
 using namespace cardlink;
 using cardsim::CardSimulator;
@@ -24,8 +27,12 @@ using testsupport::pumpUntil;
 
 namespace {
 
-Event P(int ms) { return {Kind::Pause, ms}; }
-Event T(int ms) { return {Kind::ReplyTimer, ms}; }
+Event P(int ms) {
+    return {Kind::Pause, ms};
+}
+Event T(int ms) {
+    return {Kind::ReplyTimer, ms};
+}
 
 // Records what the link asks of the windows, in order.
 class RecordingObserver : public LinkObserver {
@@ -34,7 +41,9 @@ public:
     void showLinkMessage(const QString& text) override { log << "message:" + text; }
     void closeAllWindows() override { log << "closeAll"; }
     void closeOtherWindows() override { log << "closeOthers"; }
-    void applyLinkLostLook(LinkLostLook look) override { log << (look == LinkLostLook::Short ? "short" : "full"); }
+    void applyLinkLostLook(LinkLostLook look) override {
+        log << (look == LinkLostLook::Short ? "short" : "full");
+    }
 };
 
 class DeviceLinkTest : public ::testing::Test {
@@ -71,31 +80,57 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
         QByteArray frame;
         QList<Event> schedule;
     } cases[] = {
-        {"WriteRegister", [](DeviceLink& l) { l.WriteRegister(32, 5, bytes({0x7F})); },
-         QByteArray("WREE") + bytes({32, 5, 0x7F}), {P(10), P(40)}},
-        {"WriteEEBlock", [&](DeviceLink& l) { l.WriteEEBlock(32, block23); },
-         QByteArray("WREE") + bytes({32, 255}) + block23, {P(10), P(800)}},
-        {"WriteDBBlock", [](DeviceLink& l) { l.WriteDBBlock(0x18, 0xE0, "UVersion"); },
-         QByteArray("WRDB") + bytes({166, 66, 0x18, 0xE0}) + "UVersion", {P(10), P(1000)}},
-        {"WriteMonitorBlock", [&](DeviceLink& l) { l.WriteMonitorBlock(24, chunk24); },
-         QByteArray("WRM2") + bytes({24, 77}) + chunk24, {P(10), P(1000)}},
-        {"ReadRegisters 32,62", [](DeviceLink& l) { l.ReadRegisters(32, 62); }, QByteArray("RDEE") + bytes({32, 255}),
+        {"WriteRegister",
+         [](DeviceLink& l) { l.WriteRegister(32, 5, bytes({0x7F})); },
+         QByteArray("WREE") + bytes({32, 5, 0x7F}),
+         {P(10), P(40)}},
+        {"WriteEEBlock",
+         [&](DeviceLink& l) { l.WriteEEBlock(32, block23); },
+         QByteArray("WREE") + bytes({32, 255}) + block23,
+         {P(10), P(800)}},
+        {"WriteDBBlock",
+         [](DeviceLink& l) { l.WriteDBBlock(0x18, 0xE0, "UVersion"); },
+         QByteArray("WRDB") + bytes({166, 66, 0x18, 0xE0}) + "UVersion",
+         {P(10), P(1000)}},
+        {"WriteMonitorBlock",
+         [&](DeviceLink& l) { l.WriteMonitorBlock(24, chunk24); },
+         QByteArray("WRM2") + bytes({24, 77}) + chunk24,
+         {P(10), P(1000)}},
+        {"ReadRegisters 32,62",
+         [](DeviceLink& l) { l.ReadRegisters(32, 62); },
+         QByteArray("RDEE") + bytes({32, 255}),
          {P(20), P(20), T(1200), P(50)}},
-        {"ReadRegisters 32,8", [](DeviceLink& l) { l.ReadRegisters(32, 8); }, QByteArray("RDEE") + bytes({32, 254}),
+        {"ReadRegisters 32,8",
+         [](DeviceLink& l) { l.ReadRegisters(32, 8); },
+         QByteArray("RDEE") + bytes({32, 254}),
          {P(20), P(20), T(1200), P(50)}},
-        {"ReadRegisters 96,3", [](DeviceLink& l) { l.ReadRegisters(96, 3); }, QByteArray("RDEE") + bytes({96, 255}),
+        {"ReadRegisters 96,3",
+         [](DeviceLink& l) { l.ReadRegisters(96, 3); },
+         QByteArray("RDEE") + bytes({96, 255}),
          {P(20), P(20), T(1200), P(50)}},
-        {"ReadRegisters 128,112", [](DeviceLink& l) { l.ReadRegisters(128, 112); },
-         QByteArray("RDEE") + bytes({128, 112}), {P(20), P(20), T(1200), P(50)}},
-        {"ReadRegisterShort", [](DeviceLink& l) { l.ReadRegisterShort(32, 0x12); },
-         QByteArray("RDEE") + bytes({32, 0x12}), {P(100), P(10), T(1200), P(20)}},
-        {"ReadParameters", [](DeviceLink& l) { l.ReadParameters(24); }, QByteArray("PARR") + bytes({0, 0}),
+        {"ReadRegisters 128,112",
+         [](DeviceLink& l) { l.ReadRegisters(128, 112); },
+         QByteArray("RDEE") + bytes({128, 112}),
+         {P(20), P(20), T(1200), P(50)}},
+        {"ReadRegisterShort",
+         [](DeviceLink& l) { l.ReadRegisterShort(32, 0x12); },
+         QByteArray("RDEE") + bytes({32, 0x12}),
+         {P(100), P(10), T(1200), P(20)}},
+        {"ReadParameters",
+         [](DeviceLink& l) { l.ReadParameters(24); },
+         QByteArray("PARR") + bytes({0, 0}),
          {P(20), T(1000), P(20)}},
-        {"ReadDBBlock", [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0x18, 0xE0); },
-         QByteArray("RDDB") + bytes({166, 32, 0x18, 0xE0}), {P(20), P(20), T(1200), P(50)}},
-        {"SendMonitorCommand", [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); }, QByteArray("CMDRRMON"),
+        {"ReadDBBlock",
+         [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0x18, 0xE0); },
+         QByteArray("RDDB") + bytes({166, 32, 0x18, 0xE0}),
+         {P(20), P(20), T(1200), P(50)}},
+        {"SendMonitorCommand",
+         [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); },
+         QByteArray("CMDRRMON"),
          {P(20), T(1000), P(2000)}},
-        {"IsCardConnected", [](DeviceLink& l) { l.IsCardConnected(); }, QByteArray("5USB"),
+        {"IsCardConnected",
+         [](DeviceLink& l) { l.IsCardConnected(); },
+         QByteArray("5USB"),
          {P(200), P(1), T(1000), P(11), P(11), P(1)}},
     };
     int n = 0;
@@ -262,8 +297,48 @@ TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) 
 TEST_F(DeviceLinkTest, aVanishedCardDuringARegisterReadClosesEverything) {
     sim.setFault(Fault::Vanish);
     EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
-    EXPECT_EQ(observer.log, QStringList({"closeAll"}));
+    EXPECT_EQ(observer.log,
+              QStringList({"message:No USB connection. The program is terminated.", "closeAll"}));
     EXPECT_FALSE(transport.isOpen());
+}
+
+TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkPauses) {
+    // A pseudo-terminal whose card side hangs up once the port is open, and the real second of the
+    // pause after the loss.
+    int card = -1, port = -1;
+    ASSERT_EQ(openpty(&card, &port, nullptr, nullptr, nullptr), 0);
+    const QString path = QString::fromLocal8Bit(ptsname(card));
+    QSerialPortTransport transport;
+    transport.setDevice(path);
+    // The port no longer watched when the pause begins.
+    struct WatchingClock : RecordingClock {
+        QSerialPortTransport* transport = nullptr;
+        bool openDuringTheLongPause = false;
+        void pause(int ms) override {
+            if (ms == 1000) openDuringTheLongPause = transport->isOpen();
+            RecordingClock::pause(ms);
+        }
+    } clock;
+    clock.transport = &transport;
+    clock.pauseScale = 1.0;
+    DeviceLink link(transport, clock);
+    transport.open();
+    ::close(port);
+    ::close(card);
+
+    timespec start{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    QElapsedTimer wall;
+    wall.start();
+    int status = 0;
+    link.SendCardCommand(0, 0, status);
+    timespec end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+    EXPECT_EQ(status, 5);
+    EXPECT_GE(wall.elapsed(), 1000);
+    EXPECT_LT(cpuMs, 200.0) << "the process kept a core busy while it waited";
+    EXPECT_FALSE(clock.openDuringTheLongPause);
 }
 
 TEST_F(DeviceLinkTest, aPortThatDoesNotExistIsAnOtherError) {
@@ -318,18 +393,78 @@ TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) 
         bool pausesASecond;
         bool disconnects;
     } cases[] = {
-        {"write, lost", [](DeviceLink& l) { l.WriteRegister(32, 1, "x"); }, K::Gone, {terminated, "closeAll"}, true, false},
-        {"write, other", [](DeviceLink& l) { l.WriteEEBlock(32, "x"); }, K::Other, {"closeOthers", "short"}, false, true},
-        {"monitor write, other", [](DeviceLink& l) { l.WriteMonitorBlock(0, "x"); }, K::Other, {"closeOthers", "short"}, false, true},
-        {"registers, lost", [](DeviceLink& l) { l.ReadRegisters(32, 62); }, K::Gone, {"closeAll"}, true, false},
-        {"registers, other", [](DeviceLink& l) { l.ReadRegisters(32, 62); }, K::Other, {"closeOthers", "short"}, false, true},
-        {"single, lost", [](DeviceLink& l) { l.ReadRegisterShort(32, 1); }, K::Gone, {terminated, "closeAll"}, true, false},
-        {"single, other", [](DeviceLink& l) { l.ReadRegisterShort(32, 1); }, K::Other, {"closeOthers", "short"}, false, true},
-        {"memory, lost", [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); }, K::Gone, {"closeAll"}, true, false},
-        {"memory, other", [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); }, K::Other, {"closeOthers", "full"}, false, true},
-        {"parameters, lost", [](DeviceLink& l) { l.ReadParameters(24); }, K::Gone, {noUsb, "closeOthers", "full"}, true, true},
-        {"parameters, other", [](DeviceLink& l) { l.ReadParameters(24); }, K::Other, {"closeOthers", "full"}, false, true},
-        {"monitor command, lost", [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); }, K::Gone, {noUsb, "closeOthers", "full"}, true, true},
+        {"write, lost",
+         [](DeviceLink& l) { l.WriteRegister(32, 1, "x"); },
+         K::Gone,
+         {terminated, "closeAll"},
+         true,
+         false},
+        {"write, other",
+         [](DeviceLink& l) { l.WriteEEBlock(32, "x"); },
+         K::Other,
+         {"closeOthers", "short"},
+         false,
+         true},
+        {"monitor write, other",
+         [](DeviceLink& l) { l.WriteMonitorBlock(0, "x"); },
+         K::Other,
+         {"closeOthers", "short"},
+         false,
+         true},
+        {"registers, lost",
+         [](DeviceLink& l) { l.ReadRegisters(32, 62); },
+         K::Gone,
+         {terminated, "closeAll"},
+         true,
+         false},
+        {"registers, other",
+         [](DeviceLink& l) { l.ReadRegisters(32, 62); },
+         K::Other,
+         {"closeOthers", "short"},
+         false,
+         true},
+        {"single, lost",
+         [](DeviceLink& l) { l.ReadRegisterShort(32, 1); },
+         K::Gone,
+         {terminated, "closeAll"},
+         true,
+         false},
+        {"single, other",
+         [](DeviceLink& l) { l.ReadRegisterShort(32, 1); },
+         K::Other,
+         {"closeOthers", "short"},
+         false,
+         true},
+        {"memory, lost",
+         [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); },
+         K::Gone,
+         {terminated, "closeAll"},
+         true,
+         false},
+        {"memory, other",
+         [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); },
+         K::Other,
+         {"closeOthers", "full"},
+         false,
+         true},
+        {"parameters, lost",
+         [](DeviceLink& l) { l.ReadParameters(24); },
+         K::Gone,
+         {noUsb, "closeOthers", "full"},
+         true,
+         true},
+        {"parameters, other",
+         [](DeviceLink& l) { l.ReadParameters(24); },
+         K::Other,
+         {"closeOthers", "full"},
+         false,
+         true},
+        {"monitor command, lost",
+         [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); },
+         K::Gone,
+         {noUsb, "closeOthers", "full"},
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,7 +507,8 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
     RecordingObserver observer;
     DeviceLink link(lost, clock, &observer);
     EXPECT_FALSE(link.IsCardConnected());
-    EXPECT_EQ(observer.log, QStringList({"message:No USB connection. The program is terminated.", "closeAll"}));
+    EXPECT_EQ(observer.log,
+              QStringList({"message:No USB connection. The program is terminated.", "closeAll"}));
 }
 
 TEST_F(DeviceLinkTest, anExchangeLastsAtLeastItsPausesInRealTime) {

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace presetsdb;
 using namespace presetsdb_test;
@@ -258,6 +262,9 @@ TEST(PresetsDatabase, unusableFilesGiveOneMessageNamingTheFile) {
     notes.write(QByteArray(4096, 'x'));
     notes.close();
 
+    const QString fifo = dir.filePath("pipe.MDB");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
     const QString foreign = dir.filePath("foreign.MDB");
     ASSERT_TRUE(execDirect(foreign, key, "CREATE TABLE tblDefValues (NN INTEGER, Name TEXT);"));
 
@@ -273,6 +280,8 @@ TEST(PresetsDatabase, unusableFilesGiveOneMessageNamingTheFile) {
         {"not a database", textFile, key, "cannot be opened with the database key"},
         {"other tables", foreign, key, "is not a presets database of this program"},
         {"no key", copy.path(), QString(), "no database key is set"},
+        {"a folder", dir.path(), key, "is not a database file"},
+        {"a pipe", fifo, key, "is not a database file"},
     };
     for (const Case& c : cases) {
         const auto opened = Database::open(c.path, c.key);
@@ -282,6 +291,27 @@ TEST(PresetsDatabase, unusableFilesGiveOneMessageNamingTheFile) {
         EXPECT_TRUE(opened.error().contains(c.phrase)) << c.what << ": " << qPrintable(opened.error());
         EXPECT_FALSE(opened.error().contains(key)) << c.what; // the key is never shown
     }
+}
+
+TEST(PresetsDatabase, aLockHeldForAMomentByAnotherProgramIsWaitedFor) {
+    DatabaseCopy copy;
+    const QString key = defaultKey();
+    // Another connection holds the file locked for 700 ms.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    const QByteArray keyBytes = key.toUtf8();
+    ASSERT_EQ(sqlite3_key(other, keyBytes.constData(), static_cast<int>(keyBytes.size())), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const auto opened = Database::open(copy.path(), key);
+    release.join();
+    sqlite3_close_v2(other);
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error());
+    EXPECT_TRUE((*opened)->listPresetNames().ok());
 }
 
 TEST(PresetsDatabase, borderListsSkipZerosAndKeepStoredOrder) {

@@ -6,9 +6,11 @@
 #include "module_state.h"
 #include "window_registry.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace shell;
@@ -191,7 +193,57 @@ TEST_F(MainLoopTest, exitEndsTheLoopAndClosesEveryWindow) {
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(other.isNull());
     EXPECT_FALSE(userSetting("frmStart", "Layout").isEmpty());
-    // The service timer ran meanwhile: about one service every 33 ms.
-    EXPECT_GE(cardlink::state().IdleTicks, 3);
-    EXPECT_EQ(program->mainLoop().serviceInterval(), MainLoop::kServiceIntervalMs);
+}
+
+TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
+    startConnected();
+    auto* timer = program->mainLoop().findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    int passes = 0;
+    QObject::connect(timer, &QTimer::timeout, [&] { ++passes; });
+    QElapsedTimer clicked;
+    qint64 servedAfter = -1;
+    int idleBeforeSync = 0;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+        if (f.bytes.startsWith("PARR") && servedAfter < 0) servedAfter = clicked.elapsed();
+    });
+    // Idle for 2.1 s, then a sync display is asked for, then Exit.
+    QTimer::singleShot(2100, [&] {
+        idleBeforeSync = cardlink::state().IdleTicks;
+        clicked.start();
+        QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+    });
+    QTimer::singleShot(2600, [this] { child<QPushButton>("cmdExit")->click(); });
+    program->runMainLoop();
+
+    // About one pass a second while idle, each counting the 33 ms services its second stands for.
+    EXPECT_LE(passes, 2 + 4);
+    EXPECT_NEAR(idleBeforeSync, 2000 / MainLoop::kServiceIntervalMs, 4);
+    // The sync request is served at the pace of one pass every 33 ms.
+    EXPECT_GE(servedAfter, 0);
+    EXPECT_LT(servedAfter, 3 * MainLoop::kServiceIntervalMs);
+    EXPECT_EQ(text("txtPar1").isEmpty(), false);
+}
+
+TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTime) {
+    startConnected();
+    cardlink::state().IdleTicks = MainLoop::kIdleServicesBeforeKeepAlive - 3;
+    QElapsedTimer loop;
+    qint64 keepAliveAfter = -1;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+        if (f.bytes == "5USB" && keepAliveAfter < 0) keepAliveAfter = loop.elapsed();
+    });
+    bool plannedWhileDisconnected = true;
+    QTimer::singleShot(600, [&] {
+        child<QPushButton>("cmdDisconnect")->click();
+        QCoreApplication::processEvents();
+        plannedWhileDisconnected = program->mainLoop().passPlanned();
+        child<QPushButton>("cmdExit")->click();
+    });
+    loop.start();
+    program->runMainLoop();
+    // Four idle services were left: the keep-alive comes after about 4 x 33 ms.
+    EXPECT_GE(keepAliveAfter, 3 * MainLoop::kServiceIntervalMs);
+    EXPECT_LT(keepAliveAfter, 8 * MainLoop::kServiceIntervalMs);
+    EXPECT_FALSE(plannedWhileDisconnected);
 }

@@ -1,8 +1,9 @@
 #include "settings_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,6 +75,19 @@ TEST_F(SettingsStoreTest, windowPositionRoundTrip) {
     EXPECT_EQ(store.windowPosition("frmStart"), (TwipsPosition{1200, 900}));
 }
 
+TEST_F(SettingsStoreTest, aPositionWrittenByHandWithoutQuotesIsReadAsItsText) {
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[frmStart]\nLayout=-300,200\n[frm9888]\nLayout=\"1200,900\"\n");
+    f.close();
+    SettingsStore store(defaults.path());
+    EXPECT_EQ(store.value("frmStart", "Layout"), "-300,200");
+    EXPECT_EQ(store.windowPosition("frmStart"), (TwipsPosition{-300, 200}));
+    EXPECT_EQ(store.windowPosition("frm9888"), (TwipsPosition{1200, 900}));
+}
+
 TEST(PositionValue, parsing) {
     const struct {
         const char* text;
@@ -89,7 +103,8 @@ TEST(PositionValue, parsing) {
         {"100,", std::nullopt},
         {"1e30,5", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parsePosition(c.text), c.position) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(parsePosition(c.text), c.position) << c.text;
     EXPECT_EQ(formatPosition({1200, 900}), "1200,900");
 }
 
@@ -109,11 +124,12 @@ TEST(PositionValue, restoreRules) {
               (TwipsPosition{11360, 200}));
     EXPECT_EQ(restoreEditorPosition(TwipsPosition{-5, 20000}, initial, screen, {8001, 6001}),
               (TwipsPosition{0, 11520 - 3000}));
-    // Dialog: centred by default, pulled back near the edges, negatives kept.
+    // Dialog: centred by default, pulled back near the edges, negatives become 0.
     EXPECT_EQ(restoreDialogPosition(std::nullopt, screen, {4000, 3000}), (TwipsPosition{5680, 4260}));
     EXPECT_EQ(restoreDialogPosition(TwipsPosition{15300, 11500}, screen, {4000, 3000}),
               (TwipsPosition{14860, 11020}));
-    EXPECT_EQ(restoreDialogPosition(TwipsPosition{-50, 10}, screen, {4000, 3000}), (TwipsPosition{-50, 10}));
+    EXPECT_EQ(restoreDialogPosition(TwipsPosition{-50, 10}, screen, {4000, 3000}), (TwipsPosition{0, 10}));
+    EXPECT_EQ(restoreDialogPosition(TwipsPosition{300, -1}, screen, {4000, 3000}), (TwipsPosition{300, 0}));
 }
 
 TEST_F(SettingsStoreTest, accessCodesCompareByHashAfterUpperCasing) {

@@ -1,6 +1,12 @@
+#include "dialogs.h"
 #include "frmStart.h"
 #include "sync_display.h"
 #include "window_registry.h"
+#include <QAccessible>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -130,4 +136,22 @@ TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
     EXPECT_NE(registry.window("frmB"), nullptr);
     registry.closeAll();
     settle();
+}
+
+TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
+    const QString prompt = QString::fromLatin1(shell::kPromptPage);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            // What a screen reader (and the eye) gets from the label.
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                if (a->text(QAccessible::Name).startsWith(QLatin1String("Enter EE")))
+                    shown = a->text(QAccessible::Name);
+        }
+        dialog->reject();
+    });
+    EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20")).has_value());
+    EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }

@@ -1,9 +1,12 @@
 #include "test_support.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 
 namespace testsupport {
 
@@ -26,9 +29,25 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+bool chooseFromList(QComboBox* combo, const QString& entry) {
+    const int index = combo->findText(entry);
+    if (index < 0) return false;
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    if (!pumpUntil([&] { return view->isVisible(); })) return false;
+    const QModelIndex item = view->model()->index(index, combo->modelColumn(), view->rootIndex());
+    view->scrollTo(item);
+    const QPoint at = view->visualRect(item).center();
+    // The list takes the press and the release; the release on an entry chooses it.
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    return pumpUntil([&] { return !view->isVisible(); });
+}
+
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray b;
-    for (int v : values) b.append(static_cast<char>(v));
+    for (int v : values)
+        b.append(static_cast<char>(v));
     return b;
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <initializer_list>
 
+class QComboBox;
+
 namespace testsupport {
 
 // The build directory (where the program and the files shipped beside it live).
@@ -15,6 +17,10 @@ QString sourceDir();
 
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+
+// Opens the combo's list and clicks the entry with that text, as a user picks it with the mouse.
+// False when the list has no such entry or did not open.
+bool chooseFromList(QComboBox* combo, const QString& entry);
 
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);

@@ -1,0 +1,894 @@
+#include "frmConsole.h"
+
+#include "card_parameters.h"
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmStart.h"
+#include "frmTest.h"
+#include "frmTestC.h"
+#include "link_clock.h"
+#include "module_state.h"
+#include "presets_database.h"
+#include "settings_store.h"
+#include "shell_windows.h"
+#include "test_bars.h"
+#include "twips.h"
+#include "ucScrollChange.h"
+#include "window_registry.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace console {
+
+namespace {
+
+using controls::twipsToPixels;
+using shell::MsgAnswer;
+using shell::MsgButtons;
+using shell::MsgIcon;
+
+// Design layout in twips.
+constexpr int kClientWidth = 6315;
+constexpr int kClientHeight = 5900;
+constexpr int kFontHeight = 165;
+constexpr QRect kPhaseFrame{120, 480, 6075, 1180};
+constexpr QRect kColorFrame{120, 1710, 6075, 1620};
+constexpr QRect kCustomerFrame{120, 3380, 6075, 2060};
+constexpr int kFirstBarTop = 260;
+constexpr int kBarPitch = 440;
+constexpr int kLabelLeft = 120;
+constexpr int kLabelWidth = 1130;
+constexpr int kBarLeft = 1290;
+constexpr QSize kBarSize{3060, 435};
+constexpr QRect kPictureArea{4500, 300, 1380, 480};
+constexpr int kPictureLabelGap = 40;
+constexpr int kButtonTop = 5480;
+constexpr QSize kButtonSize{1000, 360};
+constexpr int kBackColour = 0xC0C0C0;
+
+// The test bars' stripe over the console, and the gaps of their placement.
+constexpr int kStripeHeight = 500;
+constexpr int kStripeBelowPicture = 350;
+constexpr int kBarsOverlap = 100;
+
+// ColorBarState.
+constexpr int kColourBeside = 1;
+constexpr int kColourOver = 5;
+constexpr int kGrayBeside = 11;
+constexpr int kGrayOver = 15;
+// PhaseBarState.
+constexpr int kPhaseBeside = 1;
+constexpr int kPhaseOver = 5;
+
+// Design windows of the coarse and position bars around a preset's values.
+constexpr int kCoarseHalf = 63;
+constexpr int kPositionHalf = 127;
+constexpr int kPositionWindow = 254;
+
+// Register lengths the load needs: the digitiser's up to 0DH, the transmitter's 32h to 34h.
+constexpr int kDigitiserBytesUsed = 0x0D + 1;
+constexpr int kTransmitterBytesUsed = 3;
+constexpr int kLaserSerialLength = 5;
+
+const char* const kSectionName = "frmConsole";
+
+QImage colourBarsImage(QSize size, bool gray) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    const QColor colours[] = {Qt::white,   Qt::yellow, Qt::cyan, Qt::green,
+                              Qt::magenta, Qt::red,    Qt::blue, Qt::black};
+    const int n = 8;
+    for (int i = 0; i < n; ++i) {
+        const QRect r(size.width() * i / n, 0, size.width() * (i + 1) / n - size.width() * i / n,
+                      size.height());
+        p.fillRect(r, gray ? QColor::fromHsv(0, 0, 255 - i * 255 / (n - 1)) : colours[i]);
+    }
+    p.setPen(Qt::black);
+    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    return image;
+}
+
+int byteAt(const QByteArray& data, int index) {
+    return static_cast<quint8>(data.at(index));
+}
+
+QRect screenGeometry(const QWidget* w) {
+    const QScreen* screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+int maximisedWidth(const QWidget* w) {
+    const QScreen* screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry().width() : screenGeometry(w).width();
+}
+
+QString appTitle() {
+    return cardlink::state().AppTitle;
+}
+
+} // namespace
+
+ConsoleFields& consoleFields() {
+    static ConsoleFields fields;
+    return fields;
+}
+
+void resetConsoleFields() {
+    consoleFields() = ConsoleFields{};
+}
+
+void registerConsoleWindow() {
+    shell::windowRegistry().registerFactory(QString::fromLatin1(frmConsole::kName), []() -> QWidget* {
+        auto* console = new frmConsole;
+        console->Form_Load();
+        if (console->isUnloaded()) {
+            delete console;
+            return nullptr;
+        }
+        return console;
+    });
+}
+
+frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QString::fromLatin1(kTitle));
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    controls::setBackColor(this, kBackColour);
+    buildControls();
+    setFixedSize(twipsToPixels(QSize(kClientWidth, kClientHeight)));
+}
+
+frmConsole::~frmConsole() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void frmConsole::buildControls() {
+    auto label = [](QWidget* parent, const char* name, const char* caption, const QRect& place) {
+        auto* l = new QLabel(QString::fromLatin1(caption), parent);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(twipsToPixels(place));
+        return l;
+    };
+    auto box = [this](const char* name, const char* text, const QRect& place) {
+        auto* t = new QLineEdit(QString::fromLatin1(text), this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setGeometry(twipsToPixels(place));
+        return t;
+    };
+    label(this, "lblCSerN", "LASER SERIAL #", {120, 150, 1400, 285});
+    txtSerial = box("txtSerial", "XXXXX", {1560, 100, 900, 345});
+    label(this, "lblLaserSN", "Serial #", {2600, 150, 700, 285});
+    txtCardSN = box("txtCardSN", "SSSSSSSS", {3300, 100, 1150, 345});
+    lblRez = label(this, "lblRez", "XXXXXXXXXX", {4500, 100, 1695, 345});
+    lblRez->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = lblRez->font();
+    bold.setBold(true);
+    lblRez->setFont(bold);
+
+    auto frame = [this](const char* name, const char* caption, const QRect& place) {
+        auto* f = new QGroupBox(QString::fromLatin1(caption), this);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setGeometry(twipsToPixels(place));
+        return f;
+    };
+    frPhase = frame("frPhase", " PHASE ADJUSTMENT", kPhaseFrame);
+    frColor = frame("frColor", "COLOR", kColorFrame);
+    frCustomer = frame("frCustomer", "", kCustomerFrame);
+
+    constexpr quint32 grey = 0xC0C0C0;
+    ucScrlCoarse = addBar(frPhase, "ucScrlCoarse", "lblCoar", "Coarse", 0, 15, grey);
+    ucScrlPhase = addBar(frPhase, "ucScrlPhase", "lblFine", "Fine", 1, 31, grey);
+    ucScrlR = addBar(frColor, "ucScrlR", "lblR", "R", 0, 127, 0xC0C0FF);
+    ucScrlG = addBar(frColor, "ucScrlG", "lblG", "G", 1, 127, 0xC0FFC0);
+    ucScrlB = addBar(frColor, "ucScrlB", "lblB", "B", 2, 127, 0xFFFF80);
+    ucScrlBrite = addBar(frCustomer, "ucScrlBrite", "lblBrite", "BRIGHTNESS", 0, 127, grey);
+    ucScrlContrast = addBar(frCustomer, "ucScrlContrast", "lblContrast", "CONTRAST", 1, 255, grey);
+    ucScrlVPoz = addBar(frCustomer, "ucScrlVPoz", "lblVPoz", "V. POSITION", 2, 127, grey);
+    ucScrlHPoz = addBar(frCustomer, "ucScrlHPoz", "lblHPoz", "H. POSITION", 3, 511, grey);
+
+    const QSize picture = twipsToPixels(kPictureArea.size());
+    picSharp = addPicture(frPhase, "picSharp", "lblCTestBar", "Phase TestBar", shell::phasePattern(picture),
+                          kPictureArea.top());
+    impicColor = addPicture(frColor, "impicColor", "lblColorBar", "Color TestBar",
+                            colourBarsImage(picture, false), kPictureArea.top() + kBarPitch / 2);
+    impicGray = addPicture(frCustomer, "impicGray", "lblGrayBar", "Gray TestBar",
+                           colourBarsImage(picture, true), kPictureArea.top() + kBarPitch);
+
+    auto button = [this](const char* name, const char* caption, int left) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(twipsToPixels(QRect(QPoint(left, kButtonTop), kButtonSize)));
+        return b;
+    };
+    cmdDefault = button("cmdDefault", "&Default", 2900);
+    cmdSave = button("cmdSave", "&Save", 4000);
+    cmdClose = button("cmdClose", "&Close", 5100);
+    connect(cmdDefault, &QPushButton::clicked, this, &frmConsole::cmdDefault_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmConsole::cmdSave_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmConsole::cmdClose_Click);
+
+    const std::pair<ucScrollChange*, std::pair<void (frmConsole::*)(), void (frmConsole::*)()>> handlers[] = {
+        {ucScrlCoarse, {&frmConsole::ucScrlCoarse_StepLeft, &frmConsole::ucScrlCoarse_StepRight}},
+        {ucScrlPhase, {&frmConsole::ucScrlPhase_StepLeft, &frmConsole::ucScrlPhase_StepRight}},
+        {ucScrlR, {&frmConsole::ucScrlR_StepLeft, &frmConsole::ucScrlR_StepRight}},
+        {ucScrlG, {&frmConsole::ucScrlG_StepLeft, &frmConsole::ucScrlG_StepRight}},
+        {ucScrlB, {&frmConsole::ucScrlB_StepLeft, &frmConsole::ucScrlB_StepRight}},
+        {ucScrlBrite, {&frmConsole::ucScrlBrite_StepLeft, &frmConsole::ucScrlBrite_StepRight}},
+        {ucScrlContrast, {&frmConsole::ucScrlContrast_StepLeft, &frmConsole::ucScrlContrast_StepRight}},
+        {ucScrlVPoz, {&frmConsole::ucScrlVPoz_StepLeft, &frmConsole::ucScrlVPoz_StepRight}},
+        {ucScrlHPoz, {&frmConsole::ucScrlHPoz_StepLeft, &frmConsole::ucScrlHPoz_StepRight}},
+    };
+    for (const auto& [bar, pair] : handlers) {
+        connect(bar, &ucScrollChange::StepLeft, this, pair.first);
+        connect(bar, &ucScrollChange::StepRight, this, pair.second);
+    }
+}
+
+ucScrollChange* frmConsole::addBar(QWidget* frame, const char* name, const char* labelName,
+                                   const char* caption, int row, int max, quint32 colour) {
+    const int top = kFirstBarTop + row * kBarPitch;
+    auto* l = new QLabel(QString::fromLatin1(caption), frame);
+    l->setObjectName(QString::fromLatin1(labelName));
+    l->setGeometry(twipsToPixels(QRect(kLabelLeft, top, kLabelWidth, kBarSize.height())));
+    auto* bar = new ucScrollChange(frame);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setMax(max);
+    bar->setColorChange(colour);
+    bar->setPercent(true);
+    bar->setOneStep(1);
+    bar->setGeometry(twipsToPixels(QRect(QPoint(kBarLeft, top), kBarSize)));
+    bar->setValue(0);
+    return bar;
+}
+
+QLabel* frmConsole::addPicture(QWidget* frame, const char* name, const char* labelName, const char* caption,
+                               const QImage& image, int top) {
+    auto* picture = new QLabel(frame);
+    picture->setObjectName(QString::fromLatin1(name));
+    picture->setPixmap(QPixmap::fromImage(image));
+    picture->setGeometry(twipsToPixels(QRect(QPoint(kPictureArea.left(), top), kPictureArea.size())));
+    picture->setCursor(Qt::PointingHandCursor);
+    picture->setMouseTracking(true);
+    picture->installEventFilter(this);
+    auto* l = new QLabel(QString::fromLatin1(caption), frame);
+    l->setObjectName(QString::fromLatin1(labelName));
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    l->setGeometry(
+        twipsToPixels(QRect(kPictureArea.left() - 100, top + kPictureArea.height() + kPictureLabelGap,
+                            kPictureArea.width() + 200, 285)));
+    return picture;
+}
+
+ucScrollChange* frmConsole::bar(Bar which) const {
+    switch (which) {
+    case Bar::Coarse:
+        return ucScrlCoarse;
+    case Bar::Phase:
+        return ucScrlPhase;
+    case Bar::Contrast:
+        return ucScrlContrast;
+    case Bar::R:
+        return ucScrlR;
+    case Bar::G:
+        return ucScrlG;
+    case Bar::B:
+        return ucScrlB;
+    case Bar::HPoz:
+        return ucScrlHPoz;
+    case Bar::VPoz:
+        return ucScrlVPoz;
+    }
+    return nullptr;
+}
+
+BarReading frmConsole::reading(Bar which) const {
+    const ucScrollChange* b = bar(which);
+    return {b->Value(), b->Min(), b->Max()};
+}
+
+void frmConsole::setButtonsEnabled(bool enabled) {
+    cmdDefault->setEnabled(enabled);
+    cmdSave->setEnabled(enabled);
+    cmdClose->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load
+
+void frmConsole::enterDemoMode() {
+    cardlink::ModuleState& st = cardlink::state();
+    consoleFields().Active = 0;
+    st.PhaseBarState = 0;
+    st.SelectedPresetName = QStringLiteral("DEMO");
+    lblRez->setText(st.SelectedPresetName);
+    cmdSave->setEnabled(false);
+    cmdDefault->setEnabled(false);
+}
+
+void frmConsole::Form_Load() {
+    QPointer<frmConsole> self(this);
+    cardlink::ModuleState& st = cardlink::state();
+    ConsoleFields& f = consoleFields();
+    if (!st.Connected) return enterDemoMode();
+
+    // The bars write only once the card's values are known (end of readPositions).
+    f.Active = 0;
+    st.PhaseBarState = 0;
+    lblRez->setText(st.SelectedPresetName);
+    if (st.SelectedPresetName.isEmpty()) {
+        st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        if (!alive(self)) return;
+        if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
+            st.DemoMode = 1;
+            return enterDemoMode();
+        }
+        if (st.DemoMode == 1) return enterDemoMode();
+        const QString name = shell::currentResolutionName(st.CardParams);
+        if (name.isEmpty()) {
+            shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {}, MsgIcon::Critical,
+                               this);
+            if (alive(self)) close();
+            return;
+        }
+        st.SelectedPresetName = name;
+        lblRez->setText(name);
+    } else if (st.DemoMode == 1) {
+        return enterDemoMode();
+    }
+
+    setDefaultWindow();
+    if (!readPositions()) return;
+    restorePosition();
+}
+
+void frmConsole::setDefaultWindow() {
+    const presetsdb::Database* db = cardlink::state().Db;
+    if (db == nullptr) return;
+    const auto found = db->findPreset(presetsdb::PresetTable::Defaults, cardlink::state().SelectedPresetName);
+    // Without a default row the bars keep their bounds; the card's values place them below.
+    if (!found.ok() || !found->has_value()) return;
+    const presetsdb::PresetRow& row = **found;
+    const auto r01 = row.registerValue(QStringLiteral("01"));
+    const auto r02 = row.registerValue(QStringLiteral("02"));
+    const auto r32 = row.registerValue(QStringLiteral("32H"));
+    const auto r33 = row.registerValue(QStringLiteral("33H"));
+    if (r32 && r33) {
+        const int hpDef = hStartOf(*r32, *r33);
+        if (hpDef - kPositionHalf > 0) ucScrlHPoz->setMin(hpDef - kPositionHalf);
+        if (hpDef + kPositionHalf < kMaxHStart + 1) ucScrlHPoz->setMax(hpDef + kPositionHalf);
+    }
+    if (r01 && r02) {
+        const int coarseDef = divisorOf(*r01, *r02);
+        if (coarseDef - kCoarseHalf > 0) ucScrlCoarse->setMin(coarseDef - kCoarseHalf);
+        if (coarseDef + kCoarseHalf < kMaxDivisor + 1) ucScrlCoarse->setMax(coarseDef + kCoarseHalf);
+    }
+}
+
+namespace {
+
+// A rule's bound assignments; a refused one (a range of zero width) is remembered, so that it can be
+// made again once the other bound (or a fallback) has moved.
+struct Assignments {
+    ucScrollChange* bar;
+    QList<std::pair<bool, int>> refused; // (Max?, value)
+
+    void setMax(int v) {
+        if (!bar->setMax(v)) refused.append({true, v});
+    }
+    void setMin(int v) {
+        if (!bar->setMin(v)) refused.append({false, v});
+    }
+    void retryRefused() {
+        for (const auto& [isMax, v] : std::exchange(refused, {}))
+            isMax ? bar->setMax(v) : bar->setMin(v);
+    }
+};
+
+void coarseRule(Assignments& a, int p) {
+    if (p <= a.bar->Min()) {
+        a.setMax(p + kCoarseHalf);
+        a.setMin(p - kCoarseHalf > 0 ? p - kCoarseHalf : 0);
+    } else if (p >= a.bar->Max()) {
+        a.setMax(p + kCoarseHalf < kMaxDivisor + 1 ? p + kCoarseHalf : kMaxDivisor);
+        a.setMin(p - kCoarseHalf);
+    }
+}
+
+void positionRule(Assignments& a, int h) {
+    if (h > a.bar->Min()) {
+        if (h - a.bar->Min() > kPositionWindow) {
+            a.setMin(h - kPositionWindow);
+            a.setMax(h);
+        }
+    } else {
+        a.setMin(h);
+        a.setMax(h + kPositionWindow);
+    }
+}
+
+void positionFallback(Assignments& a, int h) {
+    if (h > a.bar->Min()) {
+        if (h - kPositionHalf > 0) {
+            a.setMin(h - kPositionHalf);
+            a.setMax(h + kPositionHalf);
+        } else {
+            a.setMax(h + kPositionHalf);
+            a.setMin(0);
+        }
+    } else if (h >= a.bar->Max()) {
+        a.setMin(h - kPositionHalf);
+        a.setMax(h + kPositionHalf < kMaxHStart + 1 ? h + kPositionHalf : kMaxHStart);
+    }
+}
+
+} // namespace
+
+bool frmConsole::readPositions() {
+    QPointer<frmConsole> self(this);
+    ConsoleFields& f = consoleFields();
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    auto failed = [&] {
+        // A console without the card's values writes nothing: no steps, no Save, no Default.
+        f.Active = 0;
+        if (!alive(self)) return false;
+        cmdSave->setEnabled(false);
+        cmdDefault->setEnabled(false);
+        m_defaultHeld = true;
+        return false;
+    };
+
+    const cardlink::ReadReply dig = link.ReadRegisters(cardlink::selector::Digitiser, 32);
+    if (!alive(self)) return false;
+    if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) return failed();
+    f.DigRegsRead = dig.data;
+    auto reg = [&](int n) { return byteAt(f.DigRegsRead, n); };
+
+    const int p = divisorOf(reg(0x01), reg(0x02));
+    Assignments coarse{ucScrlCoarse, {}};
+    coarseRule(coarse, p);
+    if (!coarse.refused.isEmpty()) {
+        const auto refused = coarse.refused;
+        coarseRule(coarse, p);
+        coarse.refused = refused;
+        coarse.retryRefused();
+    }
+    ucScrlCoarse->setValue(p - ucScrlCoarse->Min());
+    ucScrlPhase->setValue(reg(0x04) / 8);
+
+    f.ROffset = reg(0x0B) / 2;
+    f.GOffset = reg(0x0C) / 2;
+    f.BOffset = reg(0x0D) / 2;
+    ucScrlR->setValue(ucScrlR->Max() - f.ROffset);
+    ucScrlG->setValue(ucScrlG->Max() - f.GOffset);
+    ucScrlB->setValue(ucScrlB->Max() - f.BOffset);
+    f.OffsetAverage = (f.ROffset + f.GOffset + f.BOffset) / 3;
+    ucScrlBrite->setValue(ucScrlBrite->Max() - f.OffsetAverage);
+    f.RGain = reg(0x08);
+    f.GGain = reg(0x09);
+    f.BGain = reg(0x0A);
+    f.GainAverage = (f.RGain + f.GGain + f.BGain) / 3;
+    ucScrlContrast->setValue(ucScrlContrast->Max() - f.GainAverage);
+
+    const cardlink::ReadReply tx = link.ReadRegisters(cardlink::selector::Transmitter, 8);
+    if (!alive(self)) return false;
+    if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) return failed();
+    f.TxRegsRead = tx.data;
+    const int h = hStartOf(byteAt(tx.data, 0), byteAt(tx.data, 1));
+    const int v = byteAt(tx.data, 2) & 0x7F;
+    Assignments position{ucScrlHPoz, {}};
+    positionRule(position, h);
+    if (!position.refused.isEmpty()) {
+        const auto refused = position.refused;
+        positionFallback(position, h);
+        position.refused = refused;
+        position.retryRefused();
+    }
+    ucScrlHPoz->setValue(h - ucScrlHPoz->Min());
+    ucScrlVPoz->setValue(v);
+
+    // The card's values are known: the bars go live.
+    f.Active = 1;
+    cmdSave->setEnabled(true);
+    if (m_defaultHeld) cmdDefault->setEnabled(true);
+    m_defaultHeld = false;
+
+    const cardlink::ReadReply serial =
+        link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
+    if (!alive(self)) return false;
+    f.DigRegsRead = serial.data;
+    if (!serial.ok() || serial.data.size() < 2) return false;
+    txtSerial->setText(QString::fromLatin1(serial.data.left(kLaserSerialLength)));
+    return true;
+}
+
+void frmConsole::restorePosition() {
+    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kSectionName));
+    if (!stored) return;
+    const QSize screen = controls::pixelsToTwips(screenGeometry(this).size());
+    const QSize window = controls::pixelsToTwips(frameGeometry().size());
+    const QPoint at = controls::pixelsToTwips(pos());
+    const shell::TwipsPosition p = shell::restoreEditorPosition(
+        stored, {at.x(), at.y()}, {screen.width(), screen.height()}, {window.width(), window.height()});
+    move(twipsToPixels(QPoint(p.left, p.top)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void frmConsole::cmdClose_Click() {
+    close();
+}
+
+void frmConsole::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    Form_Unload();
+    event->accept();
+}
+
+void frmConsole::Form_QueryUnload() {
+    if (m_unloaded) return;
+    m_unloaded = true;
+    const QPoint at = controls::pixelsToTwips(pos());
+    shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kSectionName), {at.x(), at.y()});
+}
+
+void frmConsole::Form_Unload() {
+    const cardlink::ModuleState& st = cardlink::state();
+    if (st.PhaseBarState != 0) shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTest::kName));
+    if (st.ColorBarState != 0) shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTestC::kName));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps
+
+bool frmConsole::writeBar(Bar which, int reg33Upper) {
+    QPointer<frmConsole> self(this);
+    for (const RegisterWrite& w : barWrites(which, reading(which), reg33Upper)) {
+        cardlink::deviceLink().WriteRegister(w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
+        if (!alive(self)) return false;
+    }
+    return true;
+}
+
+void frmConsole::step(Bar which) {
+    QPointer<frmConsole> self(this);
+    ConsoleFields& f = consoleFields();
+    if (which == Bar::Coarse || which == Bar::Phase) {
+        cardlink::pause(1);
+        if (!alive(self)) return;
+    }
+    // Live only with the card's registers read, 33h among them.
+    if (f.Active != 0 && f.TxRegsRead.size() >= 2) {
+        if (!writeBar(which, byteAt(f.TxRegsRead, 1))) return;
+    }
+    f.changed(which) = 1;
+}
+
+void frmConsole::brightnessStep(int d) {
+    QPointer<frmConsole> self(this);
+    // Each colour bar stays within its own range, so no offset byte leaves 0..255.
+    for (ucScrollChange* b : {ucScrlR, ucScrlG, ucScrlB})
+        b->setValue(std::clamp(b->Value() + d, 0, std::max(0, b->Max() - b->Min())));
+    for (Bar colour : {Bar::R, Bar::G, Bar::B}) {
+        step(colour);
+        if (!alive(self)) return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save and Default
+
+void frmConsole::cmdSave_Click() {
+    QPointer<frmConsole> self(this);
+    cardlink::ModuleState& st = cardlink::state();
+    ConsoleFields& f = consoleFields();
+    const QString title = appTitle();
+    st.CardParams = st.Connected ? cardlink::deviceLink().ReadParameters(24).data : QByteArray();
+    if (!alive(self)) return;
+    if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
+        shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None,
+                           this);
+        return;
+    }
+    st.SelectedPresetName = shell::currentResolutionName(st.CardParams);
+    const QString name = st.SelectedPresetName;
+    if (shell::showMessage(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
+                           QString::fromLatin1(kTitleSave), MsgIcon::None, this) != MsgAnswer::Yes)
+        return;
+    if (!alive(self)) return;
+
+    setButtonsEnabled(false);
+    auto end = [&](const QString& message) {
+        if (!message.isEmpty()) shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this);
+        if (alive(self)) setButtonsEnabled(true);
+    };
+    presetsdb::Database* db = st.Db;
+    const auto found = db != nullptr ? db->findPreset(presetsdb::PresetTable::Customer, name)
+                                     : presetsdb::Result<std::optional<presetsdb::PresetRow>>(std::nullopt);
+    if (!found.ok()) return end(found.error());
+    if (!found->has_value()) return end(QString::fromLatin1(kMsgNoCurrentData));
+
+    // The moved bars' columns, as their steps wrote them; 33h keeps the stored row's upper bits.
+    f.Reg33Upper = (*found)->registerValue(QStringLiteral("33H")).value_or(0) & 0xFE;
+    presetsdb::RegisterValues values;
+    QList<Bar> saved;
+    for (Bar b : kSaveOrder) {
+        if (f.changed(b) == 0) continue;
+        for (const RegisterWrite& w : barWrites(b, reading(b), f.Reg33Upper))
+            values[presetsdb::registerOrdinal(columnOfWrite(w))] = w.value;
+        saved.append(b);
+    }
+    if (!values.empty()) {
+        const auto updated = db->updateCustomerValues(name, values);
+        if (!updated.ok()) return end(updated.error());
+        if (!*updated) return end(QString::fromLatin1(kMsgNoCurrentData));
+    }
+    for (Bar b : saved)
+        f.changed(b) = 0;
+
+    const auto stored = db->findPreset(presetsdb::PresetTable::Customer, name);
+    if (!stored.ok()) return end(stored.error());
+    if (!stored->has_value()) return end(QString::fromLatin1(kMsgNoCurrentData));
+    QString badColumn;
+    const std::optional<QByteArray> record = customerPresetRecord(**stored, &badColumn);
+    if (!record) return end(QString::fromLatin1(kMsgBadStoredValue).arg(badColumn, name));
+    cardlink::pause(1);
+    if (!alive(self)) return;
+
+    const auto code = db->resolutionCode(name);
+    if (!code.ok()) return end(code.error());
+    // Only a slot inside the preset area is written.
+    const std::optional<int> address = code->has_value() ? recordAddressOfCode(**code) : std::nullopt;
+    if (!address) return end(QString::fromLatin1(kMsgNoCurrentData));
+    cardlink::deviceLink().WriteDBBlock(*address / 256, *address % 256, *record);
+    if (!alive(self)) return;
+    end({});
+}
+
+void frmConsole::cmdDefault_Click() {
+    QPointer<frmConsole> self(this);
+    cardlink::ModuleState& st = cardlink::state();
+    ConsoleFields& f = consoleFields();
+    const QString title = appTitle();
+    auto tell = [&](const char* message) {
+        shell::showMessage(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this);
+    };
+    if (st.Connected) {
+        st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        if (!alive(self)) return;
+        if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength)
+            return tell(kMsgNoCurrentData);
+        st.SelectedPresetName = shell::currentResolutionName(st.CardParams);
+    } else if (st.SelectedPresetName.isEmpty()) {
+        return tell(kMsgNoCurrentData);
+    }
+    // The registers are written back around 33h as the console read it.
+    if (f.Active == 0 || f.TxRegsRead.size() < 2) return tell(kMsgNoCardValues);
+    const QString name = st.SelectedPresetName;
+    if (shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
+                           QString::fromLatin1(kTitleDefault), MsgIcon::None, this) != MsgAnswer::Ok)
+        return;
+    if (!alive(self)) return;
+
+    presetsdb::Database* db = st.Db;
+    if (db == nullptr) return tell(kMsgNoDefaultData);
+    const auto def = db->findPreset(presetsdb::PresetTable::Defaults, name);
+    if (!def.ok() || !def->has_value()) return tell(kMsgNoDefaultData);
+    const auto cust = db->findPreset(presetsdb::PresetTable::Customer, name);
+    if (!cust.ok() || !cust->has_value()) return tell(kMsgNoCurrentData);
+    const presetsdb::PresetRow& row = **def;
+
+    // Every copied value must be a byte before anything changes.
+    presetsdb::RegisterValues values;
+    for (std::string_view c : kDefaultColumns) {
+        const QString column = QString::fromLatin1(c.data(), static_cast<qsizetype>(c.size()));
+        const std::optional<int> v = row.registerValue(column);
+        if (!v || *v < 0 || *v > 255) {
+            shell::showMessage(QString::fromLatin1(kMsgBadStoredValue).arg(column, name), MsgButtons::Ok,
+                               title, MsgIcon::None, this);
+            return;
+        }
+        values[presetsdb::registerOrdinal(column)] = *v;
+    }
+    auto d = [&](const char* column) {
+        return values.at(presetsdb::registerOrdinal(QString::fromLatin1(column)));
+    };
+
+    setButtonsEnabled(false);
+    cardlink::waitWithoutUserInput(0);
+    if (!alive(self)) return;
+    const auto updated = db->updateCustomerValues(name, values);
+    if (!updated.ok() || !*updated) {
+        shell::showMessage(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
+                           MsgButtons::Ok, title, MsgIcon::None, this);
+        if (alive(self)) setButtonsEnabled(true);
+        return;
+    }
+
+    const int p = divisorOf(d("01"), d("02"));
+    Assignments coarse{ucScrlCoarse, {}};
+    coarse.setMax(p + kCoarseHalf);
+    coarse.setMin(p - kCoarseHalf);
+    coarse.retryRefused();
+    ucScrlCoarse->setValue(kCoarseHalf);
+    ucScrlPhase->setValue(d("04") / 8);
+    ucScrlContrast->setValue(ucScrlContrast->Max() - d("08"));
+    ucScrlR->setValue(ucScrlR->Max() - d("0BH") / 2);
+    ucScrlG->setValue(ucScrlG->Max() - d("0CH") / 2);
+    ucScrlB->setValue(ucScrlB->Max() - d("0DH") / 2);
+    f.OffsetAverage = (ucScrlR->Value() + ucScrlG->Value() + ucScrlB->Value()) / 3;
+    ucScrlBrite->setValue(f.OffsetAverage);
+    const int h = hStartOf(d("32H"), d("33H"));
+    Assignments position{ucScrlHPoz, {}};
+    position.setMin(h - kPositionHalf);
+    position.setMax(h + kPositionHalf);
+    position.retryRefused();
+    ucScrlHPoz->setValue(kPositionHalf);
+    ucScrlVPoz->setValue(d("34H") - ucScrlVPoz->Min());
+
+    f.Reg33Upper = byteAt(f.TxRegsRead, 1) & 0xFE;
+    for (Bar b : kSaveOrder)
+        if (!writeBar(b, f.Reg33Upper)) return;
+    setButtonsEnabled(true);
+    tell(kMsgDefaultDone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test-bar pictures
+
+bool frmConsole::eventFilter(QObject* watched, QEvent* event) {
+    auto* picture = qobject_cast<QWidget*>(watched);
+    if (picture == nullptr || (picture != picSharp && picture != impicColor && picture != impicGray))
+        return QWidget::eventFilter(watched, event);
+    const cardlink::ModuleState& st = cardlink::state();
+    auto tip = [](int state) { return QString::fromLatin1(state != 0 ? kTipClose : kTipShow); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (picture == picSharp) picSharp->setToolTip(tip(st.PhaseBarState));
+        m_pressedPicture = picture;
+        return true;
+    case QEvent::MouseMove:
+        if (picture != picSharp) picture->setToolTip(tip(st.ColorBarState));
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool click = m_pressedPicture == picture && mouse->button() == Qt::LeftButton &&
+                           picture->rect().contains(mouse->position().toPoint());
+        m_pressedPicture = nullptr;
+        if (!click) return true;
+        if (picture == picSharp)
+            picSharp_Click();
+        else if (picture == impicColor)
+            impicColor_Click();
+        else
+            impicGray_Click();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int frmConsole::outerHeight(const QWidget* window) const {
+    if (window->isVisible()) return window->frameGeometry().height();
+    // A hidden window has no frame yet: it gets one like the console's.
+    return window->height() + frameGeometry().height() - height();
+}
+
+void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
+    // Shown first: a window's frame, and so its outer size, is known once it is shown.
+    window->show();
+    const QRect screen = screenGeometry(this);
+    shell::setOuterTop(window, top);
+    if (height) shell::setOuterHeight(window, *height);
+    shell::setOuterLeft(window, screen.left());
+    // As wide as a maximised window, from the screen's own measure.
+    shell::setOuterWidth(window, maximisedWidth(this));
+}
+
+void frmConsole::picSharp_Click() {
+    QPointer<frmConsole> self(this);
+    cardlink::ModuleState& st = cardlink::state();
+    if (st.PhaseBarState != 0) {
+        st.PhaseBarState = 0;
+        shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTest::kName));
+        return;
+    }
+    cardlink::waitWithoutUserInput(0);
+    if (!alive(self)) return;
+    QWidget* test = shell::shellWindow(shell::frmTest::kName);
+    if (test == nullptr) return;
+
+    const QRect screen = screenGeometry(this);
+    const QRect c = frameGeometry();
+    const int p = outerHeight(test);
+    int top = 0;
+    std::optional<int> stripe;
+    if (p + c.height() > screen.height()) {
+        top =
+            c.top() + frPhase->y() + picSharp->y() + picSharp->height() + twipsToPixels(kStripeBelowPicture);
+        stripe = twipsToPixels(kStripeHeight);
+        st.PhaseBarState = kPhaseOver;
+    } else if (c.top() - screen.top() + c.height() + p > screen.height()) {
+        top = c.top() - p;
+        st.PhaseBarState = kPhaseBeside;
+    } else {
+        top = c.top() + c.height();
+        st.PhaseBarState = kPhaseBeside;
+    }
+    cardlink::waitWithoutUserInput(0);
+    if (!alive(self) || !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName))) return;
+    placeBarWindow(test, top, stripe);
+}
+
+void frmConsole::openColorBars(bool gray) {
+    QPointer<frmConsole> self(this);
+    cardlink::ModuleState& st = cardlink::state();
+    cardlink::waitWithoutUserInput(0);
+    if (!alive(self)) return;
+    QWidget* test = shell::shellWindow(shell::frmTest::kName);
+    auto* bars = qobject_cast<shell::frmTestC*>(shell::shellWindow(shell::frmTestC::kName));
+    if (test == nullptr || bars == nullptr) return;
+
+    const QRect screen = screenGeometry(this);
+    const QRect c = frameGeometry();
+    const int p = outerHeight(test);
+    const int b = outerHeight(bars);
+    const int below = c.top() - screen.top() + c.height();
+    int top = 0;
+    std::optional<int> stripe;
+    if (p + c.height() + b > screen.height()) {
+        // The stripe over the console lies below the colour picture, whichever picture opened it.
+        top = c.top() + frColor->y() + impicColor->y() + impicColor->height() +
+              twipsToPixels(kStripeBelowPicture);
+        stripe = twipsToPixels(kStripeHeight);
+        st.ColorBarState = gray ? kGrayOver : kColourOver;
+    } else {
+        if (below + p > screen.height())
+            top = c.top() - b - p;
+        else if (below + p + b > screen.height())
+            top = c.top() - b;
+        else
+            top = c.top() + c.height() + p - twipsToPixels(kBarsOverlap);
+        st.ColorBarState = gray ? kGrayBeside : kColourBeside;
+    }
+    placeBarWindow(bars, top, stripe);
+    bars->loadPicture(shell::programFilePath(
+        QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
+}
+
+void frmConsole::barPictureClicked(bool gray) {
+    cardlink::ModuleState& st = cardlink::state();
+    const int state = st.ColorBarState;
+    if (state == 0) return openColorBars(gray);
+    // The other picture's bars switch in place, in the same window.
+    const bool otherShown =
+        gray ? state == kColourBeside || state == kColourOver : state == kGrayBeside || state == kGrayOver;
+    if (!otherShown) {
+        st.ColorBarState = 0;
+        shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTestC::kName));
+        return;
+    }
+    const bool over = state == kColourOver || state == kGrayOver;
+    st.ColorBarState = gray ? (over ? kGrayOver : kGrayBeside) : (over ? kColourOver : kColourBeside);
+    auto* bars = shell::windowRegistry().findAs<shell::frmTestC>(QString::fromLatin1(shell::frmTestC::kName));
+    if (bars != nullptr)
+        bars->loadPicture(shell::programFilePath(
+            QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
+}
+
+} // namespace console

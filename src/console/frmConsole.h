@@ -1,0 +1,179 @@
+#pragma once
+
+// The display adjustment console: nine value bars that adjust the picture of the running resolution
+// live on the card (digitiser phase and PLL divisor, the colour offsets, brightness, contrast, and
+// the transmitter's picture position), Save into the customer presets and the card memory, Default
+// from the factory presets, and the test-bar pictures beside the console. Without a card, or when
+// the opener asks for it, it runs in DEMO mode: the bars move and nothing is sent.
+//
+// The console's fields (live flag, the registers it read, the changed flags) outlive its window:
+// closing destroys the controls, the next opening starts with design controls and the fields as
+// they were left; only Save clears the changed flags.
+
+#include "console_logic.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ucScrollChange;
+
+namespace console {
+
+// Message texts.
+inline constexpr char kTitle[] = "Adjustment Interface";
+inline constexpr char kMsgVideoNotValid[] = "Video signal is not valid!";
+inline constexpr char kMsgSaveQuestion[] = "Are you sure to change Settings of %1 in the Card Memory?";
+inline constexpr char kTitleSave[] = "Save Settings to Card Memory";
+inline constexpr char kMsgDefaultQuestion[] = "You are about to change Settings of %1? ";
+inline constexpr char kTitleDefault[] = "Default Settings";
+inline constexpr char kMsgNoCurrentData[] = "Unable to change Settings. No data of current resolution.";
+inline constexpr char kMsgNoDefaultData[] = "Unable to change Settings. No data of default resolution.";
+inline constexpr char kMsgDefaultDone[] = "Settings are changed. To save these Settings click button 'Save'";
+inline constexpr char kMsgBadStoredValue[] =
+    "Unable to change Settings. The value of %1 stored for %2 is not a whole number from 0 to 255.";
+inline constexpr char kMsgNoCardValues[] =
+    "Unable to change Settings. The registers of the card could not be read when the console opened.";
+inline constexpr char kTipShow[] = "Click on it to show 'TEST BAR'";
+inline constexpr char kTipClose[] = "Click on it to close 'TEST BAR'";
+
+// The console's fields.
+struct ConsoleFields {
+    int Active = 0;         // 1: live, the bars write to the card
+    QByteArray DigRegsRead; // digitiser registers from 00H as the load read them (then the laser serial)
+    QByteArray TxRegsRead;  // transmitter registers from 32h as the load read them
+    int ROffset = 0, GOffset = 0, BOffset = 0;
+    int OffsetAverage = 0;
+    int RGain = 0, GGain = 0, BGain = 0;
+    int GainAverage = 0;
+    int Reg33Upper = 0;
+    // Changed flags, one per bar that writes registers, by Bar.
+    std::array<int, 8> Changed{};
+
+    int& changed(Bar bar) { return Changed[static_cast<std::size_t>(bar)]; }
+};
+ConsoleFields& consoleFields();
+// Back to the start-of-program values (for tests).
+void resetConsoleFields();
+
+// Registers the console's factory ("frmConsole") with the window registry. A console whose loading
+// closes it (the video signal gives no resolution) is never shown.
+void registerConsoleWindow();
+
+class frmConsole : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmConsole";
+
+    // Builds the controls in their design state. The load is Form_Load.
+    explicit frmConsole(QWidget* parent = nullptr);
+    ~frmConsole() override;
+
+    // The load: mode, resolution name, the bars' ranges and positions from the presets and the card,
+    // the laser serial number and the stored position. Runs again on an open console.
+    Q_INVOKABLE void Form_Load();
+    // Whether the load closed the window.
+    bool isUnloaded() const { return m_unloaded; }
+
+    void cmdClose_Click();
+    void cmdSave_Click();
+    void cmdDefault_Click();
+
+    void picSharp_Click();
+    void impicColor_Click() { barPictureClicked(false); }
+    void impicGray_Click() { barPictureClicked(true); }
+
+    // The bars' step handlers.
+    void ucScrlCoarse_StepLeft() { step(Bar::Coarse); }
+    void ucScrlCoarse_StepRight() { step(Bar::Coarse); }
+    void ucScrlPhase_StepLeft() { step(Bar::Phase); }
+    void ucScrlPhase_StepRight() { step(Bar::Phase); }
+    void ucScrlR_StepLeft() { step(Bar::R); }
+    void ucScrlR_StepRight() { step(Bar::R); }
+    void ucScrlG_StepLeft() { step(Bar::G); }
+    void ucScrlG_StepRight() { step(Bar::G); }
+    void ucScrlB_StepLeft() { step(Bar::B); }
+    void ucScrlB_StepRight() { step(Bar::B); }
+    void ucScrlContrast_StepLeft() { step(Bar::Contrast); }
+    void ucScrlContrast_StepRight() { step(Bar::Contrast); }
+    void ucScrlHPoz_StepLeft() { step(Bar::HPoz); }
+    void ucScrlHPoz_StepRight() { step(Bar::HPoz); }
+    void ucScrlVPoz_StepLeft() { step(Bar::VPoz); }
+    void ucScrlVPoz_StepRight() { step(Bar::VPoz); }
+    void ucScrlBrite_StepLeft() { brightnessStep(-1); }
+    void ucScrlBrite_StepRight() { brightnessStep(+1); }
+
+    ucScrollChange* bar(Bar bar) const;
+    ucScrollChange* brightnessBar() const { return ucScrlBrite; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    ucScrollChange* addBar(QWidget* frame, const char* name, const char* labelName, const char* caption,
+                           int row, int max, quint32 colour);
+    QLabel* addPicture(QWidget* frame, const char* name, const char* labelName, const char* caption,
+                       const QImage& image, int top);
+    void enterDemoMode();
+    void setDefaultWindow();
+    bool readPositions();
+    void restorePosition();
+    void Form_QueryUnload();
+    void Form_Unload();
+
+    void step(Bar bar);
+    void brightnessStep(int d);
+    // Writes a bar's registers while the console is live; false when the window is gone afterwards.
+    bool writeBar(Bar bar, int reg33Upper);
+    BarReading reading(Bar bar) const;
+    void setButtonsEnabled(bool enabled);
+    bool alive(const QPointer<frmConsole>& self) const { return self && !m_unloaded; }
+
+    // Test-bar placement.
+    // Shows a test-pattern window at top, full width, with the stripe's height when one is given.
+    void placeBarWindow(QWidget* window, int top, std::optional<int> height);
+    // A window's height with its frame.
+    int outerHeight(const QWidget* window) const;
+    void openColorBars(bool gray);
+    // A click on the colour picture (gray false) or the gray picture: opens the bar window, switches
+    // it to this picture's bars, or closes it.
+    void barPictureClicked(bool gray);
+
+    ucScrollChange* ucScrlCoarse = nullptr;
+    ucScrollChange* ucScrlPhase = nullptr;
+    ucScrollChange* ucScrlR = nullptr;
+    ucScrollChange* ucScrlG = nullptr;
+    ucScrollChange* ucScrlB = nullptr;
+    ucScrollChange* ucScrlBrite = nullptr;
+    ucScrollChange* ucScrlContrast = nullptr;
+    ucScrollChange* ucScrlVPoz = nullptr;
+    ucScrollChange* ucScrlHPoz = nullptr;
+    QGroupBox* frPhase = nullptr;
+    QGroupBox* frColor = nullptr;
+    QGroupBox* frCustomer = nullptr;
+    QLabel* lblRez = nullptr;
+    QLineEdit* txtSerial = nullptr;
+    QLineEdit* txtCardSN = nullptr;
+    QLabel* picSharp = nullptr;
+    QLabel* impicColor = nullptr;
+    QLabel* impicGray = nullptr;
+    QPushButton* cmdDefault = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QWidget* m_pressedPicture = nullptr;
+    bool m_unloaded = false;
+    // Default was disabled by a load that could not read the card (not by DEMO mode).
+    bool m_defaultHeld = false;
+};
+
+} // namespace console

@@ -1,0 +1,135 @@
+#include "frmReadEEPresets.h"
+
+#include "card_preset_area.h"
+#include "device_link.h"
+#include "frmStart.h"
+#include "frmWait.h"
+#include "module_state.h"
+#include "presets_texts.h"
+#include "twips.h"
+#include "window_registry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QTableWidget>
+
+namespace presets {
+
+namespace {
+
+using controls::twipsToPixels;
+
+constexpr int kAddressWidth = 750;
+constexpr int kAddressWidthWide = 600;
+constexpr int kByteWidth = 400;
+constexpr int kWideWindow = 9500;
+constexpr int kGridMargin = 50;
+// The window's design size, in twips.
+constexpr QSize kDesign{9500, 6600};
+constexpr int kRowBytes = 32;
+constexpr int kReadBytes = 16;
+constexpr int kFontHeight = 165;
+
+QString hex(int value, int digits = 0) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+frmReadEEPresets::frmReadEEPresets(QWidget* parent) : QWidget(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QString::fromLatin1(kDumpCaption));
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    setMenuEntryEnabled(false);
+
+    m_grTable = new QTableWidget(1, kDumpColumns + 1, this);
+    m_grTable->setObjectName(QStringLiteral("grTable"));
+    m_grTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grTable->verticalHeader()->hide();
+    m_grTable->verticalHeader()->setDefaultSectionSize(m_grTable->fontMetrics().height() + 4);
+    m_grTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QStringList headings{QStringLiteral("Address")};
+    for (int c = 1; c <= kDumpColumns; ++c)
+        headings << hex(c - 1, 2);
+    m_grTable->setHorizontalHeaderLabels(headings);
+    m_grTable->setColumnWidth(0, twipsToPixels(kAddressWidth));
+    // Never narrower than "255" in the face at hand.
+    const int byteWidth = std::max(twipsToPixels(kByteWidth),
+                                   m_grTable->fontMetrics().horizontalAdvance(QStringLiteral("255")) + 10);
+    for (int c = 1; c <= kDumpColumns; ++c)
+        m_grTable->setColumnWidth(c, byteWidth);
+    m_grTable->setGeometry(0, 0, twipsToPixels(kDesign.width() - kGridMargin),
+                           twipsToPixels(kDesign.height() - kGridMargin));
+    resize(twipsToPixels(kDesign));
+}
+
+frmReadEEPresets::~frmReadEEPresets() {
+    setMenuEntryEnabled(true);
+}
+
+void frmReadEEPresets::setMenuEntryEnabled(bool enabled) {
+    QWidget* main = shell::windowRegistry().find(QString::fromLatin1(shell::frmStart::kName));
+    if (main == nullptr) return;
+    if (auto* entry = main->findChild<QAction*>(QStringLiteral("mnuReadAutopresets")))
+        entry->setEnabled(enabled);
+}
+
+void frmReadEEPresets::readTable() {
+    if (m_read) return;
+    m_read = true;
+    const cardlink::ModuleState& st = cardlink::state();
+    if (!st.Connected || !cardlink::hasDeviceLink()) return;
+    // Pages beyond the preset area's last are refused by the prompt already, and here too.
+    const std::optional<int> page = cardlink::parseAutoPresetPage(st.AutoPresetPage);
+    if (!page) return;
+    const int base = *page * 256;
+    m_grTable->setRowCount(kDumpRows);
+    QPointer<frmReadEEPresets> self(this);
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    for (int r = 1; r <= kDumpRows; ++r) {
+        if (shell::frmWait* wait = shell::waitWindow()) {
+            wait->raise();
+            wait->ProgBar()->setValue(r);
+        }
+        const int address = base + (r - 1) * kRowBytes;
+        m_grTable->setItem(r - 1, 0, new QTableWidgetItem(hex(address)));
+        for (int half = 0; half < 2; ++half) {
+            const int from = address + half * kReadBytes;
+            const cardlink::ReadReply reply =
+                link.ReadDBBlock(cardlink::selector::CardMemory, 66, from / 256, from % 256);
+            if (!self) return;
+            // A failed or short read shows its missing bytes as such, never as numbers.
+            for (int i = 0; i < kReadBytes; ++i) {
+                const bool got = reply.ok() && i < reply.data.size();
+                const QString text = got ? QString::number(static_cast<quint8>(reply.data.at(i)))
+                                         : QString::fromLatin1(kCellNotRead);
+                m_grTable->setItem(r - 1, 1 + half * kReadBytes + i, new QTableWidgetItem(text));
+            }
+            if (!st.Connected) return; // the link's error path has run
+        }
+    }
+}
+
+void frmReadEEPresets::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmReadEEPresets::Form_Resize() {
+    const QSize inner = controls::pixelsToTwips(size());
+    if (inner.width() <= kWideWindow) return;
+    m_grTable->setColumnWidth(0, twipsToPixels(kAddressWidthWide));
+    m_grTable->resize(twipsToPixels(inner.width() - kGridMargin),
+                      twipsToPixels(inner.height() - kGridMargin));
+}
+
+void frmReadEEPresets::closeEvent(QCloseEvent* event) {
+    setMenuEntryEnabled(true);
+    QWidget::closeEvent(event);
+}
+
+} // namespace presets

@@ -1,0 +1,525 @@
+#include "frmSettings.h"
+
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmStart.h"
+#include "module_state.h"
+#include "preset_load.h"
+#include "presets_texts.h"
+#include "printed_table.h"
+#include "settings_store.h"
+#include "text_combo_box.h"
+#include "twips.h"
+#include "window_registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace presets {
+
+namespace {
+
+using controls::twipsToPixels;
+
+// The window's client area and controls, in twips.
+constexpr QSize kClient{4935, 3330};
+constexpr QRect kToolbar{0, 0, 4935, 420};
+constexpr QRect kLblCPresets{0, 720, 1095, 375};
+constexpr QRect kCboPresets{1080, 720, 2535, 315};
+constexpr QRect kCmdLoad{3720, 720, 975, 375};
+constexpr QRect kTxtMsg{3600, 720, 1095, 495};
+constexpr QRect kCmdRemove{3840, 1320, 855, 375};
+constexpr QRect kCmdAdjust{3360, 1680, 1335, 375};
+constexpr QRect kCmdClose{3840, 2520, 855, 375};
+constexpr int kFontHeight = 165; // the design's 8-point face
+
+// The status box's back colour (&HBBGGRR).
+constexpr quint32 kStatusBackground = 0xFFFFC0;
+// How long the verdict of a Load stays.
+constexpr int kVerdictMs = 1000;
+// Parameter blocks shorter than this carry no sync counts to look the resolution up by.
+constexpr int kUsableBlock = 18;
+
+// The toolbar's buttons by key.
+constexpr char kKeyRefresh[] = "refresh";
+constexpr char kKeyPrint[] = "print_tbl";
+constexpr char kKeyExit[] = "exit_tbl";
+
+// "Error number n occurred ..." for a failure that is not the printer's: the database's.
+constexpr int kDatabaseErrorNumber = 1;
+
+QString latin(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+cardlink::ModuleState& st() {
+    return cardlink::state();
+}
+
+// The loaded window of that name runs one of its public operations, when it is open.
+void refreshOpenWindow(const char* name, const char* operation, const std::optional<QByteArray>& image = {}) {
+    QWidget* window = shell::windowRegistry().find(latin(name));
+    if (window == nullptr) return;
+    if (image)
+        QMetaObject::invokeMethod(window, operation, Q_ARG(QByteArray, *image));
+    else
+        QMetaObject::invokeMethod(window, operation);
+}
+
+std::optional<QByteArray> dataOf(const cardlink::ReadReply& reply) {
+    if (reply.failed) return std::nullopt;
+    return reply.data;
+}
+
+} // namespace
+
+frmSettings::frmSettings(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(latin(kName));
+    setWindowTitle(latin(kListCaption));
+    // A sizable border without a maximise button.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) &
+                   ~Qt::WindowMaximizeButtonHint);
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    buildControls();
+    buildMenus();
+    resize(twipsToPixels(kClient).width(), twipsToPixels(kClient).height() + menuBar()->sizeHint().height());
+
+    // Form_Load: the list with its first entry selected.
+    fillList();
+    if (cboPresets->count() > 0) {
+        cboPresets->setCurrentIndex(0);
+        st().SelectedPresetName = cboPresets->itemText(0);
+        st().SelectedPresetIndex = 0;
+    }
+    // The hidden grid's source; the window reads none of its fields.
+    if (const presetsdb::Database* db = st().Db) {
+        auto rows = db->defValuesQuery();
+        if (rows) GridRecordset = std::move(*rows);
+    }
+    printButton->setEnabled(printerInstalled());
+    cmdLoad->setEnabled(st().Connected);
+    cmdAdjust->setEnabled(st().Connected);
+    restorePosition();
+    qApp->installEventFilter(this); // key preview: the window sees keys before its controls
+}
+
+frmSettings::~frmSettings() = default;
+
+void frmSettings::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Toolbar1 = new QToolBar(client);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setGeometry(twipsToPixels(kToolbar));
+    Toolbar1->setIconSize(QSize(16, 16));
+    struct Button {
+        const char* key;
+        QStyle::StandardPixmap fallback;
+        const char* theme;
+        const char* tip;
+    };
+    const Button buttons[] = {{kKeyRefresh, QStyle::SP_BrowserReload, "view-refresh", "Refresh Table"},
+                              {kKeyPrint, QStyle::SP_FileDialogContentsView, "document-print", "Print Table"},
+                              {kKeyExit, QStyle::SP_DialogCloseButton, "application-exit", "Exit"}};
+    for (const Button& b : buttons) {
+        const QIcon icon = QIcon::fromTheme(latin(b.theme), style()->standardIcon(b.fallback));
+        QAction* action = Toolbar1->addAction(icon, latin(b.tip));
+        action->setObjectName(latin(b.key));
+        action->setToolTip(latin(b.tip));
+        const QString key = latin(b.key);
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        if (key == latin(kKeyPrint)) printButton = action;
+    }
+
+    auto* lblCPresets = new QLabel(QStringLiteral("Presets :  "), client);
+    lblCPresets->setObjectName(QStringLiteral("lblCPresets"));
+    lblCPresets->setGeometry(twipsToPixels(kLblCPresets));
+    lblCPresets->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    cboPresets = new TextComboBox(client);
+    cboPresets->setObjectName(QStringLiteral("cboPresets"));
+    cboPresets->setGeometry(twipsToPixels(kCboPresets));
+    lblCPresets->setBuddy(cboPresets);
+    connect(cboPresets, &TextComboBox::Click, this, &frmSettings::cboPresets_Click);
+    connect(cboPresets, &TextComboBox::Change, this, &frmSettings::cboPresets_Change);
+
+    auto button = [&](const char* name, const char* text, const QRect& at) {
+        auto* b = new QPushButton(latin(text), client);
+        b->setObjectName(latin(name));
+        b->setGeometry(twipsToPixels(at));
+        return b;
+    };
+    cmdLoad = button("cmdLoad", "&Load", kCmdLoad);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmSettings::cmdLoad_Click);
+
+    txtMsg = new QLineEdit(client);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
+    txtMsg->setReadOnly(true);
+    txtMsg->setAlignment(Qt::AlignCenter);
+    txtMsg->setFocusPolicy(Qt::NoFocus);
+    controls::setBackColor(txtMsg, kStatusBackground);
+    txtMsg->hide();
+
+    cmdRemove = button("cmdRemove", "&Remove", kCmdRemove);
+    connect(cmdRemove, &QPushButton::clicked, this, &frmSettings::cmdRemove_Click);
+    cmdRemove->hide();
+    cmdAdjust = button("cmdAdjust", "Ad&Justments", kCmdAdjust);
+    connect(cmdAdjust, &QPushButton::clicked, this, &frmSettings::cmdAdjust_Click);
+    cmdClose = button("cmdClose", "&Close", kCmdClose);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+
+    // Wide enough for its caption in the face at hand, growing to the left.
+    for (QPushButton* b : {cmdLoad, cmdRemove, cmdAdjust, cmdClose}) {
+        const int needed = b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 12;
+        if (b->width() < needed) b->setGeometry(b->geometry().adjusted(b->width() - needed, 0, 0, 0));
+    }
+    setTabOrder(cboPresets, cmdLoad);
+    setTabOrder(cmdLoad, cmdRemove);
+    setTabOrder(cmdRemove, cmdAdjust);
+    setTabOrder(cmdAdjust, cmdClose);
+}
+
+void frmSettings::buildMenus() {
+    QMenu* mnufile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnufile->setObjectName(QStringLiteral("mnufile"));
+    QAction* mnuExit = mnufile->addAction(QStringLiteral("E&xit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    QAction* mnuRefresh = menuBar()->addAction(QStringLiteral("&Refresh"));
+    mnuRefresh->setObjectName(QStringLiteral("mnuRefresh"));
+    connect(mnuRefresh, &QAction::triggered, this, &frmSettings::mnuRefresh_Click);
+}
+
+void frmSettings::fillList() {
+    const presetsdb::Database* db = st().Db;
+    if (db == nullptr) return;
+    const auto names = db->listPresetNames();
+    if (!names) {
+        shell::showMessage(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
+        return;
+    }
+    cboPresets->addItems(*names);
+}
+
+void frmSettings::restorePosition() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
+    const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
+    const shell::TwipsPosition centred{(screenTwips.width() - windowTwips.width()) / 2,
+                                       (screenTwips.height() - windowTwips.height()) / 2};
+    const shell::TwipsPosition p = shell::restoreMainWindowPosition(
+        shell::SettingsStore().windowPosition(latin(kName)), centred,
+        {screenTwips.width(), screenTwips.height()}, {windowTwips.width(), windowTwips.height()});
+    move(twipsToPixels(QPoint(p.left, p.top)));
+}
+
+void frmSettings::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_openingReadScheduled) {
+        m_openingReadScheduled = true;
+        QTimer::singleShot(0, this, &frmSettings::readCardOnOpening);
+    }
+}
+
+void frmSettings::readCardOnOpening() {
+    if (m_openingReadDone) return;
+    m_openingReadDone = true;
+    if (!st().Connected || !cardlink::hasDeviceLink()) return;
+    QPointer<frmSettings> self(this);
+    st().CardParams = cardlink::deviceLink().ReadParameters(24).data;
+    if (!alive(self)) return;
+    if (st().CardParams.size() >= kUsableBlock) {
+        st().SelectedPresetName = shell::currentResolutionName(st().CardParams);
+        cmdAdjust->setEnabled(!st().SelectedPresetName.isEmpty());
+    }
+    for (int i = 0; i < cboPresets->count(); ++i) {
+        if (cboPresets->itemText(i) == st().SelectedPresetName) {
+            cboPresets->setCurrentIndex(i);
+            st().SelectedPresetIndex = i;
+            break;
+        }
+    }
+}
+
+void frmSettings::cboPresets_Click() {
+    st().SelectedPresetIndex = cboPresets->ListIndex();
+    st().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
+}
+
+void frmSettings::cboPresets_Change() {
+    const int i = cboPresets->ListIndex();
+    st().SelectedPresetName = i >= 0 ? cboPresets->itemText(i) : QString();
+    st().SelectedPresetIndex = i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load
+
+void frmSettings::cmdLoad_Click() {
+    if (!cmdLoad->isEnabled()) return;
+    QPointer<frmSettings> self(this);
+    cmdLoad->setEnabled(false);
+    if (!loadChosenPreset()) return;
+    if (alive(self)) cmdLoad->setEnabled(true);
+}
+
+bool frmSettings::loadChosenPreset() {
+    QPointer<frmSettings> self(this);
+    const int index = cboPresets->ListIndex();
+    st().SelectedPresetIndex = index;
+    st().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
+    const QString name = st().SelectedPresetName;
+
+    // The row and its values are checked before anything is asked or written: a name that is not
+    // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
+    auto refuse = [&](const QString& text) {
+        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
+        return alive(self);
+    };
+    if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
+    if (st().Db == nullptr) return refuse(latin(kMsgDatabaseError).arg(QString()));
+    const auto found = st().Db->findPreset(presetsdb::PresetTable::Defaults, name);
+    if (!found) return refuse(latin(kMsgDatabaseError).arg(found.error()));
+    if (!found->has_value()) return refuse(latin(kMsgNoSuchPreset).arg(name));
+    const LoadBlocksOfRow blocks = loadBlocksOf(**found);
+    if (!blocks.blocks) return refuse(latin(kMsgBadPresetValue).arg(name, blocks.badColumn));
+
+    if (shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
+                           shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
+        return alive(self);
+    if (!alive(self)) return false;
+
+    // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
+    auto goOn = [&] { return alive(self) && st().Connected; };
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    using namespace cardlink::selector;
+
+    st().DevAddr = Digitiser;
+    link.WriteEEBlock(Digitiser, blocks.blocks->digitiser);
+    if (!goOn()) return alive(self);
+    const auto low = dataOf(link.ReadRegisters(st().DevAddr, 62));
+    if (!goOn()) return alive(self);
+    const auto high = dataOf(link.ReadRegisters(st().DevAddr, 8));
+    if (!goOn()) return alive(self);
+    const std::optional<QByteArray> digitiserImage = joinImage(low, 24, high, 2);
+
+    st().DevAddr = Transmitter;
+    link.WriteEEBlock(Transmitter, blocks.blocks->transmitter);
+    if (!goOn()) return alive(self);
+    const auto control = dataOf(link.ReadRegisters(Transmitter, 3));
+    if (!goOn()) return alive(self);
+    const auto timing = dataOf(link.ReadRegisters(Transmitter, 8));
+    if (!goOn()) return alive(self);
+    const std::optional<QByteArray> transmitterImage = joinImage(control, 15, timing, 12);
+
+    // "Load OK" only when both chips read back what was written.
+    const bool ok = digitiserVerified(digitiserImage, blocks.blocks->digitiser) &&
+                    transmitterVerified(transmitterImage, blocks.blocks->transmitter);
+    txtMsg->setText(latin(ok ? kStatusLoadOk : kStatusLoadFailed));
+
+    // The open editors follow the chips (from complete images only), and an open console reloads.
+    if (digitiserImage) refreshOpenWindow(shell::windows::Digitiser, "SetToTable", digitiserImage);
+    if (!alive(self)) return false;
+    if (transmitterImage) refreshOpenWindow(shell::windows::Transmitter, "SetToTable", transmitterImage);
+    if (!alive(self)) return false;
+    refreshOpenWindow(shell::windows::Console, "Form_Load");
+    if (!alive(self)) return false;
+
+    showVerdict(txtMsg->text());
+    return alive(self);
+}
+
+void frmSettings::showVerdict(const QString& text) {
+    QPointer<frmSettings> self(this);
+    txtMsg->setText(text);
+    txtMsg->raise();
+    txtMsg->show();
+    cardlink::waitWithoutUserInput(0);
+    cardlink::pause(kVerdictMs);
+    if (alive(self)) txtMsg->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adjustments, Remove, refreshes
+
+void frmSettings::cmdAdjust_Click() {
+    st().SelectedPresetIndex = cboPresets->ListIndex();
+    st().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
+    // Without a console registered nothing opens.
+    shell::windowRegistry().show(latin(shell::windows::Console));
+}
+
+void frmSettings::cmdRemove_Click() {
+    // The button is shown only after the service access code; the handler asks for it too.
+    if (!m_serviceCodeEntered) return;
+    int i = cboPresets->ListIndex();
+    if (i < 0) {
+        for (int k = 0; k < cboPresets->count(); ++k) {
+            if (cboPresets->itemText(k) == cboPresets->text()) {
+                cboPresets->setCurrentIndex(k);
+                cboPresets_Click();
+                i = k;
+                break;
+            }
+        }
+    }
+    if (i == 0 || i < 0) {
+        shell::showMessage(latin(i == 0 ? kMsgCantDelete : kMsgNoRowSelected), shell::MsgButtons::OkCancel,
+                           {}, shell::MsgIcon::None, this);
+        return;
+    }
+    QPointer<frmSettings> self(this);
+    const QString name = cboPresets->text();
+    if (shell::showMessage(latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {},
+                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes) {
+        if (alive(self)) mnuRefresh_Click();
+        return;
+    }
+    if (!alive(self) || st().Db == nullptr) return;
+    // Both tables in one transaction: a failure leaves both as they were.
+    const auto removed = st().Db->removePreset(name);
+    if (!removed) {
+        shell::showMessage(latin(kMsgDatabaseError).arg(removed.error()), shell::MsgButtons::OkCancel,
+                           st().AppTitle, shell::MsgIcon::None, this);
+        return;
+    }
+    if (*removed == presetsdb::RemoveOutcome::NotFound) return;
+    mnuRefresh_Click();
+}
+
+void frmSettings::mnuRefresh_Click() {
+    const int p = cboPresets->ListIndex();
+    toolbarRefresh();
+    cboPresets->setText(p >= 0 && p < cboPresets->count() ? cboPresets->itemText(p) : QString());
+}
+
+void frmSettings::toolbarRefresh() {
+    // Emptied without a Change: the text goes with the entries, and none is selected afterwards.
+    cboPresets->clear();
+    cboPresets->setEditText(QString());
+    fillList();
+}
+
+void frmSettings::Toolbar1_ButtonClick(const QString& key) {
+    if (key == latin(kKeyExit))
+        close();
+    else if (key == latin(kKeyPrint))
+        print_Resolution_LS();
+    else if (key == latin(kKeyRefresh))
+        toolbarRefresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // The window's cancel button.
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                cmdClose->click();
+                return true;
+            }
+            // The shortcuts are taken here, once: a key a control leaves would come by again on its
+            // way up to the window.
+            if (Form_KeyDown(key->key(), key->modifiers())) return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
+    // Ctrl and Shift held; Alt is not looked at.
+    if (!shift.testFlag(Qt::ControlModifier) || !shift.testFlag(Qt::ShiftModifier)) return false;
+    switch (keyCode) {
+    case Qt::Key_P:
+        print_Resolution_LS();
+        return true;
+    case Qt::Key_K:
+        print_Resolution_LSK();
+        return true;
+    case Qt::Key_E:
+        askAccessCode();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void frmSettings::askAccessCode() {
+    const auto answer =
+        shell::showInput(latin(kPasswordPrompt), st().AppTitle, {}, shell::InputEcho::Masked, this);
+    if (answer && !answer->isEmpty() &&
+        shell::accessCodeMatches(*answer, shell::SettingsStore().accessCodeHash(QStringLiteral("Service")))) {
+        m_serviceCodeEntered = true;
+        cmdRemove->show();
+    }
+    cardlink::pause(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void frmSettings::print_Resolution_LS() {
+    printTable(presetsdb::PresetTable::Defaults, latin(kTitleDefaults));
+}
+
+void frmSettings::print_Resolution_LSK() {
+    printTable(presetsdb::PresetTable::Customer, latin(kTitleCustomer));
+}
+
+void frmSettings::printTable(presetsdb::PresetTable table, const QString& title) {
+    const std::unique_ptr<QPrinter> printer = choosePrinter(this);
+    if (!printer) return;
+    auto fail = [this](const QString& text) {
+        shell::showMessage(text, shell::MsgButtons::OkCancel, st().AppTitle, shell::MsgIcon::None, this);
+    };
+    if (st().Db == nullptr) return;
+    const auto rows = st().Db->printRows(table);
+    if (!rows) {
+        fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
+        return;
+    }
+    if (printPages(*printer, presetTablePages(title, *rows)) == PrintOutcome::PrinterFailed)
+        fail(latin(kMsgPrinterUnabled));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close
+
+void frmSettings::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (m_unloaded) return;
+    m_unloaded = true;
+    const QPoint at = controls::pixelsToTwips(pos());
+    shell::SettingsStore().storeWindowPosition(latin(kName), {at.x(), at.y()});
+    GridRecordset.reset();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace presets

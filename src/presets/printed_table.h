@@ -1,0 +1,57 @@
+#pragma once
+
+// The printed tables of presets as text laid out on pages, and the printer they go to.
+//
+// A page is a list of lines; a line is a list of items, each printed at its own horizontal position
+// in twips from the left edge of the printable area, or right after the item before it. Pages are
+// landscape and hold up to 40 presets.
+
+#include "preset_row.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace presets {
+
+inline constexpr int kRowsPerPage = 40;
+// The print position that means "right after the item before".
+inline constexpr int kAfterPrevious = -1;
+
+struct PrintItem {
+    int x = kAfterPrevious; // twips
+    QString text;
+};
+using PrintLine = QList<PrintItem>;
+using PrintPage = QList<PrintLine>;
+
+// The pages of one table: per page an empty line, the title with the page number, an empty line,
+// the headings, an empty line and up to 40 preset lines. A row whose Mark is neither Null nor empty
+// shows its digitiser values and " Marked as Deleted" in place of its transmitter values. A register
+// column without a value prints as "-". No rows, no pages.
+QList<PrintPage> presetTablePages(const QString& title, const QList<presetsdb::PresetRow>& rows);
+
+// Whether the system has a printer at all.
+bool printerInstalled();
+
+// A landscape printer chosen in the printer dialog; nothing when the user cancels it.
+std::unique_ptr<QPrinter> choosePrinter(QWidget* parent);
+
+enum class PrintOutcome { Printed, PrinterFailed };
+// Prints the pages as one job, one sheet per page. A printer that fails ends the job (nothing more
+// is sent) and gives PrinterFailed.
+PrintOutcome printPages(QPrinter& printer, const QList<PrintPage>& pages);
+
+// The test side: the next printer dialog is not shown; the job goes to the PDF file at pdfPath, or
+// nothing stands for Cancel.
+namespace printing {
+void answerNextPrinter(std::optional<QString> pdfPath);
+void clear();
+} // namespace printing
+
+} // namespace presets

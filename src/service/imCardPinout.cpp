@@ -1,0 +1,93 @@
+#include "imCardPinout.h"
+
+#include "twips.h"
+#include "window_print.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+
+namespace service {
+
+namespace {
+// The inner area as designed, in twips.
+constexpr QSize kClientSize{4950, 4935};
+constexpr double kStep = 0.2;
+constexpr double kLowestHeight = 5500;
+} // namespace
+
+std::optional<QSizeF> zoomedIn(QSizeF outer, double screenHeight) {
+    const auto height = static_cast<float>(kStep * outer.height() + outer.height());
+    if (!(height < screenHeight)) return std::nullopt;
+    return QSizeF(static_cast<float>(kStep * outer.width() + outer.width()), height);
+}
+
+std::optional<QSizeF> zoomedOut(QSizeF outer) {
+    const double height = outer.height() - kStep * outer.height();
+    if (!(height > kLowestHeight)) return std::nullopt;
+    return QSizeF(static_cast<float>(outer.width() - kStep * outer.width()), static_cast<float>(height));
+}
+
+imCardPinout::imCardPinout(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QStringLiteral("Pinout"));
+    QMenu* zoom = menuBar()->addMenu(QStringLiteral("&Zoom"));
+    zoom->setObjectName(QStringLiteral("mnuZoom"));
+    QAction* in = zoom->addAction(QStringLiteral("+"));
+    in->setObjectName(QStringLiteral("mnuIncreise"));
+    connect(in, &QAction::triggered, this, &imCardPinout::mnuIncreise_Click);
+    QAction* out = zoom->addAction(QStringLiteral("_"));
+    out->setObjectName(QStringLiteral("mnuDecreise"));
+    connect(out, &QAction::triggered, this, &imCardPinout::mnuDecreise_Click);
+    QAction* print = menuBar()->addAction(QStringLiteral("&Print"));
+    print->setObjectName(QStringLiteral("mnuPrintPinout"));
+    connect(print, &QAction::triggered, this, &imCardPinout::mnuPrintPinout_Click);
+    QAction* close = menuBar()->addAction(QStringLiteral("&Close"));
+    close->setObjectName(QStringLiteral("mnuClosePinout"));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    resize(controls::twipsToPixels(kClientSize) + QSize(0, menuBar()->sizeHint().height()));
+}
+
+void imCardPinout::setPicture(const QPixmap& picture) {
+    m_picture = picture;
+    update();
+}
+
+void imCardPinout::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (!m_picture.isNull()) p.drawPixmap(centralWidget()->geometry().topLeft(), m_picture);
+}
+
+void imCardPinout::setOuterSize(QSizeF twips) {
+    const QSize frame = frameGeometry().size() - size();
+    const QSize outer(controls::twipsToPixels(static_cast<int>(std::lround(twips.width()))),
+                      controls::twipsToPixels(static_cast<int>(std::lround(twips.height()))));
+    resize(outer - frame);
+}
+
+void imCardPinout::mnuIncreise_Click() {
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const double screenHeight = controls::pixelsToTwips(screen->geometry().height());
+    const QSize outer = controls::pixelsToTwips(frameGeometry().size());
+    if (const auto next = zoomedIn(QSizeF(outer), screenHeight)) setOuterSize(*next);
+}
+
+void imCardPinout::mnuDecreise_Click() {
+    const QSize outer = controls::pixelsToTwips(frameGeometry().size());
+    if (const auto next = zoomedOut(QSizeF(outer))) setOuterSize(*next);
+}
+
+void imCardPinout::mnuPrintPinout_Click() {
+    PrintWindowImage(this, QString::fromLatin1(kPinoutPrintError));
+}
+
+} // namespace service

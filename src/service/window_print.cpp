@@ -1,0 +1,108 @@
+#include "window_print.h"
+
+#include "dialogs.h"
+#include "module_state.h"
+#include "twips.h"
+
+#include <QList>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+#include <cfenv>
+#include <cmath>
+
+namespace service {
+
+namespace {
+
+QList<std::optional<QString>>& answers() {
+    static QList<std::optional<QString>> queue;
+    return queue;
+}
+
+// Round half to even.
+double roundEven(double v) {
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(v);
+    std::fesetround(saved);
+    return r;
+}
+
+// Shows the printer dialog, or takes the answer a test gave ahead. False for Cancel.
+bool askPrinter(QPrinter& printer, QWidget* window) {
+    if (!answers().isEmpty()) {
+        const std::optional<QString> answer = answers().takeFirst();
+        if (!answer) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*answer);
+        return true;
+    }
+    QPrintDialog dialog(&printer, window);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void reportError(const QString& text, QWidget* window) {
+    shell::showMessage(text, shell::MsgButtons::OkCancel, cardlink::state().AppTitle,
+                       shell::MsgIcon::Critical, window);
+}
+
+} // namespace
+
+QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth) {
+    double w = windowWidth;
+    double h = windowHeight;
+    if (pageWidth < windowWidth) {
+        w = pageWidth;
+        h = pageWidth / windowWidth * windowHeight;
+    }
+    return {roundEven(w), roundEven(h)};
+}
+
+PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
+    QPointer<QWidget> guard(window);
+    // The picture is taken before the dialog covers anything.
+    const QPixmap image = window->grab();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!askPrinter(printer, window)) return PrintOutcome::Cancelled;
+    QWidget* parent = guard.data();
+    if (image.isNull() || image.width() == 0) {
+        reportError(errorText + QString::number(kErrInvalidPicture) + QStringLiteral(" occurred ") +
+                        QString::fromLatin1(kErrInvalidPictureText),
+                    parent);
+        return PrintOutcome::Failed;
+    }
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        reportError(QString::fromLatin1(kMsgPrinterUnusable), parent);
+        return PrintOutcome::Failed;
+    }
+    // Sizes in twips: the window's image as large as it is on screen, the page's printable width.
+    const QSize windowTwips = controls::pixelsToTwips(image.deviceIndependentSize().toSize());
+    const double pageTwips = printer.pageLayout().paintRect(QPageLayout::Point).width() * 20.0;
+    const QSizeF twips = printedSize(windowTwips.width(), windowTwips.height(), pageTwips);
+    const double perTwip = printer.resolution() / 1440.0;
+    painter.drawPixmap(QRectF(QPointF(0, 0), twips * perTwip), image, QRectF(image.rect()));
+    const bool ended = painter.end();
+    if (!ended || printer.printerState() == QPrinter::Error) {
+        reportError(QString::fromLatin1(kMsgPrinterUnusable), parent);
+        return PrintOutcome::Failed;
+    }
+    return PrintOutcome::Printed;
+}
+
+namespace printing {
+void answerNextPrintDialog(std::optional<QString> pdfPath) {
+    answers().append(std::move(pdfPath));
+}
+void clearAnswers() {
+    answers().clear();
+}
+} // namespace printing
+
+} // namespace service

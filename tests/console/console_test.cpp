@@ -1,0 +1,441 @@
+// The console opened from the main window against the card simulator: DEMO and live loading, the
+// register writes of every bar, Save's customer row and card-memory record, Default's copy and
+// writes, a card that cannot be read, and the test-bar pictures.
+
+#include "console_fixture.h"
+
+#include "frmTest.h"
+#include "frmTestC.h"
+#include "settings_store.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+using namespace consoletest;
+using shell::MsgAnswer;
+using shell::windowRegistry;
+
+TEST_F(ConsoleTest, withoutACardItRunsInDemoModeAndSendsNothing) {
+    startProgram();
+    ASSERT_FALSE(cardlink::state().Connected);
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->windowTitle(), "Adjustment Interface");
+    EXPECT_EQ(part<QLabel>("lblRez")->text(), "DEMO");
+    EXPECT_EQ(part<QLineEdit>("txtSerial")->text(), "XXXXX");
+    EXPECT_FALSE(part<QPushButton>("cmdSave")->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("cmdDefault")->isEnabled());
+    EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{0, 511, 0}));
+    screenshot(c, "console_demo");
+
+    // The bars move; brightness moves the three colour bars.
+    clickArrow("ucScrlR", true);
+    clickArrow("ucScrlBrite", true);
+    clickArrow("ucScrlCoarse", true);
+    EXPECT_EQ(bar("ucScrlR")->Value(), 2);
+    EXPECT_EQ(bar("ucScrlG")->Value(), 1);
+    EXPECT_EQ(bar("ucScrlB")->Value(), 1);
+    EXPECT_EQ(bar("ucScrlCoarse")->Value(), 1);
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_EQ(console::consoleFields().changed(console::Bar::R), 1);
+
+    // Tab from the card serial box passes the disabled Default and Save; Space presses Close.
+    part<QLineEdit>("txtCardSN")->setFocus();
+    QTest::keyClick(part<QLineEdit>("txtCardSN"), Qt::Key_Tab);
+    ASSERT_EQ(c->focusWidget(), part<QPushButton>("cmdClose"));
+    QTest::keyClick(c->focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(console(), nullptr);
+    EXPECT_FALSE(userSetting("frmConsole", "Layout").isEmpty());
+}
+
+TEST_F(ConsoleTest, liveLoadingPlacesTheBarsFromTheCardInsideTheDefaultWindows) {
+    stageDefaultWindow();
+    startConnected();
+    const struct {
+        const char* name;
+        int divisor;
+        int h;
+        std::array<int, 3> coarse; // Min, Max, Value
+        std::array<int, 3> hPoz;
+    } cases[] = {
+        {"inside both windows", 1029, 200, {969, 1095, 60}, {73, 327, 127}},
+        {"low divisor, H far right", 40, 400, {0, 103, 40}, {146, 400, 254}},
+        {"divisor at the top, H left of the window", 4060, 50, {3997, 4095, 63}, {50, 304, 0}},
+        {"divisor on the lower bound", 969, 300, {906, 1032, 63}, {73, 327, 227}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCardDivisor(c.divisor);
+        setCardPosition(c.h % 256, 0x50 + c.h / 256, 0x9A);
+        sim.clearFrames();
+        frmConsole* w = openConsole();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(part<QLabel>("lblRez")->text(), kMode);
+        EXPECT_EQ(bounds("ucScrlCoarse"), c.coarse);
+        EXPECT_EQ(bounds("ucScrlHPoz"), c.hPoz);
+        EXPECT_EQ(bar("ucScrlPhase")->Value(), 16);
+        EXPECT_EQ(bar("ucScrlR")->Value(), 77);
+        EXPECT_EQ(bar("ucScrlG")->Value(), 67);
+        EXPECT_EQ(bar("ucScrlB")->Value(), 57);
+        EXPECT_EQ(bar("ucScrlBrite")->Value(), 67);
+        EXPECT_EQ(bar("ucScrlContrast")->Value(), 154);
+        EXPECT_EQ(bar("ucScrlVPoz")->Value(), 26);
+        EXPECT_EQ(part<QLineEdit>("txtSerial")->text(), "LS042");
+        EXPECT_TRUE(part<QPushButton>("cmdSave")->isEnabled());
+        EXPECT_TRUE(part<QPushButton>("cmdDefault")->isEnabled());
+        const QList<QByteArray> expected{
+            QByteArray("PARR") + bytes({0, 0}), QByteArray("RDEE") + bytes({32, 255}),
+            QByteArray("RDEE") + bytes({96, 254}), QByteArray("RDEE") + bytes({88, 255})};
+        EXPECT_EQ(framesReceived(), expected);
+        if (c.divisor == 1029) screenshot(w, "console_live");
+        w->close();
+        settle();
+    }
+}
+
+TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuses) {
+    stage(QStringLiteral("DELETE FROM tblDefValues WHERE Name = '%1'").arg(kMode));
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    // From the design windows (coarse 0..15, H 0..511) around the card's 1029 and 200.
+    EXPECT_EQ(bounds("ucScrlCoarse"), (std::array<int, 3>{966, 1092, 63}));
+    EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{0, 511, 200}));
+    sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    click("cmdDefault");
+    EXPECT_EQ(shell::dialogs::shownMessages().last(),
+              "Unable to change Settings. No data of default resolution.");
+    EXPECT_TRUE(writes().isEmpty());
+}
+
+TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
+    stageDefaultWindow();
+    startConnected();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    clickArrow("ucScrlPhase", true);
+    sim.digitiserRegisters()[0x04] = char(0x40);
+    // As the main window's Connect and the presets list run it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(c, "Form_Load"));
+    EXPECT_EQ(console(), c);
+    EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
+    EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1); // only Save clears it
+}
+
+TEST_F(ConsoleTest, aStoredPositionOutsideTheScreenIsPulledBack) {
+    storeUserSetting("frmConsole", "Layout", "-500,99999");
+    startConnected();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(c->pos().x(), 0);
+    // At least half of the window stays on the screen.
+    EXPECT_NEAR(c->pos().y(), screen.height() - c->frameGeometry().height() / 2, 3); // twips rounding
+}
+
+TEST_F(ConsoleTest, eachArrowStepWritesItsRegistersAtOnce) {
+    stageDefaultWindow();
+    startConnected();
+    const struct {
+        const char* bar;
+        bool right;
+        QList<Write> expected;
+    } cases[] = {
+        {"ucScrlCoarse", true, {dig(0x01, 64), dig(0x02, 96)}}, // 1030
+        {"ucScrlPhase", true, {dig(0x04, 136)}},
+        {"ucScrlR", true, {dig(0x0B, 98)}},
+        {"ucScrlG", false, {dig(0x0C, 122)}},
+        {"ucScrlB", true, {dig(0x0D, 138)}},
+        {"ucScrlContrast", false, {dig(0x08, 102), dig(0x09, 102), dig(0x0A, 102)}},
+        {"ucScrlHPoz", true, {tx(0x32, 201), tx(0x33, 0x50)}}, // 33h's upper bits as read
+        {"ucScrlVPoz", true, {tx(0x34, 27)}},
+        {"ucScrlBrite", true, {dig(0x0B, 98), dig(0x0C, 118), dig(0x0D, 138)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        console::resetConsoleFields();
+        setCardRegisters(); // as before the earlier cases' writes
+        ASSERT_NE(openConsole(), nullptr);
+        sim.clearFrames();
+        clock.clear();
+        clickArrow(c.bar, c.right);
+        EXPECT_EQ(writes(), c.expected);
+        // Each write: 10 ms before sending, 40 ms after; coarse and phase pause 1 ms first.
+        QList<int> pauses;
+        if (QString(c.bar) == "ucScrlCoarse" || QString(c.bar) == "ucScrlPhase") pauses << 1;
+        for (int i = 0; i < c.expected.size(); ++i)
+            pauses << 10 << 40;
+        EXPECT_EQ(clock.pauses(), pauses);
+        console()->close();
+        settle();
+    }
+}
+
+TEST_F(ConsoleTest, aBrightnessStepKeepsEveryColourBarInsideItsRange) {
+    stageDefaultWindow();
+    sim.digitiserRegisters()[0x0B] = char(0);   // red at its Max (127)
+    sim.digitiserRegisters()[0x0C] = char(254); // green at 0
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    ASSERT_EQ(bar("ucScrlR")->Value(), 127);
+    sim.clearFrames();
+    clickArrow("ucScrlBrite", true);
+    clickArrow("ucScrlBrite", false);
+    clickArrow("ucScrlBrite", false);
+    EXPECT_EQ(bar("ucScrlR")->Value(), 125);
+    EXPECT_EQ(bar("ucScrlG")->Value(), 0);
+    EXPECT_EQ(writes(), (QList<Write>{dig(0x0B, 0), dig(0x0C, 252), dig(0x0D, 138), //
+                                      dig(0x0B, 2), dig(0x0C, 254), dig(0x0D, 140), //
+                                      dig(0x0B, 4), dig(0x0C, 254), dig(0x0D, 142)}));
+}
+
+TEST_F(ConsoleTest, aCardThatCannotBeReadLeavesAConsoleThatWritesNothing) {
+    stageDefaultWindow();
+    startConnected();
+    const struct {
+        const char* name;
+        QByteArray request;
+        int replyBytes; // header included
+    } cases[] = {
+        {"no digitiser registers", QByteArray("RDEE") + bytes({32}), 6},
+        {"digitiser reply ending before 0DH", QByteArray("RDEE") + bytes({32}), 6 + 10},
+        {"transmitter reply ending before 34h", QByteArray("RDEE") + bytes({96}), 6 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto armed = std::make_shared<bool>(true);
+        auto connection = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                           [this, c, armed](const cardsim::FrameRecord& f) {
+                                               if (*armed && f.bytes.startsWith(c.request)) {
+                                                   *armed = false;
+                                                   sim.setFault(cardsim::Fault::Short, c.replyBytes, 1);
+                                               }
+                                           });
+        frmConsole* w = openConsole();
+        QObject::disconnect(connection);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(part<QPushButton>("cmdSave")->isEnabled());
+        EXPECT_FALSE(part<QPushButton>("cmdDefault")->isEnabled());
+        sim.clearFrames();
+        clickArrow("ucScrlHPoz", true);
+        clickArrow("ucScrlR", true);
+        clickArrow("ucScrlBrite", false);
+        EXPECT_TRUE(writes().isEmpty());
+        w->close();
+        settle();
+    }
+}
+
+TEST_F(ConsoleTest, saveStoresTheMovedBarsAndCopiesTheWholeRowIntoItsSlot) {
+    stageDefaultWindow();
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    const presetsdb::PresetRow before = customerRow();
+    clickArrow("ucScrlPhase", true); // 04H = 136
+    clickArrow("ucScrlHPoz", true);  // H = 201: 32H = 201, 33H bit 0 clear, bits 7-1 as stored
+    sim.clearFrames();
+
+    // No and Cancel change nothing.
+    for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Cancel}) {
+        shell::dialogs::answerNextMessage(answer);
+        click("cmdSave");
+    }
+    EXPECT_EQ(customerRow().registerValue("04"), before.registerValue("04"));
+    EXPECT_EQ(
+        shell::dialogs::shownMessages(),
+        QStringList(2, QString("Are you sure to change Settings of %1 in the Card Memory?").arg(kMode)));
+
+    shell::dialogs::clear();
+    sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    click("cmdSave");
+    EXPECT_EQ(shell::dialogs::shownMessages().size(), 1); // the question only
+    const presetsdb::PresetRow after = customerRow();
+    EXPECT_EQ(after.registerValue("04"), 136);
+    EXPECT_EQ(after.registerValue("32H"), 201);
+    EXPECT_EQ(after.registerValue("33H"), *before.registerValue("33H") & 0xFE);
+    // The unmoved bars' columns keep their stored values.
+    for (const char* column : {"01", "02", "08", "0BH", "34H"})
+        EXPECT_EQ(after.registerValue(column), before.registerValue(column)) << column;
+    EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 0);
+    EXPECT_EQ(console::consoleFields().changed(console::Bar::HPoz), 0);
+
+    const auto code = cardlink::state().Db->resolutionCode(kMode);
+    ASSERT_TRUE(code.ok() && code->has_value());
+    const int address = 0x2000 + (**code - 16) * 32;
+    QByteArray record;
+    for (const char* column : {"01",  "02",  "03",   "04",  "05",  "06",  "07",  "08",  "09",  "0AH",
+                               "0BH", "0CH", "0DH",  "0EH", "0FH", "10H", "11H", "12H", "13H", "15H",
+                               "08T", "09T", "0AHT", "32H", "33H", "34H", "36H", "37H", "38H", "39H"})
+        record.append(char(*after.registerValue(column)));
+    // The card memory write ends after an idle gap.
+    testsupport::pumpUntil([&] { return framesReceived().size() >= 2; });
+    const QList<QByteArray> frames = framesReceived();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_TRUE(frames[0].startsWith("PARR"));
+    EXPECT_EQ(frames[1], QByteArray("WRDB") + bytes({166, 66, address / 256, address % 256}) + record);
+    EXPECT_EQ(sim.cardMemory().mid(address, 30), record);
+    EXPECT_TRUE(part<QPushButton>("cmdSave")->isEnabled());
+    EXPECT_TRUE(part<QPushButton>("cmdClose")->isEnabled());
+}
+
+TEST_F(ConsoleTest, saveWritesNothingOutsideThePresetArea) {
+    // The mode's resolution code is stored as 5 in its first tblCodesRez row; a later row still names
+    // the mode for its real code, so the card's video is recognised.
+    stageDefaultWindow();
+    {
+        auto db = copy.open();
+        const auto code = db->resolutionCode(kMode);
+        ASSERT_TRUE(code.ok() && code->has_value());
+        const int realCode = **code;
+        db.reset();
+        stage(QStringLiteral("UPDATE tblCodesRez SET CodeRez = 5 WHERE NameRez = '%1'; "
+                             "INSERT INTO tblCodesRez (CodeRez, NameRez) VALUES (%2, '%1');")
+                  .arg(kMode)
+                  .arg(realCode));
+    }
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    const QByteArray memory = sim.cardMemory();
+    sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    click("cmdSave");
+    EXPECT_EQ(shell::dialogs::shownMessages().last(),
+              "Unable to change Settings. No data of current resolution.");
+    EXPECT_EQ(sim.cardMemory(), memory);
+    for (const QByteArray& f : framesReceived())
+        EXPECT_FALSE(f.startsWith("WRDB"));
+    EXPECT_TRUE(part<QPushButton>("cmdSave")->isEnabled());
+}
+
+TEST_F(ConsoleTest, defaultCopiesTheDefaultRowPutsTheBarsThereAndWritesTheTwelveRegisters) {
+    stage(QStringLiteral(
+              "UPDATE tblDefValues SET \"01\" = 50, \"02\" = 160, \"04\" = 64, \"05\" = 5, \"06\" = 6, "
+              "\"08\" = 100, \"09\" = 90, \"0AH\" = 80, \"0BH\" = 100, \"0CH\" = 120, \"0DH\" = 140, "
+              "\"32H\" = 10, \"33H\" = 0, \"34H\" = 30, \"36H\" = 36, \"37H\" = 37, \"38H\" = 0, "
+              "\"39H\" = 3 WHERE Name = '%1'")
+              .arg(kMode));
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    clickArrow("ucScrlPhase", true); // a changed flag that Default keeps
+    sim.clearFrames();
+
+    shell::dialogs::answerNextMessage(MsgAnswer::Cancel);
+    click("cmdDefault");
+    EXPECT_TRUE(writes().isEmpty());
+
+    shell::dialogs::clear();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    click("cmdDefault");
+    EXPECT_EQ(shell::dialogs::shownMessages(),
+              QStringList({QString("You are about to change Settings of %1? ").arg(kMode),
+                           "Settings are changed. To save these Settings click button 'Save'"}));
+    EXPECT_EQ(bounds("ucScrlCoarse"), (std::array<int, 3>{747, 873, 63}));
+    EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{-117, 137, 127}));
+    EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
+    EXPECT_EQ(bar("ucScrlContrast")->Value(), 155);
+    EXPECT_EQ(bar("ucScrlR")->Value(), 77);
+    EXPECT_EQ(bar("ucScrlG")->Value(), 67);
+    EXPECT_EQ(bar("ucScrlB")->Value(), 57);
+    EXPECT_EQ(bar("ucScrlBrite")->Value(), 67);
+    EXPECT_EQ(bar("ucScrlVPoz")->Value(), 30);
+    EXPECT_EQ(writes(), (QList<Write>{dig(0x01, 50), dig(0x02, 160), dig(0x04, 64), dig(0x08, 100),
+                                      dig(0x09, 100), dig(0x0A, 100), dig(0x0B, 100), dig(0x0C, 120),
+                                      dig(0x0D, 140), tx(0x32, 10), tx(0x33, 0x50), tx(0x34, 30)}));
+    const presetsdb::PresetRow row = customerRow();
+    const std::pair<const char*, int> copied[] = {
+        {"01", 50}, {"02", 160}, {"04", 64},   {"05", 5},    {"06", 6},    {"08", 100},
+        {"09", 90}, {"0AH", 80}, {"0BH", 100}, {"0CH", 120}, {"0DH", 140}, {"32H", 10},
+        {"33H", 0}, {"34H", 30}, {"36H", 36},  {"37H", 37},  {"38H", 0},   {"39H", 3}};
+    for (const auto& [column, value] : copied)
+        EXPECT_EQ(row.registerValue(column), value) << column;
+    EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1);
+    EXPECT_TRUE(part<QPushButton>("cmdDefault")->isEnabled());
+}
+
+TEST_F(ConsoleTest, withoutVideoTheConsoleOpenedForTheCardsResolutionIsNeverShown) {
+    sim.config().vPeriodCount = sim.config().hPeriodCount = 0;
+    startConnected();
+    cardlink::state().SelectedPresetName.clear();
+    cardlink::state().DemoMode = 0;
+    EXPECT_EQ(windowRegistry().show(frmConsole::kName), nullptr);
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList({"Video signal is not valid!"}));
+    EXPECT_EQ(console(), nullptr);
+}
+
+TEST_F(ConsoleTest, theTestBarPicturesOpenSwitchAndCloseThePatternWindows) {
+    startProgram();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    const cardlink::ModuleState& st = cardlink::state();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    c->move(0, 0);
+    settle();
+    auto* picSharp = part<QLabel>("picSharp");
+    auto* color = part<QLabel>("impicColor");
+    auto* gray = part<QLabel>("impicGray");
+    auto hover = [c](QWidget* w) { QTest::mouseMove(c->windowHandle(), w->mapTo(c, w->rect().center())); };
+
+    QTest::mouseClick(picSharp, Qt::LeftButton);
+    auto* test = windowRegistry().findAs<shell::frmTest>("frmTest");
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    EXPECT_EQ(st.PhaseBarState, 1);
+    EXPECT_EQ(test->frameGeometry().top(), c->frameGeometry().bottom() + 1); // just below the console
+    EXPECT_EQ(test->frameGeometry().left(), screen.left());
+    EXPECT_EQ(test->frameGeometry().width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+    // The tooltip follows the state at the press, before its click.
+    EXPECT_EQ(picSharp->toolTip(), "Click on it to show 'TEST BAR'");
+
+    hover(color);
+    EXPECT_EQ(color->toolTip(), "Click on it to show 'TEST BAR'");
+    QTest::mouseClick(color, Qt::LeftButton);
+    auto* bars = windowRegistry().findAs<shell::frmTestC>("frmTestC");
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->isVisible());
+    EXPECT_EQ(st.ColorBarState, 1);
+    const QRect placed = bars->frameGeometry();
+    QTest::mouseClick(gray, Qt::LeftButton); // the same window, now gray bars
+    EXPECT_EQ(st.ColorBarState, 11);
+    EXPECT_EQ(bars->frameGeometry(), placed);
+    hover(gray);
+    EXPECT_EQ(gray->toolTip(), "Click on it to close 'TEST BAR'");
+    hover(color);
+    EXPECT_EQ(color->toolTip(), "Click on it to close 'TEST BAR'");
+    QTest::mouseClick(color, Qt::LeftButton);
+    EXPECT_EQ(st.ColorBarState, 1);
+    QTest::mouseClick(color, Qt::LeftButton); // the colour bars' own picture closes them
+    settle();
+    EXPECT_FALSE(windowRegistry().isLoaded("frmTestC"));
+    EXPECT_EQ(st.ColorBarState, 0);
+    QTest::mouseClick(gray, Qt::LeftButton);
+    EXPECT_EQ(st.ColorBarState, 11);
+
+    // Closing the console closes what it shows.
+    click("cmdClose");
+    settle();
+    EXPECT_FALSE(windowRegistry().isLoaded("frmTestC"));
+    EXPECT_FALSE(windowRegistry().isLoaded("frmTest") && windowRegistry().find("frmTest")->isVisible());
+    EXPECT_EQ(st.PhaseBarState, 0);
+    EXPECT_EQ(st.ColorBarState, 0);
+}
+
+TEST_F(ConsoleTest, thePatternGoesAboveAConsoleWithoutRoomBelowAndAClickClosesIt) {
+    startProgram();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    c->move(0, screen.bottom() - c->frameGeometry().height() - 10);
+    settle();
+    QTest::mouseClick(part<QLabel>("picSharp"), Qt::LeftButton);
+    auto* test = windowRegistry().findAs<shell::frmTest>("frmTest");
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->frameGeometry().bottom() + 1, c->frameGeometry().top());
+    QTest::mouseClick(part<QLabel>("picSharp"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(windowRegistry().isLoaded("frmTest"));
+    EXPECT_EQ(cardlink::state().PhaseBarState, 0);
+}

@@ -1,0 +1,156 @@
+// Holds the console's value-bar arrows in real time against the card simulator and prints, per bar,
+// how many steps reached the card, the time between steps beyond the bar's 200 ms repeat and the
+// step's own pauses (the overhead of a step), and the longest pause in the window's repainting (it is
+// asked to repaint every 20 ms).
+//
+//   build/tests/console/trivelm-console-timing [seconds per bar, default 3]
+
+#include "card_simulator.h"
+#include "device_link.h"
+#include "frmConsole.h"
+#include "link_clock.h"
+#include "module_state.h"
+#include "serial_transport.h"
+#include "ucScrollChange.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+constexpr int kRepeatMs = 200;          // a held arrow's step after the previous step's handler returned
+constexpr int kWritePausesMs = 10 + 40; // one register write
+
+class PaintWatch : public QObject {
+public:
+    QElapsedTimer clock;
+    QList<qint64> paints;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paints << clock.elapsed();
+        return false;
+    }
+};
+
+qint64 largestGap(QList<qint64> times) {
+    std::sort(times.begin(), times.end());
+    qint64 gap = 0;
+    for (int i = 1; i < times.size(); ++i)
+        gap = std::max(gap, times[i] - times[i - 1]);
+    return gap;
+}
+
+struct HeldBar {
+    const char* name;
+    int selector;
+    int firstRegister; // the register a step writes first
+    int writes;        // register writes per step
+    int pauseFirstMs;  // the step's own pause before writing
+};
+
+void measure(const HeldBar& held, cardsim::CardSimulator& sim, console::frmConsole& console, int seconds) {
+    auto* bar = console.findChild<ucScrollChange*>(QString::fromLatin1(held.name));
+    auto* arrow = bar->findChild<QLabel*>(QStringLiteral("imRite"));
+    sim.clearFrames();
+    PaintWatch watch;
+    watch.clock.start();
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, [&] { console.update(); });
+    console.installEventFilter(&watch);
+    repaint.start(20);
+    QTest::mousePress(arrow, Qt::LeftButton);
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::mouseRelease(arrow, Qt::LeftButton);
+    repaint.stop();
+    console.removeEventFilter(&watch);
+    cardlink::waitWithoutUserInput(300);
+
+    QList<qint64> steps;
+    QList<qint64> inStep; // from one write of a step to the next: 40 ms after, 10 ms before, and overhead
+    const QByteArray first = QByteArray("WREE") + char(held.selector) + char(held.firstRegister);
+    qint64 previous = -1;
+    for (const cardsim::FrameRecord& f : sim.frames()) {
+        if (f.bytes.size() != 7 || !f.bytes.startsWith("WREE")) continue;
+        if (f.bytes.startsWith(first))
+            steps << f.atMs;
+        else if (previous >= 0)
+            inStep << f.atMs - previous;
+        previous = f.atMs;
+    }
+    // The first repeat comes 600 ms after the press; the steady pace follows from the second step on.
+    double period = 0;
+    if (steps.size() > 2) period = double(steps.last() - steps[1]) / double(steps.size() - 2);
+    const double own = kRepeatMs + held.pauseFirstMs + held.writes * kWritePausesMs;
+    std::printf("%s held right (%d write%s per step):\n", held.name, held.writes, held.writes > 1 ? "s" : "");
+    std::printf("  steps on the card: %lld in %d s (%.2f per s)\n", static_cast<long long>(steps.size()),
+                seconds, double(steps.size()) / seconds);
+    std::printf("  time between steps: %.1f ms = %.0f ms repeat and pauses + %.2f ms overhead\n", period, own,
+                period - own);
+    if (!inStep.isEmpty()) {
+        const double mean = double(std::accumulate(inStep.begin(), inStep.end(), qint64(0))) / inStep.size();
+        std::printf("  from one write of a step to the next: %.2f ms = %d ms pauses + %.2f ms overhead\n",
+                    mean, kWritePausesMs, mean - kWritePausesMs);
+    }
+    std::printf("  repaints: %lld, longest gap %lld ms\n", static_cast<long long>(watch.paints.size()),
+                static_cast<long long>(largestGap(watch.paints)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Settings of its own: the user's real settings are never read or written.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+
+    cardsim::CardSimulator sim;
+    if (!sim.start()) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+        return 1;
+    }
+    cardlink::QSerialPortTransport transport;
+    transport.setDevice(sim.devicePath());
+    cardlink::RealClock clock;
+    cardlink::DeviceLink link(transport, clock);
+    cardlink::setDeviceLink(&link);
+    cardlink::ModuleState& st = cardlink::state();
+    st.Connected = true;
+    // A console opened for a named resolution: live, its ranges from the card alone.
+    st.SelectedPresetName = QStringLiteral("1024x768x60");
+    st.DemoMode = 0;
+    QByteArray chip = sim.digitiserRegisters();
+    chip[0x04] = 0; // phase with room to step up
+    chip[0x08] = chip[0x09] = chip[0x0A] = char(255);
+    sim.digitiserRegisters() = chip;
+
+    console::frmConsole console;
+    console.Form_Load();
+    console.show();
+    cardlink::waitWithoutUserInput(200);
+    if (console::consoleFields().Active == 0) {
+        std::fprintf(stderr, "the console did not go live\n");
+        return 1;
+    }
+    const HeldBar bars[] = {
+        {"ucScrlPhase", 32, 0x04, 1, 1},
+        {"ucScrlHPoz", 96, 0x32, 2, 0},
+        {"ucScrlContrast", 32, 0x08, 3, 0},
+    };
+    for (const HeldBar& held : bars)
+        measure(held, sim, console, seconds);
+
+    cardlink::setDeviceLink(nullptr);
+    return 0;
+}

@@ -1,0 +1,111 @@
+// The card-memory dump: the preset area after a preset loading, failed reads, and no card.
+
+#include "presets_fixture.h"
+
+#include "card_preset_area.h"
+#include "frmReadEEPresets.h"
+#include "frmWait.h"
+
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QTableWidget>
+
+namespace presetstest {
+
+class PresetDumpTest : public PresetsTest {
+protected:
+    presets::frmReadEEPresets* openDump(const QString& page, bool connected) {
+        cardlink::state().Connected = connected;
+        cardlink::state().AutoPresetPage = page;
+        shell::showWaitWindow()->ProgBar()->setMaximum(32);
+        auto* dump = qobject_cast<presets::frmReadEEPresets*>(
+            shell::windowRegistry().show(QStringLiteral("frmReadEEPresets")));
+        EXPECT_NE(dump, nullptr);
+        return dump;
+    }
+    static QString cell(presets::frmReadEEPresets* dump, int row, int column) {
+        const QTableWidgetItem* item = dump->grTable()->item(row, column);
+        return item == nullptr ? QString() : item->text();
+    }
+    static QByteArray rddb(int address) {
+        return QByteArray("RDDB") + char(166) + char(66) + char(address / 256) + char(address % 256);
+    }
+};
+
+TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
+    // The main window's Load Auto Presets fills the area from the database.
+    const auto rates = db->readBorderLists();
+    ASSERT_TRUE(rates);
+    const cardlink::PresetAreaPlan plan =
+        cardlink::planPresetArea(rates->vGroups, [&](int rate) { return db->presetsOfRate(rate); });
+    ASSERT_TRUE(plan.ok());
+    cardlink::state().Connected = true;
+    clock.pauseScale = 0.05; // a memory write ends when the card's input falls silent
+    ASSERT_EQ(cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }),
+              cardlink::PresetAreaEnding::Loaded);
+    clock.pauseScale = 0;
+    sim.clearFrames();
+
+    auto* dump = openDump(QStringLiteral("&H20"), true);
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(dump->windowTitle(), "Read Memory");
+    QTableWidget* grid = dump->grTable();
+    ASSERT_EQ(grid->rowCount(), 32);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Address");
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "00");
+    EXPECT_EQ(grid->horizontalHeaderItem(32)->text(), "1F");
+    EXPECT_EQ(cell(dump, 0, 0), "2000");
+    EXPECT_EQ(cell(dump, 31, 0), "23E0");
+    const QByteArray& memory = sim.cardMemory();
+    bool someRecord = false;
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32; ++c) {
+            const int value = static_cast<quint8>(memory.at(0x2000 + r * 32 + c));
+            someRecord = someRecord || value != 0;
+            ASSERT_EQ(cell(dump, r, c + 1), QString::number(value)) << r << " " << c;
+        }
+    EXPECT_TRUE(someRecord);
+    const QList<QByteArray> frames = this->frames();
+    ASSERT_EQ(frames.size(), 64);
+    EXPECT_EQ(frames[0], rddb(0x2000));
+    EXPECT_EQ(frames[1], rddb(0x2010));
+    EXPECT_EQ(frames[63], rddb(0x23F0));
+    EXPECT_EQ(shell::waitWindow()->ProgBar()->value(), 32);
+    screenshot(dump, QStringLiteral("frmReadEEPresets.png"));
+}
+
+TEST_F(PresetDumpTest, aFailedOrShortReadShowsItsCellsAsNotRead) {
+    sim.cardMemory()[0x0010] = char(255);
+    // The second read of row 1 goes unanswered, the first of row 2 brings 10 data bytes.
+    int reads = 0;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim, [&](const cardsim::FrameRecord& f) {
+        if (!f.bytes.startsWith("RDDB")) return;
+        ++reads;
+        if (reads == 2) sim.setFault(cardsim::Fault::Silence, 0, 1);
+        if (reads == 3) sim.setFault(cardsim::Fault::Short, 16, 1);
+    });
+    auto* dump = openDump(QStringLiteral("0"), true);
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(cell(dump, 0, 0), "0");
+    EXPECT_EQ(cell(dump, 1, 0), "20");
+    EXPECT_EQ(cell(dump, 0, 1), "0");
+    for (int c = 17; c <= 32; ++c)
+        EXPECT_EQ(cell(dump, 0, c), "--") << c;
+    EXPECT_EQ(cell(dump, 1, 10), "0");
+    EXPECT_EQ(cell(dump, 1, 11), "--");
+    EXPECT_EQ(cell(dump, 31, 0), "3E0");
+}
+
+TEST_F(PresetDumpTest, withoutACardOrBeyondThePresetAreaNothingIsRead) {
+    for (const auto& [page, connected] : {std::pair{"&H20", false}, std::pair{"&H3F", true}}) {
+        auto* dump = openDump(QString::fromLatin1(page), connected);
+        ASSERT_NE(dump, nullptr);
+        EXPECT_EQ(dump->grTable()->rowCount(), 1);
+        EXPECT_EQ(dump->grTable()->horizontalHeaderItem(32)->text(), "1F");
+        EXPECT_TRUE(frames().isEmpty());
+        dump->close();
+        settle();
+    }
+}
+
+} // namespace presetstest

@@ -1,0 +1,156 @@
+#pragma once
+
+// The presets list against the card simulator, with a writable copy of the built presets database as
+// the program's open database and this test's own service access code.
+
+#include "card_simulator.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmSettings.h"
+#include "module_state.h"
+#include "presets_database.h"
+#include "presets_windows.h"
+#include "presetsdb_fixture.h"
+#include "printed_table.h"
+#include "settings_store.h"
+#include "test_support.h"
+#include "text_combo_box.h"
+#include "window_registry.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace presetstest {
+
+inline constexpr char kServiceCode[] = "KILO42";
+
+// A clock that lets a test look at the window at every pause.
+class WatchedClock : public cardlink::RecordingClock {
+public:
+    std::function<void(int)> onPause;
+    void pause(int ms) override {
+        if (onPause) onPause(ms);
+        RecordingClock::pause(ms);
+    }
+};
+
+class PresetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cardlink::resetState();
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(true);
+        presets::printing::clear();
+        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        transport.setDevice(sim.devicePath());
+        clock.timerScale = 0.25;
+        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
+        cardlink::setDeviceLink(link.get());
+        db = copy.open();
+        ASSERT_NE(db, nullptr);
+        cardlink::state().Db = db.get();
+        cardlink::state().AppTitle = QStringLiteral("Trivelm");
+        const QByteArray salt = "5e1d";
+        shell::SettingsStore().setValue(
+            QStringLiteral("AccessCodes"), QStringLiteral("Service"),
+            QString::fromLatin1(
+                salt + ':' +
+                QCryptographicHash::hash(salt + kServiceCode, QCryptographicHash::Sha256).toHex()));
+        presets::registerPresetsWindows();
+    }
+
+    void TearDown() override {
+        shell::windowRegistry().closeAll();
+        settle();
+        cardlink::state().Db = nullptr;
+        cardlink::setDeviceLink(nullptr);
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(false);
+        presets::printing::clear();
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // Opens the list as the main window's menu does, with or without a card.
+    presets::frmSettings* openList(bool connected) {
+        cardlink::state().Connected = connected;
+        list =
+            qobject_cast<presets::frmSettings*>(shell::windowRegistry().show(QStringLiteral("frmSettings")));
+        EXPECT_NE(list, nullptr);
+        list->readCardOnOpening();
+        return list;
+    }
+
+    template <typename T> T* child(const char* name) {
+        T* found = list->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    TextComboBox* combo() { return child<TextComboBox>("cboPresets"); }
+    QStringList entries() {
+        QStringList names;
+        for (int i = 0; i < combo()->count(); ++i)
+            names << combo()->itemText(i);
+        return names;
+    }
+
+    // Picks entry k of the list as a user does: Down from the top of the list.
+    void pick(int k) {
+        combo()->setFocus();
+        while (combo()->ListIndex() > k)
+            QTest::keyClick(combo(), Qt::Key_Up);
+        while (combo()->ListIndex() < k)
+            QTest::keyClick(combo(), Qt::Key_Down);
+        ASSERT_EQ(combo()->ListIndex(), k);
+    }
+    // Types a text over the box's text.
+    void typeIntoBox(const QString& text) {
+        combo()->setFocus();
+        combo()->lineEdit()->selectAll();
+        QTest::keyClick(combo()->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(combo()->lineEdit(), text);
+    }
+
+    // Ctrl+Shift+E and the code typed into the prompt.
+    void enterAccessCode(const QString& code) {
+        shell::dialogs::answerNextInput(code);
+        QTest::keyClick(combo(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // Every frame the card received, oldest first.
+    QList<QByteArray> frames() const {
+        QList<QByteArray> list;
+        for (const cardsim::FrameRecord& f : sim.frames())
+            if (!f.dropped) list << f.bytes;
+        return list;
+    }
+
+    void screenshot(QWidget* window, const QString& name) {
+        const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(dir.filePath(name)));
+    }
+
+    cardsim::CardSimulator sim;
+    cardlink::QSerialPortTransport transport;
+    WatchedClock clock;
+    std::unique_ptr<cardlink::DeviceLink> link;
+    presetsdb_test::DatabaseCopy copy;
+    std::unique_ptr<presetsdb::Database> db;
+    QPointer<presets::frmSettings> list;
+};
+
+} // namespace presetstest
