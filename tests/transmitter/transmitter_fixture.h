@@ -4,6 +4,7 @@
 // received, and a fixture that opens the editor through the window registry as the main window does.
 
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmTransmitter.h"
@@ -41,6 +42,7 @@ using namespace transmitter;
 using cardsim::Fault;
 using testsupport::bytes;
 using testsupport::pumpUntil;
+using testsupport::WatchedClock;
 
 // A chip with something in every register of both banks: registers 00h-0Eh, then 32h-3Dh.
 inline QByteArray bankA() {
@@ -64,16 +66,6 @@ inline QByteArray rdee(int second) {
 inline QByteArray wree(int reg, int value) {
     return QByteArray("WREE") + bytes({96, reg, value});
 }
-
-// A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
 
 class TransmitterEditorTest : public ::testing::Test {
 protected:
@@ -193,14 +185,7 @@ protected:
 
     // The card answers the next request that starts with `request` with a fault.
     void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
-        auto armed = std::make_shared<bool>(true);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                             if (*armed && f.bytes.startsWith(request)) {
-                                 *armed = false;
-                                 sim.setFault(fault, param, 1);
-                             }
-                         });
+        testsupport::faultOnRequest(sim, request, fault, param);
     }
 
     cardsim::CardSimulator sim;
