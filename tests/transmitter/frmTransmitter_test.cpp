@@ -184,7 +184,18 @@ TEST_F(TransmitterEditorTest, readKeepsTheBoxAndButtonsDisabledUntilItEnds) {
 TEST_F(TransmitterEditorTest, loadWritesTheBlockAndVerifiesTheReadBack) {
     open(true);
     startRecording();
+    // While the block goes out, nothing of the window can start another exchange or change the box.
+    QStringList whileWriting;
+    clock.onPause = [&](int ms) {
+        if (ms != 800) return;
+        whileWriting << text("cmdLoad");
+        for (const char* name : {"cmdLoad", "cmdRead", "ChkChange"})
+            if (child<QWidget>(name)->isEnabled()) whileWriting << name;
+        for (const char* name : {"mnuLoad", "mnuRead"})
+            if (editor->findChild<QAction*>(name)->isEnabled()) whileWriting << name;
+    };
     QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
+    EXPECT_EQ(whileWriting, QStringList{"Loading"});
 
     const QByteArray block = bytes({0xBF, 0xB5, 0x5E, 0xC8, 0xF1, 0x23, 0x77, 0x00, 0x05, 0x00, 0x06});
     EXPECT_EQ(frames(),
