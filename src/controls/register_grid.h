@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces every register editor's tab is made of: a grid with the columns "Address", "Name",
+// What every register editor's tab is made of: a grid with the columns "Address", "Name",
 // "Value" and "Control", and in each Value cell a bit-field row whose bits are shown, clickable or
 // marked read-only as the row's looks say.
 

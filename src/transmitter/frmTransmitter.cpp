@@ -46,7 +46,6 @@ constexpr int kMargin = 240;
 constexpr int kFontHeight = 165; // the design's 8-point face
 
 // Rows the handlers address by their register.
-constexpr int kRow08 = 8;
 constexpr int kRow09 = 15;
 constexpr int kRowMsel = 16;
 constexpr int kRow0A = 21;
@@ -196,7 +195,6 @@ void frmTransmitter::setCardControlsEnabled(bool enabled) {
 
 void frmTransmitter::cmdRead_Click() {
     QPointer<frmTransmitter> self(this);
-    const bool saved = m_loadOnChange;
     m_loadOnChange = false;
     setCardControlsEnabled(false);
     cardlink::state().DevAddr = kSelector;
@@ -211,12 +209,12 @@ void frmTransmitter::cmdRead_Click() {
                                kReadStatusMs) ||
         !alive(self))
         return;
-    m_loadOnChange = saved;
+    // The box, which could not change meanwhile, says again whether edits are written.
+    m_loadOnChange = ChkChange->isChecked();
 }
 
 void frmTransmitter::cmdLoad_Click() {
     QPointer<frmTransmitter> self(this);
-    const bool saved = m_loadOnChange;
     m_loadOnChange = false;
     setCardControlsEnabled(false);
     cmdLoad->setText(QStringLiteral("Loading"));
@@ -244,7 +242,7 @@ void frmTransmitter::cmdLoad_Click() {
     setCardControlsEnabled(true);
     mnuLoad->setEnabled(true);
     mnuRead->setEnabled(true);
-    m_loadOnChange = saved;
+    m_loadOnChange = ChkChange->isChecked();
 }
 
 void frmTransmitter::ChkChange_Click(bool ticked) {
