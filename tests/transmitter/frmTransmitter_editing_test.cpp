@@ -72,10 +72,13 @@ TEST_F(TransmitterEditingTest, theMselComboWritesOnAChoiceFromItsListNeverOnTypi
     QTest::keyClicks(combo->lineEdit(), "9");
     EXPECT_EQ(value(16), 0x30);
     EXPECT_EQ(value(15), 0xB1);
-    // Leaving the box and coming back writes nothing either.
+    // Leaving the box writes nothing either.
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
     child<QCheckBox>("ChkChange")->setFocus();
-    combo->lineEdit()->setFocus();
+    EXPECT_FALSE(combo->hasFocus());
     EXPECT_TRUE(frames().isEmpty());
+    combo->lineEdit()->setFocus();
 
     // A choice from the list: Down picks the entry after the one chosen last ("0").
     QTest::keyClick(combo->lineEdit(), Qt::Key_Down);

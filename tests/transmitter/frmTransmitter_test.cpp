@@ -125,6 +125,16 @@ TEST_F(TransmitterEditorTest, opensWithACardAndDecodesBothBanksIntoEveryRow) {
     EXPECT_FALSE(clock.pauses().contains(kReadStatus)); // no status text on opening
     EXPECT_TRUE(child<QPushButton>("cmdRead")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
+
+    // From Read, Tab reaches the box and Space ticks it.
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    child<QPushButton>("cmdRead")->setFocus();
+    QTest::keyClick(child<QPushButton>("cmdRead"), Qt::Key_Tab);
+    ASSERT_TRUE(child<QCheckBox>("ChkChange")->hasFocus());
+    QTest::keyClick(child<QCheckBox>("ChkChange"), Qt::Key_Space);
+    EXPECT_TRUE(editor->LoadOnChange());
+    EXPECT_FALSE(child<QPushButton>("cmdLoad")->isEnabled());
 }
 
 TEST_F(TransmitterEditorTest, readTakesOnlyCompleteBanksAndSaysSo) {
