@@ -1,6 +1,9 @@
+#include "card_memory_windows.h"
 #include "digitiser_windows.h"
 #include "frmConsole.h"
+#include "monitor_windows.h"
 #include "presets_windows.h"
+#include "old_laser_window.h"
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
@@ -19,6 +22,9 @@ void registerWindows(shell::WindowRegistry& registry) {
     service::registerStatusWindows();
     console::registerConsoleWindow();
     presets::registerPresetsWindows();
+    service::registerCardMemoryWindow();
+    service::registerMonitorWindow();
+    laser::registerOldLaserWindow();
     transmitter::registerTransmitterWindow();
 }
 

@@ -32,7 +32,8 @@ void BitBox::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Light));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    // A box the user cannot click still shows its bit legibly; its background tells it apart.
+    p.setPen(palette().color(QPalette::Active, QPalette::Text));
     p.drawText(r, Qt::AlignCenter, m_text);
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));

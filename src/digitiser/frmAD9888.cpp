@@ -20,14 +20,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -245,7 +243,7 @@ QByteArray frmAD9888::DigitizerLoadBlock() const {
 }
 
 void frmAD9888::restorePosition() {
-    shell::restoreEditorWindowPosition(this, QString::fromLatin1(kLayoutSection));
+    shell::placeEditorWindow(this, QString::fromLatin1(kLayoutSection));
 }
 
 void frmAD9888::showEvent(QShowEvent* event) {
@@ -327,7 +325,7 @@ void frmAD9888::ChkChange_Click() {
 }
 
 void frmAD9888::showStatus(const QString& text, QPushButton* over) {
-    shell::showStatusOver(txtMsg, over, text, kStatusShownMs);
+    shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
 }
 
 bool frmAD9888::SetToTable(const QByteArray& image) {

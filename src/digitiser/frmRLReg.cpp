@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "frmAD9888.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
@@ -302,16 +303,7 @@ void frmRLReg::editorFollows(int reg, int value) {
 }
 
 void frmRLReg::showStatus(const QString& text, QPushButton* over) {
-    QPointer<frmRLReg> self(this);
-    txtMsg->setText(text);
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->raise();
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!self) return;
-    cardlink::pause(kStatusShownMs);
-    if (!self) return;
-    txtMsg->hide();
+    shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
 }
 
 void frmRLReg::cmdClose_Click() {

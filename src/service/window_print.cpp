@@ -53,6 +53,10 @@ void reportError(const QString& text, QWidget* window) {
 
 } // namespace
 
+bool showPrinterDialog(QPrinter& printer, QWidget* window) {
+    return askPrinter(printer, window);
+}
+
 QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth) {
     double w = windowWidth;
     double h = windowHeight;

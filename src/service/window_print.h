@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace service {
@@ -23,6 +24,10 @@ inline constexpr char kErrInvalidPictureText[] = "Invalid picture";
 // width P is at least W, else P wide and P / W x H high; each rounded to the nearest whole number,
 // a half to the even neighbour.
 QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth);
+
+// Shows the printer dialog over window, or takes the answer a test gave ahead (printing::). False
+// for Cancel; otherwise the printer is set up as chosen.
+bool showPrinterDialog(QPrinter& printer, QWidget* window);
 
 enum class PrintOutcome { Printed, Cancelled, Failed };
 

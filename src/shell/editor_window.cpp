@@ -3,7 +3,6 @@
 #include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "link_clock.h"
 #include "settings_store.h"
 #include "twips.h"
 
@@ -18,7 +17,20 @@
 
 namespace shell {
 
-void restoreEditorWindowPosition(QWidget* window, const QString& section) {
+void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
+    QPointer<QLineEdit> self(box);
+    box->setText(text);
+    box->raise();
+    box->move(over->x(), box->y());
+    box->show();
+    cardlink::waitWithoutUserInput(0);
+    if (!self) return;
+    cardlink::pause(ms);
+    if (!self) return;
+    box->hide();
+}
+
+void placeEditorWindow(QWidget* window, const QString& section) {
     const auto stored = SettingsStore().windowPosition(section);
     if (!stored) return;
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -35,20 +47,6 @@ void restoreEditorWindowPosition(QWidget* window, const QString& section) {
 void storeWindowPositionOf(QWidget* window, const QString& section) {
     const QPoint at = controls::pixelsToTwips(window->pos());
     SettingsStore().storeWindowPosition(section, {at.x(), at.y()});
-}
-
-bool showStatusOver(QLineEdit* txtMsg, QWidget* over, const QString& text, int ms) {
-    QPointer<QLineEdit> box(txtMsg);
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->move(over->x(), txtMsg->y());
-    txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!box) return false;
-    cardlink::pause(ms);
-    if (!box) return false;
-    box->hide();
-    return true;
 }
 
 void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent) {

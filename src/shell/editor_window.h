@@ -1,7 +1,8 @@
 #pragma once
 
-// What the register editors' windows share beyond their rows: the stored position, and the status
-// text shown for a while over the pressed button.
+// What the register editor windows share: the status box shown over the control a status is about,
+// the stored position the window opens at, the controls above the tabs and the File menu's Load and
+// Read without a card.
 
 #include <QRect>
 #include <QString>
@@ -16,16 +17,16 @@ class QWidget;
 
 namespace shell {
 
-// Moves the window to the position stored under its section (key "Layout"), kept so that at least
-// half of it stays on the screen. A value that is empty or no position leaves the window where it is.
-void restoreEditorWindowPosition(QWidget* window, const QString& section);
+// Shows text in the window's hidden status box, brought to the front with its left edge under the
+// left edge of `over` (its top stays), draws it at once, pauses ms on the link's clock and hides it
+// again. The window may close during the pause; the box is then left alone.
+void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms);
+
+// Moves an editor window to the position stored under section (key "Layout"): negatives become 0 and
+// at least half of the window stays on the screen. Nothing stored: the window stays where it is.
+void placeEditorWindow(QWidget* window, const QString& section);
 // Stores the window's position under its section.
 void storeWindowPositionOf(QWidget* window, const QString& section);
-
-// Shows text in txtMsg over `over` (its left edge at the button's, its top as it is), lets it paint,
-// waits ms on the link's clock without taking user input, and hides it again. False when the status
-// box is gone afterwards (its window closed meanwhile).
-bool showStatusOver(QLineEdit* txtMsg, QWidget* over, const QString& text, int ms);
 
 // The File menu's Load and Read while their buttons are disabled.
 inline constexpr char kMsgNoUsbConnection[] = "No USB connection";

@@ -87,6 +87,7 @@ inline constexpr char Laser[] = "frmLaser";
 inline constexpr char LaserOmron[] = "frmLaserOmron";
 inline constexpr char Presets[] = "frmSettings";
 inline constexpr char Status[] = "frmStatus";
+inline constexpr char CardMemory[] = "frmMem_card";
 inline constexpr char MonitorInfo[] = "frmReadEEMon";
 inline constexpr char PresetDump[] = "frmReadEEPresets";
 inline constexpr char RegisterDialog[] = "frmRLReg";
@@ -157,6 +158,7 @@ public:
     void mnuLaser_Click();
     void mnuReadMonInfo_Click();
     void mnuParams_Click();
+    void mnuCardMemory_Click();
     void mnuTests_Click();
     void mnuDatabase_Click();
     void mnuAutoPresets_Click();

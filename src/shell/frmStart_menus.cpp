@@ -166,6 +166,12 @@ void frmStart::mnuParams_Click() {
     openWindow(windows::Status);
 }
 
+// The window reads the card as it opens and may close itself meanwhile.
+void frmStart::mnuCardMemory_Click() {
+    ServiceHold hold;
+    openWindow(windows::CardMemory);
+}
+
 void frmStart::mnuDatabase_Click() {
     ServiceHold hold;
     const cardlink::ModuleState& st = cardlink::state();

@@ -89,7 +89,8 @@ void MainLoop::wake() {
 void MainLoop::timerPass() {
     // The idle services that the time since the last pass stands for.
     const qint64 elapsed = m_sinceLastPass.restart();
-    serve(static_cast<int>(std::clamp<qint64>(elapsed / m_interval, 1, kIdleServicesBeforeKeepAlive + 1)));
+    serve(static_cast<int>(
+        std::clamp<qint64>((elapsed + m_interval / 2) / m_interval, 1, kIdleServicesBeforeKeepAlive + 1)));
     plan();
 }
 
@@ -105,8 +106,9 @@ void MainLoop::plan() {
     const bool busy =
         st.SyncRequest != 0 || m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning();
     if (!busy)
-        next = std::clamp((kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks) * m_interval, m_interval,
-                          kLongestIdleSleepMs);
+        next =
+            std::clamp(kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks, 1, kIdleServicesBeforeKeepAlive + 1) *
+            m_interval;
     m_timer.start(next);
 }
 

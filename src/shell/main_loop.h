@@ -6,7 +6,7 @@
 // it checks that the card is still there (the keep-alive). One idle service stands for 33 ms.
 // Nothing spins, and the program wakes only for work: no passes while no card is connected; while a
 // card is idle, a pass counts the idle services from the time that passed and the next one comes when
-// the keep-alive is due (at least once a second); a sync request or a new connection brings the pace
+// the keep-alive is due; a sync request or a new connection brings the pace
 // of one pass every 33 ms back at once.
 
 #include "sync_display.h"
@@ -43,8 +43,6 @@ public:
     static constexpr int kServiceIntervalMs = 33;
     // Idle services without card traffic before a keep-alive runs (it runs when the count is above this).
     static constexpr int kIdleServicesBeforeKeepAlive = 300;
-    // The longest sleep between two passes while a card is connected.
-    static constexpr int kLongestIdleSleepMs = 1000;
 
     explicit MainLoop(frmStart& window, int serviceIntervalMs = kServiceIntervalMs,
                       QObject* parent = nullptr);

@@ -100,7 +100,7 @@ frmTransmitter::frmTransmitter(QWidget* parent) : QMainWindow(parent) {
     client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
     adjustSize();
     // A stored value that is empty or no position (no comma) leaves the window where it is.
-    shell::restoreEditorWindowPosition(this, QString::fromLatin1(kName));
+    shell::placeEditorWindow(this, QString::fromLatin1(kName));
     cardlink::state().DevAddr = kSelector;
 }
 
@@ -205,10 +205,9 @@ void frmTransmitter::cmdRead_Click() {
     if (!alive(self)) return;
     // Load too, also while "Load Register On Change" is ticked.
     setCardControlsEnabled(true);
-    if (!shell::showStatusOver(txtMsg, cmdRead, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure),
-                               kReadStatusMs) ||
-        !alive(self))
-        return;
+    shell::showStatusOver(txtMsg, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead,
+                          kReadStatusMs);
+    if (!alive(self)) return;
     // The box, which could not change meanwhile, says again whether edits are written.
     m_loadOnChange = ChkChange->isChecked();
 }
@@ -234,10 +233,9 @@ void frmTransmitter::cmdLoad_Click() {
         cardlink::pause(kSettleMs);
         if (!alive(self)) return;
     }
-    if (!shell::showStatusOver(txtMsg, cmdLoad, QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure),
-                               kLoadStatusMs) ||
-        !alive(self))
-        return;
+    shell::showStatusOver(txtMsg, QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad,
+                          kLoadStatusMs);
+    if (!alive(self)) return;
     cmdLoad->setText(QStringLiteral("&Load"));
     setCardControlsEnabled(true);
     mnuLoad->setEnabled(true);

@@ -16,7 +16,6 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLineEdit>
-#include <QPalette>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -40,7 +39,6 @@ constexpr int kNumberBoxSize[] = {855, 285};
 constexpr int kComboWidth = 615;
 constexpr int kBarHeight = 255;
 constexpr quint32 kLightYellow = 0xC0FFFF;
-constexpr quint32 kFixedBitText = 0x606060;
 
 QLineEdit* displayBox(QLineEdit* box, int width, int height) {
     box->setReadOnly(true);
@@ -107,10 +105,6 @@ void frmTransmitter::buildRow(QTableWidget* grid, int k) {
     // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
     ucBitsField* element = m_rows->create(k, grid);
     controls::applyBitLooks(element, r.bits, r.readouts);
-    // The bits that cannot be clicked stay readable on their light backgrounds.
-    QPalette readable = element->palette();
-    readable.setColor(QPalette::Disabled, QPalette::Text, controls::toQColor(kFixedBitText));
-    element->setPalette(readable);
     grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
 
     grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));

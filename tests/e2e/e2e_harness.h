@@ -34,8 +34,8 @@ namespace e2e {
 
 inline constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
 inline constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
-inline constexpr char kRegistry[] = "org.a11y.atspi.Registry";
-inline constexpr char kEventController[] = "/org/a11y/atspi/registry/deviceeventcontroller";
+inline constexpr char kRegistryService[] = "org.a11y.atspi.Registry";
+inline constexpr char kDeviceEventController[] = "/org/a11y/atspi/registry/deviceeventcontroller";
 
 // A helper program that is stopped when the test ends.
 class Helper {
@@ -137,15 +137,22 @@ public:
     // (an X key code) pressed or released. On a display without a window manager the keys go to the
     // window under the pointer.
     bool movePointer(QPoint at) {
-        const QDBusMessage reply = call(kRegistry, kEventController, "org.a11y.atspi.DeviceEventController",
-                                        "GenerateMouseEvent", {at.x(), at.y(), QString("abs")});
+        const QDBusMessage reply = call(kRegistryService, kDeviceEventController,
+                                        "org.a11y.atspi.DeviceEventController", "GenerateMouseEvent",
+                                        {at.x(), at.y(), QString("abs")});
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     bool key(int keycode, bool press) {
-        const QDBusMessage reply = call(kRegistry, kEventController, "org.a11y.atspi.DeviceEventController",
-                                        "GenerateKeyboardEvent",
+        const QDBusMessage reply = call(kRegistryService, kDeviceEventController,
+                                        "org.a11y.atspi.DeviceEventController", "GenerateKeyboardEvent",
                                         {keycode, QString(), static_cast<uint>(press ? 0 : 1)});
         return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Any other call on the accessibility bus (the registry's device events, a text's contents, ...).
+    QDBusMessage callMethod(const QString& service, const QString& path, const QString& interface,
+                            const QString& method, const QVariantList& args = {}) {
+        return call(service, path, interface, method, args);
     }
 
 private:

@@ -203,22 +203,21 @@ TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
     QObject::connect(timer, &QTimer::timeout, [&] { ++passes; });
     QElapsedTimer clicked;
     qint64 servedAfter = -1;
-    int idleBeforeSync = 0;
+    int passesWhileIdle = -1;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
         if (f.bytes.startsWith("PARR") && servedAfter < 0) servedAfter = clicked.elapsed();
     });
     // Idle for 2.1 s, then a sync display is asked for, then Exit.
     QTimer::singleShot(2100, [&] {
-        idleBeforeSync = cardlink::state().IdleTicks;
+        passesWhileIdle = passes;
         clicked.start();
         QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
     });
     QTimer::singleShot(2600, [this] { child<QPushButton>("cmdExit")->click(); });
     program->runMainLoop();
 
-    // About one pass a second while idle, each counting the 33 ms services its second stands for.
-    EXPECT_LE(passes, 2 + 4);
-    EXPECT_NEAR(idleBeforeSync, 2000 / MainLoop::kServiceIntervalMs, 4);
+    // While idle the next pass waits for the keep-alive, 10 s away.
+    EXPECT_EQ(passesWhileIdle, 0);
     // The sync request is served at the pace of one pass every 33 ms.
     EXPECT_GE(servedAfter, 0);
     EXPECT_LT(servedAfter, 3 * MainLoop::kServiceIntervalMs);

@@ -68,7 +68,7 @@ protected:
 
     static constexpr const char* kWindows[] = {
         "frmConsole", "frmAD9888",    "frmTransmitter", "frmLaser",         "frmLaserOmron", "frmSettings",
-        "frmStatus",  "frmReadEEMon", "frmRLReg",       "frmReadEEPresets", "frmConnect",
+        "frmStatus",  "frmReadEEMon", "frmRLReg",       "frmReadEEPresets", "frmConnect",    "frmMem_card",
     };
     QList<Opening> openings;
 };
@@ -87,6 +87,7 @@ TEST_F(MenusTest, eachItemClosesItsListFirstAndOpensItsWindow) {
         {"mnuLaser", "frmLaserOmron", {"frmConsole", "frmLaser", "frmRLReg", "frmSettings", "frmStatus"}},
         {"mnuDisplayAdj", "frmConsole", {}},
         {"mnuParams", "frmStatus", {}},
+        {"mnuCardMemory", "frmMem_card", {}},
         {"mnuReadMonInfo", "frmReadEEMon", {}},
         {"mnuDatabase", "frmSettings", {"frmRLReg"}},
     };

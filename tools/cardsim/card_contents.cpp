@@ -165,6 +165,33 @@ QByteArray powerUpLaserSerial() {
     return QByteArrayLiteral("00001");
 }
 
+QByteArray powerUpCardMemory() {
+    QByteArray memory(kCardMemorySize, '\0');
+    auto put = [&memory](int address, const QByteArray& bytes) {
+        memory.replace(address, bytes.size(), bytes);
+    };
+    auto blankPadded = [](QByteArray text) { return text + QByteArray(30 - text.size(), ' '); };
+    // Running time: 1461 days, a highest reading of 97 (33 degrees Celsius), 2 days over temperature.
+    put(0x0000, QByteArray("\x00\xB5\x05\x00\x61\x02\x00", 7));
+    // Part number, serial number, date of manufacture, sales order, technician code.
+    put(0x0040, blankPadded("TRV-FO-2200-T"));
+    put(0x0060, blankPadded("T22-0418-07"));
+    put(0x0200, "03/17/2009");
+    put(0x0220, "SO-55102");
+    put(0x0240, "K.M. 12/2009");
+    // Three repair records of 96 bytes from 0x0500: when and who, then what.
+    const char* const repairs[][2] = {
+        {"06/02/2010 A.Brenner", "Fibre connector replaced"},
+        {"11/23/2011 K.Mills", "Power supply capacitor C14"},
+        {"04/08/2013 A.Brenner", "Laser driver recalibrated"},
+    };
+    for (int n = 0; n < 3; ++n) {
+        put(0x0500 + 96 * n, repairs[n][0]);
+        put(0x0500 + 96 * n + 32, repairs[n][1]);
+    }
+    return memory;
+}
+
 QByteArray powerUpMonitorData() {
     const cardlink::VesaMode m = powerUpMode();
     constexpr int widthMm = 340, heightMm = 270;

@@ -44,11 +44,13 @@ std::uint8_t transmitterReadOnlyBits(int reg);
 void storeRegister(QByteArray& registers, int reg, std::uint8_t value, std::uint8_t (*readOnlyBits)(int));
 
 // Contents after power-up: a card set up for 1280x1024 at 60 Hz, a monitor data block of a
-// 1280x1024 monitor, an empty card memory and the laser serial number "00001".
+// 1280x1024 monitor, a card memory that holds a service record and nothing else, and the laser serial
+// number "00001".
 QByteArray powerUpDigitiserRegisters();
 QByteArray powerUpTransmitterRegisters();
 QByteArray powerUpLaserSettings();
 QByteArray powerUpLaserSerial();
 QByteArray powerUpMonitorData();
+QByteArray powerUpCardMemory();
 
 } // namespace cardsim

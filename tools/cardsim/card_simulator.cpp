@@ -105,7 +105,7 @@ struct CardSimulator::Impl {
     QByteArray laser = powerUpLaserSettings();
     QByteArray serial = powerUpLaserSerial();
     QByteArray edid = powerUpMonitorData();
-    QByteArray memory = QByteArray(kCardMemorySize, '\0');
+    QByteArray memory = powerUpCardMemory();
 
     void closeDevice();
     void onReadable();

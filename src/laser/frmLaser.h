@@ -1,0 +1,145 @@
+#pragma once
+
+// The editor of the card's old laser driver: eight register bytes (selector 64) as the 23 rows of
+// one grid, each row an element of the bit-field array ucBitsField2 with its state text or value box
+// and bar. Read spreads the card's image over the rows, Load writes the whole-register rows and
+// checks them by reading back, Default Settings fills the rows with built-in values and SaveToM /
+// RestoreFrM keep one copy in memory. The serial number box and File "&Save Serial#" are the
+// LaserSerial attached to txtSerial.
+//
+// The rows are described by kOldRows (old_laser_rows.h). Setting a bar's value by program runs its
+// handler at once, nested, and only when the value changes; the row refresh leans on that.
+
+#include "old_laser_rows.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
+
+class HScrollBar;
+class QAction;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class ucBitsField;
+class ucBitsFieldArray;
+
+namespace laser {
+
+class LaserSerial;
+
+// Status texts shown over the pressed button.
+inline constexpr char kStatusReadOk[] = "Read OK";
+inline constexpr char kStatusLoadOk[] = "Load OK";
+inline constexpr char kStatusReset[] = "Reset";
+inline constexpr char kStatusFailure[] = "Failure";
+// The File menu's Load and Read while their buttons are disabled.
+inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
+
+// How long the statuses stay, and the pauses after the rows took a read (ms).
+inline constexpr int kLoadStatusMs = 1500;
+inline constexpr int kReadStatusMs = 2000;
+inline constexpr int kReadSettleMs = 500;
+inline constexpr int kLoadSettleMs = 100;
+inline constexpr int kDefaultSettleMs = 500;
+// The settings read asks for this many bytes (only the selector goes out).
+inline constexpr int kSettingsReadCount = 28;
+
+class frmLaser : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmLaser";
+    static constexpr char kLayoutSection[] = "frmLaser";
+
+    // Loads the window: builds the grid with every row at 0, enables Read and Load when a card is
+    // connected and restores the stored position. It talks to the card only in readCardOnOpening().
+    explicit frmLaser(QWidget* parent = nullptr);
+    ~frmLaser() override;
+
+    // The opening read, run once, right after the window is first shown: with a card, the settings
+    // (a blank or unreadable driver shows the defaults) and then the serial number.
+    void readCardOnOpening();
+
+    // Spreads a settings image over the rows and refreshes them all. An image shorter than 8 bytes
+    // changes nothing and gives false.
+    bool SetToTable(const QByteArray& image);
+    // Builds the grid and its rows, every row at 0.
+    void LoadFrReg();
+    // The row refresh: the state text, the merge into the owning row and the value pair of row Index.
+    void ucBitsField2_ClickBit(int Index);
+
+    void cmdRead_Click();
+    void cmdLoad_Click();
+    void cmdDefault_Click();
+    void cmdPrevios_Click();
+    void cmdRestore_Click();
+    void mnuLoad_Click();
+    void mnuRead_Click();
+    void mnuSaveN_Click();
+    void mnuClose_Click();
+
+    ucBitsField* row(int i) const;
+    OldRowValues rowValues() const;
+    // The image Load sends: the whole-register rows.
+    QByteArray composedImage() const { return composeImage(rowValues()); }
+    // The in-memory copy (nothing: no usable copy, as after an opening without a card).
+    std::optional<QByteArray> savedSettings() const { return SavedSettings; }
+    LaserSerial* serial() const { return m_serial; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildTopRow(QWidget* client);
+    void buildMenus();
+    void buildValuePair(int i);
+    void Form_QueryUnload();
+
+    // The bar handlers (Change and Scroll run the same body).
+    void barMoved(int i);
+    // Sets a bar by program; its handler runs, nested, when the value changes.
+    void setBar(int i, int v);
+    void setRowValue(int i, int v);
+    int rowValue(int i) const;
+    void setStateText(int i, const QString& text, bool pale);
+    QString valueText(int i, int v) const;
+
+    // Puts all rows at their values and refreshes each, rows 0 to 22.
+    void applyRows(const OldRowValues& rows);
+    // A settings read whose reply holds a whole image; nothing otherwise (or when the window closed).
+    std::optional<QByteArray> readSettings();
+    // File "&Load" and "&Read": the button's command while the button is enabled, else a message.
+    void runOrRefuse(const QPushButton* button, void (frmLaser::*command)());
+    void setButtonsEnabled(bool enabled);
+    void setMenuItemsEnabled(bool enabled);
+    static bool alive(const QPointer<frmLaser>& self) { return self && !self->m_unloaded; }
+
+    ucBitsFieldArray* m_rows = nullptr;
+    QHash<int, HScrollBar*> m_bars; // by row
+    QHash<int, QLineEdit*> m_boxes; // by row
+    LaserSerial* m_serial = nullptr;
+
+    QFrame* fraReg = nullptr;
+    QTableWidget* FlexGrP = nullptr;
+    QPushButton* cmdDefault = nullptr;
+    QPushButton* cmdPrevios = nullptr;
+    QPushButton* cmdRestore = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdRead = nullptr;
+    QLineEdit* txtSerial = nullptr;
+    QLineEdit* txtMsg = nullptr;
+    QAction* mnuLoad = nullptr;
+    QAction* mnuRead = nullptr;
+
+    std::optional<QByteArray> SavedSettings;
+    bool m_openingReadScheduled = false;
+    bool m_openingReadDone = false;
+    bool m_unloaded = false;
+};
+
+} // namespace laser

@@ -1,0 +1,134 @@
+#include "laser_serial.h"
+
+#include "device_link.h"
+#include "module_state.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace laser {
+
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kDeleteChar = 127;
+
+// The character code a key press stands for: a letter held with Ctrl is its control character
+// (Ctrl+V is 22), as the platform reports it; nothing for a key that types no character.
+std::optional<int> typedCode(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.size() != 1) return std::nullopt;
+    const int c = text.at(0).unicode();
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    if (control && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return c & 0x1F;
+    return c;
+}
+
+enum class KeyVerdict { Pass, Capital, Discard };
+
+KeyVerdict filterSerialKey(int c) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) return KeyVerdict::Pass;
+    if (c >= 'a' && c <= 'z') return KeyVerdict::Capital;
+    if (c == kBackspace || c == kDeleteChar) return KeyVerdict::Pass;
+    return KeyVerdict::Discard;
+}
+
+// A text box holds no NUL: the serial ends at the first one, as a blank card's does at once.
+QString serialFromReply(const QByteArray& data) {
+    QByteArray serial = data.left(kSerialLength);
+    const qsizetype nul = serial.indexOf('\0');
+    if (nul >= 0) serial.truncate(nul);
+    return QString::fromLatin1(serial);
+}
+
+} // namespace
+
+bool serialTextAcceptable(const QString& text) {
+    if (text.size() > kSerialLength) return false;
+    for (QChar c : text)
+        if (c.unicode() > 0xFF) return false;
+    return true;
+}
+
+bool serialReadBackMatches(const QByteArray& written, const cardlink::ReadReply& readBack) {
+    if (!readBack.ok() || written.isEmpty()) return false;
+    return readBack.data.left(written.size()) == written.left(kSerialLength);
+}
+
+LaserSerial::LaserSerial(QLineEdit* txtSerial, Hooks hooks)
+    : QObject(txtSerial), m_box(txtSerial), m_hooks(std::move(hooks)) {
+    // The initial text is the design's, not a change.
+    txtSerial->setText(QString::fromLatin1(kSerialInitialText));
+    txtSerial->installEventFilter(this);
+    connect(txtSerial, &QLineEdit::textChanged, this, &LaserSerial::txtSerial_Change);
+}
+
+bool LaserSerial::eventFilter(QObject* watched, QEvent* event) {
+    // txtSerial_KeyPress: only letters and digits are typed, small letters as capitals.
+    if (watched == m_box && event->type() == QEvent::KeyPress) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        // Tab types nothing: it moves the focus on.
+        if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) return false;
+        const std::optional<int> c = typedCode(key);
+        if (!c) return false; // cursor keys and the like
+        switch (filterSerialKey(*c)) {
+        case KeyVerdict::Pass:
+            return false;
+        case KeyVerdict::Capital:
+            m_box->insert(QString(QChar(*c - 32)));
+            return true;
+        case KeyVerdict::Discard:
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LaserSerial::txtSerial_Change() {
+    const QString text = m_box->text();
+    if (text.isEmpty()) return;
+    if (!serialTextAcceptable(text)) {
+        // Back to the last accepted text; that change comes through here again and is accepted.
+        m_box->setText(m_lastSerialText);
+        return;
+    }
+    m_lastSerialText = text;
+}
+
+bool LaserSerial::alive() const {
+    if (m_box.isNull()) return false;
+    return m_hooks.alive ? m_hooks.alive() : true;
+}
+
+bool LaserSerial::readAtOpening() {
+    QPointer<LaserSerial> self(this);
+    cardlink::state().DevAddr = cardlink::selector::LaserSerial;
+    const cardlink::ReadReply reply =
+        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+    if (!self || !alive()) return false;
+    m_box->setText(reply.ok() ? serialFromReply(reply.data) : QString());
+    return reply.ok();
+}
+
+bool LaserSerial::save() {
+    QPointer<LaserSerial> self(this);
+    auto standing = [&] { return self && alive(); };
+    if (m_hooks.setBusy) m_hooks.setBusy(true);
+    // The length rule lets only one-byte characters into the box.
+    const QByteArray written = m_box->text().toLatin1();
+    cardlink::state().DevAddr = cardlink::selector::LaserSerial;
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    link.WriteEEBlock(cardlink::selector::LaserSerial, written);
+    if (!standing()) return false;
+    const cardlink::ReadReply readBack = link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+    if (!standing()) return false;
+    const bool saved = serialReadBackMatches(written, readBack);
+    m_box->setText(saved ? QString::fromLatin1(written) : QString::fromLatin1(kSerialNotSaved));
+    if (m_hooks.showStatus)
+        m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure));
+    if (!standing()) return saved;
+    if (m_hooks.setBusy) m_hooks.setBusy(false);
+    return saved;
+}
+
+} // namespace laser

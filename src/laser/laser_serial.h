@@ -1,0 +1,88 @@
+#pragma once
+
+// The laser serial number, shown and edited in the box txtSerial of both laser driver editors: a
+// code of up to five characters that the card keeps under selector 88.
+//
+// A window attaches one LaserSerial to its txtSerial once the box exists, giving it three hooks:
+//
+//     m_serial = new laser::LaserSerial(txtSerial, {
+//         .setBusy = [this](bool busy) { /* disable (busy) or enable the window's card buttons and
+//                                            File "&Load" / "&Read" */ },
+//         .showStatus = [this](const QString& text) { /* the window's status display over txtSerial,
+//                                                        for laser::kSerialStatusMs */ },
+//         .alive = [self = QPointer(this)] { return /* the window still stands */; }});
+//
+// The box then starts at "HHHHH", passes typed letters and digits only (small letters as capitals)
+// and takes no text longer than five characters or holding a character outside Latin-1. The window
+// calls readAtOpening() in its opening read when a card is connected (after its settings), and save()
+// from File "&Save Serial#".
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace cardlink {
+struct ReadReply;
+}
+
+namespace laser {
+
+inline constexpr int kSerialLength = 5;
+// The box's text before anything sets it.
+inline constexpr char kSerialInitialText[] = "HHHHH";
+// What the box shows after a save the card did not confirm.
+inline constexpr char kSerialNotSaved[] = "00000";
+// Status texts of Save Serial#, and how long the status stays (ms).
+inline constexpr char kSerialStatusOk[] = "OK";
+inline constexpr char kSerialStatusFailure[] = "Failure";
+inline constexpr int kSerialStatusMs = 2000;
+
+// Whether the box may hold this text: at most five characters, each of one byte (Latin-1).
+bool serialTextAcceptable(const QString& text);
+
+// Whether a read-back confirms that `written` was saved: the read brought data, and its first
+// characters are the written ones (the card may pad a shorter code). Nothing written confirms nothing.
+bool serialReadBackMatches(const QByteArray& written, const cardlink::ReadReply& readBack);
+
+class LaserSerial : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(bool busy)> setBusy;
+        std::function<void(const QString& text)> showStatus;
+        std::function<bool()> alive; // none: the window counts as standing while the box exists
+    };
+
+    // Attaches to the box (and becomes its child): sets the initial text and installs the key filter
+    // and the length rule.
+    LaserSerial(QLineEdit* txtSerial, Hooks hooks);
+
+    // The last non-empty text the length rule accepted (empty until the first one).
+    QString LastSerialText() const { return m_lastSerialText; }
+
+    // Reads the serial number into the box; a failed read empties it. False when the read failed or
+    // the window closed meanwhile.
+    bool readAtOpening();
+
+    // File "&Save Serial#": writes the box's text, reads it back and shows "OK" when the card returns
+    // it, else "00000" in the box and "Failure". True when the save was confirmed.
+    bool save();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void txtSerial_Change();
+    bool alive() const;
+
+    QPointer<QLineEdit> m_box;
+    Hooks m_hooks;
+    QString m_lastSerialText;
+};
+
+} // namespace laser

@@ -1,0 +1,115 @@
+#pragma once
+
+// "Card Memory": the service record at the start of the card memory. An ordinary user sees the
+// identification and the running time, read-only. A technician unlocks editing (M with Shift, Ctrl or
+// Alt), which shows the sales order, the technician code and the table of repairs, and enables Clear
+// (C with Shift, Ctrl or Alt). Every write is read back and compared with what was written.
+
+#include <QMainWindow>
+
+#include <array>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace service {
+
+struct RunningTime;
+
+// Texts of the window's questions and messages.
+inline constexpr char kMsgSaveChanges[] = "Are you sure you want to save changes?";
+inline constexpr char kTitleWriteRepair[] = "Write to Card/Module Memory";
+inline constexpr char kPromptWhenWho[] = "Enter Date of repair and Name who repairs :";
+inline constexpr char kPromptWhat[] = "Enter the Information of what was repaired :";
+inline constexpr char kMsgWrongRepair[] = "Wrong write to mem Repair";
+inline constexpr char kMsgClearMemory[] = "Are you sure to clear memory?";
+inline constexpr char kMsgWrongReset[] = "Wrong writing to mem ";
+inline constexpr char kMsgEraseTable[] = "Would you like to erase Table of repairs?";
+inline constexpr char kTitleEraseTable[] = "Memory Erase";
+inline constexpr char kMsgNotErased[] = "Couldn't clear memory(i)";
+inline constexpr char kMsgNotRead[] =
+    "The card memory could not be read: the card did not answer. The window closes.";
+inline constexpr char kMsgTableFull[] = "The table of repairs is full: no further repair can be added.";
+inline constexpr char kMsgWhenWhoTooLong[] = "The date and name of a repair may have at most %1 characters.";
+inline constexpr char kMsgWhatTooLong[] = "The description of this repair may have at most %1 characters.";
+inline constexpr char kMsgNotOneByte[] =
+    "The card memory keeps Latin characters only (one byte each). Please type the text again.";
+
+// The confirmation before a repair record is written.
+QString repairConfirmation(const QString& whenWho, const QString& what);
+
+class frmMem_card : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmMem_card";
+    static constexpr char kCaption[] = "Card Memory";
+    // The key combinations: the letter released while Shift, Ctrl or Alt is held.
+    static constexpr int kUnlockKey = Qt::Key_M;
+    static constexpr int kClearKey = Qt::Key_C;
+
+    // Makes the window locked, with its grid headings and only its upper part showing.
+    explicit frmMem_card(QWidget* parent = nullptr);
+
+    // Reads and shows the record. When a read fails the user is told and the window closes itself.
+    void Form_Load();
+
+    // Handlers.
+    void Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
+    void txtBox_Click(int i);  // i 1 to 5, as CardMemSaved
+    void txtBox_Change(int i); // the box's text changed, by the user or by the window
+    void cmdApplyMem_Click();
+    void cmdAddR_Click();
+    void cmdClear_Click();
+    void mnuClose_Click();
+
+    // 0 nothing to save, 1 an identification box was clicked, 2 a box was changed by its user.
+    int EditState = 0;
+    // Page and offset of the card memory address in use.
+    int CardMemAddrHigh = 0;
+    int CardMemAddrLow = 0;
+    // What the last read-back of a write brought.
+    QByteArray ReadBackText;
+    // What each identification box holds on the card (1 part number to 5 technician code).
+    std::array<QString, 8> CardMemSaved;
+
+    bool unlocked() const { return m_unlocked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void setClientHeight(int pixels);
+    // Reads `length` bytes of the card memory; nothing when a read failed or the window went meanwhile.
+    std::optional<QByteArray> readMemory(int address, int length, int count);
+    // Writes data, pauses and reads back its first `compared` bytes (all by default): whether the card
+    // holds what was written.
+    bool writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
+    void setAddress(int address);
+    void showRunningTime(const RunningTime& t);
+    void failOpening();
+    void eraseRepairTable();
+    QLineEdit* box(int i) const { return m_boxes[static_cast<size_t>(i)]; }
+
+    QLabel* lblCapture = nullptr;
+    QFrame* fraVariables = nullptr;
+    QLineEdit* txtDays = nullptr;
+    QLineEdit* txtTemp = nullptr;
+    QLineEdit* txtDuration = nullptr;
+    QLabel* lblSalesOrder = nullptr;
+    QLabel* lblTechCode = nullptr;
+    QLabel* lblRepiar = nullptr;
+    QTableWidget* grRepair = nullptr;
+    QPushButton* cmdApplyMem = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdAddR = nullptr;
+    std::array<QLineEdit*, 6> m_boxes{}; // 1 to 5 as CardMemSaved
+    bool m_unlocked = false;
+    int m_unlockedClientHeight = 0; // pixels
+};
+
+} // namespace service

@@ -1,0 +1,459 @@
+#include "frmReadEEMon.h"
+
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmStart.h"
+#include "frmWait.h"
+#include "link_clock.h"
+#include "module_state.h"
+#include "monitor_data.h"
+#include "monitor_edid.h"
+#include "twips.h"
+#include "window_print.h"
+#include "window_registry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace service {
+
+namespace {
+
+using controls::pixelsToTwips;
+using controls::twipsToPixels;
+using shell::MsgAnswer;
+using shell::MsgButtons;
+using shell::MsgIcon;
+
+// The window's controls, in twips.
+constexpr QRect kGrTable{120, 0, 9975, 2775};
+constexpr QRect kCmdDefault{3360, 3000, 2415, 375};
+constexpr QRect kCmdDefaultR{6240, 3000, 2175, 375};
+constexpr QRect kCmdTransmit{5160, 2880, 2775, 375};
+constexpr QRect kCmdClose{8880, 2880, 1215, 375};
+constexpr QRect kTxtMsg{4200, 2760, 1935, 285};
+constexpr QRect kLblCS{120, 3000, 1095, 285};
+constexpr QRect kLblRCS{1260, 3000, 495, 285};
+constexpr QSize kClient{10215, 3495};
+constexpr int kFontHeight = 165; // the design's 8-point face
+constexpr int kAddressColumnWidth = 855;
+constexpr int kRowHeight = 240;
+constexpr int kColumns = 17;
+constexpr quint32 kNoticeBackground = 0xFFFFC0; // light cyan
+
+constexpr char kRefreshCommand[] = "CMDRRMON";
+constexpr char kTransmitCommand[] = "CMDRTMIN";
+constexpr char kFileFilter[] = "Monitor data (*.bin);;All files (*)";
+constexpr char kDefaultSuffix[] = "bin";
+
+QString latin(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+QString appTitle() {
+    return cardlink::state().AppTitle;
+}
+
+// A name the user typed without an extension gets the monitor data files' one.
+QString withDefaultSuffix(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + QLatin1Char('.') + latin(kDefaultSuffix);
+}
+
+} // namespace
+
+frmReadEEMon::frmReadEEMon(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(latin(kName));
+    setWindowTitle(QStringLiteral("Read Monitor Info"));
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    enableMonitorInfoItem(false);
+    buildControls();
+    buildMenus();
+    layOutHeader();
+}
+
+frmReadEEMon::~frmReadEEMon() {
+    enableMonitorInfoItem(true);
+}
+
+frmReadEEMon::Busy::Busy(frmReadEEMon* window) : m_window(window) {
+    ++window->m_busy;
+}
+
+frmReadEEMon::Busy::~Busy() {
+    if (m_window && --m_window->m_busy == 0 && m_window->m_deletePending) m_window->deleteLater();
+}
+
+bool frmReadEEMon::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && m_busy > 0) {
+        m_deletePending = true;
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void frmReadEEMon::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->setFixedSize(twipsToPixels(kClient));
+
+    grTable = new QTableWidget(client);
+    grTable->setObjectName(QStringLiteral("grTable"));
+    grTable->setGeometry(twipsToPixels(kGrTable));
+    grTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grTable->horizontalHeader()->setMinimumSectionSize(1);
+    grTable->horizontalHeader()->setFixedHeight(twipsToPixels(kRowHeight));
+    grTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grTable->verticalHeader()->hide();
+    grTable->verticalHeader()->setMinimumSectionSize(1);
+    grTable->verticalHeader()->setDefaultSectionSize(twipsToPixels(kRowHeight));
+    grTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grTable->setTabKeyNavigation(false); // Tab goes on to the buttons
+    grTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    const auto button = [&](const char* name, const char* text, const QRect& at, bool visible) {
+        auto* b = new QPushButton(latin(text), client);
+        b->setObjectName(latin(name));
+        b->setGeometry(twipsToPixels(at));
+        // The whole caption shows whatever the face.
+        b->resize(std::max(b->width(), b->sizeHint().width()), b->height());
+        b->setVisible(visible);
+        return b;
+    };
+    cmdDefault = button("cmdDefault", "Load Default EDID for &DVI", kCmdDefault, false);
+    cmdDefaultR = button("cmdDefaultR", "Load Default EDID for R&GB", kCmdDefaultR, false);
+    cmdTransmit = button("cmdTransmit", "Send to &Transmitter through Fiber", kCmdTransmit, false);
+    cmdClose = button("cmdClose", "&Close", kCmdClose, true);
+    connect(cmdDefault, &QPushButton::clicked, this, &frmReadEEMon::cmdDefault_Click);
+    connect(cmdDefaultR, &QPushButton::clicked, this, &frmReadEEMon::cmdDefaultR_Click);
+    connect(cmdTransmit, &QPushButton::clicked, this, &frmReadEEMon::cmdTransmit_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmReadEEMon::cmdClose_Click);
+
+    lblCS = new QLabel(QStringLiteral("Control Sum"), client);
+    lblCS->setObjectName(QStringLiteral("lblCS"));
+    lblCS->setGeometry(twipsToPixels(kLblCS));
+    lblCS->resize(std::max(lblCS->width(), lblCS->sizeHint().width()), lblCS->height());
+    lblRCS = new QLabel(QStringLiteral("XX"), client);
+    lblRCS->setObjectName(QStringLiteral("lblRCS"));
+    lblRCS->setGeometry(twipsToPixels(kLblRCS));
+    if (lblRCS->x() <= lblCS->geometry().right()) lblRCS->move(lblCS->geometry().right() + 6, lblRCS->y());
+
+    txtMsg = new QLineEdit(client);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
+    txtMsg->setReadOnly(true);
+    txtMsg->setFocusPolicy(Qt::NoFocus);
+    controls::setBackColor(txtMsg, kNoticeBackground);
+    txtMsg->hide();
+    adjustSize();
+}
+
+void frmReadEEMon::buildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* mnuFile = bar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const auto item = [this](QMenu* menu, const char* name, const char* text,
+                             void (frmReadEEMon::*handler)()) {
+        QAction* action = menu->addAction(latin(text));
+        action->setObjectName(latin(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    item(mnuFile, "mnuSave", "&Save", &frmReadEEMon::mnuSave_Click);
+    item(mnuFile, "mnuPrint", "&Print", &frmReadEEMon::mnuPrint_Click);
+    item(mnuFile, "mnuExit", "E&xit", &frmReadEEMon::mnuExit_Click);
+    mnuRefresh = bar->addAction(QStringLiteral("&Refresh"));
+    mnuRefresh->setObjectName(QStringLiteral("mnuRefresh"));
+    mnuRefresh->setEnabled(false);
+    connect(mnuRefresh, &QAction::triggered, this, &frmReadEEMon::mnuRefresh_Click);
+}
+
+// The table's first row, "Address" and the column numbers, is its header: it stays in place while
+// the 16 rows of two blocks scroll. Data row r (from 1) is the table's row r - 1.
+void frmReadEEMon::layOutHeader() {
+    grTable->setColumnCount(kColumns);
+    QStringList header{QStringLiteral("Address")};
+    for (int i = 1; i < kColumns; ++i)
+        header << edidByteText(static_cast<quint8>(i - 1));
+    grTable->setHorizontalHeaderLabels(header);
+    grTable->setColumnWidth(0, twipsToPixels(kAddressColumnWidth));
+    // The columns share what the address column leaves, keeping room for the scroll bar that two
+    // blocks need.
+    const int scrollBar = pixelsToTwips(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const int w = (kGrTable.width() - kAddressColumnWidth - 100 - scrollBar) / (kColumns - 1);
+    for (int i = 1; i < kColumns; ++i)
+        grTable->setColumnWidth(i, twipsToPixels(w));
+    grTable->setRowCount(edidDataRows({}));
+    for (int r = 0; r < grTable->rowCount(); ++r)
+        grTable->setItem(r, 0, addressCell({}));
+}
+
+QTableWidgetItem* frmReadEEMon::addressCell(const QString& text) const {
+    auto* cell = new QTableWidgetItem(text);
+    cell->setFlags(Qt::ItemIsEnabled);
+    cell->setBackground(palette().button());
+    cell->setForeground(palette().buttonText());
+    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return cell;
+}
+
+void frmReadEEMon::fillTable(bool withProgress) {
+    const int rows = edidDataRows(m_edidRaw);
+    grTable->setRowCount(rows);
+    for (int r = 1; r <= rows; ++r) {
+        if (withProgress) {
+            if (shell::frmWait* wait = shell::waitWindow()) {
+                wait->raise();
+                if (wait->ProgBar()->maximum() < rows) wait->ProgBar()->setMaximum(rows);
+                wait->ProgBar()->setValue(r);
+            }
+        }
+        grTable->setItem(r - 1, 0, addressCell(edidRowAddressText(r)));
+        for (int c = 1; c < kColumns; ++c) {
+            const int at = (r - 1) * (kColumns - 1) + c - 1;
+            auto* cell = new QTableWidgetItem(edidByteText(static_cast<quint8>(m_edidRaw.at(at))));
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            grTable->setItem(r - 1, c, cell);
+        }
+    }
+    lblRCS->setText(edidControlSumText(m_edidRaw));
+    grTable->setCurrentItem(nullptr);
+}
+
+bool frmReadEEMon::readAndShow(bool withProgress) {
+    QPointer<frmReadEEMon> self(this);
+    const MonitorDataRead read = ReadMonitorData(cardlink::deviceLink(), [&] { return alive(self); });
+    if (!alive(self) || !read.complete) return false;
+    m_edidRaw = read.data;
+    fillTable(withProgress);
+    return true;
+}
+
+void frmReadEEMon::readOnOpening() {
+    const Busy busy(this);
+    if (m_openingDone) return;
+    m_openingDone = true;
+    const cardlink::ModuleState& st = cardlink::state();
+    if (!st.Connected) return;
+    QPointer<frmReadEEMon> self(this);
+    const bool whole = readAndShow(true);
+    if (!alive(self)) return;
+    const bool transmitter = (cardlink::state().CardType & 1) == 0;
+    cmdDefault->setVisible(transmitter);
+    cmdDefaultR->setVisible(transmitter);
+    mnuRefresh->setEnabled(true);
+    if (!whole) shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this);
+}
+
+void frmReadEEMon::mnuRefresh_Click() {
+    const Busy busy(this);
+    cardlink::ModuleState& st = cardlink::state();
+    st.IdleTicks = 0;
+    if (!st.Connected) {
+        shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
+        return;
+    }
+    QPointer<frmReadEEMon> self(this);
+    mnuRefresh->setEnabled(false);
+    QByteArray reply = QByteArrayLiteral("OK");
+    if (st.CardType & 1) {
+        const cardlink::ReadReply answer = cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
+        if (!alive(self)) return;
+        reply = answer.failed ? QByteArray(1, '\0') : answer.data.left(2);
+    }
+    QString message = latin(kMsgNoData);
+    if (reply == "OK") {
+        const bool whole = readAndShow(false);
+        if (!alive(self)) return;
+        message = latin(whole ? kMsgRefreshed : kMsgReadIncomplete);
+    } else if (reply == "NO") {
+        message = latin(kMsgCouldntRead);
+    }
+    shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this);
+    if (alive(self)) mnuRefresh->setEnabled(true);
+}
+
+void frmReadEEMon::cmdDefault_Click() {
+    loadDefault(DefaultEdid::Dvi);
+}
+
+void frmReadEEMon::cmdDefaultR_Click() {
+    loadDefault(DefaultEdid::Rgb);
+}
+
+void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
+    cmdDefault->setEnabled(enabled);
+    cmdDefaultR->setEnabled(enabled);
+}
+
+void frmReadEEMon::loadDefault(DefaultEdid which) {
+    const Busy busy(this);
+    QPointer<frmReadEEMon> self(this);
+    setDefaultButtonsEnabled(false);
+    const auto end = [&] {
+        if (alive(self)) setDefaultButtonsEnabled(true);
+    };
+    if (!cardlink::state().Connected) {
+        shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
+        return end();
+    }
+    const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
+    if (shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this) != MsgAnswer::Ok ||
+        shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
+            MsgAnswer::Ok)
+        return end();
+
+    QPointer<shell::frmWait> wait = shell::showWaitWindow();
+    if (wait) {
+        wait->ProgBar()->setMaximum(7);
+        wait->ProgBar()->setValue(1);
+    }
+    cardlink::state().DevAddr = 0;
+    txtMsg->setText(latin(shell::kNoticeLoading));
+    txtMsg->resize(std::max(twipsToPixels(kTxtMsg.width()),
+                            txtMsg->fontMetrics().horizontalAdvance(txtMsg->text()) + 12),
+                   txtMsg->height());
+    txtMsg->raise();
+    txtMsg->move(cmdDefault->x() + cmdDefault->width(), cmdDefault->y());
+    txtMsg->show();
+    cardlink::waitWithoutUserInput(0);
+
+    cardlink::MonitorWriteSteps steps;
+    steps.beforeChunk = [&](int k) {
+        if (!alive(self)) return false;
+        if (wait) {
+            wait->raise();
+            wait->ProgBar()->setValue(k);
+        }
+        return true;
+    };
+    steps.afterChunk = [] { cardlink::waitWithoutUserInput(0); };
+    // A write whose link failed has run the link's error path (the windows close, or the card is
+    // disconnected): nothing more is written.
+    steps.writeFailed = [&] { return !alive(self) || !cardlink::state().Connected; };
+    const cardlink::MonitorWriteEnding ending =
+        cardlink::WriteMonitorData(cardlink::deviceLink(), defaultEdidBlock(which), steps);
+    // The progress window goes also when this window was closed meanwhile.
+    shell::closeWaitWindow();
+    if (!alive(self)) return;
+    txtMsg->hide();
+    cardlink::deviceLink().closePortIfOpen();
+    if (ending == cardlink::MonitorWriteEnding::Written) {
+        shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
+        if (alive(self)) mnuRefresh_Click();
+    }
+    end();
+}
+
+void frmReadEEMon::cmdTransmit_Click() {
+    const Busy busy(this);
+    QPointer<frmReadEEMon> self(this);
+    cmdTransmit->setEnabled(false);
+    cardlink::deviceLink().SendMonitorCommand(kTransmitCommand);
+    if (alive(self)) cmdTransmit->setEnabled(true);
+}
+
+void frmReadEEMon::mnuSave_Click() {
+    const Busy busy(this);
+    // Only whole data make a monitor data file.
+    if (!cardlink::isMonitorFileSize(m_edidRaw.size())) {
+        shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this);
+        return;
+    }
+    const auto ask = [this](const QString& initial) {
+        return withDefaultSuffix(shell::showSaveFile(latin(kTitleSave), initial, latin(kFileFilter), this));
+    };
+    const auto mayReplace = [this](const QString& path) {
+        return shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this) ==
+               MsgAnswer::Yes;
+    };
+    QString path = ask(latin(cardlink::kMonitorFileName));
+    if (path.isEmpty()) return;
+    bool confirmed = false;
+    if (QFileInfo::exists(path)) {
+        confirmed = mayReplace(path);
+        if (!confirmed) {
+            path = ask({});
+            if (path.isEmpty()) return;
+            if (QFileInfo::exists(path)) {
+                if (!mayReplace(path)) return;
+                confirmed = true;
+            }
+        }
+    }
+    if (!confirmed && shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {},
+                                         MsgIcon::None, this) != MsgAnswer::Ok)
+        return;
+    if (writeFile(path))
+        shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
+}
+
+bool frmReadEEMon::writeFile(const QString& path) {
+    // The old file stays whole until the new one is complete.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(m_edidRaw) == m_edidRaw.size() && file.commit())
+        return true;
+    const QString error = file.errorString();
+    file.cancelWriting();
+    shell::showMessage(latin(kMsgNotSaved).arg(path, error), MsgButtons::Ok, {}, MsgIcon::None, this);
+    return false;
+}
+
+void frmReadEEMon::mnuPrint_Click() {
+    const Busy busy(this);
+    if (m_edidRaw.isEmpty()) {
+        shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this);
+        return;
+    }
+    QPrinter printer;
+    if (!showPrinterDialog(printer, this)) return;
+    const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
+    // Each failure is told; OK tries the page again, Cancel ends the printing.
+    while (!printLines(printer, lines))
+        if (shell::showMessage(latin(kMsgPrinterUnusable), MsgButtons::OkCancel, appTitle(), MsgIcon::None,
+                               this) != MsgAnswer::Ok)
+            return;
+}
+
+void frmReadEEMon::cmdClose_Click() {
+    close();
+}
+
+void frmReadEEMon::mnuExit_Click() {
+    close();
+}
+
+void frmReadEEMon::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    QMainWindow::closeEvent(event);
+}
+
+void frmReadEEMon::Form_QueryUnload() {
+    m_unloaded = true;
+    enableMonitorInfoItem(true);
+}
+
+void frmReadEEMon::enableMonitorInfoItem(bool enabled) {
+    QWidget* main = shell::windowRegistry().find(latin(shell::frmStart::kName));
+    if (main == nullptr) return;
+    if (auto* item = main->findChild<QAction*>(QStringLiteral("mnuReadMonInfo"))) item->setEnabled(enabled);
+}
+
+} // namespace service

@@ -1,0 +1,127 @@
+#pragma once
+
+// The monitor data window: the monitor data (EDID) the card keeps, read in the chunks of the chunk
+// plan and shown as a hexadecimal table with the last byte beside "Control Sum". A receiver card can
+// be asked to refresh its copy from the attached monitor; a transmitter card can be given one of the
+// two built-in blocks. The data can be saved to a monitor data file and printed as a text table.
+//
+// Only whole data are kept: a reading that brings fewer bytes than its blocks need is reported and
+// changes nothing, so what is shown, saved and printed is always one or two whole blocks.
+
+#include "default_edid_blocks.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace service {
+
+// Message texts.
+inline constexpr char kMsgNoConnectionLoad[] = "No Connection";
+inline constexpr char kMsgNoConnectionRefresh[] = "No connection";
+inline constexpr char kMsgRefreshed[] = "Info is refreshed";
+inline constexpr char kMsgCouldntRead[] = "Couldn't read info";
+inline constexpr char kMsgNoData[] = "No any Data";
+inline constexpr char kMsgReadIncomplete[] =
+    "The monitor data could not be read completely from the card. The table is not changed.";
+inline constexpr char kMsgSureDvi[] = "You are sure to load DEFAULT Monitor(DVI) Parameters to the Card?\n\r"
+                                      " Current Monitor Parameters will be OVERWRITTEN ";
+inline constexpr char kMsgSureRgb[] = "You are sure to load DEFAULT Monitor(RGB) Parameters to the Card?\n\r"
+                                      " Current Monitor Parameters will be OVERWRITTEN ";
+inline constexpr char kMsgAboutToLoad[] = "You are about to load DEFAULT Monitor Parameters to the Card";
+inline constexpr char kMsgDefaultLoaded[] = "Default Monitor Parameters are loaded to the Card.";
+inline constexpr char kTitleSave[] = "Save Monitor Info ";
+inline constexpr char kMsgFileExists[] = "This file is already exist. Do you want to rewrite it? ";
+inline constexpr char kMsgAboutToSave[] = "You are about to save the Info to file ";
+inline constexpr char kMsgSaved[] = "The EDID is Saved to file ";
+inline constexpr char kMsgNotSaved[] = "The EDID is not saved to file %1. %2";
+inline constexpr char kMsgNothingToSave[] = "There are no whole monitor data to save.";
+inline constexpr char kMsgNothingToPrint[] = "There are no monitor data to print.";
+
+class frmReadEEMon : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "frmReadEEMon";
+
+    // Form_Load without the card: disables the main window's "&Monitor Info", lays out the table's
+    // header with 8 empty rows and "XX", leaves the card commands hidden and Refresh disabled.
+    explicit frmReadEEMon(QWidget* parent = nullptr);
+    // Form_Unload: "&Monitor Info" is enabled again.
+    ~frmReadEEMon() override;
+
+    // The rest of Form_Load, once the window shows (the main window's progress window is up): with a
+    // card connected, reads and shows the data and shows the commands that suit the card.
+    void readOnOpening();
+
+    // Handlers.
+    void mnuRefresh_Click();
+    void cmdDefault_Click();
+    void cmdDefaultR_Click();
+    void cmdTransmit_Click();
+    void mnuSave_Click();
+    void mnuPrint_Click();
+    void cmdClose_Click();
+    void mnuExit_Click();
+
+    // The data as last read: one or two whole blocks, or nothing.
+    const QByteArray& EdidRaw() const { return m_edidRaw; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Held by every handler that waits (card exchanges, pauses, dialogs): a window closed meanwhile
+    // is deleted only once the last handler has returned, never under a control's own event code.
+    class Busy {
+    public:
+        explicit Busy(frmReadEEMon* window);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        QPointer<frmReadEEMon> m_window;
+    };
+
+    void buildControls();
+    void buildMenus();
+    void layOutHeader();
+    // Reads the card's data; on a whole reading keeps and shows them (bringing the progress window
+    // up row by row when withProgress). False when the reading was incomplete.
+    bool readAndShow(bool withProgress);
+    void fillTable(bool withProgress);
+    QTableWidgetItem* addressCell(const QString& text) const;
+    void loadDefault(DefaultEdid which);
+    void setDefaultButtonsEnabled(bool enabled);
+    bool alive(const QPointer<frmReadEEMon>& self) const { return self && !m_unloaded; }
+    // Writes the data to path at once or not at all; false, with a message, when it failed.
+    bool writeFile(const QString& path);
+    void Form_QueryUnload();
+    static void enableMonitorInfoItem(bool enabled);
+
+    QTableWidget* grTable = nullptr;
+    QPushButton* cmdDefault = nullptr;
+    QPushButton* cmdDefaultR = nullptr;
+    QPushButton* cmdTransmit = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QLineEdit* txtMsg = nullptr;
+    QLabel* lblCS = nullptr;
+    QLabel* lblRCS = nullptr;
+    QAction* mnuRefresh = nullptr;
+
+    QByteArray m_edidRaw;
+    bool m_unloaded = false;
+    int m_busy = 0;
+    bool m_deletePending = false;
+    bool m_openingDone = false;
+};
+
+} // namespace service

@@ -1,0 +1,104 @@
+#include "monitor_edid.h"
+
+#include "device_link.h"
+#include "module_state.h"
+#include "monitor_data.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+
+namespace service {
+
+namespace {
+
+constexpr int kBytesPerRow = 16;
+constexpr int kTitleLeft = 1000;
+constexpr int kAddressLeft = 1300;
+constexpr int kFirstByteLeft = 1500; // byte c (from 1) of a line lies at this + 400 x c
+constexpr int kByteStep = 400;
+constexpr char kPrintTitle[] = "    Raw EDID   ";
+constexpr int kPrintPointSize = 10;
+
+QString hexNoLeadingZero(int value) {
+    return QString::number(value, 16).toUpper();
+}
+
+// Reads the chunks of one block (0 or 1) onto the end of data; false when one came back short.
+bool readBlock(cardlink::DeviceLink& link, int block, QByteArray& data, const std::function<bool()>& goOn) {
+    for (const cardlink::EdidChunk& chunk :
+         cardlink::edidChunkPlan(block + 1).mid(block * static_cast<int>(cardlink::EdidChunks.size()))) {
+        if (goOn && !goOn()) return false;
+        const std::optional<QByteArray> bytes = cardlink::ReadEdidChunk(link, chunk);
+        if (!bytes) return false;
+        data += *bytes;
+    }
+    return true;
+}
+
+} // namespace
+
+MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn) {
+    MonitorDataRead result;
+    cardlink::state().IdleTicks = 0;
+    if (!readBlock(link, 0, result.data, goOn)) return result;
+    cardlink::state().IdleTicks = 0;
+    if (cardlink::announcesExtensionBlock(result.data)) {
+        if (!readBlock(link, 1, result.data, goOn)) return result;
+        cardlink::state().IdleTicks = 0;
+    }
+    result.complete = true;
+    return result;
+}
+
+QString edidByteText(quint8 value) {
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString edidRowAddressText(int row) {
+    return hexNoLeadingZero((row - 1) * kBytesPerRow);
+}
+
+QString edidControlSumText(const QByteArray& data) {
+    if (data.isEmpty()) return QStringLiteral("XX");
+    return hexNoLeadingZero(static_cast<quint8>(data.back()));
+}
+
+int edidDataRows(const QByteArray& data) {
+    return data.size() > cardlink::kEdidBlockSize ? 2 * cardlink::kEdidBlockSize / kBytesPerRow
+                                                  : cardlink::kEdidBlockSize / kBytesPerRow;
+}
+
+QList<PrintLine> edidPrintLines(const QByteArray& data) {
+    QList<PrintLine> lines{{}, {}, {{kTitleLeft, QString::fromLatin1(kPrintTitle)}}, {}};
+    for (int k = 0; k < data.size() / kBytesPerRow; ++k) {
+        const QString address = k == 0 ? QStringLiteral("00") : hexNoLeadingZero(k * kBytesPerRow);
+        PrintLine line{{kAddressLeft, address + QStringLiteral(":   ")}};
+        for (int c = 1; c <= kBytesPerRow; ++c) {
+            QString cell = edidByteText(static_cast<quint8>(data.at(k * kBytesPerRow + c - 1)));
+            if (c < kBytesPerRow) cell += QStringLiteral("  ");
+            line.append({kFirstByteLeft + kByteStep * c, cell});
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+bool printLines(QPrinter& printer, const QList<PrintLine>& lines) {
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    QFont font = painter.font();
+    font.setPointSize(kPrintPointSize);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &printer);
+    const double dotsPerTwip = printer.resolution() / 1440.0;
+    int top = 0;
+    for (const PrintLine& line : lines) {
+        for (const PrintItem& item : line)
+            painter.drawText(qRound(item.leftTwips * dotsPerTwip), top + metrics.ascent(), item.text);
+        top += metrics.lineSpacing();
+    }
+    return painter.end() && printer.printerState() != QPrinter::Error;
+}
+
+} // namespace service

@@ -1,0 +1,142 @@
+#include "service_record.h"
+
+#include <algorithm>
+
+namespace service {
+
+namespace {
+
+constexpr int kTemperatureZeroRaw = 42;
+
+int byteAt(const QByteArray& bytes, int i) {
+    return static_cast<quint8>(bytes.at(i));
+}
+
+// The characters of bytes up to the first zero byte.
+QString upToZero(const QByteArray& bytes) {
+    const qsizetype end = bytes.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
+
+QByteArray padded(QByteArray bytes, int length, char fill) {
+    bytes.truncate(length);
+    return bytes + QByteArray(length - bytes.size(), fill);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Running time
+
+int temperatureCelsius(int raw) {
+    // (raw - 42) x 0.6 = 3 (raw - 42) / 5, divided toward minus infinity.
+    const int tenths = 3 * (raw - kTemperatureZeroRaw);
+    return tenths >= 0 ? tenths / 5 : -((-tenths + 4) / 5);
+}
+
+int RunningTime::maxTemperatureCelsius() const {
+    return temperatureCelsius(maxTemperatureRaw);
+}
+
+std::optional<RunningTime> decodeRunningTime(const QByteArray& block) {
+    if (block.size() < kRunningTimeBytesUsed) return std::nullopt;
+    RunningTime t;
+    t.runningDays = static_cast<quint32>(byteAt(block, 1) | byteAt(block, 2) << 8 | byteAt(block, 3) << 16);
+    t.maxTemperatureRaw = byteAt(block, 4);
+    t.overTemperatureDays = byteAt(block, 5) | byteAt(block, 6) << 8;
+    return t;
+}
+
+QByteArray runningTimeResetValue() {
+    QByteArray block(kSlotBytes, '\0');
+    block[1] = 1;
+    block[4] = static_cast<char>(kTemperatureZeroRaw);
+    return block;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identification texts
+
+QString decodeIdText(const IdTextField& field, const QByteArray& bytes) {
+    const QString text = slotText(bytes.left(field.shownLength));
+    return field.trimmed ? text.trimmed() : text;
+}
+
+QByteArray encodeIdText(const IdTextField& field, const QString& text) {
+    const QString stored = field.trimmed ? text.trimmed() : text;
+    return padded(stored.left(field.maxLength).toLatin1(), kIdTextFieldBytes, field.padding);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repair table
+
+QString slotText(const QByteArray& slot) {
+    if (!slot.isEmpty() && std::all_of(slot.begin(), slot.end(), [](char c) { return c == '\xFF'; }))
+        return {};
+    return upToZero(slot);
+}
+
+QByteArray encodeSlot(const QString& text) {
+    return padded(text.toLatin1(), kSlotBytes, '\0');
+}
+
+bool whenWhoInUse(const QByteArray& slot) {
+    return !slotText(slot).trimmed().isEmpty();
+}
+
+int whatMaxOfRecord(int n) {
+    return repairRecordAddress(n) + kRepairRecordBytes > kRepairTableEnd ? kWhatMaxOfLastRecord : kWhatMax;
+}
+
+QList<SlotWrite> repairRecordWrites(int n, const QString& whenWho, const QString& what) {
+    QList<SlotWrite> writes;
+    const int at = repairRecordAddress(n);
+    const SlotWrite parts[] = {
+        {at, encodeSlot(whenWho)},
+        {at + kSlotBytes, encodeSlot(what.left(kSlotBytes))},
+        {at + 2 * kSlotBytes, encodeSlot(what.mid(kSlotBytes))},
+    };
+    // A full first slot is followed by its continuation, empty or not, so that no continuation of an
+    // older record shows behind it.
+    const int count = what.size() >= kSlotBytes ? 3 : 2;
+    for (int i = 0; i < count; ++i)
+        if (parts[i].address + kSlotBytes <= kRepairTableEnd) writes << parts[i];
+    return writes;
+}
+
+std::optional<QList<RepairRecord>> walkRepairTable(const MemoryReader& read) {
+    QList<RepairRecord> records;
+    for (int n = 0; n < kRepairRecordCapacity; ++n) {
+        const int at = repairRecordAddress(n);
+        const std::optional<QByteArray> whenWho = read(at, kSlotBytes);
+        if (!whenWho) return std::nullopt;
+        if (!whenWhoInUse(*whenWho)) break;
+        const std::optional<QByteArray> head = read(at + kSlotBytes, kSlotBytes);
+        if (!head) return std::nullopt;
+        QString what = slotText(*head);
+        // A description that fills its first slot may go on in the third.
+        if (what.size() == kSlotBytes && whatMaxOfRecord(n) > kSlotBytes) {
+            const std::optional<QByteArray> tail = read(at + 2 * kSlotBytes, kSlotBytes);
+            if (!tail) return std::nullopt;
+            what += slotText(*tail);
+        }
+        records.append({slotText(*whenWho).trimmed(), what.trimmed()});
+    }
+    return records;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads of any length
+
+std::optional<QByteArray> readSpan(const BlockReader& read, int address, int length, int count) {
+    QByteArray got;
+    while (got.size() < length) {
+        const int at = address + static_cast<int>(got.size());
+        const cardlink::ReadReply reply = read(count, pageOf(at), offsetOf(at));
+        if (reply.failed || reply.data.isEmpty()) return std::nullopt;
+        got += reply.data;
+    }
+    return got.left(length);
+}
+
+} // namespace service

@@ -1,0 +1,39 @@
+// The monitor data window in the real program against the card simulator's program: opened from the
+// main window's "&Monitor Info", it reads the card's monitor data in chunks.
+
+#include "e2e_harness.h"
+
+using namespace e2e;
+
+TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
+    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    ASSERT_TRUE(run.start({"--firmware", "2.7"}));
+
+    QList<Node> nodes;
+    ASSERT_TRUE(run.waitForNodes(
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+
+    // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
+    ASSERT_TRUE(run.waitForNodes(
+        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Monitor Info").has_value(); }, 10000))
+        << "no \"Monitor Info\" item";
+    ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Monitor Info")));
+
+    ASSERT_TRUE(run.waitForNodes(
+        nodes,
+        [](const QList<Node>& n) { return find(n, "push button", "Load Default EDID for DVI").has_value(); },
+        20000))
+        << "the monitor data window did not show its transmitter commands";
+
+    // The first chunk read: "RDEE", the monitor data selector 128 and the offset 0.
+    bool firstChunk = false;
+    for (const QByteArray& line : run.frames())
+        firstChunk = firstChunk || line.endsWith("52 44 45 45 80 00");
+    EXPECT_TRUE(firstChunk);
+    int chunks = 0;
+    for (const QByteArray& line : run.frames())
+        if (line.contains("52 44 45 45 80 ")) ++chunks;
+    EXPECT_EQ(chunks, 6); // one block: the simulated monitor has no extension
+}

@@ -1,0 +1,707 @@
+// The monitor data window against the simulated card, opened from the main window's "&Monitor Info".
+
+#include "program_fixture.h"
+
+#include "default_edid_blocks.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmReadEEMon.h"
+#include "frmWait.h"
+#include "module_state.h"
+#include "monitor_windows.h"
+#include "test_support.h"
+#include "window_print.h"
+#include "window_registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include <numeric>
+
+using namespace service;
+using shell::MsgAnswer;
+namespace dialogs = shell::dialogs;
+
+namespace {
+
+// Small monitor data of the kinds met in the field, each block with its own checksum.
+QByteArray withChecksum(QByteArray block) {
+    const int sum = std::accumulate(block.cbegin(), block.cend() - 1, 0,
+                                    [](int s, char c) { return s + static_cast<quint8>(c); });
+    block[127] = static_cast<char>((256 - sum % 256) % 256);
+    return block;
+}
+QByteArray text13(const char* text) {
+    return QByteArray(text).append('\n').leftJustified(13, ' ');
+}
+// A 1920x1080 monitor with a digital input; extensions = the extension count (byte 126).
+QByteArray baseBlock(int extensions) {
+    QByteArray b = QByteArray::fromHex("00FFFFFFFFFFFF00" // header
+                                       "4631"
+                                       "3412"
+                                       "07000000"
+                                       "0C1B"
+                                       "0103" // maker, product, serial, week/year
+                                       "80341F78"
+                                       "0A"                                   // digital, 52x31 cm, gamma 2.2
+                                       "EE91A3544C99260F5054"                 // chromaticity
+                                       "210800"                               // established timings
+                                       "D1C00101010101010101010101010101"     // standard timings
+                                       "023A801871382D40582C450009252100001E" // 1920x1080 at 60 Hz
+                                       "000000FD00384C1E5311000A202020202020"); // range limits
+    b += QByteArray::fromHex("000000FC00") + text13("FIELD PANEL");
+    b += QByteArray::fromHex("000000FF00") + text13("FP0042");
+    b += static_cast<char>(extensions);
+    b += '\0';
+    return withChecksum(b);
+}
+// A timing extension with short video descriptors and one detailed timing.
+QByteArray extensionBlock() {
+    QByteArray b = QByteArray::fromHex("0203087043100403"
+                                       "011D007251D01E206E28550009252100001E");
+    b += QByteArray(128 - b.size(), '\0');
+    return withChecksum(b);
+}
+
+struct Fixture {
+    const char* name;
+    QByteArray card;  // what the card's buffer (or a file) holds
+    QByteArray shown; // what the window reads from it
+};
+QList<Fixture> fixtures() {
+    const QByteArray one = baseBlock(0);
+    const QByteArray two = baseBlock(1) + extensionBlock();
+    QByteArray badChecksum = two;
+    badChecksum[255] = static_cast<char>(badChecksum[255] + 1);
+    return {
+        {"one block", one, one},
+        {"with an extension", two, two},
+        {"bad extension checksum", badChecksum, badChecksum},
+        {"256-byte read of one block", one + one, one},
+    };
+}
+
+class MonitorWindowTest : public testsupport::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        registerMonitorWindow();
+    }
+
+    void startWithCard(bool receiver) {
+        sim.config().receiver = receiver;
+        storeUserSetting("StartUp", "PORT", "3");
+        startProgram();
+        ASSERT_TRUE(cardlink::state().Connected);
+        sim.clearFrames();
+        dialogs::clear();
+    }
+
+    frmReadEEMon* openFromMenu() {
+        action("mnuReadMonInfo")->trigger();
+        settle();
+        return shell::windowRegistry().findAs<frmReadEEMon>(frmReadEEMon::kName);
+    }
+
+    template <typename T> T* part(frmReadEEMon* w, const char* name) {
+        T* found = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // Row 0 is the table's header, row r its data row r.
+    QString cell(frmReadEEMon* w, int row, int column) {
+        auto* grid = part<QTableWidget>(w, "grTable");
+        const QTableWidgetItem* item =
+            row == 0 ? grid->horizontalHeaderItem(column) : grid->item(row - 1, column);
+        return item == nullptr ? QString() : item->text();
+    }
+    int dataRows(frmReadEEMon* w) { return part<QTableWidget>(w, "grTable")->rowCount(); }
+    // The table's data as the window shows them.
+    QByteArray tableBytes(frmReadEEMon* w) {
+        auto* grid = part<QTableWidget>(w, "grTable");
+        QByteArray data;
+        for (int r = 1; r <= grid->rowCount(); ++r)
+            for (int c = 1; c < 17; ++c)
+                data += QByteArray::fromHex(cell(w, r, c).toLatin1());
+        return data;
+    }
+    QList<int> monitorReads() const {
+        QList<int> offsets;
+        for (const cardsim::FrameRecord& f : sim.frames())
+            if (!f.dropped && f.bytes.startsWith(QByteArray("RDEE") + char(128)))
+                offsets << static_cast<quint8>(f.bytes.at(5));
+        return offsets;
+    }
+    QList<QByteArray> framesStartingWith(const QByteArray& command) const {
+        QList<QByteArray> list;
+        for (const cardsim::FrameRecord& f : sim.frames())
+            if (!f.dropped && f.bytes.startsWith(command)) list << f.bytes;
+        return list;
+    }
+    void closeWindow(frmReadEEMon* w) {
+        QTest::mouseClick(part<QPushButton>(w, "cmdClose"), Qt::LeftButton);
+        settle();
+    }
+    // The card answers its n-th monitor data read from now (from 1) with only `bytes` bytes.
+    QMetaObject::Connection shortReadAt(int n, int bytes) {
+        auto count = std::make_shared<int>(0);
+        return QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                [this, n, bytes, count](const cardsim::FrameRecord& f) {
+                                    if (f.bytes.startsWith(QByteArray("RDEE") + char(128)) && ++*count == n)
+                                        sim.setFault(cardsim::Fault::Short, bytes, 1);
+                                });
+    }
+    QString file(const QString& name, const QByteArray& data) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    void save(frmReadEEMon* w) {
+        part<QAction>(w, "mnuSave")->trigger();
+        settle();
+    }
+    // File, Save by the keyboard: Alt+F opens the menu, S chooses Save.
+    void saveByKeys(frmReadEEMon* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(testsupport::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
+        settle();
+    }
+    static const QList<int>& chunkOffsets() {
+        static const QList<int> offsets{0, 24, 48, 72, 96, 112, 128, 152, 176, 200, 224, 240};
+        return offsets;
+    }
+};
+
+} // namespace
+
+TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowIsUp) {
+    startWithCard(false);
+    for (const Fixture& f : fixtures()) {
+        SCOPED_TRACE(f.name);
+        sim.edid() = f.card.leftJustified(256, '\0');
+        sim.clearFrames();
+        bool busyLook = true;
+        auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&] {
+            const shell::frmWait* wait = shell::waitWindow();
+            busyLook = busyLook && wait != nullptr && wait->isVisible() && !window().isEnabled();
+        });
+        frmReadEEMon* w = openFromMenu();
+        QObject::disconnect(watch);
+        ASSERT_NE(w, nullptr);
+
+        EXPECT_TRUE(busyLook);
+        EXPECT_EQ(shell::waitWindow(), nullptr);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, f.shown.size() / 128 * 6));
+        EXPECT_EQ(w->EdidRaw(), f.shown);
+        EXPECT_EQ(tableBytes(w), f.shown);
+        const int rows = f.shown.size() / 16;
+        EXPECT_EQ(dataRows(w), rows);
+        EXPECT_EQ(cell(w, 0, 0), "Address");
+        EXPECT_EQ(cell(w, 0, 1), "00");
+        EXPECT_EQ(cell(w, 0, 16), "0F");
+        EXPECT_EQ(cell(w, 1, 0), "0");
+        EXPECT_EQ(cell(w, 2, 0), "10");
+        EXPECT_EQ(cell(w, rows, 0), rows == 16 ? "F0" : "70");
+        EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(),
+                  QString::number(static_cast<quint8>(f.shown.back()), 16).toUpper());
+        EXPECT_FALSE(action("mnuReadMonInfo")->isEnabled());
+        EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+
+        closeWindow(w);
+        EXPECT_FALSE(shell::windowRegistry().isLoaded(frmReadEEMon::kName));
+        EXPECT_TRUE(action("mnuReadMonInfo")->isEnabled());
+    }
+}
+
+TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
+    const struct {
+        const char* name;
+        std::optional<bool> receiver; // none: no card
+        bool defaults;
+        bool refresh;
+    } cases[] = {{"no card", std::nullopt, false, false},
+                 {"receiver", true, false, true},
+                 {"transmitter", false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        shell::windowRegistry().closeAll();
+        settle();
+        cardlink::resetState();
+        if (c.receiver) {
+            startWithCard(*c.receiver);
+        } else {
+            startProgram();
+            sim.clearFrames();
+        }
+        frmReadEEMon* w = openFromMenu();
+        ASSERT_NE(w, nullptr);
+        for (const char* button : {"cmdDefault", "cmdDefaultR"})
+            EXPECT_EQ(part<QPushButton>(w, button)->isVisibleTo(w), c.defaults) << button;
+        EXPECT_FALSE(part<QPushButton>(w, "cmdTransmit")->isVisibleTo(w));
+        EXPECT_TRUE(part<QPushButton>(w, "cmdClose")->isVisibleTo(w));
+        EXPECT_EQ(part<QAction>(w, "mnuRefresh")->isEnabled(), c.refresh);
+        if (!c.receiver) {
+            // Nothing read: the header, 8 empty rows and "XX"; nothing to save or print.
+            EXPECT_TRUE(sim.frames().isEmpty());
+            EXPECT_EQ(dataRows(w), 8);
+            EXPECT_TRUE(tableBytes(w).isEmpty());
+            EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), "XX");
+            dialogs::answerNextFile(dir.filePath("never.bin"));
+            save(w);
+            part<QAction>(w, "mnuPrint")->trigger();
+            EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgNothingToSave, kMsgNothingToPrint}));
+            EXPECT_FALSE(QFile::exists(dir.filePath("never.bin")));
+            dialogs::clear();
+        }
+        closeWindow(w);
+    }
+}
+
+TEST_F(MonitorWindowTest, refreshAsksAReceiverAndKeepsTheTableUnlessTheCardSaysOk) {
+    const QList<Fixture> data = fixtures();
+    sim.edid() = data[0].card.leftJustified(256, '\0');
+    startWithCard(true);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->EdidRaw(), data[0].shown);
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+
+    const struct {
+        const char* name;
+        std::function<void()> card;
+        const char* message;
+        QByteArray shown;
+        QList<int> reads;
+    } cases[] = {
+        {"OK: a new monitor", [] {}, kMsgRefreshed, data[1].shown, chunkOffsets()},
+        {"NO", [this] { sim.config().receiver = false; }, kMsgCouldntRead, data[1].shown, {}},
+        {"no answer", [this] { sim.setFault(cardsim::Fault::Silence, 0, 1); }, kMsgNoData, data[1].shown, {}},
+        {"OK, then a short read",
+         [this] {
+             sim.config().receiver = true;
+             shortReadAt(2, 12);
+         },
+         kMsgReadIncomplete,
+         data[1].shown,
+         {0, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.edid() = data[1].card; // the monitor the card refreshes from
+        c.card();
+        sim.clearFrames();
+        dialogs::clear();
+        bool refreshEnabled = false;
+        auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&] {
+            refreshEnabled = refreshEnabled || part<QAction>(w, "mnuRefresh")->isEnabled();
+        });
+        QTest::keyClick(w, Qt::Key_R, Qt::AltModifier);
+        EXPECT_TRUE(testsupport::pumpUntil([] { return !dialogs::shownMessages().isEmpty(); }));
+        QObject::disconnect(watch);
+        EXPECT_FALSE(refreshEnabled); // not while it runs
+        EXPECT_EQ(dialogs::shownMessages(), QStringList{c.message});
+        EXPECT_EQ(dialogs::shown().value(0).title, QCoreApplication::applicationName());
+        const QList<QByteArray> refreshes = framesStartingWith("CMDRRMON");
+        EXPECT_EQ(refreshes.size(), 1);
+        EXPECT_EQ(monitorReads(), c.reads);
+        EXPECT_EQ(w->EdidRaw(), c.shown);
+        EXPECT_EQ(tableBytes(w), c.shown);
+        EXPECT_TRUE(part<QAction>(w, "mnuRefresh")->isEnabled());
+        sim.edid() = data[0].card.leftJustified(256, '\0');
+    }
+}
+
+TEST_F(MonitorWindowTest, shortReadsAreReportedAndShowNothing) {
+    const QList<Fixture> data = fixtures();
+    const struct {
+        const char* name;
+        QByteArray card;
+        int shortRead; // which read of the opening comes back short
+        int bytes;     // how many bytes it brings (the reply header included)
+    } cases[] = {
+        {"first block, nothing after the header", data[0].card, 3, 6},
+        {"first block, part of a chunk", data[0].card, 5, 6 + 10},
+        {"extension block", data[1].card, 9, 6 + 20},
+    };
+    startWithCard(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.edid() = c.card.leftJustified(256, '\0');
+        sim.clearFrames();
+        dialogs::clear();
+        const QMetaObject::Connection fault = shortReadAt(c.shortRead, c.bytes);
+        frmReadEEMon* w = openFromMenu();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, c.shortRead)); // nothing asked after it
+        EXPECT_EQ(dialogs::shownMessages(), QStringList{kMsgReadIncomplete});
+        EXPECT_TRUE(w->EdidRaw().isEmpty());
+        EXPECT_TRUE(tableBytes(w).isEmpty());
+        EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), "XX");
+        EXPECT_TRUE(part<QPushButton>(w, "cmdDefault")->isVisibleTo(w));
+        QObject::disconnect(fault);
+        closeWindow(w);
+    }
+}
+
+TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
+    const struct {
+        const char* button;
+        DefaultEdid block;
+        const char* question;
+        const char* controlSum;
+    } cases[] = {{"cmdDefault", DefaultEdid::Dvi, kMsgSureDvi, "52"},
+                 {"cmdDefaultR", DefaultEdid::Rgb, kMsgSureRgb, "C3"}};
+    startWithCard(false);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        sim.edid().fill('\xEE');
+        sim.clearFrames();
+        clock.clear();
+        dialogs::clear();
+        QList<int> devAddr, bar;
+        bool busyLook = true;
+        auto watch = QObject::connect(
+            &sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+                if (!f.bytes.startsWith("WRM2")) return;
+                devAddr << cardlink::state().DevAddr;
+                const shell::frmWait* wait = shell::waitWindow();
+                bar << (wait != nullptr ? wait->ProgBar()->value() : -1);
+                auto* notice = part<QLineEdit>(w, "txtMsg");
+                busyLook = busyLook && wait != nullptr && wait->ProgBar()->maximum() == 7 &&
+                           notice->isVisible() && notice->text() == shell::kNoticeLoading &&
+                           !part<QPushButton>(w, "cmdDefault")->isEnabled() &&
+                           !part<QPushButton>(w, "cmdDefaultR")->isEnabled();
+            });
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        QTest::mouseClick(part<QPushButton>(w, c.button), Qt::LeftButton);
+        settle();
+        QObject::disconnect(watch);
+
+        const QByteArray block = defaultEdidBlock(c.block);
+        QList<QByteArray> expected;
+        for (int k = 0; k < 6; ++k) {
+            const int offset = chunkOffsets()[k];
+            expected << QByteArray("WRM2") + char(offset) + char(77) + block.mid(offset, k < 4 ? 24 : 16);
+        }
+        EXPECT_EQ(framesStartingWith("WRM2"), expected);
+        EXPECT_EQ(devAddr, (QList<int>{0, 24, 48, 72, 96, 112}));
+        EXPECT_EQ(bar, (QList<int>{1, 2, 3, 4, 5, 6}));
+        EXPECT_TRUE(busyLook);
+        // The chunk pauses after each write's own ones.
+        const QList<int> pauses = clock.pauses();
+        const QList<int> writing{10, 1000, 500, 10, 1000, 500, 10, 1000, 500,
+                                 10, 1000, 500, 10, 1000, 300, 10, 1000, 300};
+        EXPECT_EQ(pauses.mid(pauses.indexOf(10), writing.size()), writing);
+        // Read back by the refresh that follows (a transmitter sends no refresh command).
+        EXPECT_TRUE(framesStartingWith("CMDRRMON").isEmpty());
+        EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, 6));
+        EXPECT_EQ(dialogs::shownMessages(),
+                  (QStringList{c.question, kMsgAboutToLoad, kMsgDefaultLoaded, kMsgRefreshed}));
+        EXPECT_EQ(sim.edid().left(128), block);
+        EXPECT_EQ(w->EdidRaw(), block);
+        EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), c.controlSum);
+        EXPECT_FALSE(part<QLineEdit>(w, "txtMsg")->isVisible());
+        EXPECT_EQ(shell::waitWindow(), nullptr);
+        EXPECT_TRUE(part<QPushButton>(w, c.button)->isEnabled());
+    }
+}
+
+TEST_F(MonitorWindowTest, aCardLostOrTheWindowClosedMidwayEndsReadingAndWriting) {
+    const auto refresh = [](frmReadEEMon* w) { QTest::keyClick(w, Qt::Key_R, Qt::AltModifier); };
+    const auto loadDefault = [this](frmReadEEMon* w) {
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        QTest::mouseClick(part<QPushButton>(w, "cmdDefault"), Qt::LeftButton);
+    };
+    const auto vanish = [this](frmReadEEMon*) { sim.setFault(cardsim::Fault::Vanish, 0, 1); };
+    const auto close = [](frmReadEEMon* w) { w->close(); }; // as by its frame
+    const struct {
+        const char* name;
+        std::function<void(frmReadEEMon*)> start;
+        QByteArray request; // the frame at which it happens
+        std::function<void(frmReadEEMon*)> happening;
+        QList<QByteArray> then; // the commands the card got from the window
+    } cases[] = {
+        {"card lost reading",
+         refresh,
+         QByteArray("RDEE") + char(128) + char(48),
+         vanish,
+         {"RDEE", "RDEE", "RDEE"}},
+        {"card lost writing", loadDefault, QByteArray("WRM2") + char(24), vanish, {"WRM2", "WRM2"}},
+        {"closed while reading",
+         refresh,
+         QByteArray("RDEE") + char(128) + char(48),
+         close,
+         {"RDEE", "RDEE", "RDEE"}},
+        {"closed while writing", loadDefault, QByteArray("WRM2") + char(24), close, {"WRM2", "WRM2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        shell::windowRegistry().closeAll();
+        settle();
+        ASSERT_TRUE(sim.start(dir.filePath(QStringLiteral("card"))));
+        startWithCard(false);
+        QPointer<frmReadEEMon> w = openFromMenu();
+        ASSERT_FALSE(w.isNull());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        sim.clearFrames();
+        dialogs::clear();
+        const QByteArray request = c.request;
+        auto hook = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                     [&](const cardsim::FrameRecord& f) {
+                                         if (f.bytes.startsWith(request) && w) c.happening(w);
+                                     });
+        c.start(w);
+        settle();
+        QObject::disconnect(hook);
+        QList<QByteArray> commands;
+        for (const cardsim::FrameRecord& f : sim.frames())
+            commands << f.bytes.left(4);
+        EXPECT_EQ(commands, c.then);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(shell::waitWindow(), nullptr);
+        EXPECT_FALSE(dialogs::shownMessages().contains(kMsgDefaultLoaded));
+        EXPECT_FALSE(dialogs::shownMessages().contains(kMsgRefreshed));
+    }
+}
+
+TEST_F(MonitorWindowTest, cancelAtEitherQuestionWritesNothing) {
+    startWithCard(false);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (int answered : {0, 1}) {
+        SCOPED_TRACE(answered);
+        sim.clearFrames();
+        dialogs::clear();
+        if (answered == 1) dialogs::answerNextMessage(MsgAnswer::Ok);
+        dialogs::answerNextMessage(MsgAnswer::Cancel);
+        // From the table, Tab leads to the DVI button, which the space bar presses.
+        part<QTableWidget>(w, "grTable")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), part<QPushButton>(w, "cmdDefault"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(sim.frames().isEmpty());
+        EXPECT_EQ(dialogs::shownMessages().mid(0, 1), QStringList{kMsgSureDvi});
+        EXPECT_EQ(dialogs::shownMessages().size(), answered + 1);
+        EXPECT_TRUE(part<QPushButton>(w, "cmdDefault")->isEnabled());
+        EXPECT_TRUE(part<QPushButton>(w, "cmdDefaultR")->isEnabled());
+    }
+}
+
+TEST_F(MonitorWindowTest, savedFilesImportBackByteForByte) {
+    startWithCard(false);
+    int n = 0;
+    for (const Fixture& f : fixtures()) {
+        SCOPED_TRACE(f.name);
+        ++n;
+        // The field's file goes into the card through the main window's import...
+        sim.edid().fill('\xEE');
+        dialogs::answerNextFile(file(QString("field%1.bin").arg(n), f.card));
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        action("mnuFile2Mem")->trigger();
+        settle();
+        ASSERT_EQ(sim.edid().left(f.card.size()), f.card);
+
+        // ...is read and saved by the window...
+        frmReadEEMon* w = openFromMenu();
+        ASSERT_NE(w, nullptr);
+        const QString saved = dir.filePath(QString("saved%1.bin").arg(n));
+        dialogs::clear();
+        dialogs::answerNextFile(saved);
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        saveByKeys(w);
+        EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgAboutToSave + saved, kMsgSaved + saved}));
+        EXPECT_EQ(dialogs::shown().value(0).text, kTitleSave);
+        EXPECT_EQ(contents(saved), f.shown);
+        closeWindow(w);
+
+        // ...and the saved file imports back.
+        sim.edid().fill('\xEE');
+        dialogs::answerNextFile(saved);
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        action("mnuFile2Mem")->trigger();
+        settle();
+        EXPECT_EQ(sim.edid().left(f.shown.size()), f.shown);
+        dialogs::clear();
+    }
+}
+
+TEST_F(MonitorWindowTest, saveAsksBeforeReplacingAFileAndReplacesItWhole) {
+    const QByteArray old("old contents");
+    const struct {
+        const char* name;
+        QStringList files;        // the names picked in the dialogs ("" cancels)
+        QList<MsgAnswer> answers; // the questions' answers in turn
+        QStringList messages;     // %1 the first name, %2 the second
+        const char* written;      // the name the data are in afterwards, or nullptr
+    } cases[] = {
+        {"replace: Yes",
+         {"old.bin"},
+         {MsgAnswer::Yes},
+         {QString(kMsgFileExists) + "%1", QString(kMsgSaved) + "%1"},
+         "old.bin"},
+        {"No, then cancel", {"old.bin", ""}, {MsgAnswer::No}, {QString(kMsgFileExists) + "%1"}, nullptr},
+        {"No, then another old file, No",
+         {"old.bin", "old2.bin"},
+         {MsgAnswer::No, MsgAnswer::No},
+         {QString(kMsgFileExists) + "%1", QString(kMsgFileExists) + "%2"},
+         nullptr},
+        {"No, then a new name",
+         {"old.bin", "new.bin"},
+         {MsgAnswer::No, MsgAnswer::Ok},
+         {QString(kMsgFileExists) + "%1", QString(kMsgAboutToSave) + "%2", QString(kMsgSaved) + "%2"},
+         "new.bin"},
+        {"a new name without extension",
+         {"plain"},
+         {MsgAnswer::Ok},
+         {QString(kMsgAboutToSave) + "%1.bin", QString(kMsgSaved) + "%1.bin"},
+         "plain.bin"},
+        {"a new name, Cancel", {"new.bin"}, {MsgAnswer::Cancel}, {QString(kMsgAboutToSave) + "%1"}, nullptr},
+        {"dialog cancelled", {""}, {}, {}, nullptr},
+    };
+    sim.edid() = fixtures()[0].card.leftJustified(256, '\0');
+    startWithCard(false);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"old.bin", "old2.bin", "new.bin", "plain.bin"})
+            QFile::remove(dir.filePath(name));
+        file("old.bin", old);
+        file("old2.bin", old);
+        dialogs::clear();
+        QStringList paths;
+        for (const QString& name : c.files) {
+            paths << (name.isEmpty() ? QString() : dir.filePath(name));
+            dialogs::answerNextFile(paths.back());
+        }
+        for (MsgAnswer a : c.answers)
+            dialogs::answerNextMessage(a);
+        save(w);
+        QStringList expected;
+        for (QString m : c.messages)
+            expected << m.replace("%1", paths.value(0)).replace("%2", paths.value(1));
+        EXPECT_EQ(dialogs::shownMessages(), expected);
+        for (const char* name : {"old.bin", "old2.bin", "new.bin", "plain.bin"}) {
+            const QString path = dir.filePath(name);
+            const bool isOld = QString(name).startsWith("old");
+            if (c.written != nullptr && QString(name) == c.written)
+                EXPECT_EQ(contents(path), w->EdidRaw()) << name;
+            else if (isOld)
+                EXPECT_EQ(contents(path), old) << name;
+            else
+                EXPECT_FALSE(QFile::exists(path)) << name;
+        }
+    }
+
+    // A file that cannot be written is told, and nothing claims it was saved.
+    dialogs::clear();
+    const QString unwritable = dir.filePath("missing/folder/m.bin");
+    dialogs::answerNextFile(unwritable);
+    dialogs::answerNextMessage(MsgAnswer::Ok);
+    save(w);
+    const QStringList messages = dialogs::shownMessages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith(QString(kMsgNotSaved).arg(unwritable, QString())))
+        << messages[1].toStdString();
+    EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError) {
+    const QByteArray data = fixtures()[1].card;
+    sim.edid() = data;
+    startWithCard(false);
+    cardlink::state().AppTitle = "Trivelm Service";
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+
+    const QString pdf = dir.filePath("edid.pdf");
+    printing::answerNextPrintDialog(pdf);
+    part<QAction>(w, "mnuPrint")->trigger();
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const QStringList lines = QString::fromLatin1(text.readAllStandardOutput()).split('\n');
+    EXPECT_TRUE(lines.filter("Raw EDID").size() == 1);
+    QStringList expected, printed;
+    for (int k = 0; k < 16; ++k) {
+        QStringList cells{QString("%1:").arg(k == 0 ? QString("00") : QString::number(k * 16, 16).toUpper())};
+        for (int c = 0; c < 16; ++c)
+            cells << QString("%1").arg(static_cast<quint8>(data.at(k * 16 + c)), 2, 16, QChar('0')).toUpper();
+        expected << cells.join(' ');
+    }
+    for (const QString& line : lines)
+        if (line.contains(QRegularExpression("^\\s*[0-9A-F]{2}:"))) printed << line.simplified();
+    EXPECT_EQ(printed, expected);
+
+    // A printer that fails: OK tries again, Cancel ends.
+    dialogs::clear();
+    printing::answerNextPrintDialog(dir.filePath("no/such/folder/edid.pdf"));
+    dialogs::answerNextMessage(MsgAnswer::Ok);
+    dialogs::answerNextMessage(MsgAnswer::Cancel);
+    part<QAction>(w, "mnuPrint")->trigger();
+    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgPrinterUnusable, kMsgPrinterUnusable}));
+    EXPECT_EQ(dialogs::shown().last().title, "Trivelm Service");
+
+    // A cancelled printer dialog prints nothing and says nothing.
+    dialogs::clear();
+    QFile::remove(pdf);
+    printing::answerNextPrintDialog(std::nullopt);
+    part<QAction>(w, "mnuPrint")->trigger();
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(MonitorWindowTest, screenshots) {
+    const QDir shots(testsupport::buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    sim.edid() = fixtures()[1].card;
+    startWithCard(false);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->grab().save(shots.filePath("frmReadEEMon_two_blocks.png")));
+    auto watch =
+        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+            if (f.bytes.startsWith(QByteArray("WRM2") + char(48)))
+                w->grab().save(shots.filePath("frmReadEEMon_loading.png"));
+        });
+    dialogs::answerNextMessage(MsgAnswer::Ok);
+    dialogs::answerNextMessage(MsgAnswer::Ok);
+    QTest::mouseClick(part<QPushButton>(w, "cmdDefault"), Qt::LeftButton);
+    settle();
+    QObject::disconnect(watch);
+    EXPECT_TRUE(QFile::exists(shots.filePath("frmReadEEMon_loading.png")));
+    EXPECT_TRUE(w->grab().save(shots.filePath("frmReadEEMon_one_block.png")));
+}
