@@ -7,6 +7,7 @@
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
+#include "transmitter_windows.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     service::registerCardMemoryWindow();
     service::registerMonitorWindow();
     laser::registerOldLaserWindow();
+    transmitter::registerTransmitterWindow();
 }
 
 } // namespace
