@@ -8,6 +8,7 @@
 #include "program.h"
 #include "shell_windows.h"
 #include "status_windows.h"
+#include "transmitter_windows.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ void registerWindows(shell::WindowRegistry& registry) {
     service::registerMonitorWindow();
     laser::registerOldLaserWindow();
     laser::registerOmronLaserWindow();
+    transmitter::registerTransmitterWindow();
 }
 
 } // namespace

@@ -1,52 +1,20 @@
 #include "digitiser_save_as.h"
 
-#include "dialogs.h"
 #include "frmAD9888.h"
-#include "module_state.h"
-#include "presets_database.h"
-#include "twips.h"
-#include "value_conversions.h"
-#include "window_registry.h"
+#include "preset_save_as.h"
 
-#include <QDialog>
 #include <QPointer>
 
 namespace digitiser {
 
 namespace {
 
-// The name input box, made by the shell.
-constexpr char kInputBoxName[] = "frmInputBox";
-
 // The registers a preset keeps of the digitiser: 01H-17H without the read-only status 14H.
 constexpr int kFirstPresetRegister = 0x01;
 constexpr int kLastPresetRegister = 0x17;
 constexpr int kStatusRegister = 0x14;
 
-// Shows the name input box modally; InputResult and InputDescription then hold its answer ("" and
-// "" when there is no box or it was cancelled).
-void askForName() {
-    cardlink::ModuleState& st = cardlink::state();
-    st.InputResult.clear();
-    st.InputDescription.clear();
-    auto* box = qobject_cast<QDialog*>(shell::windowRegistry().show(QString::fromLatin1(kInputBoxName)));
-    if (box != nullptr && box->isVisible()) box->exec();
-}
-
-void reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
-    shell::showMessage(presetNotSavedMessage(name, reason), shell::MsgButtons::Ok, {},
-                       shell::MsgIcon::Critical, parent);
-}
-
 } // namespace
-
-QString changeSettingsQuestion(const QString& name) {
-    return QStringLiteral("Are you sure to change Settings of ") + name + QLatin1Char('?');
-}
-
-QString presetNotSavedMessage(const QString& name, const QString& reason) {
-    return QStringLiteral("The preset \"%1\" was not saved. %2").arg(name, reason);
-}
 
 presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
     presetsdb::RegisterValues registers;
@@ -59,44 +27,9 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
 
 void SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
     QPointer<frmAD9888> alive(&editor);
-    cardlink::ModuleState& st = cardlink::state();
-    if (pressedButton != nullptr) {
-        const QPoint corner = controls::pixelsToTwips(
-            pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
-        st.InputBoxLeft = corner.x();
-        st.InputBoxTop = corner.y();
-    }
-    askForName();
-    if (!alive) return;
-    const QString name = st.InputResult; // kept as typed, blanks and all
-    const QString description = st.InputDescription;
-    if (name.trimmed().isEmpty()) return;
-
-    presetsdb::Database* db = st.Db;
-    if (db == nullptr) {
-        reportNotSaved(name, QString::fromLatin1(kMsgNoDatabase), &editor);
-        return;
-    }
-    // The answer for the factory table decides for both tables.
-    const auto existing = db->findPreset(presetsdb::PresetTable::Defaults, name);
-    if (!existing) {
-        reportNotSaved(name, existing.error(), &editor);
-        return;
-    }
-    const bool found = existing->has_value();
-    const shell::MsgAnswer answer = shell::showMessage(
-        found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), shell::MsgButtons::YesNoCancel,
-        QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), shell::MsgIcon::None, &editor);
-    if (answer != shell::MsgAnswer::Yes || !alive) return;
-
-    presetsdb::SaveAsRequest request;
-    request.name = name;
-    request.nameSort = cardlink::FormatResolution(name);
-    request.vertical = cardlink::ParseVertical(name);
-    request.description = description;
-    request.registers = presetRegisters(editor.rowValues());
-    if (const presetsdb::Status saved = db->saveAs(request); !saved)
-        reportNotSaved(name, saved.error(), &editor);
+    shell::SavePresetAs(&editor, pressedButton, [alive] {
+        return alive ? presetRegisters(alive->rowValues()) : presetsdb::RegisterValues{};
+    });
 }
 
 } // namespace digitiser

@@ -7,22 +7,11 @@
 #include "preset_row.h"
 #include "register_image.h"
 
-class QString;
 class QWidget;
 
 namespace digitiser {
 
 class frmAD9888;
-
-// Questions and messages of Save As.
-inline constexpr char kMsgAddSettings[] = "Are you sure to add new settings?";
-inline constexpr char kTitleAddSettings[] = "Add Settings to Database";
-inline constexpr char kTitleChangeSettings[] = "Change Settings to Database";
-// "Are you sure to change Settings of <name>?"
-QString changeSettingsQuestion(const QString& name);
-// A save that did not happen, with the reason.
-QString presetNotSavedMessage(const QString& name, const QString& reason);
-inline constexpr char kMsgNoDatabase[] = "The presets database is not open.";
 
 // The register columns Save As writes, by ordinal (4 + register - 01H), from the rows that carry the
 // whole registers.

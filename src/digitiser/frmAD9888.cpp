@@ -27,7 +27,9 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,10 +54,6 @@ constexpr QRect kTxtMsg{4800, 480, 975, 330};
 constexpr QRect kTabStrip{240, 720, 7605, 6015};
 constexpr int kMargin = 240;
 constexpr int kFontHeight = 165; // the designs' 8-point face
-
-constexpr char kFirstCheckSumText[] = "00";
-constexpr quint32 kCheckSumBackground = 0xE0E0E0;
-constexpr quint32 kStatusBackground = 0xFFFFC0;
 
 // Rows the handlers address by their part of a register.
 constexpr int kPllHighRow = wholeRegisterRow(0x01);
@@ -132,8 +130,17 @@ frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
     cmdRead->setEnabled(connected);
     cmdLoad->setEnabled(connected);
 
+    // A grid widened for this platform's font widens the tab strip with it.
+    int gridRight = 0;
+    for (QWidget* frame : m_frames)
+        for (auto* grid : frame->findChildren<QTableWidget*>(Qt::FindDirectChildrenOnly))
+            gridRight = std::max(gridRight, grid->geometry().right() + 1);
+    // The pages are laid out only when shown: allow for the strip's frame around them.
+    const int needed = gridRight + 2 * TabStrip1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    if (needed > TabStrip1->width()) TabStrip1->resize(needed, TabStrip1->height());
     const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
-    const int right = std::max(kTabStrip.right() + 1, chkRight) + kMargin;
+    const int tabRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
+    const int right = std::max(tabRight, chkRight) + kMargin;
     client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
     adjustSize();
     restorePosition();
@@ -151,55 +158,20 @@ void frmAD9888::addControl(QWidget* widget, const char* name) {
 }
 
 void frmAD9888::buildTopRow(QWidget* client) {
-    auto* lblDevAddr = add(new QLabel(QStringLiteral(" Device Address:"), client), "lblDevAddr");
-    lblDevAddr->setGeometry(twipsToPixels(kLblDevAddr));
-    lblDevAddr->setWordWrap(true);
-    auto* txtDevAddr = add(new QLineEdit(QString::fromLatin1(kDevAddrText), client), "txtDevAddr");
-    txtDevAddr->setGeometry(twipsToPixels(kTxtDevAddr));
-    txtDevAddr->setReadOnly(true);
-    // Wide enough for the whole address in the face at hand.
-    const int needed = txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12;
-    if (txtDevAddr->width() < needed) txtDevAddr->resize(needed, txtDevAddr->height());
-
-    auto* lblChSum = add(new QLabel(QStringLiteral("Check Sum :"), client), "lblChSum");
-    lblChSum->setGeometry(twipsToPixels(kLblChSum));
-    // Never over the address box.
-    if (lblChSum->x() <= txtDevAddr->geometry().right())
-        lblChSum->setGeometry(
-            lblChSum->geometry().adjusted(txtDevAddr->geometry().right() + 4 - lblChSum->x(), 0, 0, 0));
-    lblChSum->setWordWrap(true);
-    txtChSum = add(new QLineEdit(QString::fromLatin1(kFirstCheckSumText), client), "txtChSum");
-    txtChSum->setGeometry(twipsToPixels(kTxtChSum));
-    txtChSum->setReadOnly(true);
-    controls::setBackColor(txtChSum, kCheckSumBackground);
-
-    cmdSave = add(new QPushButton(QStringLiteral("&Save As"), client), "cmdSave");
-    cmdSave->setGeometry(twipsToPixels(kCmdSave));
-    cmdSave->setToolTip(QStringLiteral("Save current settings"));
+    const shell::EditorTopRow row =
+        shell::buildEditorTopRow(client, {kDevAddrText, kLblDevAddr, kTxtDevAddr, kLblChSum, kTxtChSum,
+                                          kCmdSave, kCmdLoad, kCmdRead, kChkChange, kTxtMsg, kTabStrip});
+    txtChSum = row.txtChSum;
+    cmdSave = row.cmdSave;
+    cmdLoad = row.cmdLoad;
+    cmdRead = row.cmdRead;
+    ChkChange = row.ChkChange;
+    TabStrip1 = row.TabStrip1;
+    txtMsg = row.txtMsg;
     connect(cmdSave, &QPushButton::clicked, this, &frmAD9888::cmdSave_Click);
-    cmdLoad = add(new QPushButton(QStringLiteral("&Load"), client), "cmdLoad");
-    cmdLoad->setGeometry(twipsToPixels(kCmdLoad));
     connect(cmdLoad, &QPushButton::clicked, this, &frmAD9888::cmdLoad_Click);
-    cmdRead = add(new QPushButton(QStringLiteral("&Read"), client), "cmdRead");
-    cmdRead->setGeometry(twipsToPixels(kCmdRead));
     connect(cmdRead, &QPushButton::clicked, this, &frmAD9888::cmdRead_Click);
-
-    ChkChange = add(new QCheckBox(QStringLiteral("Load Register On Change"), client), "ChkChange");
-    ChkChange->move(twipsToPixels(kChkChange));
-    ChkChange->resize(ChkChange->sizeHint());
     connect(ChkChange, &QCheckBox::toggled, this, &frmAD9888::ChkChange_Click);
-
-    TabStrip1 = add(new QTabWidget(client), "TabStrip1");
-    TabStrip1->setGeometry(twipsToPixels(kTabStrip));
-
-    // The status text lies hidden across the lower part of the button row.
-    txtMsg = add(new QLineEdit(QString::fromLatin1(kStatusLoadOk), client), "txtMsg");
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
 }
 
 void frmAD9888::buildMenus() {
@@ -846,19 +818,13 @@ void frmAD9888::txtPLLc_Change() {
 // The menus.
 
 void frmAD9888::mnuLoad_Click() {
-    if (cmdLoad->isEnabled())
-        cmdLoad_Click();
-    else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    shell::clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
 }
 
 void frmAD9888::mnuRead_Click() {
-    if (cmdRead->isEnabled())
-        cmdRead_Click();
-    else
-        shell::showMessage(QString::fromLatin1(kMsgNoUsbConnection), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+    shell::clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
 }
 
 void frmAD9888::mnuClose_Click() {
@@ -903,8 +869,7 @@ void frmAD9888::Form_QueryUnload() {
     if (m_unloaded) return;
     m_unloaded = true;
     m_loadOnChange = false;
-    const QPoint at = controls::pixelsToTwips(pos());
-    shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kLayoutSection), {at.x(), at.y()});
+    shell::storeWindowPositionOf(this, QString::fromLatin1(kLayoutSection));
     // The stacked test bars end with the window that opened them.
     shell::endAllTestBars();
 }

@@ -13,6 +13,7 @@
 // and only when the value changes. The row handler refreshes companions this way, and the contrast
 // and brightness bars keep each other in step through it.
 
+#include "editor_window.h"
 #include "register_image.h"
 
 #include <QHash>
@@ -43,7 +44,7 @@ inline constexpr char kStatusFailure[] = "Failure";
 inline constexpr char kMsgLoadFailure[] = "Failure";
 
 // The File menu's Load and Read while their buttons are disabled.
-inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
+using shell::kMsgNoUsbConnection;
 
 // How long a status text stays, and the pause before Read gives its buttons back (ms).
 inline constexpr int kStatusShownMs = 2000;
@@ -212,8 +213,6 @@ private:
     QHash<QString, QWidget*> m_controls;
     // The value boxes beside the colour bars, by row.
     QHash<int, QLineEdit*> m_colourReadouts;
-    // Skips a held bar's repeated steps while a card exchange runs.
-    QObject* m_repeatGuard = nullptr;
     std::array<QFrame*, 4> m_frames{};
 
     QTabWidget* TabStrip1 = nullptr;

@@ -5,17 +5,20 @@
 #include "frmAD9888.h"
 
 #include "colors.h"
-#include "device_link.h"
+#include "exchange_repeat_guard.h"
 #include "h_scroll_bar.h"
+#include "register_grid.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -119,28 +122,11 @@ QWidget* controlCell(std::initializer_list<QWidget*> widgets) {
     return cell;
 }
 
-// A bar held down at an arrow or in its trough repeats its step on a timer. While a card exchange
-// runs (the writes of the step before) the repeat skips its turn, so no step starts inside another
-// one's exchange.
-class RepeatGuard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer && cardlink::hasDeviceLink() &&
-            cardlink::deviceLink().exchangeRunning())
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 HScrollBar* frmAD9888::makeBar(const char* name) {
     auto* bar = add(new HScrollBar, name);
-    if (m_repeatGuard == nullptr) m_repeatGuard = new RepeatGuard(this);
-    bar->installEventFilter(m_repeatGuard);
+    controls::holdRepeatsDuringExchanges(bar);
     for (const BarDesign& d : kBars) {
         if (qstrcmp(d.name, name) != 0) continue;
         bar->setRange(0, d.max);
@@ -159,36 +145,12 @@ QTableWidget* frmAD9888::buildGrid(int t) {
     TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
     TabStrip1->setTabToolTip(t, QString::fromLatin1(kTabToolTip));
 
-    auto* grid = add(new QTableWidget(tab.gridRows, static_cast<int>(kGridHeaders.size()), frame), tab.grid);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Fixed and normal cells alike on the button face.
-    paintBackground(grid, controls::syscolor::ButtonFace);
-    paintBackground(grid->viewport(), controls::syscolor::ButtonFace, QPalette::Window);
-
-    int width = 0;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        grid->setColumnWidth(c, twipsToPixels(tab.columnWidths[c]));
-        width += grid->columnWidth(c);
-    }
-    const int rowHeight = twipsToPixels(tab.rowHeight);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        grid->setRowHeight(r, rowHeight);
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kGridHeaders[c]));
-        header->setTextAlignment(Qt::AlignCenter);
-        grid->setItem(0, c, header);
-    }
-    const int frameWidth = 2 * grid->frameWidth();
-    grid->setGeometry(0, 0, width + frameWidth, rowHeight * grid->rowCount() + frameWidth);
+    auto* grid =
+        add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight), tab.grid);
 
     for (int k = tab.firstRow; k <= tab.lastRow; ++k)
         buildRow(grid, k);
+    controls::fitTextColumns(grid);
     return grid;
 }
 
@@ -198,22 +160,8 @@ void frmAD9888::buildRow(QTableWidget* grid, int k) {
 
     // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
     ucBitsField* element = m_rows->create(k, grid);
-    for (int bit = 0; bit < 8; ++bit) {
-        const char look = r.bits[7 - bit];
-        element->setBitIndex(bit);
-        element->setBitVisible(look != kBitHidden);
-        if (look == kBitHidden) continue;
-        element->setBitEnable(look == kBitEditable);
-        if (look == kBitReadOnly) element->setBitRead(true);
-    }
-    element->setBitIndex(0);
-    if (!r.readouts) element->setFSum_Visible(false);
-    auto* valueCell = new QWidget;
-    auto* valueLayout = new QHBoxLayout(valueCell);
-    valueLayout->setContentsMargins(twipsToPixels(kCellMargin), 0, 0, 0);
-    valueLayout->addWidget(element, 0, Qt::AlignVCenter);
-    valueLayout->addStretch(1);
-    grid->setCellWidget(gridRow, 2, valueCell);
+    controls::applyBitLooks(element, r.bits, r.readouts);
+    grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
 
     grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));
     auto* name = new QTableWidgetItem(QString::fromLatin1(r.name));

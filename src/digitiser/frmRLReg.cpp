@@ -114,7 +114,11 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     txtDevAddr->setGeometry(twipsToPixels(kTxtDevAddr));
     txtDevAddr->setReadOnly(true);
     txtDevAddr->setFocusPolicy(Qt::NoFocus);
-    txtDevAddr->setCursorPosition(0); // show the text from its start when it is wider than the box
+    // The whole address where this platform's font allows (up to the Close button), from its start.
+    const int needed = txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12;
+    const int room = twipsToPixels(kCmdClose.left()) - 4 - txtDevAddr->x();
+    txtDevAddr->resize(std::max(txtDevAddr->width(), std::min(needed, room)), txtDevAddr->height());
+    txtDevAddr->setCursorPosition(0);
     controls::setBackColor(txtDevAddr, controls::syscolor::InfoBackground);
 
     cmdClose = button(QStringLiteral("&Close"), "cmdClose", kCmdClose, this);

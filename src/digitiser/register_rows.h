@@ -6,6 +6,8 @@
 // lets the user toggle, which bits it takes from a register image, how it folds back into the row
 // that carries its whole register, what stands beside it in the Control column, and what it writes.
 
+#include "register_grid.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -14,7 +16,6 @@ namespace digitiser {
 
 // The chip's bus address bits, shown by the editor and the single-register dialog.
 inline constexpr char kDevAddrText[] = "1 0 0 1 1 0 0 0";
-
 
 inline constexpr int kRowCount = 56;
 inline constexpr int kRegisterCount = 26; // 00H-19H
@@ -47,10 +48,10 @@ enum class Write : quint8 {
 };
 
 // The looks of one bit box, as the characters of RegisterRow::bits.
-inline constexpr char kBitEditable = 'E'; // shown, the user may toggle it
-inline constexpr char kBitFixed = 'F';    // shown, not clickable
-inline constexpr char kBitReadOnly = 'R'; // shown, not clickable, marked read-only
-inline constexpr char kBitHidden = 'H';   // not part of the row: gray, blank, disabled
+using controls::kBitEditable; // shown, the user may toggle it
+using controls::kBitFixed;    // shown, not clickable
+using controls::kBitHidden;   // not part of the row: gray, blank, disabled
+using controls::kBitReadOnly; // shown, not clickable, marked read-only
 
 // The Name cell keeps the grid's text colour.
 inline constexpr quint32 kGridTextColour = 0;
@@ -194,8 +195,6 @@ inline constexpr std::array<RegisterTab, 4> kTabs{{
     {"fraT3", "FlexGr3", "10H - 14H", 30, 44, 16, {480, 1961, 2581, 2221}, 320},
     {"fraT4", "FlexGr4", "15H - 19H", 45, 55, 12, {500, 1955, 2555, 2255}, 342},
 }};
-
-inline constexpr std::array<const char*, 4> kGridHeaders{"Address", "Name", "Value", "Control"};
 
 // The list of the input-bandwidth combo, by bits 2-1 of 15H.
 inline constexpr std::array<const char*, 4> kBandwidthEntries{"75 MHz", "150 MHz", "300 MHz", "500 MHz"};

@@ -1,13 +1,21 @@
 #include "editor_window.h"
 
+#include "colors.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "settings_store.h"
 #include "twips.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -36,6 +44,83 @@ void placeEditorWindow(QWidget* window, const QString& section) {
         restoreEditorPosition(stored, {at.x(), at.y()}, {screenTwips.width(), screenTwips.height()},
                               {windowTwips.width(), windowTwips.height()});
     window->move(controls::twipsToPixels(QPoint(p.left, p.top)));
+}
+
+void storeWindowPositionOf(QWidget* window, const QString& section) {
+    const QPoint at = controls::pixelsToTwips(window->pos());
+    SettingsStore().storeWindowPosition(section, {at.x(), at.y()});
+}
+
+void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent) {
+    if (button->isEnabled())
+        command();
+    else
+        showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None, parent);
+}
+
+namespace {
+constexpr char kFirstCheckSumText[] = "00";
+constexpr quint32 kCheckSumBackground = 0xE0E0E0; // light grey
+constexpr quint32 kStatusBackground = 0xFFFFC0;   // light cyan
+
+template <typename T> T* placed(T* widget, const char* name, const QRect& twips) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(controls::twipsToPixels(twips));
+    return widget;
+}
+} // namespace
+
+EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design) {
+    using controls::twipsToPixels;
+    EditorTopRow row;
+    auto* lblDevAddr =
+        placed(new QLabel(QStringLiteral(" Device Address:"), client), "lblDevAddr", design.lblDevAddr);
+    lblDevAddr->setWordWrap(true);
+    auto* txtDevAddr = placed(new QLineEdit(QString::fromLatin1(design.devAddrText), client), "txtDevAddr",
+                              design.txtDevAddr);
+    txtDevAddr->setReadOnly(true);
+    auto* lblChSum = placed(new QLabel(QStringLiteral("Check Sum :"), client), "lblChSum", design.lblChSum);
+    row.txtChSum =
+        placed(new QLineEdit(QString::fromLatin1(kFirstCheckSumText), client), "txtChSum", design.txtChSum);
+    row.txtChSum->setReadOnly(true);
+    controls::setBackColor(row.txtChSum, kCheckSumBackground);
+
+    row.cmdSave = placed(new QPushButton(QStringLiteral("&Save As"), client), "cmdSave", design.cmdSave);
+    row.cmdSave->setToolTip(QStringLiteral("Save current settings"));
+    row.cmdLoad = placed(new QPushButton(QStringLiteral("&Load"), client), "cmdLoad", design.cmdLoad);
+    row.cmdRead = placed(new QPushButton(QStringLiteral("&Read"), client), "cmdRead", design.cmdRead);
+    row.ChkChange = new QCheckBox(QStringLiteral("Load Register On Change"), client);
+    row.ChkChange->setObjectName(QStringLiteral("ChkChange"));
+    row.ChkChange->move(twipsToPixels(design.chkChange));
+    row.ChkChange->resize(row.ChkChange->sizeHint());
+    row.TabStrip1 = placed(new QTabWidget(client), "TabStrip1", design.tabStrip);
+
+    // The status text lies hidden across the lower part of the button row.
+    row.txtMsg = placed(new QLineEdit(client), "txtMsg", design.txtMsg);
+    row.txtMsg->setReadOnly(true);
+    row.txtMsg->setAlignment(Qt::AlignCenter);
+    row.txtMsg->setFocusPolicy(Qt::NoFocus);
+    controls::setBackColor(row.txtMsg, kStatusBackground);
+    row.txtMsg->hide();
+
+    // Wide enough for the whole address in the face at hand; what stands right of it moves along.
+    const int overflow =
+        txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12 - txtDevAddr->width();
+    if (overflow > 0) {
+        txtDevAddr->resize(txtDevAddr->width() + overflow, txtDevAddr->height());
+        for (QWidget* w : std::initializer_list<QWidget*>{lblChSum, row.txtChSum, row.cmdSave, row.cmdLoad,
+                                                          row.cmdRead, row.ChkChange, row.txtMsg})
+            w->move(w->x() + overflow, w->y());
+    }
+    // The check sum caption on one line; what stands right of it moves along where it is wider.
+    lblChSum->setWordWrap(false);
+    lblChSum->resize(std::max(lblChSum->width(), lblChSum->sizeHint().width()), lblChSum->height());
+    const int shift = lblChSum->geometry().right() + 3 - row.txtChSum->x();
+    if (shift > 0)
+        for (QWidget* w : std::initializer_list<QWidget*>{row.txtChSum, row.cmdSave, row.cmdLoad, row.cmdRead,
+                                                          row.ChkChange, row.txtMsg})
+            w->move(w->x() + shift, w->y());
+    return row;
 }
 
 } // namespace shell

@@ -1,11 +1,18 @@
 #pragma once
 
 // What the register editor windows share: the status box shown over the control a status is about,
-// and the stored position the window opens at.
+// the stored position the window opens at, the controls above the tabs and the File menu's Load and
+// Read without a card.
 
+#include <QRect>
 #include <QString>
 
+#include <functional>
+
+class QCheckBox;
 class QLineEdit;
+class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace shell {
@@ -18,5 +25,45 @@ void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, in
 // Moves an editor window to the position stored under section (key "Layout"): negatives become 0 and
 // at least half of the window stays on the screen. Nothing stored: the window stays where it is.
 void placeEditorWindow(QWidget* window, const QString& section);
+// Stores the window's position under its section.
+void storeWindowPositionOf(QWidget* window, const QString& section);
+
+// The File menu's Load and Read while their buttons are disabled.
+inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
+
+// Runs the button's command when the button is enabled; otherwise says "No USB connection".
+void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent);
+
+// Where an editor's design puts the controls above its tabs, in twips.
+struct EditorTopRowDesign {
+    const char* devAddrText; // the chip's bus address bits
+    QRect lblDevAddr;
+    QRect txtDevAddr;
+    QRect lblChSum;
+    QRect txtChSum;
+    QRect cmdSave;
+    QRect cmdLoad;
+    QRect cmdRead;
+    QPoint chkChange;
+    QRect txtMsg;
+    QRect tabStrip;
+};
+
+// The controls above the tabs that the editor's code uses.
+struct EditorTopRow {
+    QLineEdit* txtChSum = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdRead = nullptr;
+    QCheckBox* ChkChange = nullptr;
+    QTabWidget* TabStrip1 = nullptr;
+    QLineEdit* txtMsg = nullptr;
+};
+
+// Builds the device address, the check sum ("00", light grey), Save As (with its tool tip), Load,
+// Read, "Load Register On Change" (clear), the tab strip and the hidden status text (light cyan), each
+// named as the designs name it. Where the face needs a wider address box, what stands right of it
+// moves along.
+EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design);
 
 } // namespace shell

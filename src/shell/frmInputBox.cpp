@@ -14,6 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -77,6 +81,9 @@ frmInputBox::frmInputBox(QWidget* parent) : QDialog(parent) {
     m_lblDescription = new QLabel(QStringLiteral("Enter  'Description' (Optional) :"), this);
     m_lblDescription->setObjectName(QStringLiteral("lblDescription"));
     m_lblDescription->setGeometry(controls::twipsToPixels(QRect(360, 720, 2415, 255)));
+    // The whole caption where this platform's font is wider (there is room up to the buttons).
+    m_lblDescription->resize(std::max(m_lblDescription->width(), m_lblDescription->sizeHint().width()),
+                             std::max(m_lblDescription->height(), m_lblDescription->sizeHint().height()));
 
     setTabOrder(m_txtInput, m_cmdOK);
     setTabOrder(m_cmdOK, m_cmdCancel);
@@ -88,6 +95,7 @@ void frmInputBox::Form_Load() {
     cardlink::ModuleState& st = cardlink::state();
     if (const QCursor* pointer = QGuiApplication::overrideCursor()) m_pointer = pointer->shape();
     move(controls::twipsToPixels(QPoint(st.InputBoxLeft, st.InputBoxTop)));
+    keepOnScreen();
 
     const QStringList names = presetNames();
     if (names.isEmpty()) return;
@@ -104,6 +112,33 @@ void frmInputBox::Form_Load() {
     select(proposed >= 0 && !st.SelectedPresetName.isEmpty() ? proposed : 0);
 }
 
+void frmInputBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The frame is known once the window is shown.
+    QTimer::singleShot(0, this, &frmInputBox::keepOnScreen);
+    // The description is selected as the box takes the focus; it still shows from its start.
+    QTimer::singleShot(0, this, [this] {
+        if (m_txtInput->selectedText() == m_txtInput->text())
+            m_txtInput->setSelection(static_cast<int>(m_txtInput->text().size()),
+                                     -static_cast<int>(m_txtInput->text().size()));
+        else
+            m_txtInput->setCursorPosition(0);
+    });
+}
+
+void frmInputBox::keepOnScreen() {
+    const QRect frame = frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (screen == nullptr) screen = QGuiApplication::screenAt(pos());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft()) move(at);
+}
+
 void frmInputBox::select(int index) {
     {
         const QSignalBlocker block(m_cboPresets);
@@ -115,6 +150,7 @@ void frmInputBox::select(int index) {
 void frmInputBox::cboPresets_Click() {
     const QString name = m_cboPresets->text();
     m_txtInput->setText(descriptionOf(name));
+    m_txtInput->setCursorPosition(0); // a long description shows its start
     cardlink::state().InputResult = name;
 }
 

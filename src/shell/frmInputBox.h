@@ -43,9 +43,12 @@ public:
 protected:
     // Every way of closing ends here.
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void select(int index);
+    // Moves the box back inside the available area of its screen, frame included.
+    void keepOnScreen();
 
     QLineEdit* m_txtInput;
     QPushButton* m_cmdOK;

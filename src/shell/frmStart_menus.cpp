@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPointer>
+
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 namespace shell {
 
@@ -79,6 +81,10 @@ void frmStart::closeEveryWindowExcept(const QStringList& keep) {
 
 void frmStart::showNotice(const QString& text, QPoint at) {
     m_txtMsg->setText(text);
+    m_txtMsg->setCursorPosition(0);
+    // The whole notice, where this platform's font is wider than the design's box.
+    const int needed = m_txtMsg->fontMetrics().horizontalAdvance(text) + 12;
+    m_txtMsg->resize(std::max(m_txtMsg->width(), std::min(needed, width() - at.x())), m_txtMsg->height());
     m_txtMsg->raise();
     m_txtMsg->move(at);
     m_txtMsg->show();

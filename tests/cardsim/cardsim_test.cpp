@@ -510,6 +510,16 @@ TEST(CardSimProgram, servesThroughItsLinkLogsEachFrameAndCleansUpOnTerm) {
         << lines[0].toStdString();
 }
 
+TEST(CardSimProgram, helpPrintsItsUsage) {
+    QProcess program;
+    program.start(programPath(), {"--help"});
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    for (const char* option : {"--link", "--receiver", "--dvi", "--firmware", "--mode", "--log"})
+        EXPECT_TRUE(out.contains(QLatin1String(option))) << option;
+}
+
 TEST(CardSimProgram, refusesBadArgumentsWithExitCode2) {
     const QList<QStringList> cases{
         {"--mode", "1280x1024x61"}, {"--firmware", "2"}, {"--firmware", "2.300"}, {"--bogus"}, {"extra"},

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,13 @@ TEST_F(SingleRegisterDialogTest, opensCentredWithNothingChosenAndClosesWithoutSt
     const QPoint at = controls::pixelsToTwips(dialog->pos());
     EXPECT_NEAR(at.x(), (screen.width() - size.width()) / 2, 30);
     EXPECT_NEAR(at.y(), (screen.height() - size.height()) / 2, 30);
+
+    // The whole device address shows.
+    auto* address = child<QLineEdit>("txtDevAddr");
+    EXPECT_GE(address->width(), address->fontMetrics().horizontalAdvance(address->text()) + 4);
+    const QDir shots(testsupport::buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    dialog->grab().save(shots.filePath(QStringLiteral("frmRLReg.png")));
 
     child<QCheckBox>("ChkChange")->click();
     EXPECT_TRUE(dialog->LoadOnChange());

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QMap>
@@ -33,6 +34,8 @@ namespace e2e {
 
 inline constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
 inline constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
+inline constexpr char kRegistryService[] = "org.a11y.atspi.Registry";
+inline constexpr char kDeviceEventController[] = "/org/a11y/atspi/registry/deviceeventcontroller";
 
 // A helper program that is stopped when the test ends.
 class Helper {
@@ -101,6 +104,48 @@ public:
 
     bool doAction(const Node& node) {
         const QDBusMessage reply = call(node.service, node.path, "org.a11y.atspi.Action", "DoAction", {0});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Gives the object the keyboard focus, as a screen reader does.
+    bool grabFocus(const Node& node) {
+        const QDBusMessage reply = call(node.service, node.path, "org.a11y.atspi.Component", "GrabFocus");
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
+
+    // Replaces the text of an editable object (a typed answer).
+    bool setText(const Node& node, const QString& text) {
+        const QDBusMessage reply =
+            call(node.service, node.path, "org.a11y.atspi.EditableText", "SetTextContents", {text});
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
+
+    // Where the object stands on the screen.
+    std::optional<QRect> extents(const Node& node) {
+        const QDBusMessage reply =
+            call(node.service, node.path, "org.a11y.atspi.Component", "GetExtents", {static_cast<uint>(0)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        int x = 0, y = 0, w = 0, h = 0;
+        arg.beginStructure();
+        arg >> x >> y >> w >> h;
+        arg.endStructure();
+        return QRect(x, y, w, h);
+    }
+
+    // The desktop's device event controller: the pointer moved to a point of the screen, and a key
+    // (an X key code) pressed or released. On a display without a window manager the keys go to the
+    // window under the pointer.
+    bool movePointer(QPoint at) {
+        const QDBusMessage reply = call(kRegistryService, kDeviceEventController,
+                                        "org.a11y.atspi.DeviceEventController", "GenerateMouseEvent",
+                                        {at.x(), at.y(), QString("abs")});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+    bool key(int keycode, bool press) {
+        const QDBusMessage reply = call(kRegistryService, kDeviceEventController,
+                                        "org.a11y.atspi.DeviceEventController", "GenerateKeyboardEvent",
+                                        {keycode, QString(), static_cast<uint>(press ? 0 : 1)});
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 

@@ -9,12 +9,17 @@
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
 #include "shell_windows.h"
+#include "test_support.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "window_registry.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace shell;
@@ -189,4 +194,33 @@ TEST_F(InputBoxTest, shownThroughTheRegistryItLoadsAndClosesAsItself) {
     EXPECT_EQ(cardlink::state().InputResult, "800x600x60");
     EXPECT_EQ(cardlink::state().InputDescription, description("800x600x60"));
     EXPECT_FALSE(windowRegistry().isLoaded(frmInputBox::kName));
+}
+
+TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
+    ASSERT_TRUE(sim.setMode("1280x1024x60"));
+    start(true);
+    // Asked to open at the screen's bottom right corner (a Save As button near the edge).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint corner = controls::pixelsToTwips(area.bottomRight());
+    cardlink::state().InputBoxLeft = corner.x();
+    cardlink::state().InputBoxTop = corner.y();
+    frmInputBox box;
+    box.Form_Load();
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(box.frameGeometry()))
+        << box.frameGeometry().x() << "," << box.frameGeometry().y();
+
+    // The description from its start, and the caption whole.
+    auto* input = box.txtInput();
+    EXPECT_EQ(input->cursorPosition(), 0);
+    auto* caption = box.findChild<QLabel*>("lblDescription");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+    EXPECT_LE(caption->geometry().right(), box.findChild<QPushButton*>("cmdOK")->x());
+    const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    box.grab().save(dir.filePath(QStringLiteral("frmInputBox.png")));
+    box.reject();
 }

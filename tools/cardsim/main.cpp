@@ -62,8 +62,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption firmwareOption("firmware", "Firmware version.", "MAJOR.MINOR");
     const QCommandLineOption modeOption("mode", "Incoming video mode.", "WIDTHxHEIGHTxRATE");
     const QCommandLineOption logOption("log", "Write one line per received frame to FILE.", "FILE");
+    parser.setApplicationDescription(
+        QStringLiteral("Plays a Trivelm card on a pseudo-terminal until interrupted (Ctrl+C). It prints the\n"
+                       "device's path; point the tool's setting StartUp/PortDevice at it, or at the link that\n"
+                       "--link publishes. Without options it plays an RGB transmitter with firmware %1.%2\n"
+                       "that receives %3.")
+            .arg(cardsim::CardConfig{}.firmwareMajor)
+            .arg(cardsim::CardConfig{}.firmwareMinor)
+            .arg(QString::fromLatin1(kDefaultMode)));
+    parser.addHelpOption();
     parser.addOptions({linkOption, receiverOption, dviOption, firmwareOption, modeOption, logOption});
     if (!parser.parse(app.arguments())) return fail(kBadArguments, parser.errorText(), true);
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
         return fail(kBadArguments,
                     QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()), true);

@@ -1,0 +1,96 @@
+#include "register_grid.h"
+
+#include "colors.h"
+#include "twips.h"
+#include "ucBitsField.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace controls {
+
+namespace {
+constexpr int kCellMargin = 50; // twips
+
+void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role) {
+    QPalette pal = w->palette();
+    pal.setColor(role, toQColor(colour));
+    w->setPalette(pal);
+}
+} // namespace
+
+QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 4>& columnWidths,
+                               int rowHeight, QPoint at) {
+    auto* grid = new QTableWidget(rows, static_cast<int>(kGridHeaders.size()), parent);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Fixed and normal cells alike on the button face.
+    paintBackground(grid, syscolor::ButtonFace, QPalette::Base);
+    paintBackground(grid->viewport(), syscolor::ButtonFace, QPalette::Window);
+
+    int width = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        grid->setColumnWidth(c, twipsToPixels(columnWidths[static_cast<size_t>(c)]));
+        width += grid->columnWidth(c);
+    }
+    const int height = twipsToPixels(rowHeight);
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->setRowHeight(r, height);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        auto* header = new QTableWidgetItem(QString::fromLatin1(kGridHeaders[static_cast<size_t>(c)]));
+        header->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(0, c, header);
+    }
+    const int frameWidth = 2 * grid->frameWidth();
+    grid->setGeometry(at.x(), at.y(), width + frameWidth, height * grid->rowCount() + frameWidth);
+    return grid;
+}
+
+void applyBitLooks(ucBitsField* row, const char* looks, bool readouts) {
+    for (int bit = 0; bit < 8; ++bit) {
+        const char look = looks[7 - bit];
+        row->setBitIndex(bit);
+        row->setBitVisible(look != kBitHidden);
+        if (look == kBitHidden) continue;
+        row->setBitEnable(look == kBitEditable);
+        if (look == kBitReadOnly) row->setBitRead(true);
+    }
+    row->setBitIndex(0);
+    if (!readouts) row->setFSum_Visible(false);
+}
+
+QWidget* valueCellOf(ucBitsField* row) {
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(twipsToPixels(kCellMargin), 0, 0, 0);
+    layout->addWidget(row, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return cell;
+}
+
+void fitTextColumns(QTableWidget* grid) {
+    const QFontMetrics metrics(grid->font());
+    const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 6;
+    int width = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        int needed = grid->columnWidth(c);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (const QTableWidgetItem* item = grid->item(r, c))
+                needed = std::max(needed, metrics.horizontalAdvance(item->text()) + margin);
+        grid->setColumnWidth(c, needed);
+        width += needed;
+    }
+    grid->resize(width + 2 * grid->frameWidth(), grid->height());
+}
+
+} // namespace controls

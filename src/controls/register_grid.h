@@ -1,0 +1,42 @@
+#pragma once
+
+// What every register editor's tab is made of: a grid with the columns "Address", "Name",
+// "Value" and "Control", and in each Value cell a bit-field row whose bits are shown, clickable or
+// marked read-only as the row's looks say.
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+
+class QTableWidget;
+class QWidget;
+class ucBitsField;
+
+namespace controls {
+
+// The looks of one bit box in a looks string (bits 7 down to 0).
+inline constexpr char kBitEditable = 'E'; // shown, the user may toggle it
+inline constexpr char kBitFixed = 'F';    // shown, not clickable
+inline constexpr char kBitReadOnly = 'R'; // shown, not clickable, marked read-only
+inline constexpr char kBitHidden = 'H';   // not part of the row: gray, blank, disabled
+
+inline constexpr std::array<const char*, 4> kGridHeaders{"Address", "Name", "Value", "Control"};
+
+// A grid of `rows` rows (the header row included) with the column widths and row height in twips:
+// no headers of its own, no editing, selection or focus, fixed and normal cells on the button face,
+// the headers in row 0, sized to its cells and placed at `at` (pixels) in its parent.
+QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 4>& columnWidths,
+                               int rowHeight, QPoint at = {});
+
+// Widens the columns whose texts (the headers and names) this platform's font makes wider than the
+// design's widths, and the grid with them, so that no text is cut short.
+void fitTextColumns(QTableWidget* grid);
+
+// Gives the bits of a row their looks (8 characters, bit 7 first) and shows or hides the read-outs.
+void applyBitLooks(ucBitsField* row, const char* looks, bool readouts);
+
+// A Value cell holding the row 50 twips in from the cell's left edge.
+QWidget* valueCellOf(ucBitsField* row);
+
+} // namespace controls

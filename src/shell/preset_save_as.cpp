@@ -1,0 +1,85 @@
+#include "preset_save_as.h"
+
+#include "dialogs.h"
+#include "frmInputBox.h"
+#include "module_state.h"
+#include "presets_database.h"
+#include "twips.h"
+#include "value_conversions.h"
+#include "window_registry.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace shell {
+
+namespace {
+
+// Shows the name input box modally; InputResult and InputDescription then hold its answer ("" and
+// "" when there is no box or it was cancelled).
+void askForName() {
+    cardlink::ModuleState& st = cardlink::state();
+    st.InputResult.clear();
+    st.InputDescription.clear();
+    auto* box = qobject_cast<QDialog*>(windowRegistry().show(QString::fromLatin1(frmInputBox::kName)));
+    if (box != nullptr && box->isVisible()) box->exec();
+}
+
+void reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
+    showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent);
+}
+
+} // namespace
+
+QString changeSettingsQuestion(const QString& name) {
+    return QStringLiteral("Are you sure to change Settings of ") + name + QLatin1Char('?');
+}
+
+QString presetNotSavedMessage(const QString& name, const QString& reason) {
+    return QStringLiteral("The preset \"%1\" was not saved. %2").arg(name, reason);
+}
+
+void SavePresetAs(QWidget* editor, QWidget* pressedButton,
+                  const std::function<presetsdb::RegisterValues()>& registers) {
+    QPointer<QWidget> alive(editor);
+    cardlink::ModuleState& st = cardlink::state();
+    if (pressedButton != nullptr) {
+        const QPoint corner = controls::pixelsToTwips(
+            pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
+        st.InputBoxLeft = corner.x();
+        st.InputBoxTop = corner.y();
+    }
+    askForName();
+    if (!alive) return;
+    const QString name = st.InputResult; // kept as typed, blanks and all
+    const QString description = st.InputDescription;
+    if (name.trimmed().isEmpty()) return;
+
+    presetsdb::Database* db = st.Db;
+    if (db == nullptr) {
+        reportNotSaved(name, QString::fromLatin1(kMsgPresetsDbClosed), editor);
+        return;
+    }
+    // The answer for the factory table decides for both tables.
+    const auto existing = db->findPreset(presetsdb::PresetTable::Defaults, name);
+    if (!existing) {
+        reportNotSaved(name, existing.error(), editor);
+        return;
+    }
+    const bool found = existing->has_value();
+    const MsgAnswer answer = showMessage(
+        found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), MsgButtons::YesNoCancel,
+        QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), MsgIcon::None, editor);
+    if (answer != MsgAnswer::Yes || !alive) return;
+
+    presetsdb::SaveAsRequest request;
+    request.name = name;
+    request.nameSort = cardlink::FormatResolution(name);
+    request.vertical = cardlink::ParseVertical(name);
+    request.description = description;
+    request.registers = registers();
+    if (const presetsdb::Status saved = db->saveAs(request); !saved)
+        reportNotSaved(name, saved.error(), editor);
+}
+
+} // namespace shell

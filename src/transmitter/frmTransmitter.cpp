@@ -1,0 +1,531 @@
+#include "frmTransmitter.h"
+
+#include "colors.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "editor_window.h"
+#include "h_scroll_bar.h"
+#include "module_state.h"
+#include "preset_save_as.h"
+#include "text_combo_box.h"
+#include "twips.h"
+#include "ucBitsField.h"
+#include "value_conversions.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace transmitter {
+
+namespace {
+
+using controls::twipsToPixels;
+constexpr int kSelector = cardlink::selector::Transmitter;
+
+// The window's controls outside the grids, in twips.
+constexpr QRect kLblDevAddr{120, 120, 855, 495};
+constexpr QRect kTxtDevAddr{960, 240, 1215, 285};
+constexpr QRect kLblChSum{2280, 120, 735, 495};
+constexpr QRect kTxtChSum{3000, 240, 615, 285};
+constexpr QRect kCmdSave{3720, 120, 1095, 375};
+constexpr QRect kCmdLoad{5040, 120, 975, 375};
+constexpr QRect kCmdRead{6120, 120, 855, 375};
+constexpr QPoint kChkChange{7200, 120};
+constexpr QRect kTxtMsg{5040, 360, 975, 330};
+constexpr QRect kTabStrip{240, 720, 8205, 7095};
+constexpr int kMargin = 240;
+constexpr int kFontHeight = 165; // the design's 8-point face
+
+// Rows the handlers address by their register.
+constexpr int kRow09 = 15;
+constexpr int kRowMsel = 16;
+constexpr int kRow0A = 21;
+constexpr int kRowCtl = 23;
+constexpr int kRow32 = 28;
+constexpr int kRowDeDly8 = 29;
+constexpr int kRow33 = 32;
+constexpr int kRow34 = 33;
+constexpr int kRow36 = 35;
+constexpr int kRow37 = 36;
+constexpr int kRow38 = 37;
+constexpr int kRow39 = 38;
+constexpr int kRow3A = 39;
+constexpr int kRow3C = 41;
+
+// The rows a decoding refreshes through the row handler, in this order.
+constexpr std::pair<int, int> kRefreshedRanges[] = {{8, 23}, {28, 33}, {35, 42}};
+
+QString hexDigits(int b) {
+    return QString::number(b, 16).toUpper();
+}
+
+} // namespace
+
+frmTransmitter::frmTransmitter(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QStringLiteral("PanelLink Transmitter"));
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
+    connect(m_rows, &ucBitsFieldArray::ClickBit, this, &frmTransmitter::ucBitsField1_ClickBit);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    buildTopRow(client);
+    LoadFr0();
+    LoadFr1();
+    LoadFr2();
+    TabStrip1->setCurrentIndex(0);
+    fitTabStrip();
+    buildMenus();
+
+    const bool connected = cardlink::state().Connected;
+    cmdRead->setEnabled(connected);
+    cmdLoad->setEnabled(connected);
+
+    const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
+    const int tabsRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
+    const int right = std::max(tabsRight, chkRight) + kMargin;
+    client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
+    adjustSize();
+    // A stored value that is empty or no position (no comma) leaves the window where it is.
+    shell::placeEditorWindow(this, QString::fromLatin1(kName));
+    cardlink::state().DevAddr = kSelector;
+}
+
+frmTransmitter::~frmTransmitter() = default;
+
+void frmTransmitter::buildTopRow(QWidget* client) {
+    const shell::EditorTopRow row =
+        shell::buildEditorTopRow(client, {kDevAddrText, kLblDevAddr, kTxtDevAddr, kLblChSum, kTxtChSum,
+                                          kCmdSave, kCmdLoad, kCmdRead, kChkChange, kTxtMsg, kTabStrip});
+    txtChSum = row.txtChSum;
+    cmdSave = row.cmdSave;
+    cmdLoad = row.cmdLoad;
+    cmdRead = row.cmdRead;
+    ChkChange = row.ChkChange;
+    TabStrip1 = row.TabStrip1;
+    txtMsg = row.txtMsg;
+    connect(cmdSave, &QPushButton::clicked, this, &frmTransmitter::cmdSave_Click);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmTransmitter::cmdLoad_Click);
+    connect(cmdRead, &QPushButton::clicked, this, &frmTransmitter::cmdRead_Click);
+    // The box's state, however it changed, is what the editor does.
+    connect(ChkChange, &QCheckBox::toggled, this, &frmTransmitter::ChkChange_Click);
+}
+
+void frmTransmitter::buildMenus() {
+    const auto item = [this](QMenu* menu, const char* name, const char* text,
+                             void (frmTransmitter::*handler)()) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuLoad = item(mnuFile, "mnuLoad", "&Load", &frmTransmitter::mnuLoad_Click);
+    mnuRead = item(mnuFile, "mnuRead", "&Read", &frmTransmitter::mnuRead_Click);
+    item(mnuFile, "mnuClose", "&Close", &frmTransmitter::mnuClose_Click);
+}
+
+ucBitsField* frmTransmitter::row(int k) const {
+    return m_rows->at(k);
+}
+
+int frmTransmitter::rowValue(int k) const {
+    const ucBitsField* r = row(k);
+    return r == nullptr ? 0 : r->ReadByte();
+}
+
+RowValues frmTransmitter::rowValues() const {
+    RowValues values{};
+    for (int k = 0; k < kRowCount; ++k)
+        values[k] = rowValue(k);
+    return values;
+}
+
+QByteArray frmTransmitter::TransmitterLoadBlock() const {
+    return loadBlock(rowValues());
+}
+
+// Reading and loading.
+
+void frmTransmitter::readChipOnOpening() {
+    if (m_openingReadDone) return;
+    m_openingReadDone = true;
+    if (!cardlink::state().Connected) return;
+    QPointer<frmTransmitter> self(this);
+    setCardControlsEnabled(false);
+    cardlink::state().DevAddr = kSelector;
+    const std::optional<QByteArray> image = readRegisterImage();
+    if (!alive(self)) return;
+    if (image) SetToTable(*image);
+    setCardControlsEnabled(true);
+    cardlink::state().DevAddr = kSelector;
+}
+
+std::optional<QByteArray> frmTransmitter::readRegisterImage() {
+    QPointer<frmTransmitter> self(this);
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    const cardlink::ReadReply first = link.ReadRegisters(kSelector, kFirstReadCount);
+    // No second request when the first one brought no complete bank.
+    if (!alive(self) || !firstReplyComplete(first)) return std::nullopt;
+    const cardlink::ReadReply second = link.ReadRegisters(kSelector, kSecondReadCount);
+    if (!alive(self)) return std::nullopt;
+    return joinRegisterImage(first, second);
+}
+
+void frmTransmitter::setCardControlsEnabled(bool enabled) {
+    cmdRead->setEnabled(enabled);
+    cmdLoad->setEnabled(enabled);
+    // Nor can the box be toggled meanwhile, so it always shows what the editor does.
+    ChkChange->setEnabled(enabled);
+}
+
+void frmTransmitter::cmdRead_Click() {
+    QPointer<frmTransmitter> self(this);
+    m_loadOnChange = false;
+    setCardControlsEnabled(false);
+    cardlink::state().DevAddr = kSelector;
+    const std::optional<QByteArray> image = readRegisterImage();
+    if (!alive(self)) return;
+    if (image) SetToTable(*image);
+    cardlink::pause(kSettleMs);
+    if (!alive(self)) return;
+    // Load too, also while "Load Register On Change" is ticked.
+    setCardControlsEnabled(true);
+    shell::showStatusOver(txtMsg, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead,
+                          kReadStatusMs);
+    if (!alive(self)) return;
+    // The box, which could not change meanwhile, says again whether edits are written.
+    m_loadOnChange = ChkChange->isChecked();
+}
+
+void frmTransmitter::cmdLoad_Click() {
+    QPointer<frmTransmitter> self(this);
+    m_loadOnChange = false;
+    setCardControlsEnabled(false);
+    cmdLoad->setText(QStringLiteral("Loading"));
+    mnuLoad->setEnabled(false);
+    mnuRead->setEnabled(false);
+
+    const QByteArray block = TransmitterLoadBlock();
+    cardlink::state().DevAddr = kSelector;
+    cardlink::deviceLink().WriteEEBlock(kSelector, block);
+    if (!alive(self)) return;
+    const std::optional<QByteArray> back = readRegisterImage();
+    if (!alive(self)) return;
+    const bool good = back && loadReadBackMatches(*back, block);
+    if (back) {
+        // The window shows what the chip holds, also after a mismatch.
+        SetToTable(*back);
+        cardlink::pause(kSettleMs);
+        if (!alive(self)) return;
+    }
+    shell::showStatusOver(txtMsg, QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad,
+                          kLoadStatusMs);
+    if (!alive(self)) return;
+    cmdLoad->setText(QStringLiteral("&Load"));
+    setCardControlsEnabled(true);
+    mnuLoad->setEnabled(true);
+    mnuRead->setEnabled(true);
+    m_loadOnChange = ChkChange->isChecked();
+}
+
+void frmTransmitter::ChkChange_Click(bool ticked) {
+    m_loadOnChange = ticked;
+    // Load stays off while every edit is written at once; unticking gives it back, card or not.
+    cmdLoad->setEnabled(!ticked);
+    setReservedRowsEditable(ticked);
+}
+
+void frmTransmitter::setReservedRowsEditable(bool editable) {
+    for (int k : kReservedRows) {
+        ucBitsField* r = row(k);
+        for (int bit = 0; bit < 8; ++bit) {
+            r->setBitIndex(bit);
+            r->setBitVisible(true);
+            r->setBitEnable(editable);
+            if (!editable) r->setBitRead(true);
+        }
+        r->setBitIndex(0);
+    }
+}
+
+// Decoding an image.
+
+bool frmTransmitter::SetToTable(const QByteArray& image) {
+    // Only a whole image: a part of one would leave rows, companions and check sum disagreeing.
+    if (image.size() < kImageLength) return false;
+    const bool saved = m_loadOnChange;
+    m_loadOnChange = false; // nothing below writes to the card
+    const RowValues values = rowsFromImage(image);
+    for (int k = 0; k <= 7; ++k)
+        row(k)->WriteByte(values[k]);
+    ucBitsField1_ClickBit(1);
+    ucBitsField1_ClickBit(3);
+    for (int k = 8; k < kRowCount; ++k)
+        row(k)->WriteByte(values[k]);
+    for (const auto& [first, last] : kRefreshedRanges)
+        for (int k = first; k <= last; ++k)
+            ucBitsField1_ClickBit(k);
+    m_loadOnChange = saved;
+    txtChSum->setText(cardlink::StrNumber(static_cast<qint64>(checkSum(image))));
+    return true;
+}
+
+// Editing.
+
+void frmTransmitter::ucBitsField1_ClickBit(int Index) {
+    cardlink::state().DevAddr = kSelector;
+    if (Index < 0 || Index >= kRowCount) return;
+    const TransmitterRow& r = kRows[Index];
+    const int b = rowValue(Index);
+    if (const char* meaning = meaningOf(Index, b)) setControlText(Index, QString::fromLatin1(meaning));
+    if (!refreshCompanions(Index, b)) return;
+    if (r.merge != 0) row(r.holder)->WriteByte(mergedHolder(Index, rowValue(Index), rowValue(r.holder)));
+    switch (r.write) {
+    case Write::None:
+        break;
+    case Write::Holder:
+        writeOnChange(r.reg, rowValue(r.holder));
+        break;
+    case Write::Edited:
+        writeOnChange(r.reg, b);
+        break;
+    }
+}
+
+bool frmTransmitter::refreshCompanions(int k, int b) {
+    const auto number = [](int n) { return QString::number(n); };
+    const auto setBox = [this](const char* name, const QString& text) {
+        control<QLineEdit>(name)->setText(text);
+    };
+    switch (kRows[k].refresh) {
+    case Refresh::None:
+        break;
+    case Refresh::VendorId:
+        setBox("txt1", hexDigits(b) + hexDigits(rowValue(0)) + QStringLiteral(" h  "));
+        break;
+    case Refresh::DeviceId:
+        setBox("txt3", hexDigits(b) + hexDigits(rowValue(2)) + QStringLiteral(" h  "));
+        break;
+    case Refresh::Msel: {
+        int v = (b >> 4) & 7;
+        if (v >= 4) {
+            // Only 0 to 3 are choices: the row drops bit 6.
+            row(kRowMsel)->WriteByte(b & 0x30);
+            v -= 4;
+        }
+        setControlText(kRowMsel, QString::fromLatin1(kMselTexts[v]));
+        control<TextComboBox>("cbo09")->setText(QString::fromLatin1(kMselEntries[v]));
+        break;
+    }
+    case Refresh::DkBar: {
+        auto* bar = control<HScrollBar>(kBarDk.name);
+        if (!setPosition(bar, (b >> 5) & 7)) return false;
+        setBox("txt0A_1", number(bar->value()));
+        break;
+    }
+    case Refresh::CtlBar: {
+        auto* bar = control<HScrollBar>(kBarCtl.name);
+        if (!setPosition(bar, (b >> 1) & 7)) return false;
+        setBox("txt0A_2", number(bar->value()));
+        break;
+    }
+    case Refresh::Rewrite:
+        row(k)->WriteByte(b);
+        break;
+    case Refresh::DeDlyLow:
+    case Refresh::DeDlyHigh: {
+        auto* bar = control<HScrollBar>(kBarDeDly.name);
+        const int low = k == kRow32 ? b : rowValue(kRow32);
+        const int high = k == kRowDeDly8 ? b : rowValue(kRowDeDly8);
+        if (!setPosition(bar, 256 * (high & 1) + low)) return false;
+        setBox("txt33", number(bar->value()));
+        break;
+    }
+    case Refresh::DeTop:
+        return setPosition(control<HScrollBar>(kBarDeTop.name), b);
+    case Refresh::DeCntLow:
+    case Refresh::DeCntHigh: {
+        auto* bar = control<HScrollBar>(kBarDeCnt.name);
+        const int low = k == kRow36 ? b : rowValue(kRow36);
+        const int high = k == kRow37 ? b : rowValue(kRow37);
+        if (!setPosition(bar, 256 * (high & 7) + low)) return false;
+        setBox("txt37", number(bar->value()));
+        break;
+    }
+    case Refresh::DeLinLow:
+    case Refresh::DeLinHigh: {
+        auto* bar = control<HScrollBar>(kBarDeLin.name);
+        const int low = k == kRow38 ? b : rowValue(kRow38);
+        const int high = k == kRow39 ? b : rowValue(kRow39);
+        if (!setPosition(bar, 256 * (high & 7) + low)) return false;
+        setBox("txt39", number(bar->value()));
+        break;
+    }
+    case Refresh::HRes:
+        setBox("txt3B", number(rowValue(kRow3A) + 256 * (b & 15)));
+        break;
+    case Refresh::VRes:
+        setBox("txt3D", number(rowValue(kRow3C) + 256 * (b & 15)));
+        break;
+    }
+    return true;
+}
+
+void frmTransmitter::setControlText(int k, const QString& text) {
+    QTableWidget* grid = m_grids[tabOf(k)];
+    QTableWidgetItem* cell = grid->item(gridRowOf(k), 3);
+    if (cell == nullptr) {
+        cell = new QTableWidgetItem;
+        grid->setItem(gridRowOf(k), 3, cell);
+    }
+    cell->setText(text);
+}
+
+bool frmTransmitter::writeOnChange(int reg, int value) {
+    if (!m_loadOnChange) return true;
+    QPointer<frmTransmitter> self(this);
+    cardlink::state().DevAddr = kSelector;
+    cardlink::deviceLink().WriteRegister(kSelector, reg, QByteArray(1, static_cast<char>(value & 0xFF)));
+    return alive(self);
+}
+
+bool frmTransmitter::setPosition(HScrollBar* bar, int value) {
+    QPointer<frmTransmitter> self(this);
+    bar->setValue(value);
+    return alive(self);
+}
+
+// The MSEL combo: typing only sets the rows; a choice from the list also writes 09h.
+
+void frmTransmitter::setMsel(int m) {
+    row(kRowMsel)->WriteByte(m * 16);
+    row(kRow09)->WriteByte((rowValue(kRow09) & 0x8F) + m * 16);
+}
+
+void frmTransmitter::cbo09_Change() {
+    // Only a whole number from 0 to 7 is a field value; an empty box counts as 0, other text changes
+    // nothing.
+    const QString text = control<TextComboBox>("cbo09")->text();
+    const double n = cardlink::LeadingNumber(text);
+    if (n != std::floor(n) || n < 0 || n > 7) return;
+    setMsel(static_cast<int>(n));
+}
+
+void frmTransmitter::cbo09_Click() {
+    const int i = control<TextComboBox>("cbo09")->ListIndex();
+    if (i < 0) return;
+    setMsel(i);
+    writeOnChange(kRows[kRow09].reg, rowValue(kRow09));
+}
+
+// The bars.
+
+void frmTransmitter::HScrl0A_1_Change() {
+    const int v = control<HScrollBar>(kBarDk.name)->value();
+    row(kRow0A)->WriteByte(v * 32 + (rowValue(kRow0A) & 31));
+    control<QLineEdit>("txt0A_1")->setText(QString::number(v));
+    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
+}
+
+void frmTransmitter::HScrl0A_2_Change() {
+    const int v = control<HScrollBar>(kBarCtl.name)->value();
+    row(kRowCtl)->WriteByte(v * 2);
+    row(kRow0A)->WriteByte(v * 2 + (rowValue(kRow0A) & 241));
+    control<QLineEdit>("txt0A_2")->setText(QString::number(v));
+    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
+}
+
+void frmTransmitter::HScrl32_Change() {
+    const int v = control<HScrollBar>(kBarDeDly.name)->value();
+    control<QLineEdit>("txt33")->setText(QString::number(v));
+    row(kRow32)->WriteByte(v % 256);
+    row(kRowDeDly8)->WriteByte(v / 256);
+    row(kRow33)->WriteByte((rowValue(kRow33) & 0xFE) + rowValue(kRowDeDly8));
+    if (!writeOnChange(0x32, rowValue(kRow32))) return;
+    writeOnChange(0x33, rowValue(kRow33));
+}
+
+void frmTransmitter::HScrl34_Change() {
+    row(kRow34)->WriteByte(control<HScrollBar>(kBarDeTop.name)->value());
+    writeOnChange(0x34, rowValue(kRow34));
+}
+
+bool frmTransmitter::writeWideValue(int lowRow, int highRow) {
+    if (!writeOnChange(kRows[lowRow].reg, rowValue(lowRow))) return false;
+    return writeOnChange(kRows[highRow].reg, rowValue(highRow));
+}
+
+void frmTransmitter::HScrl36_Change() {
+    const int v = control<HScrollBar>(kBarDeCnt.name)->value();
+    control<QLineEdit>("txt37")->setText(QString::number(v));
+    row(kRow37)->WriteByte(v / 256);
+    row(kRow36)->WriteByte(v % 256);
+    writeWideValue(kRow36, kRow37);
+}
+
+void frmTransmitter::HScrl38_Change() {
+    const int v = control<HScrollBar>(kBarDeLin.name)->value();
+    control<QLineEdit>("txt39")->setText(QString::number(v));
+    row(kRow39)->WriteByte(v / 256);
+    row(kRow38)->WriteByte(v % 256);
+    writeWideValue(kRow38, kRow39);
+}
+
+// The File menu, Save As and closing.
+
+void frmTransmitter::mnuLoad_Click() {
+    shell::clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
+}
+
+void frmTransmitter::mnuRead_Click() {
+    shell::clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
+}
+
+void frmTransmitter::mnuClose_Click() {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    close();
+}
+
+void frmTransmitter::cmdSave_Click() {
+    QPointer<frmTransmitter> self(this);
+    shell::SavePresetAs(this, cmdSave, [self] {
+        return self ? presetRegisters(self->rowValues()) : presetsdb::RegisterValues{};
+    });
+}
+
+void frmTransmitter::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    event->accept(); // the closing always goes on
+}
+
+void frmTransmitter::Form_QueryUnload() {
+    if (m_unloaded) return;
+    m_unloaded = true;
+    m_loadOnChange = false;
+    shell::storeWindowPositionOf(this, QString::fromLatin1(kName));
+}
+
+void frmTransmitter::changeEvent(QEvent* event) {
+    // Form_GotFocus: the editor's commands go to the transmitter.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) cardlink::state().DevAddr = kSelector;
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace transmitter

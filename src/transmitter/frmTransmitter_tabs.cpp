@@ -1,0 +1,199 @@
+// The three register tabs of the transmitter editor: a grid per tab with the columns "Address",
+// "Name", "Value" and "Control", a bit-field row in each Value cell and the row's meaning text, combo,
+// bar or number box in its Control cell. Every row starts at 0; the register values arrive through
+// SetToTable.
+
+#include "frmTransmitter.h"
+
+#include "colors.h"
+#include "exchange_repeat_guard.h"
+#include "h_scroll_bar.h"
+#include "register_grid.h"
+#include "text_combo_box.h"
+#include "twips.h"
+#include "ucBitsField.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace transmitter {
+
+namespace {
+
+using controls::twipsToPixels;
+
+constexpr char kTabToolTip[] = "Addresses (Hex)";
+
+// Design sizes in twips.
+constexpr int kCellMargin = 50;
+constexpr int kGridTop = 100;
+constexpr int kRightMargin = 150;
+constexpr int kIdBoxSize[] = {885, 300};
+constexpr int kNumberBoxSize[] = {855, 285};
+constexpr int kComboWidth = 615;
+constexpr int kBarHeight = 255;
+constexpr quint32 kLightYellow = 0xC0FFFF;
+
+QLineEdit* displayBox(QLineEdit* box, int width, int height) {
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFixedSize(twipsToPixels(width), twipsToPixels(height));
+    return box;
+}
+
+// A Control cell's widgets: `lead` twips in from the cell's left edge, or at its right end (less
+// kRightMargin) when lead is negative. The cell's own text shows through where no widget stands.
+QWidget* controlCell(std::initializer_list<QWidget*> widgets, int lead) {
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(lead < 0 ? 0 : twipsToPixels(lead), 0,
+                               lead < 0 ? twipsToPixels(kRightMargin) : twipsToPixels(kCellMargin), 0);
+    layout->setSpacing(twipsToPixels(kCellMargin));
+    if (lead < 0) layout->addStretch(1);
+    bool stretches = false;
+    for (QWidget* w : widgets) {
+        const bool fixed = w->minimumWidth() == w->maximumWidth();
+        layout->addWidget(w, fixed ? 0 : 1, Qt::AlignVCenter);
+        stretches = stretches || !fixed;
+    }
+    if (lead >= 0 && !stretches) layout->addStretch(1);
+    return cell;
+}
+
+} // namespace
+
+HScrollBar* frmTransmitter::makeBar(const BarDesign& design) {
+    auto* bar = add(new HScrollBar, design.name);
+    controls::holdRepeatsDuringExchanges(bar);
+    bar->setRange(0, design.max);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setFixedHeight(twipsToPixels(kBarHeight));
+    bar->setValue(0);
+    return bar;
+}
+
+QLineEdit* frmTransmitter::makeNumberBox(const char* name) {
+    return displayBox(add(new QLineEdit, name), kNumberBoxSize[0], kNumberBoxSize[1]);
+}
+
+QTableWidget* frmTransmitter::buildGrid(int t) {
+    const TransmitterTab& tab = kTabs[t];
+    auto* frame = add(new QFrame, tab.frame);
+    TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
+    TabStrip1->setTabToolTip(t, QString::fromLatin1(kTabToolTip));
+
+    auto* grid = add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight,
+                                                twipsToPixels(QPoint(kCellMargin, kGridTop))),
+                     tab.grid);
+    m_grids[t] = grid;
+    for (int k = tab.firstRow; k <= tab.lastRow; ++k)
+        buildRow(grid, k);
+    controls::fitTextColumns(grid);
+    return grid;
+}
+
+void frmTransmitter::buildRow(QTableWidget* grid, int k) {
+    const TransmitterRow& r = kRows[k];
+    const int gridRow = gridRowOf(k);
+
+    // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
+    ucBitsField* element = m_rows->create(k, grid);
+    controls::applyBitLooks(element, r.bits, r.readouts);
+    grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
+
+    grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));
+    grid->setItem(gridRow, 1, new QTableWidgetItem(QString::fromLatin1(r.name)));
+    if (r.gridText != nullptr) setControlText(k, QString::fromLatin1(r.gridText));
+    if (const char* meaning = meaningOf(k, 0)) setControlText(k, QString::fromLatin1(meaning));
+}
+
+void frmTransmitter::fitTabStrip() {
+    int widest = 0;
+    for (QTableWidget* grid : m_grids)
+        widest = std::max(widest, grid->geometry().right() + 1);
+    // The page's margin on the right as on the left, and the tab strip's own frame.
+    const int needed = widest + twipsToPixels(2 * kCellMargin) +
+                       2 * TabStrip1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (needed > TabStrip1->width()) TabStrip1->resize(needed, TabStrip1->height());
+}
+
+void frmTransmitter::LoadFr0() {
+    QTableWidget* grid = buildGrid(0);
+    // The vendor and device identifiers at the right end of their rows' Control cells.
+    for (const auto& [k, name] : {std::pair{1, "txt1"}, std::pair{3, "txt3"}}) {
+        auto* box = displayBox(add(new QLineEdit, name), kIdBoxSize[0], kIdBoxSize[1]);
+        controls::setBackColor(box, kLightYellow);
+        grid->setCellWidget(gridRowOf(k), 3, controlCell({box}, -1));
+    }
+}
+
+void frmTransmitter::LoadFr1() {
+    QTableWidget* grid = buildGrid(1);
+
+    // MSEL: the combo at the right end of the cell, beside the meaning text.
+    auto* cbo09 = add(new TextComboBox, "cbo09");
+    for (const char* entry : kMselEntries)
+        cbo09->addItem(QString::fromLatin1(entry));
+    cbo09->setFixedWidth(twipsToPixels(kComboWidth));
+    setControlText(16, QString::fromLatin1(kMselTexts[0]));
+    cbo09->setText(QString::fromLatin1(kMselEntries[0]));
+    grid->setCellWidget(gridRowOf(16), 3, controlCell({cbo09}, -1));
+    connect(cbo09, &TextComboBox::Change, this, &frmTransmitter::cbo09_Change);
+    connect(cbo09, &TextComboBox::Click, this, &frmTransmitter::cbo09_Click);
+
+    // DK and CTL of 0Ah: a number and its bar.
+    const struct {
+        int k;
+        const char* box;
+        const BarDesign& bar;
+        void (frmTransmitter::*handler)();
+    } bars[] = {{21, "txt0A_1", kBarDk, &frmTransmitter::HScrl0A_1_Change},
+                {23, "txt0A_2", kBarCtl, &frmTransmitter::HScrl0A_2_Change}};
+    for (const auto& b : bars) {
+        auto* box = makeNumberBox(b.box);
+        box->setText(QStringLiteral("0"));
+        HScrollBar* bar = makeBar(b.bar);
+        grid->setCellWidget(gridRowOf(b.k), 3, controlCell({box, bar}, kCellMargin));
+        // A position set by the program (Change) and a dragged thumb (Scroll) do the same.
+        connect(bar, &HScrollBar::Change, this, b.handler);
+        connect(bar, &HScrollBar::Scroll, this, b.handler);
+    }
+}
+
+void frmTransmitter::LoadFr2() {
+    QTableWidget* grid = buildGrid(2);
+    const int halfControl = kTabs[2].columnWidths[3] / 2;
+
+    const struct {
+        int k;
+        const BarDesign& bar;
+        void (frmTransmitter::*handler)();
+    } bars[] = {{28, kBarDeDly, &frmTransmitter::HScrl32_Change},
+                {33, kBarDeTop, &frmTransmitter::HScrl34_Change},
+                {35, kBarDeCnt, &frmTransmitter::HScrl36_Change},
+                {37, kBarDeLin, &frmTransmitter::HScrl38_Change}};
+    for (const auto& b : bars) {
+        HScrollBar* bar = makeBar(b.bar);
+        grid->setCellWidget(gridRowOf(b.k), 3, controlCell({bar}, kCellMargin));
+        connect(bar, &HScrollBar::Change, this, b.handler);
+        connect(bar, &HScrollBar::Scroll, this, b.handler);
+    }
+
+    // The number boxes, from the middle of the cell; DE_DLY's stays empty until the first refresh.
+    const std::pair<int, const char*> boxes[] = {
+        {29, "txt33"}, {36, "txt37"}, {38, "txt39"}, {40, "txt3B"}, {42, "txt3D"}};
+    for (const auto& [k, name] : boxes) {
+        auto* box = makeNumberBox(name);
+        if (k != 29) box->setText(QStringLiteral("0"));
+        grid->setCellWidget(gridRowOf(k), 3, controlCell({box}, halfControl));
+    }
+}
+
+} // namespace transmitter

@@ -1,0 +1,69 @@
+#include "transmitter_image.h"
+
+#include "device_link.h"
+
+namespace transmitter {
+
+namespace {
+
+int byteAt(const QByteArray& bytes, int i) {
+    return static_cast<quint8>(bytes.at(i));
+}
+
+// The block's 36h-39h, compared with the read-back.
+constexpr int kComparedFrom = 7;
+constexpr int kComparedCount = 4;
+
+} // namespace
+
+bool firstReplyComplete(const cardlink::ReadReply& first) {
+    return first.ok() && first.data.size() >= kFirstReadLength;
+}
+
+std::optional<QByteArray> joinRegisterImage(const cardlink::ReadReply& first,
+                                            const cardlink::ReadReply& second) {
+    if (!firstReplyComplete(first) || !second.ok() || second.data.size() < kSecondReadLength)
+        return std::nullopt;
+    return first.data.left(kFirstReadLength) + second.data.left(kSecondReadLength);
+}
+
+RowValues rowsFromImage(const QByteArray& image) {
+    RowValues rows{};
+    if (image.size() < kImageLength) return rows;
+    for (int k = 0; k < kRowCount; ++k)
+        rows[k] = byteAt(image, imageIndexOf(kRows[k].reg)) & kRows[k].fromImage;
+    return rows;
+}
+
+int checkSum(const QByteArray& image) {
+    int sum = 0;
+    for (int i = 0; i < kImageLength && i < image.size(); ++i)
+        if (i != imageIndexOf(0x0A) && i != imageIndexOf(0x0B)) sum += byteAt(image, i);
+    return sum;
+}
+
+QByteArray loadBlock(const RowValues& rows) {
+    QByteArray block;
+    block.reserve(kLoadBlockLength);
+    for (int k : kLoadBlockRows)
+        block.append(static_cast<char>(rows[k] & 0xFF));
+    return block;
+}
+
+presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
+    // The preset's transmitter columns stand in the block's order, from ordinal 27 on.
+    const int first = presetsdb::registerOrdinal(QStringLiteral("08T"));
+    const int reserved = presetsdb::registerOrdinal(QStringLiteral("35H"));
+    presetsdb::RegisterValues registers;
+    for (int i = 0; i < kLoadBlockLength; ++i)
+        if (first + i != reserved) registers[first + i] = rows[kLoadBlockRows[i]];
+    return registers;
+}
+
+bool loadReadBackMatches(const QByteArray& image, const QByteArray& block) {
+    if (image.size() < kImageLength || block.size() < kLoadBlockLength) return false;
+    if (((byteAt(block, 0) ^ byteAt(image, imageIndexOf(0x08))) & 0x7F) != 0) return false;
+    return image.mid(imageIndexOf(0x36), kComparedCount) == block.mid(kComparedFrom, kComparedCount);
+}
+
+} // namespace transmitter

@@ -1,0 +1,61 @@
+// The transmitter's register image, check sum and preset columns, without a window or a card.
+
+#include "device_link.h"
+#include "test_support.h"
+#include "transmitter_image.h"
+
+#include <gtest/gtest.h>
+
+using namespace transmitter;
+using testsupport::bytes;
+
+namespace {
+
+QByteArray counting(int n, int from) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(static_cast<char>(from + i));
+    return b;
+}
+
+} // namespace
+
+TEST(TransmitterImage, joinsFifteenAndTwelveRegistersOfCompleteRepliesOnly) {
+    const auto reply = [](const QByteArray& data) { return cardlink::ReadReply::of(data); };
+    // Replies carry 26 data bytes; the image takes 00h-0Eh of the first and 32h-3Dh of the second.
+    const auto image = joinRegisterImage(reply(counting(26, 0)), reply(counting(26, 0x32)));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(*image, counting(15, 0) + counting(12, 0x32));
+    EXPECT_FALSE(joinRegisterImage(reply(counting(14, 0)), reply(counting(26, 0x32))));
+    EXPECT_FALSE(joinRegisterImage(reply(counting(15, 0)), reply(counting(11, 0x32))));
+    EXPECT_FALSE(joinRegisterImage(reply(counting(26, 0)), cardlink::ReadReply::failure()));
+}
+
+TEST(TransmitterImage, checkSumLeavesOut0Ah0Bh) {
+    EXPECT_EQ(checkSum(QByteArray(27, '\xFF')), 6375);
+    QByteArray only0A0B(27, '\0');
+    only0A0B[10] = '\x7F';
+    only0A0B[11] = '\x33';
+    EXPECT_EQ(checkSum(only0A0B), 0);
+}
+
+TEST(TransmitterImage, fieldRowsTakeTheirBitsAtTheirPlaces) {
+    QByteArray image(27, '\xFF');
+    const RowValues rows = rowsFromImage(image);
+    EXPECT_EQ(rows[9], 0x20);  // VEN of 08h
+    EXPECT_EQ(rows[16], 0x70); // MSEL of 09h
+    EXPECT_EQ(rows[21], 0xFE); // 0Ah without bit 0
+    EXPECT_EQ(rows[23], 0x0E); // CTL of 0Ah
+    EXPECT_EQ(rows[29], 0x01); // DE_DLY bit 8 of 33h
+    EXPECT_EQ(rows[42], 0xFF);
+}
+
+TEST(TransmitterImage, presetColumnsAreTheBlockWithout35h) {
+    RowValues rows{};
+    for (int i = 0; i < kLoadBlockLength; ++i)
+        rows[kLoadBlockRows[i]] = 0x10 + i;
+    const presetsdb::RegisterValues expected{{27, 0x10}, {28, 0x11}, {29, 0x12}, {30, 0x13}, {31, 0x14},
+                                             {32, 0x15}, {34, 0x17}, {35, 0x18}, {36, 0x19}, {37, 0x1A}};
+    EXPECT_EQ(presetRegisters(rows), expected);
+    EXPECT_EQ(loadBlock(rows), counting(11, 0x10));
+}
