@@ -482,11 +482,13 @@ void frmLaser::cmdRestore_Click() {
 }
 
 void frmLaser::mnuLoad_Click() {
-    runOrRefuse(this, cmdLoad, [this] { cmdLoad_Click(); });
+    shell::clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
 }
 
 void frmLaser::mnuRead_Click() {
-    runOrRefuse(this, cmdRead, [this] { cmdRead_Click(); });
+    shell::clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
 }
 
 void frmLaser::mnuSaveN_Click() {

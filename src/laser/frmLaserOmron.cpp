@@ -10,14 +10,13 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "omron_rows.h"
-#include "settings_store.h"
+#include "register_grid.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +58,8 @@ constexpr quint32 kStatusBackground = 0xFFFFC0;
 
 // Column widths of a grid of the given width, in twips: the Address column 500 wide, or as wide
 // as its longest text needs in the face at hand; the others follow the Name column.
-std::array<int, 4> columnWidths(int gridWidth, const QFontMetrics& metrics) {
+std::array<int, 4> columnWidths(int gridWidth, const QFont& face) {
+    const QFontMetrics metrics(face);
     int w0 = 500;
     for (const char* text : {"Address", "56,57"})
         w0 = std::max(w0, controls::pixelsToTwips(metrics.horizontalAdvance(QString::fromLatin1(text)) + 12));
@@ -92,12 +92,6 @@ protected:
         setCursorPosition(static_cast<int>(text().size()));
     }
 };
-
-void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role) {
-    QPalette pal = w->palette();
-    pal.setColor(role, controls::toQColor(colour));
-    w->setPalette(pal);
-}
 
 // A cell widget holding the widgets side by side from the cell's left edge, 50 twips in.
 QWidget* cellOf(std::initializer_list<QWidget*> widgets, bool stretchLast) {
@@ -262,54 +256,27 @@ void frmLaserOmron::LoadFr4() {
 void frmLaserOmron::buildTab(int t) {
     const OmronTab& tab = kOmronTabs[static_cast<size_t>(t)];
     auto* frame = add(new QWidget, QString::fromLatin1(tab.frame));
-    frame->setMinimumSize(twipsToPixels(kFrame));
     TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
-    auto* grid = add(new QTableWidget(tab.gridRows, static_cast<int>(kOmronGridHeaders.size()), frame),
-                     QString::fromLatin1(tab.grid));
-    m_grids[static_cast<size_t>(t)] = grid;
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setWordWrap(true);
-    // Tab moves between the controls of the rows, not between the grid's cells.
-    grid->setTabKeyNavigation(false);
-    paintBackground(grid, controls::syscolor::ButtonFace, QPalette::Base);
-    paintBackground(grid->viewport(), controls::syscolor::ButtonFace, QPalette::Window);
 
-    // The grid inside its frame, and its columns and rows, from the frame's size.
+    // The grid inside its frame, its columns and rows from the frame's design size.
     const QSize gridSize(kFrame.width() - kGridLeft, kFrame.height() - kGridTop - kGridBottomMargin);
-    grid->setGeometry(twipsToPixels(QRect(QPoint(kGridLeft, kGridTop), gridSize)));
-    const std::array<int, 4> widths = columnWidths(gridSize.width(), grid->fontMetrics());
-    for (int c = 0; c < 4; ++c)
-        grid->setColumnWidth(c, twipsToPixels(widths[static_cast<size_t>(c)]));
-    const int rowHeight = twipsToPixels((gridSize.height() - 100) / 13);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        grid->setRowHeight(r, rowHeight);
-    for (int c = 0; c < 4; ++c) {
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kOmronGridHeaders[static_cast<size_t>(c)]));
-        header->setTextAlignment(Qt::AlignCenter);
-        grid->setItem(0, c, header);
-    }
+    QTableWidget* grid = controls::makeRegisterGrid(
+        frame, tab.gridRows, columnWidths(gridSize.width(), font()), (gridSize.height() - 100) / 13,
+        twipsToPixels(QPoint(kGridLeft, kGridTop)));
+    grid->setObjectName(QString::fromLatin1(tab.grid));
+    m_grids[static_cast<size_t>(t)] = grid;
+    // Long descriptions wrap within their row; Tab moves between the rows' controls, not cells.
+    grid->setWordWrap(true);
+    grid->setTabKeyNavigation(false);
+    frame->setMinimumSize(grid->geometry().bottomRight().x() + twipsToPixels(kGridLeft),
+                          grid->geometry().bottomRight().y() + twipsToPixels(kGridBottomMargin));
 
     for (int k = tab.firstElement; k <= tab.lastElement; ++k) {
         const OmronRow& row = omronRow(k);
         const int r = omronGridRowOf(k);
         ucBitsField* e = m_elements->create(k, grid);
-        for (int bit = 0; bit < 8; ++bit) {
-            const char look = row.bits[7 - bit];
-            e->setBitIndex(bit);
-            e->setBitVisible(look != kBitHidden);
-            if (look == kBitHidden) continue;
-            e->setBitEnable(look == kBitClickable);
-            if (look == kBitReadOnly) e->setBitRead(true);
-        }
-        e->setBitIndex(0);
-        if (!isByteElement(k)) e->setFSum_Visible(false);
-        grid->setCellWidget(r, 2, cellOf({e}, false));
+        controls::applyBitLooks(e, row.bits, isByteElement(k));
+        grid->setCellWidget(r, 2, controls::valueCellOf(e));
         grid->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(omronAddress(k))));
         grid->setItem(r, 1, new QTableWidgetItem(QString::fromLatin1(row.name)));
         auto* text = new QTableWidgetItem(QString::fromLatin1(row.text));
@@ -520,11 +487,13 @@ void frmLaserOmron::cmdDefault_Click() {
 }
 
 void frmLaserOmron::mnuLoad_Click() {
-    runOrRefuse(this, cmdLoad, [this] { cmdLoad_Click(); });
+    shell::clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
 }
 
 void frmLaserOmron::mnuRead_Click() {
-    runOrRefuse(this, cmdRead, [this] { cmdRead_Click(); });
+    shell::clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
 }
 
 void frmLaserOmron::mnuSaveN_Click() {
@@ -539,8 +508,7 @@ void frmLaserOmron::mnuClose_Click() {
 void frmLaserOmron::closeEvent(QCloseEvent* event) {
     if (!m_unloaded) {
         m_unloaded = true;
-        const QPoint at = controls::pixelsToTwips(pos());
-        shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kName), {at.x(), at.y()});
+        shell::storeWindowPositionOf(this, QString::fromLatin1(kName));
     }
     event->accept(); // the closing always goes on
 }

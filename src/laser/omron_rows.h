@@ -11,11 +11,6 @@
 
 namespace laser {
 
-// The looks of one bit box, as the characters of OmronRow::bits (bit 7 first).
-inline constexpr char kBitClickable = 'E';
-inline constexpr char kBitReadOnly = 'R';
-inline constexpr char kBitHidden = 'H';
-
 // What stands in a row's Control column beside its text.
 enum class Companion : quint8 {
     None,
@@ -30,7 +25,7 @@ struct OmronRow {
     const char* address;     // channels 0 and 1 (and tab 1)
     const char* addressHigh; // channels 2 and 3
     const char* name;
-    const char* bits;
+    const char* bits; // the looks of the bit boxes, bit 7 first (register_grid.h)
     const char* text; // the Control column's text
     bool centred;
     Companion companion;
@@ -101,8 +96,6 @@ inline constexpr std::array<OmronTab, 5> kOmronTabs{{
     {"fraT3", "FlexGr3", "58 - 77 - Ch.2", 32, 40, 12, 2},
     {"fraT4", "FlexGr4", "78 - 97 - Ch.3", 41, 51, 12, 3},
 }};
-
-inline constexpr std::array<const char*, 4> kOmronGridHeaders{"Address", "Name", "Value", "Control"};
 
 // The tab (0 to 4) that shows element k.
 constexpr int omronTabOf(int k) {

@@ -3,6 +3,7 @@
 
 #include "omron_rows.h"
 #include "omron_stream.h"
+#include "register_grid.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST(OmronRows, everyElementShowsExactlyItsOwnBits) {
         const char* bits = omronRow(k).bits;
         int visible = 0;
         for (int bit = 0; bit < 8; ++bit)
-            if (bits[7 - bit] != kBitHidden) visible |= 1 << bit;
+            if (bits[7 - bit] != controls::kBitHidden) visible |= 1 << bit;
         EXPECT_EQ(visible, kStreamElements[static_cast<size_t>(k)].mask) << "element " << k;
     }
     EXPECT_STREQ(omronAddress(12), "18-23");
