@@ -35,14 +35,7 @@ inline int countFrames(const QList<QByteArray>& lines, const char* hexTail) {
 
 namespace servicecode {
 
-inline constexpr char kRegistry[] = "org.a11y.atspi.Registry";
-inline constexpr char kDeviceEvents[] = "/org/a11y/atspi/registry/deviceeventcontroller";
-inline constexpr char kDeviceEventsInterface[] = "org.a11y.atspi.DeviceEventController";
-// Key event kinds of the registry's keyboard events.
-inline constexpr uint kKeyPress = 0;
-inline constexpr uint kKeyRelease = 1;
-inline constexpr uint kKeyPressRelease = 2;
-// Key codes of the virtual display's keyboard.
+// X key codes of the virtual display's keyboard.
 inline constexpr int kControlL = 37;
 inline constexpr int kShiftL = 50;
 inline constexpr int kKeyE = 26;
@@ -63,7 +56,7 @@ inline bool visibleAndEnabled(AccessibleTree& tree, const Node& node) {
 
 } // namespace servicecode
 
-// With the program connected (nodes its last look): the pointer clicks a label of the main window,
+// With the program connected (nodes its last look): the pointer goes over a label of the main window,
 // so that the keyboard reaches it, Ctrl+Shift+E opens the prompt, the code goes into its masked box
 // and OK closes it.
 inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArray& code,
@@ -72,30 +65,11 @@ inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArr
     AccessibleTree& tree = run.tree();
     const auto label = find(nodes, "label", "Virtual COMM#  for USB");
     if (!label) return testing::AssertionFailure() << "no main window:\n" << describe(nodes).toStdString();
-    const QDBusMessage extents =
-        tree.callMethod(label->service, label->path, "org.a11y.atspi.Component", "GetExtents", {uint(0)});
-    if (extents.type() != QDBusMessage::ReplyMessage)
-        return testing::AssertionFailure() << "no label extents";
-    int x = 0, y = 0, w = 0, h = 0;
-    {
-        const QDBusArgument arg = extents.arguments().at(0).value<QDBusArgument>();
-        arg.beginStructure();
-        arg >> x >> y >> w >> h;
-        arg.endStructure();
-    }
-    const auto mouse = [&](const char* event) {
-        return tree.callMethod(kRegistry, kDeviceEvents, kDeviceEventsInterface, "GenerateMouseEvent",
-                               {x + w / 2, y + h / 2, QString::fromLatin1(event)})
-                   .type() == QDBusMessage::ReplyMessage;
-    };
-    const auto key = [&](int keyCode, uint kind) {
-        return tree.callMethod(kRegistry, kDeviceEvents, kDeviceEventsInterface, "GenerateKeyboardEvent",
-                               {keyCode, QString(), kind})
-                   .type() == QDBusMessage::ReplyMessage;
-    };
-    if (!mouse("abs") || !mouse("b1c")) return testing::AssertionFailure() << "the pointer did not move";
-    if (!key(kControlL, kKeyPress) || !key(kShiftL, kKeyPress) || !key(kKeyE, kKeyPressRelease) ||
-        !key(kShiftL, kKeyRelease) || !key(kControlL, kKeyRelease))
+    const std::optional<QRect> at = tree.extents(*label);
+    if (!at || !tree.movePointer(at->center()))
+        return testing::AssertionFailure() << "the pointer did not move";
+    if (!(tree.key(kControlL, true) && tree.key(kShiftL, true) && tree.key(kKeyE, true) &&
+          tree.key(kKeyE, false) && tree.key(kShiftL, false) && tree.key(kControlL, false)))
         return testing::AssertionFailure() << "the keys were not sent";
 
     if (!run.waitForNodes(
@@ -107,9 +81,7 @@ inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArr
     // The prompt's masked box, named by its label.
     const auto answer = find(nodes, "text", "Enter your password :");
     if (!answer) return testing::AssertionFailure() << "no answer box:\n" << describe(nodes).toStdString();
-    if (tree.callMethod(answer->service, answer->path, "org.a11y.atspi.EditableText", "SetTextContents",
-                        {QString::fromLatin1(code)})
-            .type() != QDBusMessage::ReplyMessage)
+    if (!tree.setText(*answer, QString::fromLatin1(code)))
         return testing::AssertionFailure() << "the code could not be entered";
     const auto ok = find(nodes, "push button", "OK");
     if (!ok || !tree.doAction(*ok)) return testing::AssertionFailure() << "no OK";
