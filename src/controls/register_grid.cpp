@@ -32,6 +32,9 @@ QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
+    // Tab leaves a box or combo in a cell for the next control, as in any other window; the grid
+    // itself has no cells to step through.
+    grid->setTabKeyNavigation(false);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Fixed and normal cells alike on the button face.

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace shell {
@@ -58,7 +59,8 @@ void frmTest::backToStripe() {
     const cardlink::ModuleState& st = cardlink::state();
     setWindowState(Qt::WindowNoState);
     setOuterTop(this, controls::twipsToPixels(st.TestBarTop));
-    setOuterHeight(this, controls::twipsToPixels(st.TestBarHeight));
+    const int frame = std::max(frameGeometry().height() - height(), m_stripeFrame);
+    resize(width(), std::max(1, controls::twipsToPixels(st.TestBarHeight) - frame));
 }
 
 void frmTest::apply(PhaseBarInput input) {

@@ -22,6 +22,9 @@ public:
     void fullScreen();
     // Back to TestBarTop and TestBarHeight (Left and Width stay).
     void backToStripe();
+    // The height of the frame the window had when it was stacked as a stripe. Full screen it has
+    // none, and coming back the desktop may add it again only later: the stripe is sized by this one.
+    void rememberStripeFrame(int height) { m_stripeFrame = height; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +39,7 @@ private:
     void escape();
 
     QImage m_pattern;
+    int m_stripeFrame = 0;
 };
 
 } // namespace shell

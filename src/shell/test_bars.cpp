@@ -12,10 +12,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace shell {
 
@@ -83,6 +86,16 @@ QString programFilePath(const QString& fileName) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
 }
 
+namespace {
+// How long the stacking waits for the desktop to frame the bars, and in which steps.
+constexpr int kFrameWaitMs = 1000;
+constexpr int kFrameWaitStepMs = 10;
+
+bool hasFrame(const QWidget* w) {
+    return w->frameGeometry().height() > w->height();
+}
+} // namespace
+
 void setOuterTop(QWidget* w, int top) {
     w->move(w->frameGeometry().x(), top);
 }
@@ -130,6 +143,14 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     for (QWidget* bar : bars)
         bar->show();
     cardlink::waitWithoutUserInput(0);
+    // Where the desktop frames windows (the opener has a frame), it frames the new ones a little later:
+    // they are stacked by their frames once these are known.
+    if (opener != nullptr && hasFrame(opener)) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!std::all_of(std::begin(bars), std::end(bars), hasFrame) && waited.elapsed() < kFrameWaitMs)
+            cardlink::waitWithoutUserInput(kFrameWaitStepMs);
+    }
 
     // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
     // window.
@@ -149,6 +170,7 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     const QRect outer = test->frameGeometry();
     st.TestBarTop = controls::pixelsToTwips(outer.y());
     st.TestBarHeight = controls::pixelsToTwips(outer.height());
+    test->rememberStripeFrame(outer.height() - test->height());
     test->raise();
     test->activateWindow();
 }

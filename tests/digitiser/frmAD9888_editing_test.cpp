@@ -555,9 +555,8 @@ TEST_F(DigitiserEditingTest, combosSetTheirFieldsAndWriteOnlyOnAPick) {
     vco->setFocus();
     ASSERT_TRUE(vco->hasFocus());
     type(vco->lineEdit(), QStringLiteral("1"));
-    // The user clicks into the next box.
-    auto* next = child<QComboBox>("cbo03_2");
-    QTest::mouseClick(next->lineEdit(), Qt::LeftButton);
+    // The user tabs on to the next control.
+    QTest::keyClick(vco, Qt::Key_Tab);
     EXPECT_FALSE(vco->hasFocus());
     EXPECT_TRUE(writesAfter(0).isEmpty());
     sim.clearFrames();

@@ -15,14 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QMap>
 #include <QTemporaryDir>
-#include <QVariant>
 #include <QThread>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,7 +30,6 @@
 #include <optional>
 
 namespace e2e {
-
 
 inline constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
 inline constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
@@ -137,15 +136,15 @@ public:
     // (an X key code) pressed or released. On a display without a window manager the keys go to the
     // window under the pointer.
     bool movePointer(QPoint at) {
-        const QDBusMessage reply = call(kRegistryService, kDeviceEventController,
-                                        "org.a11y.atspi.DeviceEventController", "GenerateMouseEvent",
-                                        {at.x(), at.y(), QString("abs")});
+        const QDBusMessage reply =
+            call(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
+                 "GenerateMouseEvent", {at.x(), at.y(), QString("abs")});
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     bool key(int keycode, bool press) {
-        const QDBusMessage reply = call(kRegistryService, kDeviceEventController,
-                                        "org.a11y.atspi.DeviceEventController", "GenerateKeyboardEvent",
-                                        {keycode, QString(), static_cast<uint>(press ? 0 : 1)});
+        const QDBusMessage reply =
+            call(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
+                 "GenerateKeyboardEvent", {keycode, QString(), static_cast<uint>(press ? 0 : 1)});
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
@@ -227,14 +226,19 @@ public:
     // Why the session cannot run here, or empty.
     static QString skipReason() {
         for (const char* tool : {"Xvfb", "dbus-daemon"})
-            if (QStandardPaths::findExecutable(tool).isEmpty()) return QString::fromLatin1(tool) + " is not installed";
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return QString::fromLatin1(tool) + " is not installed";
         if (!QFileInfo::exists(kBusLauncher)) return "the accessibility bus is not installed";
         return {};
     }
 
     // Starts the display, the buses, the simulator (with cardArgs besides its link and frame log) and
     // the program, with the stored port mapped to the simulator's link and any further settings.
-    testing::AssertionResult start(const QStringList& cardArgs, const QMap<QString, QVariant>& settings = {}) {
+    // A window manager frames the program's windows (as on a desktop) when one is asked for by name.
+    void useWindowManager(const QString& program) { m_windowManager = program; }
+
+    testing::AssertionResult start(const QStringList& cardArgs,
+                                   const QMap<QString, QVariant>& settings = {}) {
         if (!m_tmp.isValid()) return testing::AssertionFailure() << "no temporary folder";
         const QString runtime = m_tmp.filePath("run");
         QDir().mkpath(runtime);
@@ -242,14 +246,16 @@ public:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("XDG_RUNTIME_DIR", runtime);
 
-        m_xvfb = std::make_unique<Helper>("Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                                              "-nolisten", "tcp"},
-                                          m_env);
+        m_xvfb = std::make_unique<Helper>(
+            "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            m_env);
         const QString display = m_xvfb->firstLine();
         if (display.isEmpty()) return testing::AssertionFailure() << "no X display";
         m_env.insert("DISPLAY", ":" + display);
-        m_session = std::make_unique<Helper>("dbus-daemon", QStringList{"--session", "--nofork", "--print-address=1"},
-                                             m_env);
+        if (!m_windowManager.isEmpty())
+            m_wm = std::make_unique<Helper>(m_windowManager, QStringList{}, m_env);
+        m_session = std::make_unique<Helper>(
+            "dbus-daemon", QStringList{"--session", "--nofork", "--print-address=1"}, m_env);
         m_sessionAddress = m_session->firstLine();
         if (m_sessionAddress.isEmpty()) return testing::AssertionFailure() << "no session bus";
         m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_sessionAddress);
@@ -257,8 +263,9 @@ public:
 
         const QString link = m_tmp.filePath("card");
         const QString build = testsupport::buildDir();
-        m_card = std::make_unique<Helper>(QDir(build).filePath("trivelm-cardsim"),
-                                          QStringList{"--link", link, "--log", frameLogPath()} + cardArgs, m_env);
+        m_card =
+            std::make_unique<Helper>(QDir(build).filePath("trivelm-cardsim"),
+                                     QStringList{"--link", link, "--log", frameLogPath()} + cardArgs, m_env);
         if (!waitFor([&] { return QFileInfo::exists(link); }, 5000))
             return testing::AssertionFailure() << "the simulator did not start";
 
@@ -266,7 +273,8 @@ public:
             QSettings ini(iniPath(), QSettings::IniFormat);
             ini.setValue("StartUp/PORT", "3");
             ini.setValue("StartUp/PortDevice", link);
-            for (auto it = settings.begin(); it != settings.end(); ++it) ini.setValue(it.key(), it.value());
+            for (auto it = settings.begin(); it != settings.end(); ++it)
+                ini.setValue(it.key(), it.value());
         }
 
         QProcessEnvironment appEnv = m_env;
@@ -274,21 +282,24 @@ public:
         appEnv.insert("QT_QPA_PLATFORM", "xcb");
         appEnv.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         m_app = std::make_unique<Helper>(QDir(build).filePath("trivelm"), QStringList{}, appEnv);
-        if (!m_app->process().waitForStarted(5000)) return testing::AssertionFailure() << "the program did not start";
+        if (!m_app->process().waitForStarted(5000))
+            return testing::AssertionFailure() << "the program did not start";
 
         QDBusConnection sessionBus = QDBusConnection::connectToBus(m_sessionAddress, busName("session"));
         QString a11yAddress;
         const bool found = waitFor(
             [&] {
-                QDBusMessage m =
-                    QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+                QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                                "org.a11y.Bus", "GetAddress");
                 const QDBusMessage reply = sessionBus.call(m, QDBus::Block, 2000);
-                if (reply.type() == QDBusMessage::ReplyMessage) a11yAddress = reply.arguments().value(0).toString();
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    a11yAddress = reply.arguments().value(0).toString();
                 return !a11yAddress.isEmpty();
             },
             10000);
         if (!found) return testing::AssertionFailure() << "no accessibility bus";
-        m_tree = std::make_unique<AccessibleTree>(QDBusConnection::connectToBus(a11yAddress, busName("a11y")));
+        m_tree =
+            std::make_unique<AccessibleTree>(QDBusConnection::connectToBus(a11yAddress, busName("a11y")));
         return testing::AssertionSuccess();
     }
 
@@ -300,6 +311,7 @@ public:
         m_card.reset();
         m_launcher.reset();
         m_session.reset();
+        m_wm.reset();
         m_xvfb.reset();
     }
 
@@ -334,7 +346,8 @@ private:
     QTemporaryDir m_tmp;
     QProcessEnvironment m_env;
     QString m_sessionAddress;
-    std::unique_ptr<Helper> m_xvfb, m_session, m_launcher, m_card, m_app;
+    QString m_windowManager;
+    std::unique_ptr<Helper> m_xvfb, m_wm, m_session, m_launcher, m_card, m_app;
     std::unique_ptr<AccessibleTree> m_tree;
 };
 
