@@ -265,9 +265,8 @@ void frmLaserOmron::buildTab(int t) {
         twipsToPixels(QPoint(kGridLeft, kGridTop)));
     grid->setObjectName(QString::fromLatin1(tab.grid));
     m_grids[static_cast<size_t>(t)] = grid;
-    // Long descriptions wrap within their row; Tab moves between the rows' controls, not cells.
+    // Long descriptions wrap within their row.
     grid->setWordWrap(true);
-    grid->setTabKeyNavigation(false);
     frame->setMinimumSize(grid->geometry().bottomRight().x() + twipsToPixels(kGridLeft),
                           grid->geometry().bottomRight().y() + twipsToPixels(kGridBottomMargin));
 
