@@ -2,28 +2,13 @@
 // window (Ctrl+Shift+E, the code typed into the prompt), opens " PanelLink &Transmitter" from the
 // menu, and the editor reads both register banks of the simulated chip.
 
-#include "e2e_harness.h"
-
-#include <QCryptographicHash>
+#include "e2e_service_code.h"
 
 using namespace e2e;
 
 namespace {
 
-// X key codes of the virtual display's keyboard.
-constexpr int kControlKey = 37;
-constexpr int kShiftKey = 50;
-constexpr int kEKey = 26;
-
 constexpr char kCode[] = "TXE2E";
-constexpr char kSalt[] = "e2e-salt";
-
-// The stored form of the code, as the settings keep access codes.
-QString storedCode() {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(kSalt) + QByteArray(kCode), QCryptographicHash::Sha256).toHex();
-    return QString::fromLatin1(kSalt) + ':' + QString::fromLatin1(digest);
-}
 
 std::optional<Node> findNamed(const QList<Node>& nodes, const QString& role, const QString& part) {
     for (const Node& n : nodes)
@@ -42,7 +27,7 @@ int indexOfFrame(const QList<QByteArray>& lines, const QByteArray& hexTail, int 
 TEST(EndToEnd, theTransmitterEditorOpensFromItsMenuItemAfterTheAccessCodeAndReadsTheChip) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedCode()}}));
+    ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
@@ -50,26 +35,8 @@ TEST(EndToEnd, theTransmitterEditorOpensFromItsMenuItemAfterTheAccessCodeAndRead
         << "the program never connected; output: " << run.app().readAllStandardError().toStdString();
 
     // Ctrl+Shift+E in the main window asks for the code.
-    const auto exit = find(nodes, "push button", "Exit");
-    ASSERT_TRUE(exit);
+    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
     AccessibleTree& tree = run.tree();
-    ASSERT_TRUE(tree.grabFocus(*exit));
-    const std::optional<QRect> at = tree.extents(*exit);
-    ASSERT_TRUE(at);
-    ASSERT_TRUE(tree.movePointer(at->center()));
-    ASSERT_TRUE(tree.key(kControlKey, true) && tree.key(kShiftKey, true) && tree.key(kEKey, true) &&
-                tree.key(kEKey, false) && tree.key(kShiftKey, false) && tree.key(kControlKey, false));
-    const QString prompt = QStringLiteral("Enter your password :");
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [&](const QList<Node>& n) { return find(n, "text", prompt).has_value(); }, 10000))
-        << "no access-code prompt";
-    ASSERT_TRUE(tree.setText(*find(nodes, "text", prompt), QString::fromLatin1(kCode)));
-    const auto ok = find(nodes, "push button", "OK");
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(tree.doAction(*ok));
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [&](const QList<Node>& n) { return !find(n, "text", prompt).has_value(); }, 10000))
-        << "the prompt stayed";
 
     // The editor's menu item is there now; it opens the editor, which reads the chip at once.
     ASSERT_TRUE(run.waitForNodes(
