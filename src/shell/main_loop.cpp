@@ -105,10 +105,12 @@ void MainLoop::plan() {
     // Idle: sleep until the keep-alive is due (a window's card traffic meanwhile only postpones it).
     const bool busy =
         st.SyncRequest != 0 || m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning();
-    if (!busy)
-        next =
-            std::clamp(kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks, 1, kIdleServicesBeforeKeepAlive + 1) *
-            m_interval;
+    if (!busy) {
+        const int services =
+            std::clamp(kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks, 1, kIdleServicesBeforeKeepAlive + 1);
+        // The time this pass took (a keep-alive's exchange) already counts towards the next one.
+        next = std::max(m_interval, services * m_interval - static_cast<int>(m_sinceLastPass.elapsed()));
+    }
     m_timer.start(next);
 }
 
