@@ -4,10 +4,15 @@
 // tests that link the link and simulator libraries).
 
 #include "card_simulator.h"
+#include "device_link.h"
 #include "link_clock.h"
+#include "serial_transport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
 #include <QObject>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -36,5 +41,47 @@ inline void faultOnRequest(cardsim::CardSimulator& sim, const QByteArray& reques
                          }
                      });
 }
+
+// Every frame the card received, oldest first (those it dropped left out).
+inline QList<QByteArray> receivedFrames(const cardsim::CardSimulator& sim) {
+    QList<QByteArray> list;
+    for (const cardsim::FrameRecord& f : sim.frames())
+        if (!f.dropped) list << f.bytes;
+    return list;
+}
+
+// A test of a window against the card simulator, linked to it as the program's card.
+class CardSimulatorTest : public ::testing::Test {
+protected:
+    // Starts the simulator and makes a link to its device the program's link, its reply timers at a
+    // quarter of their time (call it through ASSERT_NO_FATAL_FAILURE).
+    void linkSimulator() {
+        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        transport.setDevice(sim.devicePath());
+        clock.timerScale = 0.25;
+        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
+        cardlink::setDeviceLink(link.get());
+    }
+
+    // Handles the pending events, deferred deletions included.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // Every frame the card received, oldest first.
+    QList<QByteArray> frames() const { return receivedFrames(sim); }
+
+    // The card answers the next request that starts with `request` with a fault.
+    void faultOnRequest(const QByteArray& request, cardsim::Fault fault, int param = 0) {
+        testsupport::faultOnRequest(sim, request, fault, param);
+    }
+
+    cardsim::CardSimulator sim;
+    cardlink::QSerialPortTransport transport;
+    WatchedClock clock;
+    std::unique_ptr<cardlink::DeviceLink> link;
+};
 
 } // namespace testsupport
