@@ -6,6 +6,7 @@
 
 #include "program_fixture.h"
 
+#include "card_test_helpers.h"
 #include "dialogs.h"
 #include "frmConsole.h"
 #include "module_state.h"
@@ -121,12 +122,7 @@ protected:
         return {b->Min(), b->Max(), b->Value()};
     }
 
-    QList<QByteArray> framesReceived() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
+    QList<QByteArray> framesReceived() const { return testsupport::receivedFrames(sim); }
     QList<Write> writes() const {
         QList<Write> list;
         for (const QByteArray& f : framesReceived())

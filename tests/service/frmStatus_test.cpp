@@ -2,6 +2,7 @@
 // them; both printed to PDF files.
 
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStatus.h"
@@ -40,16 +41,6 @@ namespace {
 
 const QByteArray kParr = QByteArray("PARR") + QByteArray(2, '\0');
 
-// A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
-
 QString screenshotPath(const QString& name) {
     const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
     dir.mkpath(QStringLiteral("."));
@@ -66,7 +57,7 @@ int pdfPages(const QString& path) {
     return -1;
 }
 
-class StatusWindowTest : public ::testing::Test {
+class StatusWindowTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
         cardlink::resetState();
@@ -78,18 +69,12 @@ protected:
         printing::clearAnswers();
         setPictureFolder(testsupport::buildDir());
         registerStatusWindows();
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
+        ASSERT_NO_FATAL_FAILURE(linkSimulator());
     }
 
     void TearDown() override {
         shell::windowRegistry().closeAll();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        settle();
         cardlink::setDeviceLink(nullptr);
         setPictureFolder({});
         printing::clearAnswers();
@@ -126,12 +111,6 @@ protected:
             list << grid->item(r, 0)->text() + QLatin1Char('=') + grid->item(r, 1)->text();
         return list;
     }
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
     QImage cardImage(QWidget* w) { return child<QLabel>(w, QStringLiteral("imCard"))->pixmap().toImage(); }
 
     // Opens a menu of window's menu bar with Alt and its letter, then presses the keys in it (an item's
@@ -145,11 +124,6 @@ protected:
         for (Qt::Key key : keys)
             QTest::keyClick(popup, key);
     }
-
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
 };
 
 } // namespace
