@@ -79,20 +79,13 @@ inline QByteArray rdee(int second) {
 class DigitiserEditorTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_NO_FATAL_FAILURE(linkSimulator());
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         sim.digitiserRegisters() = chipA();
     }
 
     void TearDown() override {
         editor.reset();
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
+        CardSimulatorTest::TearDown();
     }
 
     // Opens the editor as the menu does, with or without a card.

@@ -55,10 +55,7 @@ QByteArray readFrame(int reg) {
 class SingleRegisterDialogTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_NO_FATAL_FAILURE(linkSimulator());
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         sim.digitiserRegisters() = chip();
 
         // The editor, open on the chip, then the dialog as the Tools menu opens it.
@@ -74,14 +71,6 @@ protected:
         openDialog();
         sim.clearFrames();
         clock.clear();
-    }
-
-    void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
     }
 
     void openDialog() {

@@ -36,11 +36,8 @@ inline constexpr char kServiceCode[] = "KILO42";
 class PresetsTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         presets::printing::clear();
-        ASSERT_NO_FATAL_FAILURE(linkSimulator());
         db = copy.open();
         ASSERT_NE(db, nullptr);
         cardlink::state().Db = db.get();
@@ -55,12 +52,8 @@ protected:
     }
 
     void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
+        CardSimulatorTest::TearDown();
         cardlink::state().Db = nullptr;
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
         presets::printing::clear();
     }
 

@@ -50,21 +50,10 @@ QByteArray slot(const QByteArray& text) {
 class CardMemoryTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
         // A memory write ends when the card's input falls silent: its pause must take some real time.
         clock.pauseScale = 0.05;
-        ASSERT_NO_FATAL_FAILURE(linkSimulator());
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         registerCardMemoryWindow();
-    }
-
-    void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
     }
 
     // Opens the window as the main window's menu item does; the frames of the opening are forgotten.

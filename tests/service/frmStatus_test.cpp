@@ -60,26 +60,19 @@ int pdfPages(const QString& path) {
 class StatusWindowTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         cardlink::state().AppTitle = QStringLiteral("Trivelm");
         cardlink::state().Connected = true;
         QLocale::setDefault(QLocale::c());
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
         printing::clearAnswers();
         setPictureFolder(testsupport::buildDir());
         registerStatusWindows();
-        ASSERT_NO_FATAL_FAILURE(linkSimulator());
     }
 
     void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
+        CardSimulatorTest::TearDown();
         setPictureFolder({});
         printing::clearAnswers();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
     }
 
     // Opens the window as the main window's "Card &Status" does.

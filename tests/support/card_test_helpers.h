@@ -1,12 +1,15 @@
 #pragma once
 
 // Helpers of the tests that run a window against the card simulator (header only: include it from
-// tests that link the link and simulator libraries).
+// tests that link the shell, link and simulator libraries).
 
 #include "card_simulator.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "link_clock.h"
+#include "module_state.h"
 #include "serial_transport.h"
+#include "window_registry.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -53,6 +56,24 @@ inline QList<QByteArray> receivedFrames(const cardsim::CardSimulator& sim) {
 // A test of a window against the card simulator, linked to it as the program's card.
 class CardSimulatorTest : public ::testing::Test {
 protected:
+    // A fresh program state, messages answered by the test alone, and the simulator linked (a fixture
+    // calls it through ASSERT_NO_FATAL_FAILURE before its own set-up).
+    void SetUp() override {
+        cardlink::resetState();
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(true);
+        ASSERT_NO_FATAL_FAILURE(linkSimulator());
+    }
+
+    // Closes every window, unlinks the simulator and forgets the answers.
+    void TearDown() override {
+        shell::windowRegistry().closeAll();
+        settle();
+        cardlink::setDeviceLink(nullptr);
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(false);
+    }
+
     // Starts the simulator and makes a link to its device the program's link, its reply timers at a
     // quarter of their time (call it through ASSERT_NO_FATAL_FAILURE).
     void linkSimulator() {

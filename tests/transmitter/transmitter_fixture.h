@@ -69,20 +69,9 @@ inline QByteArray wree(int reg, int value) {
 class TransmitterEditorTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_NO_FATAL_FAILURE(linkSimulator());
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         setChip(imageA());
         registerTransmitterWindow();
-    }
-
-    void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
     }
 
     // Puts a 27-byte image into the simulated chip's registers 00h-0Eh and 32h-3Dh.
