@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QTabWidget>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -49,6 +52,18 @@ QByteArray bytes(std::initializer_list<int> values) {
     for (int v : values)
         b.append(static_cast<char>(v));
     return b;
+}
+
+void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name) {
+    const QDir dir(buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("%1_tab%2.png").arg(name).arg(t + 1))));
+    }
 }
 
 } // namespace testsupport

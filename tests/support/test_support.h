@@ -7,6 +7,8 @@
 #include <initializer_list>
 
 class QComboBox;
+class QTabWidget;
+class QWidget;
 
 namespace testsupport {
 
@@ -24,5 +26,9 @@ bool chooseFromList(QComboBox* combo, const QString& entry);
 
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);
+
+// Saves a picture of `window` with each page of `tabs` shown in turn, as
+// <build>/screenshots/<name>_tab<page from 1>.png.
+void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name);
 
 } // namespace testsupport
