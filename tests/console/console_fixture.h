@@ -105,9 +105,7 @@ protected:
     }
 
     template <typename T> T* part(const char* name) {
-        T* found = console()->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(console(), QString::fromLatin1(name));
     }
     ucScrollChange* bar(const char* name) { return part<ucScrollChange>(name); }
     // Clicks a bar's arrow as the user does.

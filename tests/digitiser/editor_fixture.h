@@ -97,14 +97,9 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(editor.get(), QString::fromLatin1(name));
     }
-    QString text(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return child<QObject>(name)->property("text").toString();
-    }
+    QString text(const char* name) { return testsupport::shownText(editor.get(), name); }
     QString gridText(int tab, int row, int column) {
         const QTableWidgetItem* item = child<QTableWidget>(kTabs[tab].grid)->item(row, column);
         return item == nullptr ? QString() : item->text();

@@ -80,19 +80,12 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(dialog, QString::fromLatin1(name));
     }
     template <typename T> T* editorChild(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(editor, QString::fromLatin1(name));
     }
-    QString editorText(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return editorChild<QObject>(name)->property("text").toString();
-    }
+    QString editorText(const char* name) { return testsupport::shownText(editor, name); }
 
     TextComboBox* list() { return child<TextComboBox>("cboRAddr"); }
     ucBitsField* bits() { return child<ucBitsField>("ucBitsFieldR"); }

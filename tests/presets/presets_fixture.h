@@ -68,9 +68,7 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = list->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(list, QString::fromLatin1(name));
     }
     TextComboBox* combo() { return child<TextComboBox>("cboPresets"); }
     QStringList entries() {

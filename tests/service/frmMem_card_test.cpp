@@ -65,9 +65,7 @@ protected:
     }
 
     template <typename T = QWidget> T* child(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(window, QString::fromLatin1(name));
     }
     QString text(const char* name) { return child<QLineEdit>(name)->text(); }
     QStringList gridRows() {

@@ -85,9 +85,7 @@ protected:
     }
 
     template <typename T = QWidget> T* child(QWidget* w, const QString& name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return testsupport::namedChild<T>(w, name);
     }
     QString text(QWidget* w, const char* name) { return child<QLabel>(w, QString::fromLatin1(name))->text(); }
     quint32 led(QWidget* w, int k) {

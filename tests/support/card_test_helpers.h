@@ -9,12 +9,15 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "serial_transport.h"
+#include "text_combo_box.h"
 #include "window_registry.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -43,6 +46,19 @@ inline void faultOnRequest(cardsim::CardSimulator& sim, const QByteArray& reques
                              sim.setFault(fault, param, 1);
                          }
                      });
+}
+
+// The child of `parent` with that object name; a test failure when there is none.
+template <typename T = QWidget> T* namedChild(const QObject* parent, const QString& name) {
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// The text a control of `parent` shows: a text combo box's text, any other control's text property.
+inline QString shownText(const QObject* parent, const char* name) {
+    if (auto* combo = parent->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
+    return namedChild<QObject>(parent, QString::fromLatin1(name))->property("text").toString();
 }
 
 // Every frame the card received, oldest first (those it dropped left out).

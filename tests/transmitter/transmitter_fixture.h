@@ -91,14 +91,9 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(editor, QString::fromLatin1(name));
     }
-    QString text(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return child<QObject>(name)->property("text").toString();
-    }
+    QString text(const char* name) { return testsupport::shownText(editor, name); }
     // The Control cell of row k.
     QString controlText(int k) {
         const QTableWidgetItem* item = child<QTableWidget>(kTabs[tabOf(k)].grid)->item(gridRowOf(k), 3);
