@@ -5,6 +5,7 @@
 
 #include "device_link.h"
 #include "link_clock.h"
+#include "measuring_clock.h"
 #include "program.h"
 #include "serial_transport.h"
 
@@ -23,15 +24,7 @@ class CardSimulator;
 
 namespace timingtool {
 
-// Real time, adding up the pauses it was asked for.
-class MeasuringClock : public cardlink::RealClock {
-public:
-    qint64 pausedMs = 0;
-    void pause(int ms) override {
-        pausedMs += ms;
-        cardlink::RealClock::pause(ms);
-    }
-};
+using cardlink::MeasuringClock;
 
 // Asks a widget to repaint at a steady interval and notes, from start() on, when it paints and when
 // each repaint was asked for.
