@@ -9,11 +9,11 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "serial_transport.h"
+#include "test_support.h"
 #include "text_combo_box.h"
 #include "window_registry.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -100,12 +100,7 @@ protected:
         cardlink::setDeviceLink(link.get());
     }
 
-    // Handles the pending events, deferred deletions included.
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    static void settle() { testsupport::settle(); }
 
     // Every frame the card received, oldest first.
     QList<QByteArray> frames() const { return receivedFrames(sim); }

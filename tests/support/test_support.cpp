@@ -22,6 +22,12 @@ QString sourceDir() {
     return qEnvironmentVariable("TRIVELM_SOURCE_DIR", QDir::currentPath());
 }
 
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
     t.start();

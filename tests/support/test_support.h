@@ -20,6 +20,9 @@ QString sourceDir();
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 
+// Processes the pending events, deferred deletions included (deferred closes and deletions run).
+void settle();
+
 // Opens the combo's list and clicks the entry with that text, as a user picks it with the mouse.
 // False when the list has no such entry or did not open.
 bool chooseFromList(QComboBox* combo, const QString& entry);
