@@ -60,6 +60,13 @@ QByteArray bytes(std::initializer_list<int> values) {
     return b;
 }
 
+QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size) {
+    QByteArray b(size, '\0');
+    for (auto [n, v] : numbered)
+        b[n - 1] = static_cast<char>(v);
+    return b;
+}
+
 void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name) {
     const QDir dir(buildDir() + QStringLiteral("/screenshots"));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));

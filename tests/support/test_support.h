@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 class QComboBox;
 class QTabWidget;
@@ -29,6 +30,9 @@ bool chooseFromList(QComboBox* combo, const QString& entry);
 
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);
+// A block of `size` zero bytes (a card parameter block's 26 unless said) with byte n, counted from 1,
+// set to v for each {n, v}.
+QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size = 26);
 
 // Saves a picture of `window` with each page of `tabs` shown in turn, as
 // <build>/screenshots/<name>_tab<page from 1>.png.
