@@ -101,11 +101,8 @@ protected:
         QTest::keyClick(combo(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
-    void screenshot(QWidget* window, const QString& name) {
-        const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(dir.filePath(name)));
+    static void screenshot(QWidget* window, const QString& name) {
+        testsupport::saveScreenshot(window, name);
     }
 
     presetsdb_test::DatabaseCopy copy;

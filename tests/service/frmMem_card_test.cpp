@@ -120,12 +120,7 @@ protected:
             });
     }
 
-    void screenshot(const QString& name) {
-        const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(dir.filePath(name)));
-    }
+    void screenshot(const QString& name) { testsupport::saveScreenshot(window, name); }
 
     QPointer<frmMem_card> window;
 };

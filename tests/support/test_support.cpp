@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -65,6 +66,13 @@ QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size
     for (auto [n, v] : numbered)
         b[n - 1] = static_cast<char>(v);
     return b;
+}
+
+void saveScreenshot(QWidget* window, const QString& fileName) {
+    const QDir dir(buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(dir.filePath(fileName)));
 }
 
 void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name) {

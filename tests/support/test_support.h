@@ -34,6 +34,9 @@ QByteArray bytes(std::initializer_list<int> values);
 // set to v for each {n, v}.
 QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size = 26);
 
+// Saves a picture of `window`, once pending events are handled, as <build>/screenshots/<fileName>.
+void saveScreenshot(QWidget* window, const QString& fileName);
+
 // Saves a picture of `window` with each page of `tabs` shown in turn, as
 // <build>/screenshots/<name>_tab<page from 1>.png.
 void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name);
