@@ -6,6 +6,7 @@
 
 #include "program_fixture.h"
 
+#include "card_test_helpers.h"
 #include "dialogs.h"
 #include "frmConsole.h"
 #include "module_state.h"
@@ -104,9 +105,7 @@ protected:
     }
 
     template <typename T> T* part(const char* name) {
-        T* found = console()->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(console(), QString::fromLatin1(name));
     }
     ucScrollChange* bar(const char* name) { return part<ucScrollChange>(name); }
     // Clicks a bar's arrow as the user does.
@@ -121,12 +120,7 @@ protected:
         return {b->Min(), b->Max(), b->Value()};
     }
 
-    QList<QByteArray> framesReceived() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
+    QList<QByteArray> framesReceived() const { return testsupport::receivedFrames(sim); }
     QList<Write> writes() const {
         QList<Write> list;
         for (const QByteArray& f : framesReceived())

@@ -6,21 +6,17 @@
 //   build/tests/console/trivelm-console-timing [seconds per bar, default 3]
 
 #include "card_simulator.h"
-#include "device_link.h"
 #include "frmConsole.h"
 #include "link_clock.h"
 #include "module_state.h"
-#include "serial_transport.h"
+#include "timing_tool.h"
 #include "ucScrollChange.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <numeric>
 
@@ -28,24 +24,6 @@ namespace {
 
 constexpr int kRepeatMs = 200;          // a held arrow's step after the previous step's handler returned
 constexpr int kWritePausesMs = 10 + 40; // one register write
-
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    QList<qint64> paints;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) paints << clock.elapsed();
-        return false;
-    }
-};
-
-qint64 largestGap(QList<qint64> times) {
-    std::sort(times.begin(), times.end());
-    qint64 gap = 0;
-    for (int i = 1; i < times.size(); ++i)
-        gap = std::max(gap, times[i] - times[i - 1]);
-    return gap;
-}
 
 struct HeldBar {
     const char* name;
@@ -59,20 +37,12 @@ void measure(const HeldBar& held, cardsim::CardSimulator& sim, console::frmConso
     auto* bar = console.findChild<ucScrollChange*>(QString::fromLatin1(held.name));
     auto* arrow = bar->findChild<QLabel*>(QStringLiteral("imRite"));
     sim.clearFrames();
-    PaintWatch watch;
-    watch.clock.start();
-    QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, [&] { console.update(); });
-    console.installEventFilter(&watch);
-    repaint.start(20);
+    timingtool::RepaintWatch watch(&console, 20);
+    watch.start();
     QTest::mousePress(arrow, Qt::LeftButton);
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    timingtool::runFor(seconds * 1000);
     QTest::mouseRelease(arrow, Qt::LeftButton);
-    repaint.stop();
-    console.removeEventFilter(&watch);
+    watch.stop();
     cardlink::waitWithoutUserInput(300);
 
     QList<qint64> steps;
@@ -102,31 +72,21 @@ void measure(const HeldBar& held, cardsim::CardSimulator& sim, console::frmConso
                     mean, kWritePausesMs, mean - kWritePausesMs);
     }
     std::printf("  repaints: %lld, longest gap %lld ms\n", static_cast<long long>(watch.paints.size()),
-                static_cast<long long>(largestGap(watch.paints)));
+                static_cast<long long>(timingtool::largestGap(watch.paints)));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Settings of its own: the user's real settings are never read or written.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    timingtool::useOwnSettings(home);
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int seconds = timingtool::secondsArgument(argc, argv, 3);
 
     cardsim::CardSimulator sim;
-    if (!sim.start()) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
-        return 1;
-    }
-    cardlink::QSerialPortTransport transport;
-    transport.setDevice(sim.devicePath());
-    cardlink::RealClock clock;
-    cardlink::DeviceLink link(transport, clock);
-    cardlink::setDeviceLink(&link);
+    if (!timingtool::startSimulator(sim)) return 1;
+    timingtool::DirectLink direct(sim);
     cardlink::ModuleState& st = cardlink::state();
-    st.Connected = true;
     // A console opened for a named resolution: live, its ranges from the card alone.
     st.SelectedPresetName = QStringLiteral("1024x768x60");
     st.DemoMode = 0;

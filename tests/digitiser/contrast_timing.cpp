@@ -8,68 +8,33 @@
 //   build/tests/digitiser/trivelm-contrast-timing [seconds per run, default 3]
 
 #include "card_simulator.h"
-#include "device_link.h"
 #include "frmAD9888.h"
 #include "h_scroll_bar.h"
 #include "link_clock.h"
-#include "module_state.h"
-#include "serial_transport.h"
+#include "timing_tool.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// Notes when the watched widget paints.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    QList<qint64> paints;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) paints << clock.elapsed();
-        return false;
-    }
-};
-
-qint64 largestGap(QList<qint64> times) {
-    std::sort(times.begin(), times.end());
-    qint64 gap = 0;
-    for (int i = 1; i < times.size(); ++i)
-        gap = std::max(gap, times[i] - times[i - 1]);
-    return gap;
-}
 
 // Runs `hold` for the given time while the window is asked to repaint every 20 ms, then prints the
 // steps (writes of 08H, one per step) the card received and the window's largest pauses.
 void measure(const char* title, cardsim::CardSimulator& sim, digitiser::frmAD9888& editor, int seconds,
              const std::function<void()>& start, const std::function<void()>& stop) {
     sim.clearFrames();
-    PaintWatch watch;
-    watch.clock.start();
-    QList<qint64> ticks;
-    QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, [&] {
-        ticks << watch.clock.elapsed();
-        editor.update();
-    });
-    editor.installEventFilter(&watch);
-    repaint.start(20);
+    timingtool::RepaintWatch watch(&editor, 20);
+    watch.start();
     start();
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    timingtool::runFor(seconds * 1000);
     stop();
-    repaint.stop();
-    editor.removeEventFilter(&watch);
+    watch.stop();
     cardlink::waitWithoutUserInput(200);
 
     QList<qint64> steps;
@@ -84,31 +49,23 @@ void measure(const char* title, cardsim::CardSimulator& sim, digitiser::frmAD988
                 static_cast<long long>(steps.size()), seconds, static_cast<double>(steps.size()) / seconds);
     std::printf("  shortest time between steps: %lld ms\n", static_cast<long long>(shortest));
     std::printf("  repaints: %lld, largest gap %lld ms; timer ticks: largest gap %lld ms\n",
-                static_cast<long long>(watch.paints.size()), static_cast<long long>(largestGap(watch.paints)),
-                static_cast<long long>(largestGap(ticks)));
+                static_cast<long long>(watch.paints.size()),
+                static_cast<long long>(timingtool::largestGap(watch.paints)),
+                static_cast<long long>(timingtool::largestGap(watch.requests)));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Settings of its own: the user's real settings are never read or written.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    timingtool::useOwnSettings(home);
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int seconds = timingtool::secondsArgument(argc, argv, 3);
 
     cardsim::CardSimulator sim;
-    if (!sim.start()) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
-        return 1;
-    }
-    cardlink::QSerialPortTransport transport;
-    transport.setDevice(sim.devicePath());
-    cardlink::RealClock clock;
-    cardlink::DeviceLink link(transport, clock);
-    cardlink::setDeviceLink(&link);
-    cardlink::state().Connected = true;
+    if (!timingtool::startSimulator(sim)) return 1;
+    timingtool::DirectLink direct(sim);
+    cardlink::DeviceLink& link = direct.link();
 
     // Gains with room to step up for the whole run.
     QByteArray chip = sim.digitiserRegisters();

@@ -5,6 +5,7 @@
 
 #include "bit_box.h"
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
@@ -75,43 +76,16 @@ inline QByteArray rdee(int second) {
     return QByteArray("RDEE") + bytes({32, second});
 }
 
-// A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
-
-class DigitiserEditorTest : public ::testing::Test {
+class DigitiserEditorTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         sim.digitiserRegisters() = chipA();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
     }
 
     void TearDown() override {
         editor.reset();
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        CardSimulatorTest::TearDown();
     }
 
     // Opens the editor as the menu does, with or without a card.
@@ -123,25 +97,12 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(editor.get(), QString::fromLatin1(name));
     }
-    QString text(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return child<QObject>(name)->property("text").toString();
-    }
+    QString text(const char* name) { return testsupport::shownText(editor.get(), name); }
     QString gridText(int tab, int row, int column) {
         const QTableWidgetItem* item = child<QTableWidget>(kTabs[tab].grid)->item(row, column);
         return item == nullptr ? QString() : item->text();
-    }
-
-    // Every frame the card received, oldest first.
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
     }
 
     // The single-register writes the card received, as (register, value), oldest first.
@@ -172,22 +133,6 @@ protected:
         ASSERT_TRUE(editor->LoadOnChange());
     }
 
-    // The card answers the next request that starts with `request` with a fault.
-    void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
-        auto armed = std::make_shared<bool>(true);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                             if (*armed && f.bytes.startsWith(request)) {
-                                 *armed = false;
-                                 sim.setFault(fault, param, 1);
-                             }
-                         });
-    }
-
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
     std::unique_ptr<frmAD9888> editor;
 };
 

@@ -3,6 +3,7 @@
 // texts, failed reads, the list, bar and bits, and the opening.
 
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
@@ -51,18 +52,11 @@ QByteArray readFrame(int reg) {
     return QByteArray("RDEE") + bytes({32, reg});
 }
 
-class SingleRegisterDialogTest : public ::testing::Test {
+class SingleRegisterDialogTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         sim.digitiserRegisters() = chip();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
 
         // The editor, open on the chip, then the dialog as the Tools menu opens it.
         registerDigitiserWindows();
@@ -79,20 +73,6 @@ protected:
         clock.clear();
     }
 
-    void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
     void openDialog() {
         shell::windowRegistry().window(frmRLReg::kName)->show();
         dialog = shell::windowRegistry().findAs<frmRLReg>(frmRLReg::kName);
@@ -100,19 +80,12 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(dialog, QString::fromLatin1(name));
     }
     template <typename T> T* editorChild(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(editor, QString::fromLatin1(name));
     }
-    QString editorText(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return editorChild<QObject>(name)->property("text").toString();
-    }
+    QString editorText(const char* name) { return testsupport::shownText(editor, name); }
 
     TextComboBox* list() { return child<TextComboBox>("cboRAddr"); }
     ucBitsField* bits() { return child<ucBitsField>("ucBitsFieldR"); }
@@ -137,23 +110,6 @@ protected:
         ASSERT_TRUE(editor->LoadOnChange());
     }
 
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
-    // The card answers the next request that starts with `request` with a fault.
-    void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
-        auto armed = std::make_shared<bool>(true);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                             if (*armed && f.bytes.startsWith(request)) {
-                                 *armed = false;
-                                 sim.setFault(fault, param, 1);
-                             }
-                         });
-    }
     QList<int> editorRows(int first, int last) const {
         QList<int> values;
         for (int k = first; k <= last; ++k)
@@ -161,10 +117,6 @@ protected:
         return values;
     }
 
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    cardlink::RecordingClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
     frmAD9888* editor = nullptr;
     frmRLReg* dialog = nullptr;
 };

@@ -78,18 +78,6 @@ protected:
         return found && found->has_value() ? **found : presetsdb::PresetRow();
     }
 
-    // The card answers the next request that starts with `request` with a fault.
-    void faultOnRequest(const QByteArray& request, cardsim::Fault fault, int param = 0) {
-        auto armed = std::make_shared<bool>(true);
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                             if (*armed && f.bytes.startsWith(request)) {
-                                 *armed = false;
-                                 sim.setFault(fault, param, 1);
-                             }
-                         });
-    }
-
     QPointer<digitiser::frmAD9888> editor;
     QPointer<StandIn> transmitter;
     QPointer<StandIn> console;

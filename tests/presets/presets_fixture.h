@@ -4,6 +4,7 @@
 // the program's open database and this test's own service access code.
 
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmSettings.h"
@@ -32,28 +33,11 @@ namespace presetstest {
 
 inline constexpr char kServiceCode[] = "KILO42";
 
-// A clock that lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
-
-class PresetsTest : public ::testing::Test {
+class PresetsTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         presets::printing::clear();
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
         db = copy.open();
         ASSERT_NE(db, nullptr);
         cardlink::state().Db = db.get();
@@ -68,19 +52,9 @@ protected:
     }
 
     void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
+        CardSimulatorTest::TearDown();
         cardlink::state().Db = nullptr;
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
         presets::printing::clear();
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 
     // Opens the list as the main window's menu does, with or without a card.
@@ -94,9 +68,7 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = list->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(list, QString::fromLatin1(name));
     }
     TextComboBox* combo() { return child<TextComboBox>("cboPresets"); }
     QStringList entries() {
@@ -129,25 +101,10 @@ protected:
         QTest::keyClick(combo(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
-    // Every frame the card received, oldest first.
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
+    static void screenshot(QWidget* window, const QString& name) {
+        testsupport::saveScreenshot(window, name);
     }
 
-    void screenshot(QWidget* window, const QString& name) {
-        const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(dir.filePath(name)));
-    }
-
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
     presetsdb_test::DatabaseCopy copy;
     std::unique_ptr<presetsdb::Database> db;
     QPointer<presets::frmSettings> list;

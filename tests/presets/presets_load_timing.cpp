@@ -8,82 +8,34 @@
 #include "dialogs.h"
 #include "frmSettings.h"
 #include "frmStart.h"
-#include "link_clock.h"
 #include "module_state.h"
 #include "presets_windows.h"
 #include "program.h"
-#include "settings_store.h"
+#include "timing_tool.h"
 #include "window_registry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
-namespace {
-
-// Real time, adding up the pauses it was asked for.
-class MeasuringClock : public cardlink::RealClock {
-public:
-    qint64 pausedMs = 0;
-    void pause(int ms) override {
-        pausedMs += ms;
-        cardlink::RealClock::pause(ms);
-    }
-};
-
-// Notes when the watched widget paints.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    QList<qint64> paints;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) paints << clock.elapsed();
-        return false;
-    }
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    // Settings of its own: the user's real settings are never read or written.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    timingtool::useOwnSettings(home);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Trivelm"));
 
     const QString buildDir = QStringLiteral(TRIVELM_BUILD_DIR_PATH);
     cardsim::CardSimulator sim;
-    if (!sim.start(home.filePath(QStringLiteral("card")))) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
-        return 1;
-    }
+    if (!timingtool::startSimulator(sim, home.filePath(QStringLiteral("card")))) return 1;
     sim.setMode(QStringLiteral("1024x768x60"));
-    QSettings shipped(QDir(buildDir).filePath(QString::fromLatin1(shell::kDefaultsFileName)),
-                      QSettings::IniFormat);
-    {
-        QSettings defaults(home.filePath(QString::fromLatin1(shell::kDefaultsFileName)),
-                           QSettings::IniFormat);
-        defaults.setValue(QStringLiteral("Database/Key"), shipped.value(QStringLiteral("Database/Key")));
-        defaults.setValue(QStringLiteral("StartUp/PortDevice"), sim.devicePath());
-    }
-    shell::SettingsStore(home.path()).storePort(3);
-
-    shell::dialogs::setUnattended(true);
+    timingtool::prepareProgram(home, sim, buildDir);
     presets::registerPresetsWindows();
-    MeasuringClock clock;
-    shell::ProgramOptions options;
-    options.defaultsDir = home.path();
-    options.databasePath = QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB"));
-    options.clock = &clock;
-    shell::Program program(options);
+    timingtool::MeasuringClock clock;
+    shell::Program program(
+        timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
     program.startUp();
     if (!cardlink::state().Connected || cardlink::state().Db == nullptr) {
         std::fprintf(stderr, "no card or no database\n");
@@ -94,26 +46,20 @@ int main(int argc, char** argv) {
     auto* list = shell::windowRegistry().findAs<presets::frmSettings>(QStringLiteral("frmSettings"));
     if (list == nullptr) return 1;
     list->readCardOnOpening();
-    PaintWatch watch;
-    list->centralWidget()->installEventFilter(&watch);
-    QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, list->centralWidget(), qOverload<>(&QWidget::update));
-    repaint.start(50);
+    timingtool::RepaintWatch watch(list->centralWidget(), 50);
 
     sim.clearFrames();
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
     clock.pausedMs = 0;
-    watch.clock.start();
+    watch.start();
     QElapsedTimer elapsed;
     elapsed.start();
     list->findChild<QPushButton*>(QStringLiteral("cmdLoad"))->click();
     const qint64 took = elapsed.elapsed();
-    repaint.stop();
+    watch.stop();
 
     const int exchanges = static_cast<int>(sim.frames().size());
-    qint64 longestGap = 0;
-    for (int i = 1; i < watch.paints.size(); ++i)
-        longestGap = std::max(longestGap, watch.paints[i] - watch.paints[i - 1]);
+    const qint64 longestGap = timingtool::largestGap(watch.paints);
     std::printf("exchanges:         %d\n", exchanges);
     const qint64 start = sim.elapsedMs() - took;
     for (const cardsim::FrameRecord& f : sim.frames())

@@ -5,6 +5,7 @@
 #include "card_contents.h"
 #include "card_memory_windows.h"
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmMem_card.h"
@@ -46,34 +47,13 @@ QByteArray slot(const QByteArray& text) {
     return text + QByteArray(32 - text.size(), '\0');
 }
 
-class CardMemoryTest : public ::testing::Test {
+class CardMemoryTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
-        transport.setDevice(sim.devicePath());
         // A memory write ends when the card's input falls silent: its pause must take some real time.
         clock.pauseScale = 0.05;
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         registerCardMemoryWindow();
-    }
-
-    void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 
     // Opens the window as the main window's menu item does; the frames of the opening are forgotten.
@@ -85,9 +65,7 @@ protected:
     }
 
     template <typename T = QWidget> T* child(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(window, QString::fromLatin1(name));
     }
     QString text(const char* name) { return child<QLineEdit>(name)->text(); }
     QStringList gridRows() {
@@ -142,17 +120,8 @@ protected:
             });
     }
 
-    void screenshot(const QString& name) {
-        const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(dir.filePath(name)));
-    }
+    void screenshot(const QString& name) { testsupport::saveScreenshot(window, name); }
 
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    cardlink::RecordingClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
     QPointer<frmMem_card> window;
 };
 

@@ -2,6 +2,7 @@
 // them; both printed to PDF files.
 
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStatus.h"
@@ -40,16 +41,6 @@ namespace {
 
 const QByteArray kParr = QByteArray("PARR") + QByteArray(2, '\0');
 
-// A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
-public:
-    std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
-    }
-};
-
 QString screenshotPath(const QString& name) {
     const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
     dir.mkpath(QStringLiteral("."));
@@ -66,35 +57,22 @@ int pdfPages(const QString& path) {
     return -1;
 }
 
-class StatusWindowTest : public ::testing::Test {
+class StatusWindowTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         cardlink::state().AppTitle = QStringLiteral("Trivelm");
         cardlink::state().Connected = true;
         QLocale::setDefault(QLocale::c());
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
         printing::clearAnswers();
         setPictureFolder(testsupport::buildDir());
         registerStatusWindows();
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
     }
 
     void TearDown() override {
-        shell::windowRegistry().closeAll();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        cardlink::setDeviceLink(nullptr);
+        CardSimulatorTest::TearDown();
         setPictureFolder({});
         printing::clearAnswers();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
     }
 
     // Opens the window as the main window's "Card &Status" does.
@@ -107,9 +85,7 @@ protected:
     }
 
     template <typename T = QWidget> T* child(QWidget* w, const QString& name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return testsupport::namedChild<T>(w, name);
     }
     QString text(QWidget* w, const char* name) { return child<QLabel>(w, QString::fromLatin1(name))->text(); }
     quint32 led(QWidget* w, int k) {
@@ -126,12 +102,6 @@ protected:
             list << grid->item(r, 0)->text() + QLatin1Char('=') + grid->item(r, 1)->text();
         return list;
     }
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
     QImage cardImage(QWidget* w) { return child<QLabel>(w, QStringLiteral("imCard"))->pixmap().toImage(); }
 
     // Opens a menu of window's menu bar with Alt and its letter, then presses the keys in it (an item's
@@ -145,11 +115,6 @@ protected:
         for (Qt::Key key : keys)
             QTest::keyClick(popup, key);
     }
-
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
 };
 
 } // namespace

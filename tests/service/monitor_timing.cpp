@@ -10,37 +10,23 @@
 #include "frmReadEEMon.h"
 #include "frmStart.h"
 #include "frmWait.h"
-#include "link_clock.h"
 #include "module_state.h"
 #include "monitor_windows.h"
 #include "program.h"
-#include "settings_store.h"
+#include "timing_tool.h"
 #include "window_registry.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// Real time, adding up the pauses it was asked for.
-class MeasuringClock : public cardlink::RealClock {
-public:
-    qint64 pausedMs = 0;
-    void pause(int ms) override {
-        pausedMs += ms;
-        cardlink::RealClock::pause(ms);
-    }
-};
 
 // Notes when the progress window paints and which values its bar showed.
 class WaitWatch : public QObject {
@@ -63,12 +49,6 @@ public:
         values.clear();
         clock.start();
     }
-    qint64 longestGap() const {
-        qint64 gap = 0;
-        for (int i = 1; i < paints.size(); ++i)
-            gap = std::max(gap, paints[i] - paints[i - 1]);
-        return gap;
-    }
 };
 
 int exchanges(const cardsim::CardSimulator& sim, int from) {
@@ -79,30 +59,16 @@ int exchanges(const cardsim::CardSimulator& sim, int from) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    timingtool::useOwnSettings(home);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Trivelm"));
 
     cardsim::CardSimulator sim;
-    if (!sim.start(home.filePath(QStringLiteral("card")))) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
-        return 1;
-    }
-    {
-        QSettings defaults(home.filePath(QString::fromLatin1(shell::kDefaultsFileName)),
-                           QSettings::IniFormat);
-        defaults.setValue(QStringLiteral("StartUp/PortDevice"), sim.devicePath());
-    }
-    shell::SettingsStore(home.path()).storePort(3);
+    if (!timingtool::startSimulator(sim, home.filePath(QStringLiteral("card")))) return 1;
+    timingtool::prepareProgram(home, sim);
     service::registerMonitorWindow();
-    shell::dialogs::setUnattended(true);
-    MeasuringClock clock;
-    shell::ProgramOptions options;
-    options.defaultsDir = home.path();
-    options.databasePath = home.filePath(QStringLiteral("none.MDB"));
-    options.clock = &clock;
-    shell::Program program(options);
+    timingtool::MeasuringClock clock;
+    shell::Program program(
+        timingtool::programOptions(home, home.filePath(QStringLiteral("none.MDB")), clock));
     program.startUp();
     if (!cardlink::state().Connected) {
         std::fprintf(stderr, "no card\n");
@@ -128,7 +94,8 @@ int main(int argc, char** argv) {
                     "progress window: %lld paints, longest gap %lld ms, bar %s\n",
                     name, n, static_cast<long long>(clock.pausedMs), static_cast<long long>(took),
                     n > 0 ? static_cast<double>(took - clock.pausedMs) / n : 0.0,
-                    static_cast<long long>(watch.paints.size()), static_cast<long long>(watch.longestGap()),
+                    static_cast<long long>(watch.paints.size()),
+                    static_cast<long long>(timingtool::largestGap(watch.paints)),
                     qPrintable(values.join(QLatin1Char(' '))));
     };
     const auto monitorWindow = [] {

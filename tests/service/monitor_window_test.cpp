@@ -2,6 +2,7 @@
 
 #include "program_fixture.h"
 
+#include "card_test_helpers.h"
 #include "default_edid_blocks.h"
 #include "device_link.h"
 #include "dialogs.h"
@@ -115,9 +116,7 @@ protected:
     }
 
     template <typename T> T* part(frmReadEEMon* w, const char* name) {
-        T* found = w->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(w, QString::fromLatin1(name));
     }
     // Row 0 is the table's header, row r its data row r.
     QString cell(frmReadEEMon* w, int row, int column) {

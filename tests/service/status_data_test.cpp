@@ -3,6 +3,7 @@
 
 #include "imCardPinout.h"
 #include "status_decoding.h"
+#include "test_support.h"
 #include "window_print.h"
 
 #include <QLocale>
@@ -13,15 +14,10 @@ using cardlink::CardParameterBlock;
 
 namespace {
 
-QByteArray block(std::initializer_list<std::pair<int, int>> bytes, int size = 26) {
-    QByteArray b(size, '\0');
-    for (auto [n, v] : bytes)
-        b[n - 1] = static_cast<char>(v);
-    return b;
-}
+using testsupport::blockOf;
 
 StatusView view(std::initializer_list<std::pair<int, int>> bytes) {
-    const auto v = decodeStatus(CardParameterBlock(block(bytes)));
+    const auto v = decodeStatus(CardParameterBlock(blockOf(bytes)));
     EXPECT_TRUE(v.has_value());
     return v.value_or(StatusView{});
 }
@@ -100,8 +96,8 @@ TEST_F(StatusData, modeByteGivesLeversTypeAndFibreTexts) {
 
 TEST_F(StatusData, shortBlocksAreNotDecodedAndWideCardWordsStayWhole) {
     EXPECT_FALSE(decodeStatus(CardParameterBlock(QByteArray(1, '\0'))));
-    EXPECT_FALSE(decodeStatus(CardParameterBlock(block({{9, 0x80}}, 23))));
-    EXPECT_TRUE(decodeStatus(CardParameterBlock(block({}, 24))));
+    EXPECT_FALSE(decodeStatus(CardParameterBlock(blockOf({{9, 0x80}}, 23))));
+    EXPECT_TRUE(decodeStatus(CardParameterBlock(blockOf({}, 24))));
 
     const StatusView wide = view({{21, 0x80}, {22, 0x01}});
     EXPECT_EQ(wide.cardWord, 0x8001);

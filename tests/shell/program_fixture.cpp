@@ -116,9 +116,7 @@ void ProgramFixture::tick(int passes) {
 }
 
 void ProgramFixture::settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    testsupport::settle();
 }
 
 QStringList ProgramFixture::commandsReceived() const {

@@ -5,6 +5,7 @@
 // a "PortDevice" that names the simulator's link) and an empty user file.
 
 #include "card_simulator.h"
+#include "card_test_helpers.h"
 #include "frmStart.h"
 #include "link_clock.h"
 #include "program.h"
@@ -35,9 +36,7 @@ protected:
     shell::frmStart& window() { return program->mainWindow(); }
 
     template <typename T> T* child(const char* name) {
-        T* found = window().findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return namedChild<T>(&window(), QString::fromLatin1(name));
     }
     QAction* action(const char* name) { return child<QAction>(name); }
     // Whether a control or menu item would be seen if the window were.

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "frmStart.h"
 #include "sync_display.h"
+#include "test_support.h"
 #include "window_registry.h"
 #include <QAccessible>
 #include <QApplication>
@@ -17,12 +18,7 @@ using namespace shell;
 
 namespace {
 
-QByteArray block(std::initializer_list<std::pair<int, int>> bytes, int size = 26) {
-    QByteArray b(size, '\0');
-    for (auto [n, v] : bytes)
-        b[n - 1] = static_cast<char>(v);
-    return b;
-}
+using testsupport::blockOf;
 
 void settle() {
     QCoreApplication::processEvents();
@@ -46,7 +42,7 @@ TEST(SyncDisplay, figuresOfBothFirmwareUnits) {
         SCOPED_TRACE(c.firmware);
         SyncHistory history;
         const SyncTexts t =
-            syncTexts(block({{15, 203}, {16, 115}, {17, 198}, {18, 105}, {23, c.firmware}}), history);
+            syncTexts(blockOf({{15, 203}, {16, 115}, {17, 198}, {18, 105}, {23, c.firmware}}), history);
         EXPECT_EQ(t.vertical, c.vertical);
         EXPECT_EQ(t.horizontal, c.horizontal);
         EXPECT_EQ(history.previousByte16, 115);
@@ -57,26 +53,26 @@ TEST(SyncDisplay, figuresOfBothFirmwareUnits) {
 TEST(SyncDisplay, lowBytesAreAveragedWithThePreviousCycle) {
     SyncHistory history{100, 100};
     // Horizontal: 1 x 256 + (104 + 100) / 2 = 358 units, shown as 358 / 2.
-    const SyncTexts t = syncTexts(block({{15, 0}, {16, 104}, {17, 1}, {18, 104}, {23, 2}}), history);
+    const SyncTexts t = syncTexts(blockOf({{15, 0}, {16, 104}, {17, 1}, {18, 104}, {23, 2}}), history);
     EXPECT_EQ(t.vertical, "0"); // high byte 0: no value, and the low byte is not remembered
     EXPECT_EQ(t.horizontal, " 179");
     EXPECT_EQ(history.previousByte16, 100);
     EXPECT_EQ(history.previousByte18, 104);
 
-    const SyncTexts v = syncTexts(block({{15, 1}, {16, 0}, {17, 0}, {23, 2}}), history);
+    const SyncTexts v = syncTexts(blockOf({{15, 1}, {16, 0}, {17, 0}, {23, 2}}), history);
     EXPECT_EQ(v.vertical, " 638.27"); // 195312 / (256 + (0 + 100) / 2) = 638.2745...
     EXPECT_EQ(v.horizontal, "0");
 }
 
 TEST(SyncDisplay, wholeNumbersShortBlocksAndTheActiveResolution) {
     SyncHistory history;
-    EXPECT_EQ(syncTexts(block({{15, 1}, {23, 2}}), history).vertical, " 762.93"); // 195312 / 256 = 762.9375
+    EXPECT_EQ(syncTexts(blockOf({{15, 1}, {23, 2}}), history).vertical, " 762.93"); // 195312 / 256 = 762.9375
     // Whole values are shown whole.
     history = {};
-    EXPECT_EQ(syncTexts(block({{15, 2}, {16, 113}, {23, 1}}), history).vertical,
+    EXPECT_EQ(syncTexts(blockOf({{15, 2}, {16, 113}, {23, 1}}), history).vertical,
               " 5000"); // 1562500 / (625 / 2)
     history = {};
-    EXPECT_EQ(syncTexts(block({{17, 3}, {18, 232}, {23, 1}}), history).horizontal,
+    EXPECT_EQ(syncTexts(blockOf({{17, 3}, {18, 232}, {23, 1}}), history).horizontal,
               " 1600000"); // 50000000 / (1000 / 32)
 
     // 18 bytes are not enough for the sync display, 19 are.
@@ -86,7 +82,7 @@ TEST(SyncDisplay, wholeNumbersShortBlocksAndTheActiveResolution) {
     EXPECT_EQ(syncTexts(QByteArray(), history).vertical, "No Data");
 
     // Registers 32h to 3Dh: 36h, 37h = 0x00, 0x05 (1280); 38h, 39h = 0x00, 0x04 (1024).
-    const QByteArray registers = block({{5, 0x00}, {6, 0x05}, {7, 0x00}, {8, 0x04}}, 12);
+    const QByteArray registers = blockOf({{5, 0x00}, {6, 0x05}, {7, 0x00}, {8, 0x04}}, 12);
     EXPECT_EQ(activeResolutionText(registers), " 1280x1024");
     EXPECT_EQ(activeResolutionText(registers.left(9)), " 1280x1024");
     EXPECT_EQ(activeResolutionText(registers.left(8)), "No Data");

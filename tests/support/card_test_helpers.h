@@ -1,13 +1,24 @@
 #pragma once
 
 // Helpers of the tests that run a window against the card simulator (header only: include it from
-// tests that link the link and simulator libraries).
+// tests that link the shell, link and simulator libraries).
 
 #include "card_simulator.h"
+#include "device_link.h"
+#include "dialogs.h"
 #include "link_clock.h"
+#include "module_state.h"
+#include "serial_transport.h"
+#include "test_support.h"
+#include "text_combo_box.h"
+#include "window_registry.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -36,5 +47,73 @@ inline void faultOnRequest(cardsim::CardSimulator& sim, const QByteArray& reques
                          }
                      });
 }
+
+// The child of `parent` with that object name; a test failure when there is none.
+template <typename T = QWidget> T* namedChild(const QObject* parent, const QString& name) {
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// The text a control of `parent` shows: a text combo box's text, any other control's text property.
+inline QString shownText(const QObject* parent, const char* name) {
+    if (auto* combo = parent->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
+    return namedChild<QObject>(parent, QString::fromLatin1(name))->property("text").toString();
+}
+
+// Every frame the card received, oldest first (those it dropped left out).
+inline QList<QByteArray> receivedFrames(const cardsim::CardSimulator& sim) {
+    QList<QByteArray> list;
+    for (const cardsim::FrameRecord& f : sim.frames())
+        if (!f.dropped) list << f.bytes;
+    return list;
+}
+
+// A test of a window against the card simulator, linked to it as the program's card.
+class CardSimulatorTest : public ::testing::Test {
+protected:
+    // A fresh program state, messages answered by the test alone, and the simulator linked (a fixture
+    // calls it through ASSERT_NO_FATAL_FAILURE before its own set-up).
+    void SetUp() override {
+        cardlink::resetState();
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(true);
+        ASSERT_NO_FATAL_FAILURE(linkSimulator());
+    }
+
+    // Closes every window, unlinks the simulator and forgets the answers.
+    void TearDown() override {
+        shell::windowRegistry().closeAll();
+        settle();
+        cardlink::setDeviceLink(nullptr);
+        shell::dialogs::clear();
+        shell::dialogs::setUnattended(false);
+    }
+
+    // Starts the simulator and makes a link to its device the program's link, its reply timers at a
+    // quarter of their time (call it through ASSERT_NO_FATAL_FAILURE).
+    void linkSimulator() {
+        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        transport.setDevice(sim.devicePath());
+        clock.timerScale = 0.25;
+        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
+        cardlink::setDeviceLink(link.get());
+    }
+
+    static void settle() { testsupport::settle(); }
+
+    // Every frame the card received, oldest first.
+    QList<QByteArray> frames() const { return receivedFrames(sim); }
+
+    // The card answers the next request that starts with `request` with a fault.
+    void faultOnRequest(const QByteArray& request, cardsim::Fault fault, int param = 0) {
+        testsupport::faultOnRequest(sim, request, fault, param);
+    }
+
+    cardsim::CardSimulator sim;
+    cardlink::QSerialPortTransport transport;
+    WatchedClock clock;
+    std::unique_ptr<cardlink::DeviceLink> link;
+};
 
 } // namespace testsupport

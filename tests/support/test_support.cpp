@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QTabWidget>
 #include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -17,6 +21,12 @@ QString buildDir() {
 
 QString sourceDir() {
     return qEnvironmentVariable("TRIVELM_SOURCE_DIR", QDir::currentPath());
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -49,6 +59,32 @@ QByteArray bytes(std::initializer_list<int> values) {
     for (int v : values)
         b.append(static_cast<char>(v));
     return b;
+}
+
+QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size) {
+    QByteArray b(size, '\0');
+    for (auto [n, v] : numbered)
+        b[n - 1] = static_cast<char>(v);
+    return b;
+}
+
+void saveScreenshot(QWidget* window, const QString& fileName) {
+    const QDir dir(buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(dir.filePath(fileName)));
+}
+
+void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name) {
+    const QDir dir(buildDir() + QStringLiteral("/screenshots"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("%1_tab%2.png").arg(name).arg(t + 1))));
+    }
 }
 
 } // namespace testsupport

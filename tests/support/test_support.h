@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 class QComboBox;
+class QTabWidget;
+class QWidget;
 
 namespace testsupport {
 
@@ -18,11 +21,24 @@ QString sourceDir();
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 
+// Processes the pending events, deferred deletions included (deferred closes and deletions run).
+void settle();
+
 // Opens the combo's list and clicks the entry with that text, as a user picks it with the mouse.
 // False when the list has no such entry or did not open.
 bool chooseFromList(QComboBox* combo, const QString& entry);
 
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);
+// A block of `size` zero bytes (a card parameter block's 26 unless said) with byte n, counted from 1,
+// set to v for each {n, v}.
+QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size = 26);
+
+// Saves a picture of `window`, once pending events are handled, as <build>/screenshots/<fileName>.
+void saveScreenshot(QWidget* window, const QString& fileName);
+
+// Saves a picture of `window` with each page of `tabs` shown in turn, as
+// <build>/screenshots/<name>_tab<page from 1>.png.
+void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name);
 
 } // namespace testsupport

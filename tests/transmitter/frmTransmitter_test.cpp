@@ -322,14 +322,6 @@ TEST_F(TransmitterEditorTest, restoresItsPositionOnTheScreenAndStoresItWhenClosi
 
 TEST_F(TransmitterEditorTest, screenshotOfEveryTab) {
     open(true);
-    const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    auto* tabs = child<QTabWidget>("TabStrip1");
-    for (int t = 0; t < tabs->count(); ++t) {
-        tabs->setCurrentIndex(t);
-        QCoreApplication::processEvents();
-        const QImage image = editor->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("frmTransmitter_tab%1.png").arg(t + 1))));
-    }
+    testsupport::screenshotEveryTab(editor.data(), child<QTabWidget>("TabStrip1"),
+                                    QStringLiteral("frmTransmitter"));
 }

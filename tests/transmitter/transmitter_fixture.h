@@ -42,7 +42,6 @@ using namespace transmitter;
 using cardsim::Fault;
 using testsupport::bytes;
 using testsupport::pumpUntil;
-using testsupport::WatchedClock;
 
 // A chip with something in every register of both banks: registers 00h-0Eh, then 32h-3Dh.
 inline QByteArray bankA() {
@@ -67,33 +66,12 @@ inline QByteArray wree(int reg, int value) {
     return QByteArray("WREE") + bytes({96, reg, value});
 }
 
-class TransmitterEditorTest : public ::testing::Test {
+class TransmitterEditorTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
-        cardlink::resetState();
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(true);
-        ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         setChip(imageA());
-        transport.setDevice(sim.devicePath());
-        clock.timerScale = 0.25;
-        link = std::make_unique<cardlink::DeviceLink>(transport, clock);
-        cardlink::setDeviceLink(link.get());
         registerTransmitterWindow();
-    }
-
-    void TearDown() override {
-        shell::windowRegistry().closeAll();
-        settle();
-        cardlink::setDeviceLink(nullptr);
-        shell::dialogs::clear();
-        shell::dialogs::setUnattended(false);
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 
     // Puts a 27-byte image into the simulated chip's registers 00h-0Eh and 32h-3Dh.
@@ -113,14 +91,9 @@ protected:
     }
 
     template <typename T> T* child(const char* name) {
-        T* found = editor->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::namedChild<T>(editor, QString::fromLatin1(name));
     }
-    QString text(const char* name) {
-        if (auto* combo = editor->findChild<TextComboBox*>(QString::fromLatin1(name))) return combo->text();
-        return child<QObject>(name)->property("text").toString();
-    }
+    QString text(const char* name) { return testsupport::shownText(editor, name); }
     // The Control cell of row k.
     QString controlText(int k) {
         const QTableWidgetItem* item = child<QTableWidget>(kTabs[tabOf(k)].grid)->item(gridRowOf(k), 3);
@@ -133,13 +106,6 @@ protected:
         return {values.begin(), values.end()};
     }
 
-    // Every frame the card received, oldest first.
-    QList<QByteArray> frames() const {
-        QList<QByteArray> list;
-        for (const cardsim::FrameRecord& f : sim.frames())
-            if (!f.dropped) list << f.bytes;
-        return list;
-    }
     // The single-register writes the card received, as frames.
     QList<QByteArray> writes() const {
         QList<QByteArray> list;
@@ -183,15 +149,6 @@ protected:
             QTest::keyClick(bar, key);
     }
 
-    // The card answers the next request that starts with `request` with a fault.
-    void faultOnRequest(const QByteArray& request, Fault fault, int param = 0) {
-        testsupport::faultOnRequest(sim, request, fault, param);
-    }
-
-    cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
-    WatchedClock clock;
-    std::unique_ptr<cardlink::DeviceLink> link;
     QPointer<frmTransmitter> editor;
 };
 

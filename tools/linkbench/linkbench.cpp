@@ -5,6 +5,7 @@
 
 #include "card_simulator.h"
 #include "device_link.h"
+#include "measuring_clock.h"
 #include "module_state.h"
 
 #include <QCoreApplication>
@@ -16,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Real time, adding up the pauses it was asked for.
-class MeasuringClock : public cardlink::RealClock {
-public:
-    qint64 pausedMs = 0;
-    void pause(int ms) override {
-        pausedMs += ms;
-        cardlink::RealClock::pause(ms);
-    }
-};
 
 constexpr double kByteMicroseconds = 1e6 * 10 / 115200; // start bit, 8 data bits, stop bit
 
@@ -42,7 +33,7 @@ int main(int argc, char** argv) {
     }
     cardlink::QSerialPortTransport transport;
     transport.setDevice(sim.devicePath());
-    MeasuringClock clock;
+    cardlink::MeasuringClock clock;
     cardlink::DeviceLink link(transport, clock);
 
     struct Exchange {

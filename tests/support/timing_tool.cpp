@@ -1,0 +1,110 @@
+#include "timing_tool.h"
+
+#include "card_simulator.h"
+#include "dialogs.h"
+#include "module_state.h"
+#include "settings_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace timingtool {
+
+RepaintWatch::RepaintWatch(QWidget* widget, int everyMs) : m_widget(widget), m_everyMs(everyMs) {
+    QObject::connect(&m_repaint, &QTimer::timeout, this, [this] {
+        requests << clock.elapsed();
+        m_widget->update();
+    });
+    m_widget->installEventFilter(this);
+}
+
+void RepaintWatch::start() {
+    clock.start();
+    m_repaint.start(m_everyMs);
+}
+
+void RepaintWatch::stop() {
+    m_repaint.stop();
+    m_widget->removeEventFilter(this);
+}
+
+bool RepaintWatch::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Paint) paints << clock.elapsed();
+    return false;
+}
+
+qint64 largestGap(QList<qint64> times) {
+    std::sort(times.begin(), times.end());
+    qint64 gap = 0;
+    for (int i = 1; i < times.size(); ++i)
+        gap = std::max(gap, times[i] - times[i - 1]);
+    return gap;
+}
+
+void useOwnSettings(const QTemporaryDir& home) {
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int secondsArgument(int argc, char** argv, int fallback) {
+    return argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : fallback;
+}
+
+void runFor(int ms) {
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool startSimulator(cardsim::CardSimulator& sim, const QString& linkPath) {
+    if (sim.start(linkPath)) return true;
+    std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+    return false;
+}
+
+void prepareProgram(const QTemporaryDir& home, const cardsim::CardSimulator& sim,
+                    const QString& shippedDefaultsDir) {
+    QCoreApplication::setApplicationName(QStringLiteral("Trivelm"));
+    {
+        QSettings defaults(home.filePath(QString::fromLatin1(shell::kDefaultsFileName)),
+                           QSettings::IniFormat);
+        if (!shippedDefaultsDir.isEmpty()) {
+            QSettings shipped(
+                QDir(shippedDefaultsDir).filePath(QString::fromLatin1(shell::kDefaultsFileName)),
+                QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("Database/Key"), shipped.value(QStringLiteral("Database/Key")));
+        }
+        defaults.setValue(QStringLiteral("StartUp/PortDevice"), sim.devicePath());
+    }
+    shell::SettingsStore(home.path()).storePort(3);
+    shell::dialogs::setUnattended(true);
+}
+
+shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& databasePath,
+                                     cardlink::LinkClock& clock) {
+    shell::ProgramOptions options;
+    options.defaultsDir = home.path();
+    options.databasePath = databasePath;
+    options.clock = &clock;
+    return options;
+}
+
+DirectLink::DirectLink(const cardsim::CardSimulator& sim) : m_link(m_transport, m_clock) {
+    m_transport.setDevice(sim.devicePath());
+    cardlink::setDeviceLink(&m_link);
+    cardlink::state().Connected = true;
+}
+
+DirectLink::~DirectLink() {
+    cardlink::setDeviceLink(nullptr);
+}
+
+} // namespace timingtool
