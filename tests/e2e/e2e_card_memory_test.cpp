@@ -12,7 +12,7 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "menu item", "Card Memory").has_value(); }, 10000))

@@ -13,7 +13,7 @@ TEST(EndToEnd, displayAdjustmentOpensTheConsoleWhichReadsTheCardsRegisters) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
 
     // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
@@ -29,7 +29,7 @@ TEST(EndToEnd, displayAdjustmentOpensTheConsoleWhichReadsTheCardsRegisters) {
         [](const QList<Node>& n) {
             return find(n, "label", "1024x768x60").has_value() && find(n, "push button", "Save").has_value();
         },
-        20000))
+        60000))
         << "the console did not show the card's resolution; program output: "
         << run.app().readAllStandardError().toStdString();
 

@@ -234,7 +234,8 @@ public:
 
     // Starts the display, the buses, the simulator (with cardArgs besides its link and frame log) and
     // the program, with the stored port mapped to the simulator's link and any further settings.
-    // A window manager frames the program's windows (as on a desktop) when one is asked for by name.
+    // A window manager frames the program's windows (as on a desktop) when one is asked for by name
+    // (one that runs the command given by --startup once it is ready, as openbox does).
     void useWindowManager(const QString& program) { m_windowManager = program; }
 
     testing::AssertionResult start(const QStringList& cardArgs,
@@ -252,14 +253,36 @@ public:
         const QString display = m_xvfb->firstLine();
         if (display.isEmpty()) return testing::AssertionFailure() << "no X display";
         m_env.insert("DISPLAY", ":" + display);
-        if (!m_windowManager.isEmpty())
-            m_wm = std::make_unique<Helper>(m_windowManager, QStringList{}, m_env);
+        if (!m_windowManager.isEmpty()) {
+            // The desktop is ready before the program starts: the window manager says so by running
+            // its start-up command.
+            const QString ready = m_tmp.filePath("wm-ready");
+            m_wm =
+                std::make_unique<Helper>(m_windowManager, QStringList{"--startup", "touch " + ready}, m_env);
+            if (!waitFor([&] { return QFileInfo::exists(ready); }, 10000))
+                return testing::AssertionFailure() << "the window manager did not start";
+        }
         m_session = std::make_unique<Helper>(
             "dbus-daemon", QStringList{"--session", "--nofork", "--print-address=1"}, m_env);
         m_sessionAddress = m_session->firstLine();
         if (m_sessionAddress.isEmpty()) return testing::AssertionFailure() << "no session bus";
         m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_sessionAddress);
         m_launcher = std::make_unique<Helper>(kBusLauncher, QStringList{"--launch-immediately"}, m_env);
+        // The accessibility bus is up before the program starts: a program that finds none at its start
+        // stays invisible to it.
+        QDBusConnection sessionBus = QDBusConnection::connectToBus(m_sessionAddress, busName("session"));
+        QString a11yAddress;
+        const bool found = waitFor(
+            [&] {
+                QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                                "org.a11y.Bus", "GetAddress");
+                const QDBusMessage reply = sessionBus.call(m, QDBus::Block, 2000);
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    a11yAddress = reply.arguments().value(0).toString();
+                return !a11yAddress.isEmpty();
+            },
+            10000);
+        if (!found) return testing::AssertionFailure() << "no accessibility bus";
 
         const QString link = m_tmp.filePath("card");
         const QString build = testsupport::buildDir();
@@ -285,19 +308,6 @@ public:
         if (!m_app->process().waitForStarted(5000))
             return testing::AssertionFailure() << "the program did not start";
 
-        QDBusConnection sessionBus = QDBusConnection::connectToBus(m_sessionAddress, busName("session"));
-        QString a11yAddress;
-        const bool found = waitFor(
-            [&] {
-                QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                                "org.a11y.Bus", "GetAddress");
-                const QDBusMessage reply = sessionBus.call(m, QDBus::Block, 2000);
-                if (reply.type() == QDBusMessage::ReplyMessage)
-                    a11yAddress = reply.arguments().value(0).toString();
-                return !a11yAddress.isEmpty();
-            },
-            10000);
-        if (!found) return testing::AssertionFailure() << "no accessibility bus";
         m_tree =
             std::make_unique<AccessibleTree>(QDBusConnection::connectToBus(a11yAddress, busName("a11y")));
         return testing::AssertionSuccess();

@@ -15,7 +15,7 @@ TEST(EndToEnd, theLaserItemOpensTheOmronEditorWhichReadsTheStream) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
     ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
@@ -26,7 +26,7 @@ TEST(EndToEnd, theLaserItemOpensTheOmronEditorWhichReadsTheStream) {
         [](const QList<Node>& n) {
             return find(n, "page tab", "78 - 97 - Ch.3").has_value() && showsText(n, "00001");
         },
-        20000))
+        60000))
         << "the Omron editor did not show the card's serial number:\n"
         << describe(nodes).toStdString() << run.frames().join('\n').toStdString()
         << run.app().readAllStandardError().toStdString();

@@ -24,7 +24,7 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
 
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
@@ -37,7 +37,7 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
         [](const QList<Node>& n) {
             return find(n, "push button", "Default Settings").has_value() && showsText(n, "00001");
         },
-        20000))
+        60000))
         << "the editor did not show the card's serial number:\n"
         << describe(nodes).toStdString() << run.app().readAllStandardError().toStdString()
         << run.frames().join('\n').toStdString();

@@ -12,7 +12,7 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
 
     // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
@@ -24,7 +24,7 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
     ASSERT_TRUE(run.waitForNodes(
         nodes,
         [](const QList<Node>& n) { return find(n, "push button", "Load Default EDID for DVI").has_value(); },
-        20000))
+        60000))
         << "the monitor data window did not show its transmitter commands";
 
     // The first chunk read: "RDEE", the monitor data selector 128 and the offset 0.

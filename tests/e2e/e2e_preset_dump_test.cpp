@@ -14,7 +14,7 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
     // The item opens a modal prompt: the accessibility call's answer comes only once that closes, so
@@ -51,7 +51,8 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     };
     EXPECT_TRUE(waitFor([&] { return pageReads() == 64; }, 30000)) << pageReads() << " reads:\n"
                                                                    << run.frames().join('\n').toStdString();
-    EXPECT_TRUE(std::any_of(run.frames().begin(), run.frames().end(), [](const QByteArray& line) {
+    const QList<QByteArray> frames = run.frames();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QByteArray& line) {
         return line.endsWith("52 44 44 42 a6 42 20 00");
     })) << "no read of 0x2000";
 }

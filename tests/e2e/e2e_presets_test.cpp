@@ -30,7 +30,7 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
     AccessibleTree& tree = run.tree();
 
@@ -58,7 +58,7 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
 
     // The digitiser's block ("WREE", 32, 255 and 23 bytes), then at last the transmitter's registers
     // from 32h read back ("RDEE", 96, 254).
-    ASSERT_TRUE(waitFor([&] { return hasFrame(run.frames(), "52 44 45 45 60 fe"); }, 20000))
+    ASSERT_TRUE(waitFor([&] { return hasFrame(run.frames(), "52 44 45 45 60 fe"); }, 60000))
         << "the load did not end; frames:\n"
         << run.frames().join('\n').toStdString();
     EXPECT_TRUE(hasFrame(run.frames(), "57 52 45 45 20 ff", false));

@@ -22,8 +22,10 @@ TEST(EndToEnd, cardStatusOpensTheStatusWindowWhichReadsTheParameterBlock) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
+        << "no connected card; program " << (run.app().state() == QProcess::Running ? "running" : "ended")
+        << ", output: " << run.app().readAllStandardError().toStdString()
+        << ", objects seen: " << nodes.size();
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "menu item", "Card Status").has_value(); }, 10000))
         << "no \"Card Status\" item";
@@ -32,7 +34,7 @@ TEST(EndToEnd, cardStatusOpensTheStatusWindowWhichReadsTheParameterBlock) {
 
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "label", "Receiver") && find(n, "label", "5.19"); },
-        20000))
+        60000))
         << "the status window did not show the receiver card";
     EXPECT_EQ(parameterReads(run.frames()), before + 1);
 

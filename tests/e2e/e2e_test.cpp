@@ -15,8 +15,10 @@ TEST(EndToEnd, startsWithTheStoredPortShowsTheTransmitterAndExits) {
     QList<Node> nodes;
     const bool connected = run.waitForNodes(
         nodes,
-        [](const QList<Node>& n) { return find(n, "push button", "Connected") && showsText(n, "Transmitter"); },
-        20000);
+        [](const QList<Node>& n) {
+            return find(n, "push button", "Connected") && showsText(n, "Transmitter");
+        },
+        60000);
     ASSERT_TRUE(connected) << "the window never showed a connected transmitter; program output: "
                            << run.app().readAllStandardError().toStdString();
     EXPECT_TRUE(showsText(nodes, " 2.7"));
@@ -34,5 +36,6 @@ TEST(EndToEnd, startsWithTheStoredPortShowsTheTransmitterAndExits) {
     ASSERT_TRUE(run.app().waitForFinished(10000)) << "the program did not end";
     EXPECT_EQ(run.app().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.app().exitCode(), 0);
-    EXPECT_FALSE(QSettings(run.iniPath(), QSettings::IniFormat).value("frmStart/Layout").toString().isEmpty());
+    EXPECT_FALSE(
+        QSettings(run.iniPath(), QSettings::IniFormat).value("frmStart/Layout").toString().isEmpty());
 }

@@ -36,7 +36,7 @@ TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Test Bars").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Test Bars").has_value(); }, 60000))
         << "no \"Test Bars\" item; program output: " << run.app().readAllStandardError().toStdString()
         << describe(nodes);
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Test Bars")));

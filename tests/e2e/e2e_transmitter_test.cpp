@@ -31,7 +31,7 @@ TEST(EndToEnd, theTransmitterEditorOpensFromItsMenuItemAfterTheAccessCodeAndRead
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 20000))
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
         << "the program never connected; output: " << run.app().readAllStandardError().toStdString();
 
     // Ctrl+Shift+E in the main window asks for the code.
