@@ -12,9 +12,7 @@ TEST(EndToEnd, displayAdjustmentOpensTheConsoleWhichReadsTheCardsRegisters) {
     ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60"}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
 
     // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
     ASSERT_TRUE(run.waitForNodes(

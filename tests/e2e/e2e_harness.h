@@ -337,6 +337,18 @@ public:
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines;
     }
+    // Waits until the program shows a connected card (a slow start included); nodes holds the last look.
+    testing::AssertionResult waitUntilConnected(QList<Node>& nodes) {
+        if (waitForNodes(
+                nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); },
+                60000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "no connected card; program " << (app().state() == QProcess::Running ? "running" : "ended")
+               << ", output: " << app().readAllStandardError().toStdString()
+               << ", objects seen: " << nodes.size();
+    }
+
     // Waits until the program's objects satisfy done; nodes holds the last look.
     bool waitForNodes(QList<Node>& nodes, const std::function<bool(const QList<Node>&)>& done, int timeoutMs,
                       const QString& appName = "Trivelm") {

@@ -14,9 +14,7 @@ TEST(EndToEnd, theLaserItemOpensTheOmronEditorWhichReadsTheStream) {
     ASSERT_TRUE(run.start({"--firmware", "12.3"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
     ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
 

@@ -23,9 +23,7 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
     ASSERT_TRUE(run.start({"--firmware", "7.1"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
 
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
     // The card's firmware chooses the old driver without asking.

@@ -11,9 +11,7 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
     ASSERT_TRUE(run.start({"--firmware", "2.7"}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
 
     // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
     ASSERT_TRUE(run.waitForNodes(

@@ -13,9 +13,7 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     ASSERT_TRUE(run.start({}, {{"AccessCodes/Full", storedAccessCode(kCode)}}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
     // The item opens a modal prompt: the accessibility call's answer comes only once that closes, so
     // the choice is not waited for.

@@ -29,9 +29,7 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
     ASSERT_TRUE(run.start({"--firmware", "2.7"}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
     AccessibleTree& tree = run.tree();
 
     const auto item = find(nodes, "menu item", "List of Presets");

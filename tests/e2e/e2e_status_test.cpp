@@ -21,11 +21,7 @@ TEST(EndToEnd, cardStatusOpensTheStatusWindowWhichReadsTheParameterBlock) {
     ASSERT_TRUE(run.start({"--receiver", "--firmware", "5.19"}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "no connected card; program " << (run.app().state() == QProcess::Running ? "running" : "ended")
-        << ", output: " << run.app().readAllStandardError().toStdString()
-        << ", objects seen: " << nodes.size();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "menu item", "Card Status").has_value(); }, 10000))
         << "no \"Card Status\" item";

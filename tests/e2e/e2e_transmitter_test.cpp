@@ -30,9 +30,7 @@ TEST(EndToEnd, theTransmitterEditorOpensFromItsMenuItemAfterTheAccessCodeAndRead
     ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
 
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); }, 60000))
-        << "the program never connected; output: " << run.app().readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
 
     // Ctrl+Shift+E in the main window asks for the code.
     ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
