@@ -13,14 +13,12 @@ int byteAt(const QByteArray& bytes, int i) {
 } // namespace
 
 bool firstReplyComplete(const cardlink::ReadReply& first) {
-    return first.ok() && first.data.size() >= kFirstReadLength;
+    return first.holds(kFirstReadLength);
 }
 
 std::optional<QByteArray> joinRegisterImage(const cardlink::ReadReply& first,
                                             const cardlink::ReadReply& second) {
-    if (!firstReplyComplete(first) || !second.ok() || second.data.size() < kSecondReadLength)
-        return std::nullopt;
-    return first.data.left(kFirstReadLength) + second.data.left(kSecondReadLength);
+    return cardlink::joinBanks(first, kFirstReadLength, second, kSecondReadLength);
 }
 
 std::array<std::optional<int>, kRowCount> rowsFromImage(const QByteArray& image) {

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 class QEventLoop;
 
 namespace cardlink {
@@ -44,7 +46,18 @@ struct ReadReply {
     bool ok() const { return !failed; }
     static ReadReply failure() { return {}; }
     static ReadReply of(QByteArray bytes) { return {false, std::move(bytes)}; }
+
+    // Whether the read succeeded with at least n bytes.
+    bool holds(int n) const { return ok() && data.size() >= n; }
 };
+
+// A chip's register image read in two banks: the first firstLength bytes of the first reply followed
+// by the first secondLength bytes of the second, or nothing when either reply is short or failed.
+inline std::optional<QByteArray> joinBanks(const ReadReply& first, int firstLength, const ReadReply& second,
+                                           int secondLength) {
+    if (!first.holds(firstLength) || !second.holds(secondLength)) return std::nullopt;
+    return first.data.left(firstLength) + second.data.left(secondLength);
+}
 
 // The result of the identity exchange, kept apart from what the card said.
 struct IdentityReply {
