@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -94,6 +95,16 @@ void fitTextColumns(QTableWidget* grid) {
         width += needed;
     }
     grid->resize(width + 2 * grid->frameWidth(), grid->height());
+}
+
+void fitTabsToGrids(QTabWidget* tabs, int margin) {
+    int widest = 0;
+    for (int i = 0; i < tabs->count(); ++i)
+        for (const QTableWidget* grid :
+             tabs->widget(i)->findChildren<QTableWidget*>(Qt::FindDirectChildrenOnly))
+            widest = std::max(widest, grid->geometry().right() + 1);
+    const int needed = widest + margin + 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (needed > tabs->width()) tabs->resize(needed, tabs->height());
 }
 
 } // namespace controls

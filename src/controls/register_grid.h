@@ -9,6 +9,7 @@
 
 #include <array>
 
+class QTabWidget;
 class QTableWidget;
 class QWidget;
 class ucBitsField;
@@ -32,6 +33,10 @@ QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 
 // Widens the columns whose texts (the headers and names) this platform's font makes wider than the
 // design's widths, and the grid with them, so that no text is cut short.
 void fitTextColumns(QTableWidget* grid);
+
+// Widens the tab strip so that the widest grid of its pages fits, with `margin` pixels right of it
+// besides the strip's own frame (the pages are laid out only when shown).
+void fitTabsToGrids(QTabWidget* tabs, int margin);
 
 // Gives the bits of a row their looks (8 characters, bit 7 first) and shows or hides the read-outs.
 void applyBitLooks(ucBitsField* row, const char* looks, bool readouts);

@@ -8,6 +8,7 @@
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
+#include "register_grid.h"
 #include "settings_store.h"
 #include "test_bars.h"
 #include "text_combo_box.h"
@@ -131,13 +132,7 @@ frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
     cmdLoad->setEnabled(connected);
 
     // A grid widened for this platform's font widens the tab strip with it.
-    int gridRight = 0;
-    for (QWidget* frame : m_frames)
-        for (auto* grid : frame->findChildren<QTableWidget*>(Qt::FindDirectChildrenOnly))
-            gridRight = std::max(gridRight, grid->geometry().right() + 1);
-    // The pages are laid out only when shown: allow for the strip's frame around them.
-    const int needed = gridRight + 2 * TabStrip1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
-    if (needed > TabStrip1->width()) TabStrip1->resize(needed, TabStrip1->height());
+    controls::fitTabsToGrids(TabStrip1, 8);
     const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
     const int tabRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
     const int right = std::max(tabRight, chkRight) + kMargin;

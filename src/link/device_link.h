@@ -62,10 +62,10 @@ inline std::optional<QByteArray> joinBanks(const ReadReply& first, int firstLeng
 // The result of the identity exchange, kept apart from what the card said.
 struct IdentityReply {
     enum class Status {
-        Answered,  // five or more characters arrived
-        TooShort,  // fewer than five characters arrived before the wait ended
-        NoAnswer,  // the reply timer fired with at most four characters
-        Error,     // the exchange failed
+        Answered, // five or more characters arrived
+        TooShort, // fewer than five characters arrived before the wait ended
+        NoAnswer, // the reply timer fired with at most four characters
+        Error,    // the exchange failed
     };
     Status status = Status::Error;
     QByteArray answer;
@@ -115,7 +115,15 @@ public:
     bool IsCardConnected();
 
 private:
-    enum class Policy { Write, ReadRegisters, ReadRegisterShort, ReadDBBlock, ReadParameters, IsCardConnected };
+    enum class Policy {
+        Write,
+        ReadRegisters,
+        ReadRegisterShort,
+        ReadDBBlock,
+        ReadParameters,
+        IsCardConnected
+    };
+
 public:
     struct ReadTiming;
 

@@ -83,13 +83,13 @@ protected:
 private:
     void buildTopRow(QWidget* client);
     void buildMenus();
+    void fitTabStrip();
     void LoadFr0();
     void LoadFr1();
     void LoadFr2();
     QTableWidget* buildGrid(int tab);
     void buildRow(QTableWidget* grid, int k);
     // Widens the tab strip where a grid needs more than its design width.
-    void fitTabStrip();
     HScrollBar* makeBar(const BarDesign& design);
     QLineEdit* makeNumberBox(const char* name);
     void Form_QueryUnload();

@@ -115,13 +115,8 @@ void frmTransmitter::buildRow(QTableWidget* grid, int k) {
 }
 
 void frmTransmitter::fitTabStrip() {
-    int widest = 0;
-    for (QTableWidget* grid : m_grids)
-        widest = std::max(widest, grid->geometry().right() + 1);
-    // The page's margin on the right as on the left, and the tab strip's own frame.
-    const int needed = widest + twipsToPixels(2 * kCellMargin) +
-                       2 * TabStrip1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    if (needed > TabStrip1->width()) TabStrip1->resize(needed, TabStrip1->height());
+    // The page's margin on the right as on the left.
+    controls::fitTabsToGrids(TabStrip1, twipsToPixels(2 * kCellMargin));
 }
 
 void frmTransmitter::LoadFr0() {
