@@ -174,6 +174,7 @@ void frmConsole::buildControls() {
     txtCardSN = box("txtCardSN", "SSSSSSSS", {3300, 100, 1150, 345});
     lblRez = label(this, "lblRez", "XXXXXXXXXX", {4500, 100, 1695, 345});
     lblRez->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblRez->setTextFormat(Qt::PlainText); // a preset name from the database, shown as written
     QFont bold = lblRez->font();
     bold.setBold(true);
     lblRez->setFont(bold);

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QQueue>
 
@@ -80,6 +81,8 @@ MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& ti
     if (s.unattended) return safeAnswer(buttons);
 
     QMessageBox box(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, parent);
+    // Texts often carry names from the database, the card or a file: shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (buttons) {
     case MsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -122,6 +125,8 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     // The prompt is shown as written: its label is the text box's buddy, which would take a single
     // "&" for a shortcut mark ("(&H00 - &H3E)").
     dialog.setLabelText(QString(prompt).replace(QLatin1Char('&'), QLatin1String("&&")));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(defaultText);
     dialog.setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -439,3 +439,16 @@ TEST_F(ConsoleTest, thePatternGoesAboveAConsoleWithoutRoomBelowAndAClickClosesIt
     EXPECT_FALSE(windowRegistry().isLoaded("frmTest"));
     EXPECT_EQ(cardlink::state().PhaseBarState, 0);
 }
+
+TEST_F(ConsoleTest, aResolutionNameThatLooksLikeMarkupIsShownAsWritten) {
+    const QString name = QStringLiteral("<h1>A&amp;B</h1>");
+    stage(QStringLiteral("UPDATE tblCodesRez SET NameRez = '%1' WHERE NameRez = '%2'").arg(name, kMode));
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    auto* rez = part<QLabel>("lblRez");
+    EXPECT_EQ(rez->text(), name);
+    // Shown as its characters on one line, not as a heading of "A&B".
+    const QFontMetrics fm(rez->font());
+    EXPECT_GE(rez->sizeHint().width(), fm.horizontalAdvance(name));
+    EXPECT_LT(rez->sizeHint().height(), 2 * fm.height());
+}

@@ -151,3 +151,44 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
     EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20")).has_value());
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
+
+// Names from the database, the card or a file reach message and input boxes as they were stored: a
+// text that looks like markup is shown as written (its characters, on one line), never as a heading,
+// a picture or an entity.
+TEST(Dialogs, outsideTextsAreShownAsWritten) {
+    const QStringList texts = {
+        QStringLiteral("<h1>Big</h1><img src=\"/nonexistent/x.png\">"),
+        QStringLiteral("<b>A&amp;B</b>"),
+        QStringLiteral("Preset &lt;1&gt; <i>x</i>"),
+    };
+    for (const QString& name : texts) {
+        const QString& text = name;
+        for (const bool input : {false, true}) {
+            SCOPED_TRACE((input ? "input box: " : "message box: ") + name.toStdString());
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                for (QLabel* label : box->findChildren<QLabel*>()) {
+                    // (An input box's prompt doubles "&", its label being a buddy.)
+                    if (!QString(label->text())
+                             .replace(QLatin1String("&&"), QLatin1String("&"))
+                             .contains(name))
+                        continue;
+                    seen = true;
+                    label->ensurePolished();
+                    const QFontMetrics fm(label->font());
+                    // Every character of the text takes its place, on one line of the label's own font.
+                    EXPECT_GE(label->sizeHint().width(), fm.horizontalAdvance(text) * 9 / 10);
+                    EXPECT_LT(label->sizeHint().height(), 2 * fm.height());
+                }
+                if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+            });
+            if (input)
+                shell::showInput(text, QStringLiteral("Name"));
+            else
+                shell::showMessage(text, shell::MsgButtons::YesNoCancel);
+            EXPECT_TRUE(seen);
+        }
+    }
+}
