@@ -42,5 +42,5 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
     EXPECT_TRUE(waitFor([&] { return reads().size() >= expected.size(); }, 30000));
     // Nothing more is read once the table has ended.
     QThread::msleep(1000);
-    EXPECT_EQ(reads(), expected) << run.frames().join('\n').toStdString();
+    EXPECT_EQ(reads().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
