@@ -119,8 +119,8 @@ bool whenWhoInUse(const QByteArray& slot);
 // The description a record shows: its What head, blanks removed at both ends, up to a zero byte; none
 // when the head's first character has a code outside 30 to 127.
 QString whatOfHead(const QByteArray& head);
-// What a text the user types is stored and read back as: its When/Who slot is in use, and its
-// description shows.
+// Whether a text the user types, stored as Add writes it, is read back by that rule: a When/Who makes a
+// record in use, a description shows.
 bool whenWhoListed(const QString& whenWho);
 bool whatShown(const QString& what);
 
