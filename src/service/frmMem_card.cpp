@@ -264,15 +264,12 @@ void frmMem_card::setClientHeight(int pixels) {
 // ---------------------------------------------------------------------------------------------
 // Card exchanges
 
-std::optional<QByteArray> frmMem_card::readMemory(int address, int length, int count) {
+std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
     QPointer<frmMem_card> self(this);
-    const BlockReader read = [&](int c, int page, int offset) {
-        if (!self) return cardlink::ReadReply::failure();
-        return cardlink::deviceLink().ReadDBBlock(cardlink::selector::CardMemory, c, page, offset);
-    };
-    std::optional<QByteArray> bytes = readSpan(read, address, length, count);
-    if (!self) return std::nullopt;
-    return bytes;
+    const cardlink::ReadReply reply = cardlink::deviceLink().ReadDBBlock(
+        cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address));
+    if (!self || reply.failed) return std::nullopt;
+    return reply.data;
 }
 
 bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
@@ -283,10 +280,10 @@ bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, 
     if (!self) return false;
     cardlink::pause(kAfterWriteMs);
     if (!self) return false;
-    const std::optional<QByteArray> back = readMemory(address, compared, count);
+    const std::optional<QByteArray> back = readMemory(address, count);
     if (!self) return false;
     ReadBackText = back.value_or(QByteArray());
-    return back && *back == data.left(compared);
+    return back && back->size() >= compared && back->left(compared) == data.left(compared);
 }
 
 void frmMem_card::setAddress(int address) {
@@ -305,9 +302,9 @@ void frmMem_card::Form_Load() {
     for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
         b->clear();
 
-    // Only a whole reply is shown: a card that does not answer shows nothing, not made-up counters.
-    const std::optional<QByteArray> block =
-        readMemory(kRunningTimeAddress, kRunningTimeBytesUsed, kTextCount);
+    // Each field is read once; a short answer gives a shorter text. The counters are shown only from an
+    // answer that holds them all: a card that does not answer shows nothing, not made-up counters.
+    const std::optional<QByteArray> block = readMemory(kRunningTimeAddress, kTextCount);
     if (!self) return;
     const std::optional<RunningTime> time = block ? decodeRunningTime(*block) : std::nullopt;
     if (!time) return failOpening();
@@ -315,7 +312,7 @@ void frmMem_card::Form_Load() {
 
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
-        const std::optional<QByteArray> text = readMemory(field.address, field.shownLength, kTextCount);
+        const std::optional<QByteArray> text = readMemory(field.address, kTextCount);
         if (!self) return;
         if (!text) return failOpening();
         box(i)->setText(decodeIdText(field, *text));
@@ -323,7 +320,7 @@ void frmMem_card::Form_Load() {
     }
 
     const std::optional<QList<RepairRecord>> records =
-        walkRepairTable([this](int address, int length) { return readMemory(address, length, kSlotCount); });
+        walkRepairTable([this](int address) { return readMemory(address, kSlotCount); });
     if (!self) return;
     if (!records) return failOpening();
     for (const RepairRecord& r : *records) {
@@ -460,6 +457,8 @@ void frmMem_card::cmdAddR_Click() {
     if (!self || whenWho.trimmed().isEmpty()) return;
     if (whenWho.size() > kWhenWhoMax) return refuse(QString::fromLatin1(kMsgWhenWhoTooLong).arg(kWhenWhoMax));
     if (!fitsOneByteEach(whenWho)) return refuse(QString::fromLatin1(kMsgNotOneByte));
+    // A record the table's rule does not count would be lost: never listed, and written over by the next.
+    if (!whenWhoListed(whenWho)) return refuse(QString::fromLatin1(kMsgWhenWhoNotListed));
 
     const QString what =
         shell::showInput(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this)
@@ -468,6 +467,7 @@ void frmMem_card::cmdAddR_Click() {
     if (what.size() > whatMaxOfRecord(n))
         return refuse(QString::fromLatin1(kMsgWhatTooLong).arg(whatMaxOfRecord(n)));
     if (!fitsOneByteEach(what)) return refuse(QString::fromLatin1(kMsgNotOneByte));
+    if (!whatShown(what)) return refuse(QString::fromLatin1(kMsgWhatNotShown));
 
     if (shell::showMessage(repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title,
                            shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
@@ -512,8 +512,8 @@ void frmMem_card::cmdClear_Click() {
             if (!self) return;
         }
         if (done) {
-            // The counters as the card now holds them.
-            showRunningTime(*decodeRunningTime(ReadBackText));
+            for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
+                b->setText(QStringLiteral("0"));
         } else {
             shell::showMessage(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
                                shell::MsgIcon::None, this);
@@ -534,7 +534,7 @@ void frmMem_card::eraseRepairTable() {
     // card stay one unbroken table that the next opening lists whole.
     const QByteArray zeros(kSlotBytes, '\0');
     for (int n = grRepair->rowCount() - 2; n >= 0; --n) {
-        const bool erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount);
+        const bool erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount);
         if (!self) return;
         if (!erased) {
             shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},

@@ -38,6 +38,12 @@ inline constexpr char kMsgWhenWhoTooLong[] = "The date and name of a repair may 
 inline constexpr char kMsgWhatTooLong[] = "The description of this repair may have at most %1 characters.";
 inline constexpr char kMsgNotOneByte[] =
     "The card memory keeps Latin characters only (one byte each). Please type the text again.";
+inline constexpr char kMsgWhenWhoNotListed[] =
+    "The date and name of a repair must begin with four plain characters (letters without accents, "
+    "digits or signs): the table of repairs ends at a record that does not.";
+inline constexpr char kMsgWhatNotShown[] =
+    "The description of a repair must begin with a plain character (a letter without accent, a digit or "
+    "a sign): a description that does not is not shown.";
 
 // The confirmation before a repair record is written.
 QString repairConfirmation(const QString& whenWho, const QString& what);
@@ -84,10 +90,11 @@ protected:
 private:
     void buildControls();
     void setClientHeight(int pixels);
-    // Reads `length` bytes of the card memory; nothing when a read failed or the window went meanwhile.
-    std::optional<QByteArray> readMemory(int address, int length, int count);
-    // Writes data, pauses and reads back its first `compared` bytes (all by default): whether the card
-    // holds what was written.
+    // One read of the card memory with this length byte: the bytes the card answered; nothing when the
+    // read failed or the window went meanwhile.
+    std::optional<QByteArray> readMemory(int address, int count);
+    // Writes data, pauses, reads back with length byte `count` and compares the first `compared` bytes
+    // (all by default): whether the card holds what was written.
     bool writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
     void setAddress(int address);
     void showRunningTime(const RunningTime& t);

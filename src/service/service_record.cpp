@@ -80,8 +80,50 @@ QByteArray encodeSlot(const QString& text) {
     return padded(text.toLatin1(), kSlotBytes, '\0');
 }
 
+namespace {
+
+// The codes the table's rule accepts at the start of a When/Who and of a description.
+bool listedCode(char c) {
+    const int code = static_cast<quint8>(c);
+    return code >= 30 && code <= 127;
+}
+
+// Blanks removed at both ends (blanks only: a control character is kept, and judged).
+QByteArray withoutBlanks(const QByteArray& bytes) {
+    qsizetype first = 0;
+    qsizetype end = bytes.size();
+    while (first < end && bytes.at(first) == ' ')
+        ++first;
+    while (end > first && bytes.at(end - 1) == ' ')
+        --end;
+    return bytes.mid(first, end - first);
+}
+
+// What a grid cell shows of the stored text: up to a zero byte, without blanks around it.
+QString shownText(const QByteArray& bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    return QString::fromLatin1(withoutBlanks(zero < 0 ? bytes : bytes.left(zero)));
+}
+
+} // namespace
+
 bool whenWhoInUse(const QByteArray& slot) {
-    return !slotText(slot).trimmed().isEmpty();
+    const QByteArray t = withoutBlanks(slot.left(kSlotBytes));
+    if (t.isEmpty()) return false;
+    return std::all_of(t.begin(), t.begin() + std::min<qsizetype>(4, t.size()), listedCode);
+}
+
+QString whatOfHead(const QByteArray& head) {
+    if (head.isEmpty() || !listedCode(head.at(0))) return {};
+    return shownText(head.left(kSlotBytes));
+}
+
+bool whenWhoListed(const QString& whenWho) {
+    return whenWhoInUse(encodeSlot(whenWho));
+}
+
+bool whatShown(const QString& what) {
+    return listedCode(encodeSlot(what.left(kSlotBytes)).at(0));
 }
 
 int whatMaxOfRecord(int n) {
@@ -104,39 +146,18 @@ QList<SlotWrite> repairRecordWrites(int n, const QString& whenWho, const QString
     return writes;
 }
 
-std::optional<QList<RepairRecord>> walkRepairTable(const MemoryReader& read) {
+std::optional<QList<RepairRecord>> walkRepairTable(const SlotReader& read) {
     QList<RepairRecord> records;
     for (int n = 0; n < kRepairRecordCapacity; ++n) {
         const int at = repairRecordAddress(n);
-        const std::optional<QByteArray> whenWho = read(at, kSlotBytes);
+        const std::optional<QByteArray> whenWho = read(at);
         if (!whenWho) return std::nullopt;
         if (!whenWhoInUse(*whenWho)) break;
-        const std::optional<QByteArray> head = read(at + kSlotBytes, kSlotBytes);
+        const std::optional<QByteArray> head = read(at + kSlotBytes);
         if (!head) return std::nullopt;
-        QString what = slotText(*head);
-        // A description that fills its first slot may go on in the third.
-        if (what.size() == kSlotBytes && whatMaxOfRecord(n) > kSlotBytes) {
-            const std::optional<QByteArray> tail = read(at + 2 * kSlotBytes, kSlotBytes);
-            if (!tail) return std::nullopt;
-            what += slotText(*tail);
-        }
-        records.append({slotText(*whenWho).trimmed(), what.trimmed()});
+        records.append({shownText(whenWho->left(kSlotBytes)), whatOfHead(*head)});
     }
     return records;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reads of any length
-
-std::optional<QByteArray> readSpan(const BlockReader& read, int address, int length, int count) {
-    QByteArray got;
-    while (got.size() < length) {
-        const int at = address + static_cast<int>(got.size());
-        const cardlink::ReadReply reply = read(count, pageOf(at), offsetOf(at));
-        if (reply.failed || reply.data.isEmpty()) return std::nullopt;
-        got += reply.data;
-    }
-    return got.left(length);
 }
 
 } // namespace service

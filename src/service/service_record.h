@@ -4,8 +4,6 @@
 // block the card counts itself, five identification texts and the table of repair records. Layouts,
 // encoders and decoders, and the walk over the repair table; no window and no port here.
 
-#include "device_link.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -112,9 +110,19 @@ QString slotText(const QByteArray& slot);
 // A slot is written whole: the text's bytes, then zero bytes up to the slot's end.
 QByteArray encodeSlot(const QString& text);
 
-// A record is in use when its When/Who slot holds a text that is not only blanks. The table ends at the
-// first record that is not in use.
+// The table's stored rule, which every tool that reads the card's table keeps: a record is in use when
+// its When/Who slot, blanks removed at both ends, is not empty and its first four characters have codes
+// from 30 to 127. The table ends at the first record that is not in use (a zeroed or erased slot, a
+// control character or a letter beyond that range among the first four). A text of fewer than four
+// characters between blanks is judged by the characters it has.
 bool whenWhoInUse(const QByteArray& slot);
+// The description a record shows: its What head, blanks removed at both ends, up to a zero byte; none
+// when the head's first character has a code outside 30 to 127.
+QString whatOfHead(const QByteArray& head);
+// Whether a text the user types, stored as Add writes it, is read back by that rule: a When/Who makes a
+// record in use, a description shows.
+bool whenWhoListed(const QString& whenWho);
+bool whatShown(const QString& what);
 
 // The longest description the record n holds.
 int whatMaxOfRecord(int n);
@@ -136,22 +144,14 @@ struct SlotWrite {
 // exactly 32). Nothing at or beyond the table's end.
 QList<SlotWrite> repairRecordWrites(int n, const QString& whenWho, const QString& what);
 
-// Reads `length` bytes of the card memory from `address`; nothing when a read failed.
-using MemoryReader = std::function<std::optional<QByteArray>(int address, int length)>;
+// One read of the slot at `address`: the bytes the card answered (a short answer gives fewer than a
+// slot); nothing when the read failed.
+using SlotReader = std::function<std::optional<QByteArray>(int address)>;
 
-// The records in use, from record 0 until the first one that is not (at most the table's capacity). The
-// description shows its continuation when its first slot is full. Nothing when a read failed: a table
-// that could not be read to its end is not known.
-std::optional<QList<RepairRecord>> walkRepairTable(const MemoryReader& read);
-
-// ---------------------------------------------------------------------------------------------
-// Reads of any length
-
-// One "RDDB" exchange with this length byte at (page, offset).
-using BlockReader = std::function<cardlink::ReadReply(int count, int page, int offset)>;
-
-// Reads `length` bytes from `address`, asking with length byte `count`. A card that answers with fewer
-// bytes than asked for is asked again from where its answer ended. Nothing when a read failed.
-std::optional<QByteArray> readSpan(const BlockReader& read, int address, int length, int count);
+// The records in use, from record 0 until the first one that is not (at most the table's capacity): one
+// read of each record's When/Who and, for a record in use, one of its What head. A description's
+// continuation is not read. Nothing when a read failed: a table that could not be read to its end is
+// not known.
+std::optional<QList<RepairRecord>> walkRepairTable(const SlotReader& read);
 
 } // namespace service

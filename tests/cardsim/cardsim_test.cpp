@@ -252,13 +252,32 @@ TEST_F(CardSimTest, cardMemoryWriteEndsWithTheSilenceAndReadsBack) {
     const QByteArray stamp("UVersion 2.06 01/23/2009");
     send(bytes({'W', 'R', 'D', 'B', 166, 66, 0x18, 0xE0}) + stamp);
     EXPECT_EQ(sim.frames().last().bytes.size(), 8 + 24);
-    EXPECT_EQ(exchange(bytes({'R', 'D', 'D', 'B', 166, 66, 0x18, 0xE0})).mid(6), stamp + QByteArray(2, '\0'));
+    EXPECT_EQ(exchange(bytes({'R', 'D', 'D', 'B', 166, 32, 0x18, 0xE0}), 6 + 32).mid(6),
+              stamp + QByteArray(8, '\0'));
 
     // Addresses wrap at 64 KiB.
     const QByteArray data("0123456789ABCDEF");
     send(bytes({'W', 'R', 'D', 'B', 166, 66, 0xFF, 0xF8}) + data);
     EXPECT_EQ(sim.cardMemory().left(8), "89ABCDEF");
-    EXPECT_EQ(exchange(bytes({'R', 'D', 'D', 'B', 166, 30, 0xFF, 0xF8})).mid(6), data + QByteArray(10, '\0'));
+    EXPECT_EQ(exchange(bytes({'R', 'D', 'D', 'B', 166, 30, 0xFF, 0xF8}), 6 + 30).mid(6),
+              data + QByteArray(14, '\0'));
+}
+
+TEST_F(CardSimTest, cardMemoryReadsBringTheCountAskedForUpToThirtyTwoBytes) {
+    for (int i = 0; i < 64; ++i)
+        sim.cardMemory()[0x0500 + i] = static_cast<char>(0x40 + i);
+    const struct {
+        int count;
+        int dataBytes;
+    } cases[] = {{1, 1}, {16, 16}, {30, 30}, {32, 32}, {33, 32}, {66, 32}, {255, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const QByteArray frame = bytes({'R', 'D', 'D', 'B', 166, c.count, 0x05, 0x00});
+        const QByteArray reply = exchange(frame, 6 + c.dataBytes);
+        // The header is the frame's first six bytes; nothing follows the data.
+        EXPECT_EQ(reply.left(6), frame.left(6));
+        EXPECT_EQ(reply.mid(6), sim.cardMemory().mid(0x0500, c.dataBytes));
+    }
 }
 
 TEST_F(CardSimTest, monitorDataWritesTakeTheirChunkLength) {

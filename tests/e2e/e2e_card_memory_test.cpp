@@ -25,10 +25,22 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
         << "the card memory window did not show the simulated card's service record; program output: "
         << run.app().readAllStandardError().toStdString();
 
-    // The first read: "RDDB", the card memory selector 166, length 30, page 0, offset 0.
-    const QList<QByteArray> lines = run.frames();
-    bool runningTimeRead = false;
-    for (const QByteArray& line : lines)
-        runningTimeRead = runningTimeRead || line.endsWith("52 44 44 42 a6 1e 00 00");
-    EXPECT_TRUE(runningTimeRead);
+    // One read of each field: the running time and the five texts with length 30, then the When/Who and
+    // the What head of the three records and the When/Who that ends the table, with length 32 ("RDDB", the
+    // card memory selector 166, the length, page and offset).
+    const QList<QByteArray> expected{"1e 00 00", "1e 00 40", "1e 00 60", "1e 02 00", "1e 02 20",
+                                     "1e 02 40", "20 05 00", "20 05 20", "20 05 60", "20 05 80",
+                                     "20 05 c0", "20 05 e0", "20 06 20"};
+    auto reads = [&] {
+        QList<QByteArray> list;
+        for (const QByteArray& line : run.frames()) {
+            const qsizetype at = line.indexOf("52 44 44 42 a6 ");
+            if (at >= 0) list << line.mid(at + 15).trimmed();
+        }
+        return list;
+    };
+    EXPECT_TRUE(waitFor([&] { return reads().size() >= expected.size(); }, 30000));
+    // Nothing more is read once the table has ended.
+    QThread::msleep(1000);
+    EXPECT_EQ(reads().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }

@@ -58,9 +58,15 @@ protected:
 
     // Opens the window as the main window's menu item does; the frames of the opening are forgotten.
     frmMem_card* open() {
+        openCounted();
+        sim.clearFrames();
+        return window;
+    }
+    // Opens the window; the frames are those of the opening.
+    frmMem_card* openCounted() {
+        sim.clearFrames();
         window =
             qobject_cast<frmMem_card*>(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)));
-        sim.clearFrames();
         return window;
     }
 
@@ -167,18 +173,71 @@ TEST_F(CardMemoryTest, opensLockedWithTheRecordTheCardHolds) {
     EXPECT_TRUE(exchanges().isEmpty());
 }
 
-TEST_F(CardMemoryTest, opensWithTheFramesOfItsReads) {
+TEST_F(CardMemoryTest, opensWithOneReadOfEachField) {
     sim.clearFrames();
     shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName));
-    // The running time, the five texts (each answer of the card brings 26 bytes: the rest of a 30-byte text
-    // is asked for where it ended; the date shows 20), then two slots per record and the record that ends it.
-    EXPECT_EQ(exchanges(),
-              (QStringList{"RDDB 0000", "RDDB 0040", "RDDB 005a", "RDDB 0060", "RDDB 007a", "RDDB 0200",
-                           "RDDB 0220", "RDDB 023a", "RDDB 0240", "RDDB 025a", "RDDB 0500", "RDDB 051a",
-                           "RDDB 0520", "RDDB 053a", "RDDB 0560", "RDDB 057a", "RDDB 0580", "RDDB 059a",
-                           "RDDB 05c0", "RDDB 05da", "RDDB 05e0", "RDDB 05fa", "RDDB 0620", "RDDB 063a"}));
-    EXPECT_EQ(sim.frames().first().bytes, QByteArray("RDDB") + bytes({166, 30, 0, 0}));
-    EXPECT_EQ(sim.frames().at(10).bytes, QByteArray("RDDB") + bytes({166, 32, 5, 0}));
+    // Six reads of 30 bytes for the running time and the five texts, then the When/Who and the What head
+    // of each of the three records, 32 bytes each, and the When/Who that ends the table.
+    const struct {
+        int count;
+        int address;
+    } reads[] = {{30, 0x0000}, {30, 0x0040}, {30, 0x0060}, {30, 0x0200}, {30, 0x0220},
+                 {30, 0x0240}, {32, 0x0500}, {32, 0x0520}, {32, 0x0560}, {32, 0x0580},
+                 {32, 0x05C0}, {32, 0x05E0}, {32, 0x0620}};
+    QList<QByteArray> expected;
+    for (const auto& r : reads)
+        expected << QByteArray("RDDB") + bytes({166, r.count, r.address / 256, r.address % 256});
+    EXPECT_EQ(frames(), expected);
+}
+
+TEST_F(CardMemoryTest, aShortAnswerGivesAShorterTextWithoutAskingAgain) {
+    // A short answer ends when the reply time runs out: keep that short.
+    clock.timerScale = 0.05;
+    sim.setFault(cardsim::Fault::Short, 6 + 10);
+    clock.clear();
+    ASSERT_NE(openCounted(), nullptr);
+    // Each field read once, with one reply wait each.
+    EXPECT_EQ(exchanges(), (QStringList{"RDDB 0000", "RDDB 0040", "RDDB 0060", "RDDB 0200", "RDDB 0220",
+                                        "RDDB 0240", "RDDB 0500", "RDDB 0520", "RDDB 0560", "RDDB 0580",
+                                        "RDDB 05c0", "RDDB 05e0", "RDDB 0620"}));
+    EXPECT_EQ(clock.events().count({cardlink::RecordingClock::Kind::ReplyTimer, 1200}), 13);
+    EXPECT_EQ(text("txtDays"), "1461");
+    EXPECT_EQ(text("txtPartN"), "TRV-FO-220");
+    EXPECT_EQ(text("txtTechCode"), "K.M. 12/20");
+    EXPECT_EQ(gridRows(), (QStringList{"When/Who | What", "06/02/2010 | Fibre conn",
+                                       "11/23/2011 | Power supp", "04/08/2013 | Laser driv"}));
+
+    // A card that answers one byte: the running time is not there, and the opening ends after one read.
+    shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+    settle();
+    sim.setFault(cardsim::Fault::Short, 6 + 1);
+    EXPECT_EQ(openCounted(), nullptr);
+    EXPECT_EQ(exchanges(), QStringList{"RDDB 0000"});
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgNotRead});
+}
+
+TEST_F(CardMemoryTest, theTableEndsWhereItsStoredRuleEndsItAndAddWritesThere) {
+    // The first record's description fills its head and goes on; the second record's When/Who starts with
+    // a control character, which ends the table for every tool that reads it.
+    const QByteArray head = "Fibre connector replaced, cleaned";
+    sim.cardMemory().replace(0x0520, 64, head.left(32) + slot(head.mid(32)));
+    sim.cardMemory().replace(0x0560, 32,
+                             slot("\x01"
+                                  "1/23/2011 K.Mills"));
+    ASSERT_NE(openCounted(), nullptr);
+    EXPECT_EQ(gridRows(), (QStringList{"When/Who | What", "06/02/2010 A.Brenner | " + head.left(32)}));
+    EXPECT_EQ(exchanges().mid(6), (QStringList{"RDDB 0500", "RDDB 0520", "RDDB 0560"}));
+
+    // Add writes the record where the table ends.
+    sim.clearFrames();
+    unlock();
+    shell::dialogs::answerNextInput(QStringLiteral("12/12/2026 R.T."));
+    shell::dialogs::answerNextInput(QStringLiteral("Laser replaced"));
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    click("cmdAddR");
+    EXPECT_EQ(writes(), (QStringList{"WRDB 0560", "WRDB 0580"}));
+    EXPECT_EQ(memory(0x0560, 32), slot("12/12/2026 R.T."));
+    EXPECT_EQ(gridRows().size(), 3);
 }
 
 TEST_F(CardMemoryTest, keyCombinationsNeedAModifier) {
@@ -326,8 +385,7 @@ TEST_F(CardMemoryTest, addWritesTheRecordsSlotsAndReadsThemBack) {
         click("cmdAddR");
 
         EXPECT_EQ(writes(), c.writes);
-        EXPECT_EQ(exchanges().filter("RDDB").size(),
-                  2 * c.writes.size()); // each slot read back in two answers
+        EXPECT_EQ(exchanges().filter("RDDB").size(), c.writes.size()); // each slot read back once
         EXPECT_EQ(memory(0x0620, 32), slot("12/12/2026 R.T."));
         EXPECT_EQ(memory(0x0640, 32), slot(what.left(32).toLatin1()));
         EXPECT_EQ(memory(0x0660, 32), c.length < 32    ? QByteArray(32, '\xEE')
@@ -341,12 +399,12 @@ TEST_F(CardMemoryTest, addWritesTheRecordsSlotsAndReadsThemBack) {
         EXPECT_EQ(shown[2].text, repairConfirmation("12/12/2026 R.T.", what));
         EXPECT_EQ(shown[2].title, kTitleWriteRepair);
 
-        // Opened again, the window lists the new record with its whole description.
+        // Opened again, the window lists the new record with the head of its description.
         shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
         settle();
         ASSERT_NE(open(), nullptr);
         EXPECT_EQ(gridRows().size(), 5);
-        EXPECT_EQ(gridRows().last(), "12/12/2026 R.T. | " + what);
+        EXPECT_EQ(gridRows().last(), "12/12/2026 R.T. | " + what.left(32));
         sim.cardMemory().replace(0x0620, 96, QByteArray(96, '\0'));
         shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
         settle();
@@ -373,6 +431,13 @@ TEST_F(CardMemoryTest, addRefusesWhatTheTableCannotHold) {
          {QStringLiteral("when"), QString(33, 'd')},
          QString::fromLatin1(kMsgWhatTooLong).arg(32)},
         {"a character the card cannot keep", 3, {QStringLiteral("\u4E2D 12/2026")}, kMsgNotOneByte},
+        // Texts the table's rule would not list or show.
+        {"a When/Who of three characters", 3, {QStringLiteral("R.T")}, kMsgWhenWhoNotListed},
+        {"a When/Who with an accent first", 3, {QStringLiteral("\u00C5 12/2026")}, kMsgWhenWhoNotListed},
+        {"a description with an accent first",
+         3,
+         {QStringLiteral("12/2026 R.T."), QStringLiteral("\u00DCberhitzt")},
+         kMsgWhatNotShown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,8 +487,7 @@ TEST_F(CardMemoryTest, clearResetsTheRunningTimeAndErasesTheListedRecords) {
     EXPECT_EQ(shell::dialogs::shown().at(1).title, kTitleEraseTable);
     EXPECT_FALSE(child("cmdClear")->isEnabled());
     EXPECT_EQ(memory(0, 32), runningTimeResetValue());
-    // The boxes show what the card now holds.
-    EXPECT_EQ(text("txtDays"), "1");
+    EXPECT_EQ(text("txtDays"), "0");
     EXPECT_EQ(text("txtTemp"), "0");
     EXPECT_EQ(text("txtDuration"), "0");
     EXPECT_EQ(writes(), (QStringList{"WRDB 0000", "WRDB 05c0", "WRDB 0560", "WRDB 0500"}));
@@ -441,6 +505,14 @@ TEST_F(CardMemoryTest, clearResetsTheRunningTimeAndErasesTheListedRecords) {
     click("cmdClear");
     EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kMsgClearMemory, kMsgEraseTable}));
     EXPECT_TRUE(exchanges().isEmpty());
+
+    // Opened again, the window shows the reset value: one day, 0 degrees, no day over.
+    shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+    settle();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(text("txtDays"), "1");
+    EXPECT_EQ(text("txtTemp"), "0");
+    EXPECT_EQ(text("txtDuration"), "0");
 }
 
 TEST_F(CardMemoryTest, failedResetAndEraseAreReportedAndLeaveTheTableWhole) {

@@ -1,5 +1,5 @@
 // The service record's layouts without a window: the running-time block, the identification texts, the
-// repair table's walk and slots, and reads that the card answers in parts.
+// repair table's walk by the table's stored rule, and its slots.
 
 #include "service_record.h"
 #include "test_support.h"
@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 using namespace service;
-using cardlink::ReadReply;
+
+namespace service {
+// Readable failures: a record as its two texts.
+inline void PrintTo(const RepairRecord& r, std::ostream* os) {
+    *os << '"' << r.whenWho.toStdString() << "\" | \"" << r.what.toStdString() << '"';
+}
+} // namespace service
 using testsupport::bytes;
 
 namespace {
@@ -16,7 +22,8 @@ namespace {
 struct MemoryImage {
     QByteArray bytes = QByteArray(0x1000, '\0');
     QList<int> reads;
-    int failAt = -1; // a read at this address fails
+    int failAt = -1;   // a read at this address fails
+    int answered = 32; // bytes the card answers a slot read with
 
     void put(int address, const QByteArray& data) { bytes.replace(address, data.size(), data); }
     void record(int n, const QByteArray& whenWho, const QByteArray& head, const QByteArray& tail = {}) {
@@ -24,14 +31,19 @@ struct MemoryImage {
         put(0x0500 + 96 * n + 32, head);
         put(0x0500 + 96 * n + 64, tail);
     }
-    MemoryReader reader() {
-        return [this](int address, int length) -> std::optional<QByteArray> {
+    SlotReader reader() {
+        return [this](int address) -> std::optional<QByteArray> {
             reads << address;
             if (address == failAt) return std::nullopt;
-            return bytes.mid(address, length);
+            return bytes.mid(address, answered);
         };
     }
 };
+
+// A slot as Add writes it: the text, then zero bytes.
+QByteArray slot(const QByteArray& text) {
+    return text + QByteArray(32 - text.size(), '\0');
+}
 
 QList<RepairRecord> walk(MemoryImage& memory) {
     const std::optional<QList<RepairRecord>> records = walkRepairTable(memory.reader());
@@ -129,7 +141,7 @@ TEST(RepairTable, walkListsRecordsUntilTheFirstUnusedOne) {
     EXPECT_EQ(memory.reads, (QList<int>{0x0500, 0x0520, 0x0560, 0x0580, 0x05C0}));
 }
 
-TEST(RepairTable, walkEndsOnlyAtAnEmptyOrErasedWhenWho) {
+TEST(RepairTable, walkEndsAtTheFirstWhenWhoThatTheStoredRuleDoesNotCount) {
     const struct {
         const char* name;
         QByteArray whenWho;
@@ -139,36 +151,85 @@ TEST(RepairTable, walkEndsOnlyAtAnEmptyOrErasedWhenWho) {
         {"blanks", QByteArray(32, ' '), false},
         {"erased memory", QByteArray(32, '\xFF'), false},
         {"blanks, then zero bytes", QByteArray(5, ' ') + QByteArray(27, '\0'), false},
-        // Records a person typed stay listed, and so do the ones behind them.
-        {"short text", "AB", true},
         {"control character first",
          "\x01"
          "2/2010 K.M.",
-         true},
-        {"Latin letters first",
+         false},
+        {"control character fourth, after blanks", "   12/\t2010", false},
+        {"code 29 third",
+         "12\x1D"
+         "2010",
+         false},
+        {"Latin letter first",
          "\xC5"
          "ngstr\xF6m 2012",
+         false},
+        {"code 128 fourth",
+         "12/\x80"
+         "2010",
+         false},
+        // Zero bytes follow a text shorter than four characters.
+        {"two characters", "AB", false},
+        {"codes 30 and 127 in the first four",
+         "\x1E\x7F"
+         "12/2010",
          true},
+        {"Latin letter fifth", "Herr \xD6zt\xFCrk", true},
+        {"blanks around the text", "    12/2010 K.M.    ", true},
+        // Blanks, not zero bytes, behind a short text: the characters it has are judged.
+        {"two characters between blanks", "  AB" + QByteArray(28, ' '), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryImage memory;
-        memory.record(0, c.whenWho, "what");
-        memory.record(1, "later record", "still there");
-        EXPECT_EQ(walk(memory).size(), c.listed ? 2 : 0);
+        memory.record(0, "first record", "what");
+        memory.record(1, c.whenWho, "what");
+        memory.record(2, "later record", "still there");
+        EXPECT_EQ(whenWhoInUse(slot(c.whenWho)), c.listed);
+        EXPECT_EQ(walk(memory).size(), c.listed ? 3 : 1);
     }
 }
 
-TEST(RepairTable, aDescriptionThatFillsItsFirstSlotGoesOnInTheThird) {
+TEST(RepairTable, theDescriptionIsItsHeadWhenItStartsWithAListedCode) {
+    const struct {
+        const char* name;
+        QByteArray head;
+        QString what;
+    } cases[] = {
+        {"text", "Capacitor C14", "Capacitor C14"},
+        {"blanks around it", "   Capacitor C14   ", "Capacitor C14"},
+        {"a full slot", QByteArray(32, 'h'), QString(32, 'h')},
+        {"control character first",
+         "\x07"
+         "Capacitor",
+         ""},
+        {"Latin letter first",
+         "\xDC"
+         "berhitzt",
+         ""},
+        {"Latin letter later", "L\xF6tstelle", QStringLiteral("L\u00F6tstelle")},
+        {"zero bytes", QByteArray(32, '\0'), ""},
+        {"erased memory", QByteArray(32, '\xFF'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage memory;
+        memory.record(0, "when", c.head, "tail of the description");
+        const QList<RepairRecord> records = walk(memory);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].what, c.what);
+        // The continuation is not read, even behind a full head.
+        EXPECT_FALSE(memory.reads.contains(0x0540));
+    }
+}
+
+TEST(RepairTable, aShortAnswerGivesTheShorterText) {
     MemoryImage memory;
-    const QByteArray head(32, 'h');
-    memory.record(0, "full head", head, "tail" + QByteArray(28, '\0'));
-    // A short description leaves the third slot alone, whatever an erased record left there.
-    memory.record(1, "short head", "short", "stale tail");
-    const QList<RepairRecord> records = walk(memory);
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records[0].what, QString::fromLatin1(head + "tail"));
-    EXPECT_EQ(records[1].what, "short");
+    memory.answered = 10;
+    memory.record(0, "06/02/2010 A.B.", "Fibre connector replaced");
+    memory.record(1, "11/23/2011 K.M.", "Capacitor C14");
+    EXPECT_EQ(walk(memory), (QList<RepairRecord>{{"06/02/2010", "Fibre conn"}, {"11/23/2011", "Capacitor"}}));
+    EXPECT_EQ(memory.reads, (QList<int>{0x0500, 0x0520, 0x0560, 0x0580, 0x05C0}));
 }
 
 TEST(RepairTable, walkStopsAfterTheTablesCapacityAndFailsWithARead) {
@@ -177,8 +238,8 @@ TEST(RepairTable, walkStopsAfterTheTablesCapacityAndFailsWithARead) {
         memory.record(n, "record " + QByteArray::number(n), QByteArray(32, 'w'));
     const QList<RepairRecord> records = walk(memory);
     ASSERT_EQ(records.size(), 27);
-    // The last record has no third slot inside the table.
     EXPECT_EQ(records.last().what, QString(32, 'w'));
+    EXPECT_EQ(memory.reads.size(), 2 * 27);
     EXPECT_FALSE(memory.reads.contains(0x0F00));
 
     // A table not read to its end is not known: its length decides where Add writes.
@@ -186,6 +247,26 @@ TEST(RepairTable, walkStopsAfterTheTablesCapacityAndFailsWithARead) {
     failing.record(0, "first", "what");
     failing.failAt = 0x0560;
     EXPECT_FALSE(walkRepairTable(failing.reader()).has_value());
+}
+
+TEST(RepairTable, textsTypedForAddAreCheckedByTheRuleTheyAreReadBy) {
+    const struct {
+        QString whenWho;
+        bool listed;
+    } whenWhos[] = {
+        {"12/2026 R.T.", true},
+        {"  12/2026", true},
+        {"ABCD", true},
+        {"ABC", false},
+        {"  AB", false},
+        {QStringLiteral("\u00C4rger 2026"), false},
+        {QStringLiteral("Herr \u00D6"), true},
+    };
+    for (const auto& c : whenWhos)
+        EXPECT_EQ(whenWhoListed(c.whenWho), c.listed) << c.whenWho.toStdString();
+    EXPECT_TRUE(whatShown("Capacitor C14"));
+    EXPECT_TRUE(whatShown(" x"));
+    EXPECT_FALSE(whatShown(QStringLiteral("\u00DCberhitzt")));
 }
 
 TEST(RepairTable, recordWritesFillWholeSlotsInsideTheTable) {
@@ -204,28 +285,4 @@ TEST(RepairTable, recordWritesFillWholeSlotsInsideTheTable) {
               (QList<SlotWrite>{{0x0EC0, slot("when")}, {0x0EE0, d32.toLatin1()}}));
     EXPECT_EQ(whatMaxOfRecord(25), 64);
     EXPECT_EQ(whatMaxOfRecord(26), 32);
-}
-
-TEST(ReadSpan, asksAgainWhereAShortAnswerEnded) {
-    QByteArray memory(0x200, '\0');
-    for (int i = 0; i < memory.size(); ++i)
-        memory[i] = static_cast<char>(i);
-    QList<QList<int>> frames;
-    int failAfter = -1;
-    // A card that answers every read with 26 bytes, as the simulator does.
-    const BlockReader card = [&](int count, int page, int offset) {
-        frames.append({count, page, offset});
-        if (failAfter >= 0 && frames.size() > failAfter) return ReadReply::failure();
-        return ReadReply::of(memory.mid(page * 256 + offset, 26));
-    };
-    EXPECT_EQ(readSpan(card, 0x40, 30, 30), memory.mid(0x40, 30));
-    EXPECT_EQ(frames, (QList<QList<int>>{{30, 0, 0x40}, {30, 0, 0x5A}}));
-
-    frames.clear();
-    EXPECT_EQ(readSpan(card, 0xF0, 20, 32), memory.mid(0xF0, 20));
-    EXPECT_EQ(frames.size(), 1);
-
-    frames.clear();
-    failAfter = 1;
-    EXPECT_FALSE(readSpan(card, 0x40, 30, 30).has_value());
 }

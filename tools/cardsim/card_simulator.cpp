@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ constexpr int kIdleGapMs = 30;
 // Every reply but the identity answer: 6 header bytes, then the data.
 constexpr int kReplyHeader = 6;
 constexpr int kReplyData = 26;
+// A card memory read brings as many bytes as its length byte asks for, at most this many.
+constexpr int kMemoryReplyMax = 32;
 
 // The identity answer: the prefix and one more character.
 constexpr char kIdentityTail[] = "1";
@@ -235,9 +238,10 @@ QByteArray CardSimulator::Impl::execute(const QByteArray& frame, bool* identity)
         return header(frame) + readRegisters(byteAt(frame, 4), byteAt(frame, 5));
     if (letters == command::ReadMemory) {
         const int address = byteAt(frame, 6) * 256 + byteAt(frame, 7);
-        QByteArray data(kReplyData, '\0');
+        const int count = std::min(byteAt(frame, 5), kMemoryReplyMax);
+        QByteArray data(count, '\0');
         if (!memory.isEmpty())
-            for (int i = 0; i < kReplyData; ++i)
+            for (int i = 0; i < count; ++i)
                 data[i] = memory.at((address + i) % memory.size());
         return header(frame) + data;
     }

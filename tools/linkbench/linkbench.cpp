@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         {"ReadParameters", 6, 32, [&] { return link.ReadParameters(24).ok(); }},
         {"ReadRegisters", 6, 32, [&] { return link.ReadRegisters(32, 62).ok(); }},
         {"ReadRegisterShort", 6, 32, [&] { return link.ReadRegisterShort(32, 1).ok(); }},
-        {"ReadDBBlock", 7, 32, [&] { return link.ReadDBBlock(166, 32, 0x18, 0xE0).ok(); }},
+        {"ReadDBBlock", 8, 38, [&] { return link.ReadDBBlock(166, 32, 0x18, 0xE0).ok(); }},
         {"SendMonitorCommand", 8, 8, [&] { return link.SendMonitorCommand("CMDRTMIN").ok(); }},
     };
 
