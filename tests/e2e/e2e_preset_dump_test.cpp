@@ -51,6 +51,11 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
         [&](const QList<Node>& n) { return namesAfter(n, "cell", "500", 12).join(' ') == firstRecord; },
         30000))
         << describe(nodes).toStdString() << run.frames().join('\n').toStdString();
+    // It is the table's first row.
+    QString firstHeading;
+    for (qsizetype i = 0; i + 1 < nodes.size() && firstHeading.isEmpty(); ++i)
+        if (nodes[i].role == "row header" && nodes[i].name == "1") firstHeading = nodes[i + 1].name;
+    EXPECT_EQ(firstHeading, "500");
     // Its first read: "RDDB", 166, 66, page 5, offset 0.
     const QList<QByteArray> frames = run.frames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QByteArray& line) {
