@@ -212,6 +212,19 @@ inline std::optional<Node> find(const QList<Node>& nodes, const QString& role, c
     return std::nullopt;
 }
 
+// The names of the `count` objects of `role` that follow the first one named `name` (a row of a
+// table's cells, say), or fewer when the objects end first.
+inline QStringList namesAfter(const QList<Node>& nodes, const QString& role, const QString& name, int count) {
+    QStringList names;
+    bool found = false;
+    for (const Node& n : nodes) {
+        if (n.role != role) continue;
+        if (found && names.size() < count) names << n.name;
+        found = found || n.name == name;
+    }
+    return names;
+}
+
 inline bool showsText(const QList<Node>& nodes, const QString& text) {
     for (const Node& n : nodes)
         if (n.role == "text" && n.text == text) return true;

@@ -20,7 +20,9 @@ bool hasFrame(const QList<QByteArray>& lines, const char* hexTail) {
 TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "7.1"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
+    // A driver in the high range: bit 6 of register 2 set (the editor's defaults have it clear).
+    ASSERT_TRUE(run.start({"--firmware", "7.1", "--laser", "9,77,24,15,16,255,15,159"},
+                          {{"AccessCodes/Service", storedAccessCode(kCode)}}));
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
@@ -29,14 +31,16 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
     // The card's firmware chooses the old driver without asking.
     ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
 
-    // The editor shows the simulated card's serial number once it has read the settings.
+    // The editor shows the simulated card's serial number once it has read the settings, and the range
+    // of the driver's register 2 in the "Range" row.
     ASSERT_TRUE(run.waitForNodes(
         nodes,
         [](const QList<Node>& n) {
-            return find(n, "push button", "Default Settings").has_value() && showsText(n, "00001");
+            return find(n, "push button", "Default Settings").has_value() && showsText(n, "00001") &&
+                   find(n, "cell", "High Range(5-15mA)").has_value();
         },
         60000))
-        << "the editor did not show the card's serial number:\n"
+        << "the editor did not show the card's serial number and range:\n"
         << describe(nodes).toStdString() << run.app().readAllStandardError().toStdString()
         << run.frames().join('\n').toStdString();
     const QList<QByteArray> lines = run.frames();

@@ -1,7 +1,7 @@
 // The monitor data window in the real program against the card simulator's program: opened from the
 // main window's "&Monitor Info", it reads the card's monitor data in chunks.
 
-#include "e2e_harness.h"
+#include "e2e_service_code.h"
 
 using namespace e2e;
 
@@ -24,6 +24,11 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
         [](const QList<Node>& n) { return find(n, "push button", "Load Default EDID for DVI").has_value(); },
         60000))
         << "the monitor data window did not show its transmitter commands";
+
+    // The table's first row, headed "0": the simulated monitor's EDID header, its maker "TRV" (three
+    // 5-bit letters 20, 18, 22: 5256h), product 1 and serial number 1, each little-endian.
+    EXPECT_EQ(namesAfter(nodes, "cell", "0", 16).join(' '), "00 FF FF FF FF FF FF 00 52 56 01 00 01 00 00 00")
+        << describe(nodes).toStdString();
 
     // The first chunk read: "RDEE", the monitor data selector 128 and the offset 0.
     bool firstChunk = false;

@@ -1,6 +1,6 @@
 // The card-memory dump of the preset area in the real program against the card simulator's program:
 // "&Read Autopresets" is revealed by the second access code, asks for a page and opens the dump, which
-// reads that page of the card's memory.
+// reads that page of the card's memory and shows its bytes.
 
 #include "e2e_service_code.h"
 
@@ -30,27 +30,35 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
         << describe(nodes).toStdString();
     run.tree().doAction(*find(nodes, "menu item", "Read Autopresets"));
 
-    // The page prompt, answered with the page it proposes (&H20).
+    // The page prompt, answered with page &H05, where the card keeps its repair records.
     const QString prompt = "Enter EE Address you want to read from (&H00 - &H3E) :";
     ASSERT_TRUE(run.waitForNodes(
         nodes, [&](const QList<Node>& n) { return find(n, "label", prompt).has_value(); }, 10000))
         << "no page prompt:\n"
         << describe(nodes).toStdString();
+    const auto page = find(nodes, "text", prompt);
+    ASSERT_TRUE(page) << describe(nodes).toStdString();
+    ASSERT_TRUE(run.tree().setText(*page, "&H05"));
     const auto ok = find(nodes, "push button", "OK");
     ASSERT_TRUE(ok);
     ASSERT_TRUE(run.tree().doAction(*ok));
 
-    // 64 reads of the page's 1024 bytes, from 0x2000 on.
-    auto pageReads = [&] {
-        int n = 0;
-        for (const QByteArray& line : run.frames())
-            if (line.contains("52 44 44 42 a6")) ++n; // "RDDB", 166
-        return n;
-    };
-    EXPECT_TRUE(waitFor([&] { return pageReads() == 64; }, 30000)) << pageReads() << " reads:\n"
-                                                                   << run.frames().join('\n').toStdString();
+    // The row of 0x0500 shows the simulated card's first repair record, "06/02/2010 A.Brenner", a byte
+    // per cell in decimal.
+    const QString firstRecord = "48 54 47 48 50 47 50 48 49 48 32 65";
+    EXPECT_TRUE(run.waitForNodes(
+        nodes,
+        [&](const QList<Node>& n) { return namesAfter(n, "cell", "500", 12).join(' ') == firstRecord; },
+        30000))
+        << describe(nodes).toStdString() << run.frames().join('\n').toStdString();
+    // It is the table's first row.
+    QString firstHeading;
+    for (qsizetype i = 0; i + 1 < nodes.size() && firstHeading.isEmpty(); ++i)
+        if (nodes[i].role == "row header" && nodes[i].name == "1") firstHeading = nodes[i + 1].name;
+    EXPECT_EQ(firstHeading, "500");
+    // Its first read: "RDDB", 166, 66, page 5, offset 0.
     const QList<QByteArray> frames = run.frames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QByteArray& line) {
-        return line.endsWith("52 44 44 42 a6 42 20 00");
-    })) << "no read of 0x2000";
+        return line.endsWith("52 44 44 42 a6 42 05 00");
+    })) << "no read of 0x0500";
 }

@@ -26,7 +26,7 @@ bool hasFrame(const QList<QByteArray>& lines, const char* hex, bool whole = true
 TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "2.7"}));
+    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60"}));
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
@@ -44,6 +44,10 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
         << describe(nodes).toStdString();
     ASSERT_TRUE(waitFor([&] { return run.frames().size() > before; }, 5000));
     EXPECT_TRUE(run.frames().mid(before).first().endsWith("50 41 52 52 00 00")); // "PARR", 0, 0
+    // The list stands at the preset of the card's incoming video.
+    EXPECT_TRUE(run.waitForNodes(
+        nodes, [](const QList<Node>& n) { return find(n, "combo box", "1024x768x60").has_value(); }, 10000))
+        << describe(nodes).toStdString();
 
     const auto load = find(nodes, "push button", "Load");
     ASSERT_TRUE(load);

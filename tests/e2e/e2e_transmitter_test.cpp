@@ -61,7 +61,10 @@ TEST(EndToEnd, theTransmitterEditorOpensFromItsMenuItemAfterTheAccessCodeAndRead
     const int first = indexOfFrame(lines, "52 44 45 45 60 ff", before);
     ASSERT_GE(first, 0);
     EXPECT_EQ(indexOfFrame(lines, "52 44 45 45 60 fe", before), first + 1);
-    // What it read stands in the window: the check sum of the chip's registers.
+    // What it read stands in the window: the check sum of the simulated chip's registers for
+    // 1280x1024 at 60 Hz, 00h-0Eh and 32h-3Dh but 0Ah and 0Bh: 01h + 06h + 37h + 06h (68), then 68h,
+    // 71h, 29h, 00h, 00h, 05h, 00h, 04h, 98h, 06h, 2Ah, 04h (471).
     EXPECT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "label", "Check Sum :").has_value(); }, 5000));
+        nodes, [](const QList<Node>& n) { return showsText(n, " 539"); }, 5000))
+        << describe(nodes).toStdString();
 }

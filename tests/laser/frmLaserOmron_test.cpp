@@ -2,6 +2,7 @@
 
 #include "bit_box.h"
 #include "card_simulator.h"
+#include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmLaserOmron.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -129,15 +131,27 @@ TEST_F(OmronEditorTest, opensWithTheCardsStreamAndSerial) {
     // Field elements repeat their bytes' bits in place.
     for (int k = 0; k < kElementCount; ++k)
         EXPECT_EQ(value(k), elementValue(s, k)) << "element " << k;
-    EXPECT_EQ(text("txtTC_MAX"), QString::number(codeValue(s, Code::TcImax)));
-    EXPECT_EQ(text("txtTC_MIN"), QString::number(codeValue(s, Code::TcImin)));
-    EXPECT_EQ(text("txtIWF"), QString::number(codeValue(s, Code::Iwf)));
+    // The codes, worked out from driverA's bits (most significant bit at the lowest stream bit):
+    // TC_IMAX byte 1 bits 5, 6 = 1, 0; TC_MIN byte 1 bit 7 = 0, byte 2 bit 0 = 1; IWF byte 2 bits
+    // 1, 2, 3 = 1, 0, 1.
+    EXPECT_EQ(text("txtTC_MAX"), QStringLiteral("2"));
+    EXPECT_EQ(text("txtTC_MIN"), QStringLiteral("1"));
+    EXPECT_EQ(text("txtIWF"), QStringLiteral("5"));
+    const struct {
+        int imax;
+        int imin;
+    } currents[] = {
+        {57, 12}, // 0x9E bits 2-7 = 111001; 0x4C bits 0-5 = 001100
+        {44, 21}, // 0x77 bits 6, 7 = 10, 0xA3 bits 0-3 = 1100; 0xA3 bits 4-7 = 0101, 0x56 bits 0, 1 = 01
+        {7, 60},  // 0xE1 bits 2-7 = 000111; 0x0F bits 0-5 = 111100
+        {19, 50}, // 0x84 bits 6, 7 = 01, 0x3C bits 0-3 = 0011; 0x3C bits 4-7 = 1100, 0xD9 bits 0, 1 = 10
+    };
     for (int c = 0; c < 4; ++c) {
         const QByteArray n = QByteArray::number(c);
-        EXPECT_EQ(bar("HScrlIMAX" + n), codeValue(s, imaxOf(c))) << c;
-        EXPECT_EQ(text("txtIMAX" + n), QString::number(codeValue(s, imaxOf(c)))) << c;
-        EXPECT_EQ(bar("HScrlIMIN" + n), codeValue(s, iminOf(c))) << c;
-        EXPECT_EQ(text("txtIMIN" + n), QString::number(codeValue(s, iminOf(c)))) << c;
+        EXPECT_EQ(bar("HScrlIMAX" + n), currents[c].imax) << c;
+        EXPECT_EQ(text("txtIMAX" + n), QString::number(currents[c].imax)) << c;
+        EXPECT_EQ(bar("HScrlIMIN" + n), currents[c].imin) << c;
+        EXPECT_EQ(text("txtIMIN" + n), QString::number(currents[c].imin)) << c;
     }
     EXPECT_EQ(text("txtSerial"), QStringLiteral("AB123"));
     EXPECT_EQ(frames(), (QList<QByteArray>{kReadSettings, rdee(88)}));
@@ -200,6 +214,15 @@ TEST_F(OmronEditorTest, clickedBitsFoldIntoTheirByteAndMoveTheCodes) {
     EXPECT_EQ(value(22), byte6 ^ 32);
     EXPECT_EQ(bar("HScrlIMIN1"), codeValue(editor->stream(), Code::Imin1));
     EXPECT_EQ(text("txtIMIN1"), QString::number(bar("HScrlIMIN1")));
+    // TC_MIN: stream bit 7 (element 3) is its bit 1, stream bit 8 (element 4 box 0) its bit 0.
+    showTab(0);
+    EXPECT_EQ(text("txtTC_MIN"), QStringLiteral("1")); // driverA: bit 7 clear, bit 8 set
+    clickBit(3, 7);
+    EXPECT_EQ(text("txtTC_MIN"), QStringLiteral("3"));
+    clickBit(4, 0);
+    EXPECT_EQ(text("txtTC_MIN"), QStringLiteral("2"));
+    EXPECT_EQ(value(0) & 128, 128);
+    EXPECT_EQ(value(4) & 1, 0);
     // Element 5 (IWF) with only stream bit 9 set shows 4.
     showTab(0);
     for (int bit = 1; bit <= 3; ++bit)
@@ -417,6 +440,69 @@ TEST_F(OmronEditorTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
     for (const char* button : {"cmdRead", "cmdLoad"})
         expectLostCardEndsCommand(QStringLiteral("frmLaserOmron"), button);
     EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()); // no power-cycle reminder after a lost Load
+}
+
+// The look of every bit box of the 52 elements as the driver's row tables give it: the boxes the
+// user may click (window colour), those shown read-only (light yellow) and, all others, hidden (grey,
+// blank). Byte elements keep their read-outs, field elements hide them.
+TEST_F(OmronEditorTest, everyBitBoxHasTheLookOfItsRowTable) {
+    struct Row {
+        int element;
+        int clickable; // box numbers as a mask, box 0 = 1
+        int readOnly;
+    };
+    // Tab 1, then channels 0 and 1; channels 2 and 3 are channels 0 and 1 raised by 20 elements.
+    const Row common[] = {
+        {0, 0, 0xFF}, {1, 0x10, 0}, {2, 0x60, 0}, {3, 0x80, 0}, {4, 0x01, 0xFE}, {5, 0x0E, 0},
+        {6, 0x10, 0}, {7, 0x20, 0}, {8, 0x40, 0}, {9, 0x80, 0}, {10, 0x01, 0},   {11, 0x02, 0},
+    };
+    const Row channels01[] = {
+        {12, 0xFC, 0x03}, {13, 0x3F, 0xC0}, {14, 0x40, 0}, {15, 0x80, 0},    {16, 0x01, 0}, {17, 0x02, 0},
+        {18, 0, 0x04},    {19, 0, 0x08},    {20, 0, 0x30}, // channel 0
+        {21, 0xC0, 0x3F}, {22, 0x0F, 0xF0}, {23, 0xF0, 0}, {24, 0x03, 0xFC}, {25, 0x04, 0}, {26, 0x08, 0},
+        {27, 0x10, 0},    {28, 0x20, 0},    {29, 0, 0x40}, {30, 0, 0x80},    {31, 0, 0x03}, // channel 1
+    };
+    QList<Row> rows(std::begin(common), std::end(common));
+    for (const Row& r : channels01)
+        rows << r;
+    for (const Row& r : channels01)
+        rows << Row{r.element + 20, r.clickable, r.readOnly};
+    ASSERT_EQ(rows.size(), kElementCount);
+    const QList<int> byteElements{0, 4, 12, 13, 21, 22, 24, 32, 33, 41, 42, 44, 51};
+
+    open(false);
+    const QColor hidden(0x80, 0x80, 0x80);
+    const QColor clickable = controls::toQColor(controls::syscolor::Window);
+    const QColor readOnly(0xFF, 0xFF, 0xC0);
+    for (const Row& r : rows) {
+        showTab(omronTabOf(r.element));
+        for (int bit = 7; bit >= 0; --bit) {
+            SCOPED_TRACE(testing::Message() << "element " << r.element << " box " << bit);
+            auto* box = editor->element(r.element)->findChild<BitBox*>(QStringLiteral("txtBit_%1").arg(bit));
+            ASSERT_NE(box, nullptr);
+            const QString before = box->text();
+            QTest::mouseClick(box, Qt::LeftButton);
+            const bool toggled = box->text() != before;
+            if (toggled) QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_EQ(box->text(), before);
+            if (r.clickable & (1 << bit)) {
+                EXPECT_TRUE(toggled && box->isEnabled());
+                EXPECT_EQ(box->background(), clickable);
+            } else if (r.readOnly & (1 << bit)) {
+                EXPECT_FALSE(toggled || box->isEnabled());
+                EXPECT_EQ(box->background(), readOnly);
+                EXPECT_EQ(before, QStringLiteral("0"));
+            } else {
+                EXPECT_FALSE(toggled || box->isEnabled());
+                EXPECT_EQ(box->background(), hidden);
+                EXPECT_EQ(before, QString());
+            }
+        }
+        EXPECT_EQ(!editor->element(r.element)->findChild<QLabel*>(QStringLiteral("lblFSum"))->isHidden(),
+                  byteElements.contains(r.element))
+            << "element " << r.element;
+    }
+    EXPECT_EQ(elementBytes(), QByteArray(kStreamBytes, '\0'));
 }
 
 TEST_F(OmronEditorTest, tabsShowOneFrameEach) {

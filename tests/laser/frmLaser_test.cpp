@@ -1,5 +1,7 @@
 // The old laser driver's editor against the simulated card, driven by clicks and keys.
 
+#include "bit_box.h"
+#include "colors.h"
 #include "frmLaser.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -172,6 +175,76 @@ TEST_F(FrmLaserTest, opensWithTheCardsSettingsAndSerialNumber) {
         for (int x = 2; x < bit.width() - 2; ++x)
             darkest = std::min(darkest, luminance(bit.pixelColor(x, y)));
     EXPECT_GE((background + 0.05) / (darkest + 0.05), 4.5);
+}
+
+// The look of every bit box, as the driver's register table gives it, bit 7 first: E clickable,
+// R shown but not clickable (button face), H hidden (grey, blank). The read-outs show on the eight
+// whole-register rows only.
+TEST_F(FrmLaserTest, everyBitBoxHasTheLookOfItsRegisterTable) {
+    const struct {
+        const char* bits;
+        bool readouts;
+    } rows[] = {
+        {"RREEEEEE", true},  // 0  register 1
+        {"HEHHHHHH", false}, // 1  register 2 bit 6, "Range"
+        {"RREEEEEE", true},  // 2  register 2
+        {"RREEEEEE", true},  // 3  register 3
+        {"EHHHHHHH", false}, // 4  register 4 bit 7
+        {"HEHHHHHH", false}, // 5  register 4 bit 6
+        {"HHEHHHHH", false}, // 6  register 4 bit 5
+        {"HHHEHHHH", false}, // 7  register 4 bit 4
+        {"RRRREEEE", true},  // 8  register 4
+        {"RHHHHHHH", false}, // 9  register 5 bit 7, "Test" (read-only)
+        {"HHEEEHHH", false}, // 10 register 5 bits 3-5
+        {"HHHHHEHH", false}, // 11 register 5 bit 2
+        {"RRRRRREE", true},  // 12 register 5
+        {"EEEEHHHH", false}, // 13 register 6 bits 4-7
+        {"RRRREEEE", true},  // 14 register 6
+        {"RRRREEEE", true},  // 15 register 7
+        {"RHHHHHHH", false}, // 16 register 8 bit 7, "Enable Laser" (read-only)
+        {"HHEHHHHH", false}, // 17 register 8 bit 5
+        {"HHHEHHHH", false}, // 18 register 8 bit 4
+        {"HHHHEHHH", false}, // 19 register 8 bit 3
+        {"HHHHHEHH", false}, // 20 register 8 bit 2
+        {"HHHHHHEH", false}, // 21 register 8 bit 1
+        {"RRRRRRRE", true},  // 22 register 8
+    };
+    open(false);
+    const QColor hidden(0x80, 0x80, 0x80);
+    const QColor clickable = controls::toQColor(controls::syscolor::Window);
+    const QColor fixed = controls::toQColor(controls::syscolor::ButtonFace);
+    for (int i = 0; i < laser::kOldRowCount; ++i) {
+        for (int bit = 7; bit >= 0; --bit) {
+            SCOPED_TRACE(testing::Message() << "row " << i << " bit " << bit);
+            auto* box = window->row(i)->findChild<BitBox*>(QStringLiteral("txtBit_%1").arg(bit));
+            ASSERT_NE(box, nullptr);
+            const char look = rows[i].bits[7 - bit];
+            const QString before = box->text();
+            QTest::mouseClick(box, Qt::LeftButton);
+            const bool toggled = box->text() != before;
+            if (toggled) QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_EQ(box->text(), before);
+            switch (look) {
+            case 'E':
+                EXPECT_TRUE(toggled && box->isEnabled());
+                EXPECT_EQ(box->background(), clickable);
+                break;
+            case 'R':
+                EXPECT_FALSE(toggled || box->isEnabled());
+                EXPECT_EQ(box->background(), fixed);
+                EXPECT_EQ(before, QStringLiteral("0"));
+                break;
+            default:
+                EXPECT_FALSE(toggled || box->isEnabled());
+                EXPECT_EQ(box->background(), hidden);
+                EXPECT_EQ(before, QString());
+            }
+        }
+        EXPECT_EQ(!window->row(i)->findChild<QLabel*>(QStringLiteral("lblFSum"))->isHidden(),
+                  rows[i].readouts)
+            << "row " << i;
+    }
+    EXPECT_EQ(window->rowValues(), laser::OldRowValues{});
 }
 
 TEST_F(FrmLaserTest, aBlankOrUnreadableDriverOpensWithTheDefaults) {

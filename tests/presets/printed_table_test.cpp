@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace presetstest {
 
 namespace {
@@ -36,6 +38,46 @@ QList<QStringList> pagesOf(const QString& pdf) {
         if (!lines.isEmpty()) pages << lines;
     }
     return pages;
+}
+
+// One printed word and where it stands on its page, in points from the page's left and top edges.
+struct Word {
+    QString text;
+    double left;
+    double right;
+    double top;
+};
+
+// The words of each page, as pdftotext places them.
+QList<QList<Word>> wordsOf(const QString& pdf) {
+    QList<QList<Word>> pages;
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                                       "xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            pages.append(QList<Word>());
+        } else if (!pages.isEmpty()) {
+            pages.last().append(Word{m.captured(4), m.captured(1).toDouble(), m.captured(3).toDouble(),
+                                     m.captured(2).toDouble()});
+        }
+    }
+    return pages;
+}
+
+// The words of the line that holds the word `first`, left to right, that word first.
+QList<Word> lineFrom(const QList<Word>& page, const QString& first) {
+    QList<Word> line;
+    for (const Word& w : page)
+        if (w.text == first) {
+            for (const Word& v : page)
+                if (qAbs(v.top - w.top) < 1 && v.left >= w.left) line << v;
+            break;
+        }
+    std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
+    return line;
 }
 
 } // namespace
@@ -94,6 +136,36 @@ TEST_F(PrintedTablesTest, fortyOneRowsPrintOnTwoLandscapePagesWithTheSecondHoldi
     EXPECT_EQ(pages[0].size(), 2 + 40);
     EXPECT_EQ(pages[1].size(), 2 + 1);
     EXPECT_EQ(pages[1][2], "Z040 " + QStringList(33, QStringLiteral("7")).join(QLatin1Char(' ')));
+
+    // Columns stand where the layout puts them, in twips from the printable area's left edge (20 twips
+    // to the point): heading i at 1300 + 400 i, the 5-character value i at 1250 + 400 i, right-aligned,
+    // the name at 150 and the deletion flag at 10450.
+    const QList<QList<Word>> placed = wordsOf(pdf);
+    ASSERT_EQ(placed.size(), 2);
+    const QList<Word> headings = lineFrom(placed[1], QStringLiteral("01H"));
+    ASSERT_EQ(headings.size(), 33);
+    const double origin = headings[0].left - (1300 + 400) / 20.0;
+    const auto at = [origin](int twips) { return origin + twips / 20.0; };
+    for (int i = 1; i <= 33; ++i)
+        EXPECT_NEAR(headings[i - 1].left, at(1300 + 400 * i), 0.5) << headings[i - 1].text.toStdString();
+    const QList<Word> last = lineFrom(placed[1], QStringLiteral("Z040"));
+    ASSERT_EQ(last.size(), 34);
+    EXPECT_NEAR(last[0].left, at(150), 0.5);
+    for (int i = 1; i <= 33; ++i) {
+        SCOPED_TRACE(i);
+        // Every value is "7": the same distance from its field's left edge, inside its field and under
+        // its heading.
+        EXPECT_NEAR(last[i].left - at(1250 + 400 * i), last[1].left - at(1650), 0.25);
+        EXPECT_GE(last[i].left, at(1250 + 400 * i) - 0.25);
+        EXPECT_LT(last[i].right, at(1650 + 400 * i));
+        EXPECT_TRUE(last[i].right > headings[i - 1].left && last[i].left < headings[i - 1].right);
+    }
+    const QList<Word> flagged = lineFrom(placed[0], marked.left(15).section(QLatin1Char(' '), 0, 0));
+    ASSERT_EQ(flagged.size(), 23 + 3) << marked.toStdString(); // name, 22 values, "Marked as Deleted"
+    EXPECT_EQ(flagged[23].text, QStringLiteral("Marked"));
+    EXPECT_GT(flagged[23].left, at(10450));
+    EXPECT_LT(flagged[23].left, at(10450 + 150)); // after the flag's leading blank
+    EXPECT_NEAR(flagged[0].left, at(150), 0.5);
 
     const QList<presetsdb::PresetRow> rows = *db->printRows(presetsdb::PresetTable::Defaults);
     auto lineOf = [&](const QString& name) {

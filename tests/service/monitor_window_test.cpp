@@ -690,11 +690,16 @@ TEST_F(MonitorWindowTest, screenshots) {
     startWithCard(false);
     frmReadEEMon* w = openFromMenu();
     ASSERT_NE(w, nullptr);
+    // Each picture shows the window's controls whole, their texts within them.
     EXPECT_TRUE(w->grab().save(shots.filePath("frmReadEEMon_two_blocks.png")));
+    EXPECT_GT(testsupport::expectControlsReadable(w, QStringLiteral("two blocks")), 0);
+    int loadingChecked = 0;
     auto watch =
         QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-            if (f.bytes.startsWith(QByteArray("WRM2") + char(48)))
+            if (f.bytes.startsWith(QByteArray("WRM2") + char(48))) {
                 w->grab().save(shots.filePath("frmReadEEMon_loading.png"));
+                loadingChecked = testsupport::expectControlsReadable(w, QStringLiteral("loading"));
+            }
         });
     dialogs::answerNextMessage(MsgAnswer::Ok);
     dialogs::answerNextMessage(MsgAnswer::Ok);
@@ -702,5 +707,7 @@ TEST_F(MonitorWindowTest, screenshots) {
     settle();
     QObject::disconnect(watch);
     EXPECT_TRUE(QFile::exists(shots.filePath("frmReadEEMon_loading.png")));
+    EXPECT_GT(loadingChecked, 0);
     EXPECT_TRUE(w->grab().save(shots.filePath("frmReadEEMon_one_block.png")));
+    EXPECT_GT(testsupport::expectControlsReadable(w, QStringLiteral("one block")), 0);
 }

@@ -1,16 +1,29 @@
 #include "test_support.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
+
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace testsupport {
 
@@ -75,6 +88,107 @@ void saveScreenshot(QWidget* window, const QString& fileName) {
     EXPECT_TRUE(window->grab().save(dir.filePath(fileName)));
 }
 
+namespace {
+
+// A button's text as it is drawn: "&&" shows one "&", a single "&" marks the shortcut and is not drawn.
+QString drawnText(QString text) {
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The rectangle a control gives its text, and the text; nothing for a control without text.
+std::optional<std::pair<QRect, QString>> textPlace(QWidget* w) {
+    QStyle* style = w->style();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text().isEmpty() || Qt::mightBeRichText(label->text())) return std::nullopt;
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
+        return std::pair{room, label->text()};
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (button->text().isEmpty()) return std::nullopt;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+        if (qobject_cast<QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+        QRect room = style->subElementRect(contents, &option, button);
+        if (!button->icon().isNull()) room.setLeft(room.left() + button->iconSize().width() + 4);
+        return std::pair{room, drawnText(button->text())};
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal) return std::nullopt;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QMargins margins = edit->textMargins();
+        // The box keeps two pixels clear on either side of its text.
+        const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(margins)
+                               .adjusted(2, 0, -2, 0);
+        return std::pair{room, edit->text()};
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->currentText().isEmpty()) return std::nullopt;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect room =
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return std::pair{room, combo->currentText()};
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (group->title().isEmpty()) return std::nullopt;
+        return std::pair{group->rect(), drawnText(group->title())};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int expectControlsReadable(QWidget* window, const QString& where) {
+    int checked = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window) continue;
+        const auto place = textPlace(w);
+        if (!place) continue;
+        ++checked;
+        const QString what = QStringLiteral("%1: %2 \"%3\" (%4)")
+                                 .arg(where, QString::fromLatin1(w->metaObject()->className()),
+                                      w->objectName(), place->second);
+        // The place of its text lies wholly inside the window and each parent.
+        const QRect room(w->mapTo(window, place->first.topLeft()), place->first.size());
+        QRect shown = room;
+        for (QWidget* parent = w->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+            shown &=
+                QRect(parent == window ? QPoint(0, 0) : parent->mapTo(window, QPoint(0, 0)), parent->size());
+            if (parent == window) break;
+        }
+        EXPECT_EQ(shown, room) << qPrintable(what) << " is cut off";
+        // Its text fits its place.
+        const QFontMetrics metrics = w->fontMetrics();
+        const QStringList lines = place->second.split(QLatin1Char('\n'));
+        int width = 0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        const auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << qPrintable(what) << " is cut off";
+        } else {
+            EXPECT_LE(width, place->first.width()) << qPrintable(what) << " is wider than its place";
+            EXPECT_LE(metrics.height() * static_cast<int>(lines.size()),
+                      std::max(place->first.height(), w->height()))
+                << qPrintable(what) << " is taller than its place";
+        }
+    }
+    return checked;
+}
+
 void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name) {
     const QDir dir(buildDir() + QStringLiteral("/screenshots"));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
@@ -84,6 +198,7 @@ void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name) 
         const QImage image = window->grab().toImage();
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("%1_tab%2.png").arg(name).arg(t + 1))));
+        EXPECT_GT(expectControlsReadable(window, QStringLiteral("%1 tab %2").arg(name).arg(t + 1)), 0);
     }
 }
 

@@ -37,8 +37,15 @@ QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size
 // Saves a picture of `window`, once pending events are handled, as <build>/screenshots/<fileName>.
 void saveScreenshot(QWidget* window, const QString& fileName);
 
+// What a user sees of the window's controls: every shown label, button, check box, text box, combo
+// box and group box lies wholly inside the window and inside each of its parents, and its text fits
+// the place the control gives it (one failure per control that does not, naming `where`). The number
+// of controls checked.
+int expectControlsReadable(QWidget* window, const QString& where);
+
 // Saves a picture of `window` with each page of `tabs` shown in turn, as
-// <build>/screenshots/<name>_tab<page from 1>.png.
+// <build>/screenshots/<name>_tab<page from 1>.png, and checks on each page that its controls are
+// readable (expectControlsReadable).
 void screenshotEveryTab(QWidget* window, QTabWidget* tabs, const QString& name);
 
 } // namespace testsupport

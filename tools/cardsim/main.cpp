@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: trivelm-cardsim [--link PATH] [--receiver] [--dvi] [--firmware MAJOR.MINOR] "
-    "[--mode WIDTHxHEIGHTxRATE] [--log FILE]";
+    "[--mode WIDTHxHEIGHTxRATE] [--laser BYTE,BYTE,...] [--log FILE]";
 constexpr char kDefaultMode[] = "1280x1024x60";
 constexpr int kBadArguments = 2;
 constexpr int kStartFailed = 1;
@@ -50,6 +50,20 @@ bool parseFirmware(const QString& text, cardsim::CardConfig& config) {
     return true;
 }
 
+// Decimal byte values separated by commas, at most `size` of them.
+bool parseBytes(const QString& text, int size, QByteArray& out) {
+    const QStringList values = text.split(QLatin1Char(','));
+    if (values.size() > size) return false;
+    out.clear();
+    for (const QString& v : values) {
+        bool ok = false;
+        const int b = v.trimmed().toInt(&ok);
+        if (!ok || b < 0 || b > 255) return false;
+        out.append(static_cast<char>(b));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +75,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption dviOption("dvi", "Report DVI input (default: RGB).");
     const QCommandLineOption firmwareOption("firmware", "Firmware version.", "MAJOR.MINOR");
     const QCommandLineOption modeOption("mode", "Incoming video mode.", "WIDTHxHEIGHTxRATE");
+    const QCommandLineOption laserOption("laser", "Laser driver settings from their first byte on.",
+                                         "BYTE,BYTE,...");
     const QCommandLineOption logOption("log", "Write one line per received frame to FILE.", "FILE");
     parser.setApplicationDescription(
         QStringLiteral("Plays a Trivelm card on a pseudo-terminal until interrupted (Ctrl+C). It prints the\n"
@@ -71,7 +87,8 @@ int main(int argc, char** argv) {
             .arg(cardsim::CardConfig{}.firmwareMinor)
             .arg(QString::fromLatin1(kDefaultMode)));
     parser.addHelpOption();
-    parser.addOptions({linkOption, receiverOption, dviOption, firmwareOption, modeOption, logOption});
+    parser.addOptions(
+        {linkOption, receiverOption, dviOption, firmwareOption, modeOption, laserOption, logOption});
     if (!parser.parse(app.arguments())) return fail(kBadArguments, parser.errorText(), true);
     if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
@@ -91,6 +108,16 @@ int main(int argc, char** argv) {
         parser.isSet(modeOption) ? parser.value(modeOption) : QString::fromLatin1(kDefaultMode);
     if (!sim.setMode(mode))
         return fail(kBadArguments, QStringLiteral("unknown video mode \"%1\"").arg(mode), true);
+    if (parser.isSet(laserOption)) {
+        QByteArray laser;
+        if (!parseBytes(parser.value(laserOption), sim.laserSettings().size(), laser))
+            return fail(kBadArguments,
+                        QStringLiteral("bad laser settings \"%1\" (expected up to %2 byte values, 0-255)")
+                            .arg(parser.value(laserOption))
+                            .arg(sim.laserSettings().size()),
+                        true);
+        sim.laserSettings().replace(0, laser.size(), laser);
+    }
     if (parser.isSet(linkOption) && parser.value(linkOption).isEmpty())
         return fail(kBadArguments, QStringLiteral("--link needs a path"), true);
 
