@@ -77,7 +77,9 @@ TEST_F(LaserSerialWindowsTest, aBlankSerialOpensAsAnEmptyBoxThatTakesWhatIsTyped
         ASSERT_NE(open(editor), nullptr);
         EXPECT_EQ(box->text().size(), 0);
 
-        typeSerial(QStringLiteral("ab1"));
+        // The box looks empty: the user clicks into it and types.
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, QStringLiteral("ab1"));
         EXPECT_EQ(box->text(), QStringLiteral("AB1"));
         saveSerialByKeys();
         EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, "AB1"), rdee(88)}));
