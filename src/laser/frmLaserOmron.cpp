@@ -404,11 +404,7 @@ void frmLaserOmron::readOnOpening() {
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
     if (!s.ok() || s.data.isEmpty() || s.data.at(0) == '\0' || !SetToTable(s)) cmdDefault_Click();
     if (!alive(self)) return;
-    cardlink::state().DevAddr = cardlink::selector::LaserSerial;
-    const cardlink::ReadReply serial =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, 5);
-    if (!alive(self)) return;
-    txtSerial->setText(serial.ok() ? QString::fromLatin1(serial.data.left(5)) : QString());
+    m_serial->readAtOpening();
 }
 
 void frmLaserOmron::setCardButtonsEnabled(bool enabled) {

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace laser {
 
 namespace {
@@ -41,6 +43,12 @@ QString serialFromReply(const QByteArray& data) {
     return QString::fromLatin1(serial);
 }
 
+// What the card gives in the unused places of a code shorter than five characters: a blank, or the
+// zero byte its memory holds where nothing was written.
+bool isSerialFill(char c) {
+    return c == ' ' || c == '\0';
+}
+
 } // namespace
 
 bool serialTextAcceptable(const QString& text) {
@@ -51,8 +59,12 @@ bool serialTextAcceptable(const QString& text) {
 }
 
 bool serialReadBackMatches(const QByteArray& written, const cardlink::ReadReply& readBack) {
-    if (!readBack.ok() || written.isEmpty()) return false;
-    return readBack.data.left(written.size()) == written.left(kSerialLength);
+    if (written.isEmpty() || !readBack.holds(kSerialLength)) return false;
+    const QByteArray code = written.left(kSerialLength);
+    const QByteArray back = readBack.data.left(kSerialLength);
+    if (!back.startsWith(code)) return false;
+    // A card that kept the tail of its old code behind a shorter one does not confirm it.
+    return std::all_of(back.cbegin() + code.size(), back.cend(), isSerialFill);
 }
 
 LaserSerial::LaserSerial(QLineEdit* txtSerial, Hooks hooks)

@@ -45,8 +45,9 @@ inline constexpr int kSerialStatusMs = 2000;
 // Whether the box may hold this text: at most five characters, each of one byte (Latin-1).
 bool serialTextAcceptable(const QString& text);
 
-// Whether a read-back confirms that `written` was saved: the read brought data, and its first
-// characters are the written ones (the card may pad a shorter code). Nothing written confirms nothing.
+// Whether a read-back confirms that `written` was saved: the read brought the five characters of a
+// serial number, they begin with the written ones, and after a shorter code the rest is only the
+// card's fill (blanks, or zero bytes). Nothing written confirms nothing.
 bool serialReadBackMatches(const QByteArray& written, const cardlink::ReadReply& readBack);
 
 class LaserSerial : public QObject {

@@ -61,8 +61,10 @@ inline constexpr int kReadBackCompared = 16;
 inline constexpr int kPauseBeforeWriteMs = 1;
 inline constexpr int kPauseBeforeReadBackMs = 1;
 
-// Pages the "&Read Autopresets" prompt accepts.
-inline constexpr int kLastPage = 0x3E;
+// The highest start address of a dump read from the "&Read Autopresets" prompt: page 0x7C. The dump's
+// addresses are worked out in 16 bits, signed; its last read, 31 rows and 16 bytes further on, must
+// stay below 0x8000.
+inline constexpr int kLastDumpBase = 0x7C * 256;
 
 } // namespace presetarea
 
@@ -134,8 +136,11 @@ PresetAreaEnding writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
 // brought fewer characters.
 std::optional<QString> readPresetDbVersion(DeviceLink& link);
 
-// A page typed at the "&Read Autopresets" prompt: "&H20", "0x20" or decimal "32", blanks around it
-// allowed, from 0x00 to 0x3E; nothing for anything else.
-std::optional<int> parseAutoPresetPage(const QString& typed);
+// The card memory address a dump starts at for the page typed at the "&Read Autopresets" prompt: the
+// text's number times 256, to the nearest whole address. Blanks anywhere are skipped; "&H" starts
+// hexadecimal digits ("&H20"), anything else is read as a decimal number with an optional sign and
+// fraction ("32", "2.5"); reading stops at the first character that does not belong to the number, so
+// a text without a leading number reads as 0. Nothing for an address below 0 or beyond kLastDumpBase.
+std::optional<int> autoPresetBaseAddress(const QString& typed);
 
 } // namespace cardlink

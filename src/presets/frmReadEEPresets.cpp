@@ -83,16 +83,18 @@ void frmReadEEPresets::readTable() {
     m_read = true;
     const cardlink::ModuleState& st = cardlink::state();
     if (!st.Connected || !cardlink::hasDeviceLink()) return;
-    // Pages beyond the preset area's last are refused by the prompt already, and here too.
-    const std::optional<int> page = cardlink::parseAutoPresetPage(st.AutoPresetPage);
-    if (!page) return;
-    const int base = *page * 256;
+    // Pages whose addresses run past 0x7FFF are refused by the prompt already, and here too.
+    const std::optional<int> start = cardlink::autoPresetBaseAddress(st.AutoPresetPage);
+    if (!start) return;
+    const int base = *start;
     m_grTable->setRowCount(kDumpRows);
     QPointer<frmReadEEPresets> self(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     for (int r = 1; r <= kDumpRows; ++r) {
         if (shell::frmWait* wait = shell::waitWindow()) {
             wait->raise();
+            // The bar counts the rows: it is full once the last row is being read.
+            wait->ProgBar()->setRange(0, kDumpRows);
             wait->ProgBar()->setValue(r);
         }
         const int address = base + (r - 1) * kRowBytes;

@@ -24,8 +24,8 @@ public:
     explicit frmReadEEPresets(QWidget* parent = nullptr);
     ~frmReadEEPresets() override;
 
-    // Reads and fills the table when a card is connected and the typed page is one of 0x00-0x3E,
-    // moving the progress window's bar from row to row.
+    // Reads and fills the table when a card is connected and the typed page is one of 0x00-0x7C,
+    // moving the progress window's bar from row to row, 1 to 32 of 32.
     void readTable();
 
     QTableWidget* grTable() const { return m_grTable; }

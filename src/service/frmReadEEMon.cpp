@@ -220,7 +220,7 @@ void frmReadEEMon::fillTable(bool withProgress) {
         if (withProgress) {
             if (shell::frmWait* wait = shell::waitWindow()) {
                 wait->raise();
-                if (wait->ProgBar()->maximum() < rows) wait->ProgBar()->setMaximum(rows);
+                wait->ProgBar()->setRange(0, rows);
                 wait->ProgBar()->setValue(r);
             }
         }

@@ -69,7 +69,7 @@ inline constexpr char kMsgNoConnection[] = "No connection with card";
 inline constexpr char kPromptPage[] = "Enter EE Address you want to read from (&H00 - &H3E) :";
 inline constexpr char kTitlePage[] = "Read EE Memory";
 inline constexpr char kDefaultPage[] = "&H20";
-inline constexpr char kMsgBadPage[] = "\"%1\" is not a page from &H00 to &H3E.";
+inline constexpr char kMsgBadPage[] = "\"%1\" is not a page from &H00 to &H7C.";
 // "Import &Monitor File".
 inline constexpr char kTitleImport[] = "Import Data from ";
 inline constexpr char kMsgImportNotValid[] = "Couldn't import this file : %1. It is not valid.";

@@ -294,7 +294,7 @@ void frmStart::mnuReadAutopresets_Click() {
                                   QString::fromLatin1(kDefaultPage))
                             .value_or(QString());
     const QString typed = st.AutoPresetPage;
-    const bool valid = cardlink::parseAutoPresetPage(typed).has_value();
+    const bool valid = cardlink::autoPresetBaseAddress(typed).has_value();
     if (!typed.isEmpty() && valid) {
         showWaitWindow();
         openWindow(windows::PresetDump);

@@ -13,6 +13,8 @@ namespace shell {
 namespace {
 constexpr int kClientWidth = 5535;
 constexpr int kClientHeight = 570;
+// The bar's range as designed; a caller that counts other steps sets its own maximum.
+constexpr int kDesignMaximum = 32;
 } // namespace
 
 frmWait::frmWait(QWidget* parent) : QDialog(parent), m_progBar(new QProgressBar(this)) {
@@ -22,7 +24,7 @@ frmWait::frmWait(QWidget* parent) : QDialog(parent), m_progBar(new QProgressBar(
     setFixedSize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)));
     m_progBar->setObjectName(QStringLiteral("ProgBar"));
     m_progBar->setGeometry(controls::twipsToPixels(QRect(120, 120, 5295, 375)));
-    m_progBar->setMinimum(0);
+    m_progBar->setRange(0, kDesignMaximum);
     m_progBar->setValue(0);
     m_progBar->setTextVisible(false);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The progress window: a progress bar that long card operations drive while they run. It centres
-// itself when it loads; the caller sets the bar's maximum and values and closes it at the end.
+// itself when it loads; its bar runs from 0 to 32 as designed. The caller sets the bar's range to the
+// steps it counts, then its values, and closes the window at the end.
 
 #include <QDialog>
 

@@ -175,12 +175,12 @@ void frmTransmitter::readChipOnOpening() {
     cardlink::state().DevAddr = kSelector;
 }
 
-std::optional<QByteArray> frmTransmitter::readRegisterImage() {
+std::optional<QByteArray> frmTransmitter::readRegisterImage(SecondBank secondBank) {
     QPointer<frmTransmitter> self(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     const cardlink::ReadReply first = link.ReadRegisters(kSelector, kFirstReadCount);
-    // No second request when the first one brought no complete bank.
-    if (!alive(self) || !firstReplyComplete(first)) return std::nullopt;
+    if (!alive(self)) return std::nullopt;
+    if (secondBank == SecondBank::AfterCompleteFirst && !firstReplyComplete(first)) return std::nullopt;
     const cardlink::ReadReply second = link.ReadRegisters(kSelector, kSecondReadCount);
     if (!alive(self)) return std::nullopt;
     return joinRegisterImage(first, second);
@@ -224,7 +224,8 @@ void frmTransmitter::cmdLoad_Click() {
     cardlink::state().DevAddr = kSelector;
     cardlink::deviceLink().WriteEEBlock(kSelector, block);
     if (!alive(self)) return;
-    const std::optional<QByteArray> back = readRegisterImage();
+    // Both banks are read back, also when the first reply is lost.
+    const std::optional<QByteArray> back = readRegisterImage(SecondBank::Always);
     if (!alive(self)) return;
     const bool good = back && loadReadBackMatches(*back, block);
     if (back) {

@@ -118,9 +118,12 @@ private:
     // The two registers of a bar that spans a low byte row and the low bits of a high byte row.
     bool writeWideValue(int lowRow, int highRow);
 
+    // Which banks a register image reads: Read and the opening stop after an incomplete first bank;
+    // Load's read-back always asks for both.
+    enum class SecondBank { AfterCompleteFirst, Always };
     // Registers 00h-0Eh and 32h-3Dh as two reads, or nothing when either reply is incomplete (or the
     // window closed meanwhile).
-    std::optional<QByteArray> readRegisterImage();
+    std::optional<QByteArray> readRegisterImage(SecondBank second = SecondBank::AfterCompleteFirst);
     // Writes the register while "Load Register On Change" is ticked; false when the window is gone
     // afterwards (a lost link closes every window), so the caller stops.
     bool writeOnChange(int reg, int value);

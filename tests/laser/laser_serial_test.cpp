@@ -17,6 +17,9 @@ class LaserSerialTest : public LaserSimTest {
 protected:
     void SetUp() override {
         LaserSimTest::SetUp();
+        // A code shorter than five characters ends its frame only by the silence after it: the write's
+        // pause must outlast the card's end-of-frame gap by far, also on a busy machine.
+        clock.pauseScale = 0.2;
         window = std::make_unique<QWidget>();
         box = new QLineEdit(window.get());
         box->setObjectName(QStringLiteral("txtSerial"));

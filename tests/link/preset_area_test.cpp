@@ -162,27 +162,37 @@ TEST(PresetAreaPlan, aDatabaseTheAreaCannotHoldIsRefusedWhole) {
 }
 
 TEST(PresetAreaPlan, pagesOfTheDumpPrompt) {
+    // The dump's start address: the typed number times 256; 16-bit signed addresses hold pages 0 to
+    // 0x7C.
     const struct {
         const char* typed;
-        std::optional<int> page;
+        std::optional<int> base;
     } cases[] = {
-        {"&H20", 0x20},
-        {"&h3e", 0x3E},
-        {"0x20", 0x20},
-        {"0X00", 0},
-        {"32", 32},
-        {" 62 ", 62},
-        {"&H3F", std::nullopt},
-        {"63", std::nullopt},
+        {"&H20", 0x2000},
+        {"&h3e", 0x3E00},
+        {"&H3F", 0x3F00},
+        {"&H7C", 0x7C00},
+        {"124", 0x7C00},
+        {"&H7D", std::nullopt},
+        {"125", std::nullopt},
+        {"&H0000000000000000020", 0x2000},
+        {"&HFFFFFFFFFFFFFFFFFFFF", std::nullopt},
+        {"32", 0x2000},
+        {" 6 2 ", 0x3E00}, // blanks are skipped wherever they stand
+        {"+5", 0x0500},
+        {"2.5", 0x0280},
+        {"12abc", 0x0C00}, // the number ends where the digits do
+        {"0x20", 0},       // "0", then a letter
+        {"abc", 0},        // no leading number: page 0
+        {"&H", 0},
+        {"&HG1", 0},
+        {"-", 0},
         {"-1", std::nullopt},
-        {"&H", std::nullopt},
-        {"abc", std::nullopt},
-        {"2 0", std::nullopt},
-        {"&H+20", std::nullopt},
-        {"", std::nullopt},
+        {"-0.001", 0},
+        {"99999999999999999999999", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseAutoPresetPage(c.typed), c.page) << c.typed;
+        EXPECT_EQ(autoPresetBaseAddress(c.typed), c.base) << c.typed;
 }
 
 namespace {

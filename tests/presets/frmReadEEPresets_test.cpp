@@ -14,12 +14,25 @@ namespace presetstest {
 
 class PresetDumpTest : public PresetsTest {
 protected:
+    // Opens the dump as the main window's "&Read Autopresets" does: the progress window first, then
+    // the dump, which reads the card as it opens; then the progress window closes. What the bar showed
+    // while each read went out is kept in `bar`.
     presets::frmReadEEPresets* openDump(const QString& page, bool connected) {
         cardlink::state().Connected = connected;
         cardlink::state().AutoPresetPage = page;
-        shell::showWaitWindow()->ProgBar()->setMaximum(32);
+        bar.clear();
+        auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [this] {
+            const shell::frmWait* wait = shell::waitWindow();
+            bar << (wait == nullptr ? QString()
+                                    : QStringLiteral("%1 of %2")
+                                          .arg(wait->ProgBar()->value())
+                                          .arg(wait->ProgBar()->maximum()));
+        });
+        shell::showWaitWindow();
         auto* dump = qobject_cast<presets::frmReadEEPresets*>(
             shell::windowRegistry().show(QStringLiteral("frmReadEEPresets")));
+        shell::closeWaitWindow();
+        QObject::disconnect(watch);
         EXPECT_NE(dump, nullptr);
         return dump;
     }
@@ -30,6 +43,8 @@ protected:
     static QByteArray rddb(int address) {
         return QByteArray("RDDB") + char(166) + char(66) + char(address / 256) + char(address % 256);
     }
+
+    QStringList bar;
 };
 
 TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
@@ -70,7 +85,12 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     EXPECT_EQ(frames[0], rddb(0x2000));
     EXPECT_EQ(frames[1], rddb(0x2010));
     EXPECT_EQ(frames[63], rddb(0x23F0));
-    EXPECT_EQ(shell::waitWindow()->ProgBar()->value(), 32);
+    // The bar counts the rows, two reads each, and is full at the last one.
+    ASSERT_EQ(bar.size(), 64);
+    EXPECT_EQ(bar[0], "1 of 32");
+    EXPECT_EQ(bar[1], "1 of 32");
+    EXPECT_EQ(bar[2], "2 of 32");
+    EXPECT_EQ(bar[63], "32 of 32");
     screenshot(dump, QStringLiteral("frmReadEEPresets.png"));
 }
 
@@ -96,8 +116,31 @@ TEST_F(PresetDumpTest, aFailedOrShortReadShowsItsCellsAsNotRead) {
     EXPECT_EQ(cell(dump, 31, 0), "3E0");
 }
 
-TEST_F(PresetDumpTest, withoutACardOrBeyondThePresetAreaNothingIsRead) {
-    for (const auto& [page, connected] : {std::pair{"&H20", false}, std::pair{"&H3F", true}}) {
+TEST_F(PresetDumpTest, readsAnyPageUpToSevenCAndATextWithoutANumberAsPageZero) {
+    const struct {
+        const char* typed;
+        int base;
+    } cases[] = {{"&H3F", 0x3F00}, {"&H7C", 0x7C00}, {"124", 0x7C00}, {"page 2", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim.clearFrames();
+        auto* dump = openDump(QString::fromLatin1(c.typed), true);
+        ASSERT_NE(dump, nullptr);
+        ASSERT_EQ(dump->grTable()->rowCount(), 32);
+        EXPECT_EQ(cell(dump, 0, 0), QString::number(c.base, 16).toUpper());
+        EXPECT_EQ(cell(dump, 31, 0), QString::number(c.base + 31 * 32, 16).toUpper());
+        const QList<QByteArray> frames = this->frames();
+        ASSERT_EQ(frames.size(), 64);
+        EXPECT_EQ(frames[0], rddb(c.base));
+        EXPECT_EQ(frames[63], rddb(c.base + 31 * 32 + 16));
+        EXPECT_EQ(bar.value(63), "32 of 32");
+        dump->close();
+        settle();
+    }
+}
+
+TEST_F(PresetDumpTest, withoutACardOrBeyondPageSevenCNothingIsRead) {
+    for (const auto& [page, connected] : {std::pair{"&H20", false}, std::pair{"&H7D", true}}) {
         auto* dump = openDump(QString::fromLatin1(page), connected);
         ASSERT_NE(dump, nullptr);
         EXPECT_EQ(dump->grTable()->rowCount(), 1);

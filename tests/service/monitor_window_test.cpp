@@ -200,15 +200,27 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
         sim.edid() = f.card.leftJustified(256, '\0');
         sim.clearFrames();
         bool busyLook = true;
+        // What the progress bar shows as the window fills its rows.
+        QStringList bar;
+        QPointer<QProgressBar> watchedBar;
         auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&] {
             const shell::frmWait* wait = shell::waitWindow();
             busyLook = busyLook && wait != nullptr && wait->isVisible() && !window().isEnabled();
+            if (wait == nullptr || watchedBar) return;
+            watchedBar = wait->ProgBar();
+            QObject::connect(watchedBar, &QProgressBar::valueChanged, watchedBar, [&](int value) {
+                bar << QStringLiteral("%1 of %2").arg(value).arg(watchedBar->maximum());
+            });
         });
         frmReadEEMon* w = openFromMenu();
         QObject::disconnect(watch);
         ASSERT_NE(w, nullptr);
 
         EXPECT_TRUE(busyLook);
+        const int shownRows = static_cast<int>(f.shown.size()) / 16;
+        ASSERT_FALSE(bar.isEmpty());
+        EXPECT_EQ(bar.first(), QStringLiteral("1 of %1").arg(shownRows));
+        EXPECT_EQ(bar.last(), QStringLiteral("%1 of %1").arg(shownRows));
         EXPECT_EQ(shell::waitWindow(), nullptr);
         EXPECT_TRUE(window().isEnabled());
         EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, f.shown.size() / 128 * 6));

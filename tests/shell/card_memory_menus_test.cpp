@@ -215,7 +215,7 @@ TEST_F(PresetLoadingTest, theVersionOfTheStampTheCardHolds) {
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
-TEST_F(PresetLoadingTest, theDumpOpensAtAPageFromZeroToThreeE) {
+TEST_F(PresetLoadingTest, theDumpOpensAtAPageFromZeroToSevenC) {
     bool mainEnabled = true;
     bool waitShown = false;
     QString page;
@@ -227,12 +227,14 @@ TEST_F(PresetLoadingTest, theDumpOpensAtAPageFromZeroToThreeE) {
     });
     startProgram();
     window().applyLook(Look::FullCode);
+    // A text without a leading number opens page 0.
     const struct {
         std::optional<QString> answer;
         bool opens;
     } cases[] = {
-        {QString("&H20"), true},    {QString("0x3e"), true}, {QString("12"), true}, {QString("&H3F"), false},
-        {QString("page 2"), false}, {QString(""), false},    {std::nullopt, false},
+        {QString("&H20"), true},   {QString("12"), true},    {QString("&H3F"), true},
+        {QString("&H7C"), true},   {QString("&H7D"), false}, {QString("-1"), false},
+        {QString("page 2"), true}, {QString(""), false},     {std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.value_or("(cancel)").toStdString());
@@ -255,7 +257,9 @@ TEST_F(PresetLoadingTest, theDumpOpensAtAPageFromZeroToThreeE) {
             EXPECT_TRUE(waitShown);
         }
         const bool refused = !c.opens && !c.answer.value_or("").isEmpty();
-        EXPECT_EQ(dialogs::shownMessages().size(), refused ? 1 : 0);
+        EXPECT_EQ(dialogs::shownMessages(),
+                  refused ? QStringList{QString("\"%1\" is not a page from &H00 to &H7C.").arg(*c.answer)}
+                          : QStringList{});
         EXPECT_TRUE(window().isEnabled());
         EXPECT_EQ(waitWindow(), nullptr);
     }

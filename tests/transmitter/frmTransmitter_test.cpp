@@ -255,13 +255,31 @@ TEST_F(TransmitterEditorTest, loadComparesBitsSixToZeroOf08hAnd36hTo39hOnly) {
 }
 
 TEST_F(TransmitterEditorTest, loadWithAnIncompleteReadBackFailsAndDecodesNothing) {
+    // Load reads both banks back whatever the first reply brought.
+    const struct {
+        const char* lost;
+        int second;
+        Fault fault;
+        int bytes;
+    } cases[] = {{"no first reply", 255, Fault::Silence, 0},
+                 {"a first reply of 14 registers", 255, Fault::Short, 6 + 14},
+                 {"a second reply of 5 registers", 254, Fault::Short, 6 + 5}};
     open(true);
-    setChip(QByteArray(27, '\x00'));
-    faultOnRequest(rdee(254), Fault::Short, 6 + 5);
-    QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
-    EXPECT_EQ(text("txtMsg"), "Failure");
-    EXPECT_EQ(rows(), expectedRows());
-    EXPECT_EQ(text("txtChSum"), " 2002");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        setChip(QByteArray(27, '\x00'));
+        sim.clearFrames();
+        faultOnRequest(rdee(c.second), c.fault, c.bytes);
+        QTest::mouseClick(child<QPushButton>("cmdLoad"), Qt::LeftButton);
+        const QList<QByteArray> sent = frames();
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_TRUE(sent[0].startsWith(QByteArray("WREE") + bytes({96, 255})));
+        EXPECT_EQ(sent.mid(1), (QList<QByteArray>{rdee(255), rdee(254)}));
+        EXPECT_EQ(text("txtMsg"), "Failure");
+        EXPECT_EQ(rows(), expectedRows());
+        EXPECT_EQ(text("txtChSum"), " 2002");
+        EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
+    }
 }
 
 TEST_F(TransmitterEditorTest, theBoxFollowsItsStateAndGatesLoadAndTheReservedRows) {

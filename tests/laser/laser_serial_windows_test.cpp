@@ -1,0 +1,129 @@
+// The laser serial number in both laser editors, opened as the main window opens them and driven by
+// the keyboard: the box, then File "&Save Serial#".
+
+#include "frmLaser.h"
+#include "frmLaserOmron.h"
+#include "laser_sim_fixture.h"
+#include "old_laser_window.h"
+#include "omron_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace lasertest {
+namespace {
+
+struct Editor {
+    const char* name;
+    void (*registerWindow)();
+};
+const Editor kEditors[] = {{laser::frmLaser::kName, laser::registerOldLaserWindow},
+                           {laser::frmLaserOmron::kName, laser::registerOmronLaserWindow}};
+
+class LaserSerialWindowsTest : public LaserSimTest {
+protected:
+    void SetUp() override {
+        LaserSimTest::SetUp();
+        // A code shorter than five characters ends its frame only by the silence after it: the write's
+        // pause must outlast the card's end-of-frame gap by far, also on a busy machine.
+        clock.pauseScale = 0.2;
+    }
+
+    // Opens the editor with a card and waits for its opening read of the serial number.
+    QWidget* open(const Editor& editor) {
+        editor.registerWindow();
+        cardlink::state().Connected = true;
+        window = shell::windowRegistry().show(QString::fromLatin1(editor.name));
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr) return nullptr;
+        box = testsupport::namedChild<QLineEdit>(window, QStringLiteral("txtSerial"));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return box->text() != QStringLiteral("HHHHH"); }));
+        settle();
+        sim.clearFrames();
+        return window;
+    }
+    void close() {
+        if (window) window->close();
+        settle();
+    }
+
+    // Types into the serial box over whatever it holds.
+    void typeSerial(const QString& keys) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, keys);
+    }
+    // File, Save Serial# by the keyboard: Alt+F opens the menu, S chooses the item.
+    void saveSerialByKeys() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(testsupport::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
+        settle();
+    }
+    QString status() { return testsupport::namedChild<QLineEdit>(window, QStringLiteral("txtMsg"))->text(); }
+
+    QPointer<QWidget> window;
+    QLineEdit* box = nullptr;
+};
+
+TEST_F(LaserSerialWindowsTest, aBlankSerialOpensAsAnEmptyBoxThatTakesWhatIsTyped) {
+    for (const Editor& editor : kEditors) {
+        SCOPED_TRACE(editor.name);
+        sim.laserSerial() = QByteArray(5, '\0');
+        ASSERT_NE(open(editor), nullptr);
+        EXPECT_EQ(box->text().size(), 0);
+
+        // The box looks empty: the user clicks into it and types.
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, QStringLiteral("ab1"));
+        EXPECT_EQ(box->text(), QStringLiteral("AB1"));
+        saveSerialByKeys();
+        EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, "AB1"), rdee(88)}));
+        EXPECT_EQ(box->text(), QStringLiteral("AB1"));
+        EXPECT_EQ(status(), QStringLiteral("OK"));
+        close();
+    }
+}
+
+TEST_F(LaserSerialWindowsTest, aShorterSerialIsConfirmedOnlyWhenTheCardDroppedTheOldOnesTail) {
+    // What the card holds when "AB" is read back after it was written over "AB123"; nothing: what the
+    // card makes of the write itself.
+    const struct {
+        const char* card;
+        QByteArray holds;
+        QString box;
+        QString status;
+    } cases[] = {
+        {"fills with blanks", {}, QStringLiteral("AB"), QStringLiteral("OK")},
+        {"fills with zero bytes", QByteArray("AB\0\0\0", 5), QStringLiteral("AB"), QStringLiteral("OK")},
+        {"keeps the old tail", QByteArray("AB123"), QStringLiteral("00000"), QStringLiteral("Failure")},
+        {"keeps part of it", QByteArray("AB 23"), QStringLiteral("00000"), QStringLiteral("Failure")},
+    };
+    for (const Editor& editor : kEditors)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(editor.name) + ", the card " + c.card);
+            sim.laserSerial() = "AB123";
+            ASSERT_NE(open(editor), nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("AB123"));
+            const QByteArray holds = c.holds;
+            auto connection = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                                               [this, holds](const cardsim::FrameRecord& f) {
+                                                   if (!holds.isEmpty() && f.bytes == rdee(88))
+                                                       sim.laserSerial() = holds;
+                                               });
+            typeSerial(QStringLiteral("ab"));
+            saveSerialByKeys();
+            QObject::disconnect(connection);
+            EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, "AB"), rdee(88)}));
+            EXPECT_EQ(box->text(), c.box);
+            EXPECT_EQ(status(), c.status);
+            close();
+        }
+}
+
+} // namespace
+} // namespace lasertest
