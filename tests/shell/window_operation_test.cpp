@@ -31,8 +31,8 @@ using testsupport::ProgramFixture;
 
 namespace {
 
-// A fast main loop: 301 idle services take about 1.5 s.
-constexpr int kIntervalMs = 5;
+// A fast main loop: 301 idle services take about 1.2 s.
+constexpr int kIntervalMs = 4;
 constexpr int kKeepAliveAfterMs = (MainLoop::kIdleServicesBeforeKeepAlive + 1) * kIntervalMs;
 
 // The events that reach a widget, and whether they came while the operation ran.
@@ -97,24 +97,24 @@ protected:
 } // namespace
 
 TEST_F(WindowOperationTest, theKeepAliveWaitsForTheOperationAndTheIdleServicesAfterItsLastExchange) {
-    // The main loop runs; the keep-alive is due about 1.5 s after it starts. An operation that spans that
-    // moment holds the keep-alive back until it has returned; one that ends before it starts the idle
-    // count again.
+    // The main loop runs; the keep-alive is due about 1.2 s after it starts or after the last exchange.
+    // Load's status pause outlasts that time after its read-back; Read (its pauses shortened) ends
+    // before the keep-alive's time.
     const struct {
         const char* name;
         const char* button;
-        int clickAtMs;
         double pauseScale;
     } cases[] = {
-        {"Load across the keep-alive's time", "cmdLoad", 900, 0.5},
-        {"Read ending before it", "cmdRead", 300, 0.2},
+        {"Load", "cmdLoad", 1.0},
+        {"Read", "cmdRead", 0.2},
     };
+    constexpr int kClickAtMs = 300;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(startWithEditor());
         clock.pauseScale = c.pauseScale;
         qsizetype before = -1, after = -1;
-        QTimer::singleShot(c.clickAtMs, [&] {
+        QTimer::singleShot(kClickAtMs, [&] {
             before = sim.frames().size();
             QTest::mouseClick(button(c.button), Qt::LeftButton);
             after = sim.frames().size();
@@ -126,7 +126,7 @@ TEST_F(WindowOperationTest, theKeepAliveWaitsForTheOperationAndTheIdleServicesAf
         QObject::connect(&watch, &QTimer::timeout, [&] {
             const bool keptAlive =
                 after >= 0 && sim.frames().size() > after && sim.frames().last().bytes == "5USB";
-            if (keptAlive || running.elapsed() > c.clickAtMs + 4 * kKeepAliveAfterMs)
+            if (keptAlive || running.elapsed() > kClickAtMs + 4 * kKeepAliveAfterMs)
                 child<QPushButton>("cmdExit")->click();
         });
         watch.start(20);
