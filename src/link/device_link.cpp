@@ -2,7 +2,6 @@
 
 #include "module_state.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace cardlink {
@@ -54,7 +53,9 @@ constexpr int kMonitorCommandTiming[] = {0, 1000, 20, 4, 2000};
 
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) { ++link.m_depth; }
-    ~ExchangeScope() { --link.m_depth; }
+    ~ExchangeScope() {
+        if (--link.m_depth == 0) link.m_sinceExchange.start();
+    }
     DeviceLink& link;
 };
 
@@ -122,8 +123,11 @@ void DeviceLink::disarmReplyTimer() {
     m_replyTimer.stop();
 }
 
+// The wait holds user input back as a pause does (InputHold): windows repaint, and a click or key
+// that arrives meanwhile is dropped, not replayed after the exchange.
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
+    InputHold hold;
     QEventLoop loop;
     m_waitLoop = &loop;
     auto done = [&] {
@@ -142,7 +146,13 @@ void DeviceLink::waitForReply(int threshold) {
     if (!done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(c);
     m_waitLoop = nullptr;
-    if (gone) m_transport.bytesAvailable(); // rethrows the loss
+    if (gone) {
+        m_transport.bytesAvailable(); // rethrows the loss
+        return;
+    }
+    // The wait is over: the reply timer has nothing more to say while the held-back input is taken in.
+    m_replyTimer.stop();
+    hold.drain();
 }
 
 void DeviceLink::runWrite(const QByteArray& f, int pauseBefore, int pauseAfter, bool onlyWhenClosed) {
@@ -231,7 +241,7 @@ ReadReply DeviceLink::ReadParameters(int n) {
     state().IdleTicks = 0;
     try {
         const QByteArray reply = runRead(frame("PARR", {0, n == 8 ? 1 : 0}), timing(kReadParametersTiming));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        waitWithoutUserInput(0);
         if (reply.size() <= kReplyHeader) return ReadReply::failure();
         return ReadReply::of(reply.mid(kReplyHeader));
     } catch (const LinkError& e) {
@@ -259,7 +269,7 @@ ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
     state().IdleTicks = 0;
     try {
         const QByteArray reply = runRead(command, timing(kMonitorCommandTiming));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        waitWithoutUserInput(0);
         if (reply.size() <= 2) return ReadReply::failure();
         return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
     } catch (const LinkError& e) {

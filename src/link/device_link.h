@@ -10,10 +10,12 @@
 #include "serial_transport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
 
 class QEventLoop;
@@ -89,6 +91,10 @@ public:
 
     // True while a procedure runs; timer-driven code that would talk to the card skips its turn.
     bool exchangeRunning() const { return m_depth > 0; }
+    // Milliseconds since the last procedure ended (a very large number before the first).
+    qint64 msSinceLastExchange() const {
+        return m_sinceExchange.isValid() ? m_sinceExchange.elapsed() : std::numeric_limits<qint64>::max();
+    }
     // Ends a running reply wait as if the reply timer had fired (the main window's close does this).
     void abortReplyWait();
     // Closes the port when it is open (Connect, Exit, import and the editors' close do this).
@@ -146,6 +152,7 @@ private:
     int m_timerInterval = 1200;
     QPointer<QEventLoop> m_waitLoop;
     int m_depth = 0;
+    QElapsedTimer m_sinceExchange;
 };
 
 // The program's one device link.

@@ -2,14 +2,146 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QList>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace cardlink {
 
-void waitWithoutUserInput(int ms) {
-    if (ms <= 0) {
+namespace {
+
+// Sees every event of the application while a wait runs.
+class InputFilter : public QObject {
+public:
+    // The event loop level at the start of each running wait, innermost last.
+    QList<int> levels;
+    // Input taken in (dropped or kept) so far.
+    int taken = 0;
+
+    // The releases kept during the waits, delivered when the last one has ended.
+    void deliverReleases() {
+        std::vector<Release> releases;
+        releases.swap(m_releases);
+        for (Release& r : releases)
+            if (r.receiver) QCoreApplication::postEvent(r.receiver, r.event.release());
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        // A modal dialog's own loop inside the wait takes its input as usual.
+        if (levels.isEmpty() || QThread::currentThread()->loopLevel() > levels.last() + 1) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+            m_releases.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+            break;
+        case QEvent::ShortcutOverride:
+            // Taken by the focus: the key runs no shortcut (and its press is dropped next).
+            event->accept();
+            break;
+        case QEvent::Close:
+            // Only the close box's request: its window passes it on to the window's widget as a
+            // spontaneous event. The program's own closes reach the widget as plain events and go on.
+            if (!event->spontaneous() || !receiver->isWidgetType()) return false;
+            event->ignore();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::Gesture:
+        case QEvent::NativeGesture:
+            break;
+        default:
+            return false;
+        }
+        ++taken;
+        return true;
+    }
+
+private:
+    struct Release {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::vector<Release> m_releases;
+};
+
+QPointer<InputFilter> g_filter;
+
+InputFilter* inputFilter() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return nullptr;
+    if (!g_filter) g_filter = new InputFilter; // lives with the application
+    if (g_filter->parent() != app) g_filter->setParent(app);
+    return g_filter;
+}
+
+// Passes of pending events that take in no input before a drain ends, and passes at most: the platform
+// reads held-back input from its own queue in one pass and delivers it in the next.
+constexpr int kQuietDrainPasses = 2;
+constexpr int kMaxDrainPasses = 16;
+
+} // namespace
+
+InputHold::InputHold() {
+    InputFilter* filter = inputFilter();
+    if (filter == nullptr) return;
+    if (filter->levels.isEmpty()) QCoreApplication::instance()->installEventFilter(filter);
+    filter->levels.append(QThread::currentThread()->loopLevel());
+}
+
+InputHold::~InputHold() {
+    if (!g_filter || g_filter->levels.isEmpty()) return;
+    g_filter->levels.removeLast();
+    if (!g_filter->levels.isEmpty()) return;
+    QCoreApplication::instance()->removeEventFilter(g_filter);
+    // Posted, they reach their windows once the handler has returned to the event loop (a later wait
+    // of the same handler keeps them again).
+    g_filter->deliverReleases();
+}
+
+void InputHold::drain() {
+    if (!g_filter) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    for (int pass = 0, quiet = 0; quiet < kQuietDrainPasses && pass < kMaxDrainPasses; ++pass) {
+        const int before = g_filter->taken;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = g_filter->taken == before ? quiet + 1 : 0;
+    }
+}
+
+bool waitRunning() {
+    return g_filter && !g_filter->levels.isEmpty();
+}
+
+void waitWithoutUserInput(int ms) {
+    InputHold hold;
+    if (ms <= 0) {
+        hold.drain();
         return;
     }
     const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
@@ -32,6 +164,7 @@ void waitWithoutUserInput(int ms) {
         timer.start(static_cast<int>(step));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    hold.drain();
 }
 
 void RecordingClock::pause(int ms) {

@@ -7,8 +7,31 @@
 
 namespace cardlink {
 
-// Processes events (repaints, timers, serial data) for ms milliseconds without taking user input;
-// queued clicks and keys are delivered afterwards. With ms <= 0 it processes pending events once.
+// While one stands, a wait of the card protocol runs (a pause, a reply wait, one pass of pending
+// events): the handler that called it is still on the stack. Windows repaint and timers fire, but no
+// click or key re-enters the program: presses, double-clicks, wheel turns, key presses, pointer moves
+// and close requests from a window's close box are dropped; mouse and key releases are kept and
+// delivered once the last wait has ended, so that a value bar held by its arrow stops when the button
+// is released during a step. The wait's own loop excludes user input, so the platform keeps what
+// arrives meanwhile queued; drain() takes it in through the hold (and drops it) before the wait ends,
+// so that it is not replayed after the handler. A modal dialog opened inside a wait takes its input.
+class InputHold {
+public:
+    InputHold();
+    ~InputHold();
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+    // Processes pending events, held-back user input included, until none is left.
+    void drain();
+};
+
+// Whether a wait runs, that is, whether the code that sees it runs inside a handler's wait.
+bool waitRunning();
+
+// Processes events (repaints, timers, serial data) for ms milliseconds under an InputHold: clicks and
+// keys that arrive meanwhile are dropped, releases delivered after the wait. With ms <= 0 it processes
+// pending events once.
 void waitWithoutUserInput(int ms);
 
 class LinkClock {

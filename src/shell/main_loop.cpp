@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 
 #include <algorithm>
 
@@ -60,6 +61,8 @@ void MainLoop::run() {
     if (cardlink::state().ExitRequested) return;
     QEventLoop loop;
     m_loop = &loop;
+    // The level of the loop's own passes; a deeper one runs inside a handler.
+    m_loopLevel = QThread::currentThread()->loopLevel() + 1;
     m_sinceLastPass.start();
     plan();
     loop.exec();
@@ -87,9 +90,28 @@ void MainLoop::wake() {
     }
 }
 
+bool MainLoop::insideHandler() const {
+    if (cardlink::waitRunning()) return true;
+    return m_loop != nullptr && QThread::currentThread()->loopLevel() > m_loopLevel;
+}
+
+bool MainLoop::busy() const {
+    return m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning() || insideHandler();
+}
+
+qint64 MainLoop::idleMs() const {
+    return std::min(m_sinceLastPass.elapsed(), cardlink::deviceLink().msSinceLastExchange());
+}
+
 void MainLoop::timerPass() {
-    // The idle services that the time since the last pass stands for.
-    const qint64 elapsed = m_sinceLastPass.restart();
+    if (busy()) {
+        // A handler or an exchange runs: look again at the pace of the passes.
+        m_timer.start(m_interval);
+        return;
+    }
+    // The idle services that the time since the last pass or exchange stands for.
+    const qint64 elapsed = idleMs();
+    m_sinceLastPass.restart();
     serve(static_cast<int>(
         std::clamp<qint64>((elapsed + m_interval / 2) / m_interval, 1, kIdleServicesBeforeKeepAlive + 1)));
     plan();
@@ -104,13 +126,11 @@ void MainLoop::plan() {
     }
     int next = m_interval;
     // Idle: sleep until the keep-alive is due (a window's card traffic meanwhile only postpones it).
-    const bool busy =
-        st.SyncRequest != 0 || m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning();
-    if (!busy) {
+    if (st.SyncRequest == 0 && !busy()) {
         const int services =
             std::clamp(kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks, 1, kIdleServicesBeforeKeepAlive + 1);
-        // The time this pass took (a keep-alive's exchange) already counts towards the next one.
-        next = std::max(m_interval, services * m_interval - static_cast<int>(m_sinceLastPass.elapsed()));
+        // The idle time since the last pass or exchange already counts towards the next one.
+        next = static_cast<int>(std::max<qint64>(m_interval, services * m_interval - idleMs()));
     }
     m_timer.start(next);
 }
@@ -121,9 +141,10 @@ void MainLoop::serve(int idleServices) {
         quit();
         return;
     }
-    if (!st.Connected || m_inService || ServiceHold::held()) return;
-    // An exchange is running (a window's handler talks to the card): this pass waits for the next tick.
-    if (cardlink::deviceLink().exchangeRunning()) return;
+    if (!st.Connected) return;
+    // An exchange or a handler is running (a window's handler talks to the card, or waits between its
+    // exchanges): this pass waits for the next tick.
+    if (busy()) return;
     ServiceScope scope(m_inService);
     try {
         if (st.SyncRequest != 0) {

@@ -4,10 +4,13 @@
 // passes of the card's service loop: while a card is connected it serves a pending sync request of
 // the main window or counts idle services, and after more than 300 idle services without card traffic
 // it checks that the card is still there (the keep-alive). One idle service stands for 33 ms.
+// The loop stands still while a handler runs: no pass serves inside a handler's pauses, reply waits
+// or dialogs. Every card exchange starts the idle count again, so a keep-alive comes only after
+// about 10 s without any exchange.
 // Nothing spins, and the program wakes only for work: no passes while no card is connected; while a
-// card is idle, a pass counts the idle services from the time that passed and the next one comes when
-// the keep-alive is due; a sync request or a new connection brings the pace
-// of one pass every 33 ms back at once.
+// card is idle, a pass counts the idle services from the time that passed since the last pass or
+// exchange, and the next one comes when the keep-alive is due; a sync request or a new connection
+// brings the pace of one pass every 33 ms back at once.
 
 #include "sync_display.h"
 
@@ -50,8 +53,8 @@ public:
 
     // Runs until Exit is requested.
     void run();
-    // One service pass that counts one idle service. Skipped while a card exchange or another
-    // service runs.
+    // One service pass that counts one idle service. Skipped while a card exchange, a handler's wait
+    // or another service runs.
     void serviceTick() { serve(1); }
 
     int serviceInterval() const { return m_interval; }
@@ -61,6 +64,13 @@ public:
     const SyncHistory& syncHistory() const { return m_history; }
 
 private:
+    // Whether a handler is on the stack: one of its waits runs, or a loop nested in the main loop
+    // (a modal dialog).
+    bool insideHandler() const;
+    // Whether the card is busy now: a pass waits for the next tick.
+    bool busy() const;
+    // The time since the last pass or the last card exchange, whichever came later.
+    qint64 idleMs() const;
     void serve(int idleServices);
     void timerPass();
     // Plans the next pass, or none while no card is connected.
@@ -79,6 +89,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceLastPass;
     QEventLoop* m_loop = nullptr;
+    int m_loopLevel = 0;
     bool m_inService = false;
     SyncHistory m_history;
 };

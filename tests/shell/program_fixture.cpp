@@ -76,6 +76,7 @@ void ProgramFixture::startProgram() {
     options.defaultsDir = dir.path();
     options.databasePath = databasePath;
     options.clock = &clock;
+    options.serviceIntervalMs = serviceIntervalMs;
     program = std::make_unique<shell::Program>(options);
     program->startUp();
 }

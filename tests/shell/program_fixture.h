@@ -58,6 +58,8 @@ protected:
     QString databasePath;
     cardsim::CardSimulator sim;
     cardlink::RecordingClock clock;
+    // The main loop's pace (set before startProgram).
+    int serviceIntervalMs = shell::ProgramOptions{}.serviceIntervalMs;
     std::unique_ptr<shell::Program> program;
 };
 

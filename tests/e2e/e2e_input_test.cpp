@@ -1,0 +1,122 @@
+// Input made while a window's operation runs, on the real display: the second click of a double-click
+// on the old laser editor's Load or Read arrives while the operation waits for the card, and is dropped
+// rather than run once the buttons are enabled again; a console arrow released during its step stops.
+
+#include "e2e_service_code.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr char kCode[] = "INPUTTEST";
+
+int countFramesOf(const QList<QByteArray>& lines, const char* hexCommand) {
+    int n = 0;
+    for (const QByteArray& line : lines)
+        n += line.contains(QByteArray(" ") + hexCommand);
+    return n;
+}
+
+// Whether the push button named name is shown and can be used.
+bool usable(E2eSession& run, const QList<Node>& nodes, const QString& name) {
+    const auto button = find(nodes, "push button", name);
+    return button && servicecode::visibleAndEnabled(run.tree(), *button);
+}
+
+} // namespace
+
+TEST(EndToEnd, aDoubleClickOnLoadOrReadRunsTheOperationOnce) {
+    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    ASSERT_TRUE(run.start({"--firmware", "7.1"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
+    QList<Node> nodes;
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
+    ASSERT_TRUE(run.waitForNodes(
+        nodes, [&](const QList<Node>& n) { return showsText(n, "00001") && usable(run, n, "Load"); }, 60000))
+        << "the editor did not open:\n"
+        << describe(nodes).toStdString();
+
+    const struct {
+        const char* button;
+        const char* hexCommand; // the frame the operation starts with
+    } cases[] = {
+        {"Load", "57 52 45 45 40 ff"}, // "WREE", 64, 255
+        {"Read", "52 44 45 45 40 ff"}, // "RDEE", 64, 255
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const int before = countFramesOf(run.frames(), c.hexCommand);
+        const auto button = find(nodes, "push button", c.button);
+        ASSERT_TRUE(button);
+        const std::optional<QRect> at = run.tree().extents(*button);
+        ASSERT_TRUE(at && run.tree().movePointer(at->center()));
+        const QDBusMessage reply = run.tree().callMethod(
+            kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
+            "GenerateMouseEvent", {at->center().x(), at->center().y(), QString("b1d")});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+
+        // The operation starts, ends (the button can be used again), and nothing follows it.
+        ASSERT_TRUE(waitFor([&] { return countFramesOf(run.frames(), c.hexCommand) > before; }, 10000));
+        ASSERT_TRUE(run.waitForNodes(
+            nodes, [&](const QList<Node>& n) { return usable(run, n, c.button); }, 20000));
+        QThread::msleep(3000); // Read's status stays 2 s after its buttons come back
+        EXPECT_EQ(countFramesOf(run.frames(), c.hexCommand), before + 1)
+            << run.frames().join('\n').toStdString();
+    }
+}
+
+TEST(EndToEnd, aHeldArrowReleasedDuringAStepStops) {
+    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60"}));
+    QList<Node> nodes;
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    ASSERT_TRUE(run.waitForNodes(
+        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Display Adjustment").has_value(); },
+        10000));
+    ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Display Adjustment")));
+    ASSERT_TRUE(run.waitForNodes(
+        nodes, [](const QList<Node>& n) { return find(n, "push button", "Save").has_value(); }, 60000));
+
+    // The brightness bar's right arrow (a step writes the three colours): the second picture after its
+    // caption.
+    std::optional<Node> arrow;
+    bool caption = false;
+    int pictures = 0;
+    for (const Node& n : nodes) {
+        caption = caption || (n.role == "label" && n.name == "BRIGHTNESS");
+        if (caption && n.role == "graphic" && ++pictures == 2) {
+            arrow = n;
+            break;
+        }
+    }
+    ASSERT_TRUE(arrow) << describe(nodes).toStdString();
+    const std::optional<QRect> at = run.tree().extents(*arrow);
+    ASSERT_TRUE(at && run.tree().movePointer(at->center()));
+    auto button = [&](const char* event) {
+        const QDBusMessage reply = run.tree().callMethod(
+            kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
+            "GenerateMouseEvent", {at->center().x(), at->center().y(), QString(event)});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    };
+    auto writes = [&] { return countFramesOf(run.frames(), "57 52 45 45"); };
+
+    // Held: the first repeated step writes after 600 ms; the button comes up as soon as the step's first
+    // write is seen, while its other writes run.
+    const int before = writes();
+    ASSERT_TRUE(button("b1p"));
+    QElapsedTimer held;
+    held.start();
+    while (writes() == before && held.elapsed() < 5000)
+        QThread::msleep(2);
+    ASSERT_GT(writes(), before) << "the held arrow did not step";
+    ASSERT_TRUE(button("b1r"));
+
+    // The step and the release's own step end; then the arrow stands still.
+    QThread::msleep(1500);
+    const int stopped = writes();
+    QThread::msleep(1000);
+    EXPECT_EQ(writes(), stopped) << "the arrow went on stepping after its release";
+}
