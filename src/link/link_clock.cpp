@@ -103,9 +103,20 @@ InputFilter* inputFilter() {
 constexpr int kQuietDrainPasses = 2;
 constexpr int kMaxDrainPasses = 16;
 
+int g_keepers = 0;
+
 } // namespace
 
-InputHold::InputHold() {
+InputKeeper::InputKeeper() {
+    ++g_keepers;
+}
+
+InputKeeper::~InputKeeper() {
+    --g_keepers;
+}
+
+InputHold::InputHold() : m_dropping(g_keepers == 0) {
+    if (!m_dropping) return;
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
     if (filter->levels.isEmpty()) QCoreApplication::instance()->installEventFilter(filter);
@@ -113,7 +124,7 @@ InputHold::InputHold() {
 }
 
 InputHold::~InputHold() {
-    if (!g_filter || g_filter->levels.isEmpty()) return;
+    if (!m_dropping || !g_filter || g_filter->levels.isEmpty()) return;
     g_filter->levels.removeLast();
     if (!g_filter->levels.isEmpty()) return;
     QCoreApplication::instance()->removeEventFilter(g_filter);
@@ -123,7 +134,7 @@ InputHold::~InputHold() {
 }
 
 void InputHold::drain() {
-    if (!g_filter) {
+    if (!m_dropping || !g_filter) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }

@@ -24,6 +24,20 @@ public:
 
     // Processes pending events, held-back user input included, until none is left.
     void drain();
+
+private:
+    bool m_dropping; // false under an InputKeeper
+};
+
+// While one stands, waits hold user input back without dropping it: what arrives is delivered once
+// the code that set it up has returned to the event loop. The main loop's keep-alive runs under one:
+// nobody started it and nobody sees it, so a click that meets it must not be lost.
+class InputKeeper {
+public:
+    InputKeeper();
+    ~InputKeeper();
+    InputKeeper(const InputKeeper&) = delete;
+    InputKeeper& operator=(const InputKeeper&) = delete;
 };
 
 // Whether a wait runs, that is, whether the code that sees it runs inside a handler's wait.

@@ -189,6 +189,8 @@ void MainLoop::syncCycle() {
 void MainLoop::keepAlive() {
     cardlink::ModuleState& st = cardlink::state();
     st.IdleTicks = 0;
+    // Clicks and keys that meet this check are delivered after it, not dropped.
+    const cardlink::InputKeeper keep;
     if (cardlink::deviceLink().IsCardConnected()) return;
     if (st.PortRetry) {
         // An exchange found the port busy since the last check: this failure is forgiven once.

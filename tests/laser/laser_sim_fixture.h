@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         sim.config().firmwareMajor = 7; // the old driver
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
-        clock.pauseScale = 0.06; // a write's pause still outlasts the card's end-of-frame gap
+        clock.pauseScale = 0.2; // a write's pause outlasts the card's end-of-frame gap even on a busy machine
     }
 
     // The card vanishes at the next frame while the editor registered as `window` runs the command

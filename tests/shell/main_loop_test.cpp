@@ -114,6 +114,24 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
 }
 
+// A key that meets the keep-alive (which nobody started and nobody sees) is kept, not dropped as one
+// that meets a window's own operation is.
+TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsNotLost) {
+    startConnected();
+    auto* port = child<QLineEdit>("txtCom");
+    port->setFocus();
+    port->end(false);
+    const QString before = port->text();
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, port, [&](const cardsim::FrameRecord& f) {
+        if (f.bytes == "5USB") QTest::keyClick(port, Qt::Key_9);
+    });
+    idleUpToTheKeepAlive();
+    tick();
+    ASSERT_EQ(commandsReceived(), QStringList({"5USB"}));
+    settle();
+    EXPECT_EQ(port->text(), before + QLatin1Char('9'));
+}
+
 TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
     startConnected();
     cardlink::state().PortRetry = true;
