@@ -8,10 +8,13 @@
 #include "frmTestC.h"
 #include "settings_store.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+
+#include <set>
 
 using namespace consoletest;
 using shell::MsgAnswer;
@@ -434,6 +437,25 @@ TEST_F(ConsoleTest, aHeldArrowStepsFirstAfter600MsAndThenEvery200Ms) {
     for (int i = 1; i < kRepeats; ++i) {
         EXPECT_GE(steps[i] - steps[i - 1], 200 * ms) << "step " << i;
         EXPECT_LT(steps[i] - steps[i - 1], 230 * ms) << "step " << i;
+    }
+}
+
+TEST_F(ConsoleTest, reopeningTheConsoleDrawsItsButtonsFromTheSamePalettes) {
+    // The style keeps its pictures of buttons and scroll bars in the shared pixmap cache, one set per
+    // palette: controls that get a new palette at every opening leave a new set there each time.
+    startConnected();
+    std::set<qint64> palettes;
+    std::size_t firstOpening = 0;
+    for (int opening = 0; opening < 4; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_NE(openConsole(), nullptr);
+        for (const QWidget* control : console()->findChildren<QAbstractButton*>())
+            palettes.insert(control->palette().cacheKey());
+        if (opening == 0) firstOpening = palettes.size();
+        EXPECT_EQ(palettes.size(), firstOpening);
+        click("cmdClose");
+        settle();
+        ASSERT_EQ(console(), nullptr);
     }
 }
 
