@@ -142,7 +142,7 @@ public:
     std::optional<QRect> clickPicture(const QString& captionText, const QString& windowTitle) {
         const auto label = caption(captionText);
         if (!label) return std::nullopt;
-        clickAt(m_run.tree(), QPoint(label->center().x(), label->top() - 8));
+        if (!clickAt(m_run.tree(), QPoint(label->center().x(), label->top() - 8))) return std::nullopt;
         if (!waitFor([&] { return window(windowTitle).has_value(); }, 10000)) return std::nullopt;
         QThread::msleep(1000); // framed and placed
         return window(windowTitle);
