@@ -5,7 +5,6 @@
 #include "preset_row.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace console {
 
@@ -23,15 +22,6 @@ bool isRecordColumn(const QString& column) {
         return column.compare(QLatin1String(name.data(), static_cast<qsizetype>(name.size())),
                               Qt::CaseInsensitive) == 0;
     });
-}
-
-// A stored value as a byte: a whole number from 0 to 255, nothing otherwise.
-std::optional<int> storedByte(const QVariant& value) {
-    if (value.isNull()) return std::nullopt;
-    bool ok = false;
-    const double number = value.toString().trimmed().toDouble(&ok);
-    if (!ok || number != std::floor(number) || number < 0 || number > 255) return std::nullopt;
-    return static_cast<int>(number);
 }
 
 } // namespace
@@ -77,7 +67,7 @@ std::optional<QByteArray> customerPresetRecord(const presetsdb::PresetRow& row, 
          ++ordinal) {
         const QString column = presetsdb::registerColumn(ordinal);
         if (!isRecordColumn(column)) continue;
-        const std::optional<int> value = storedByte(row.field(column));
+        const std::optional<int> value = row.registerValue(column);
         if (!value) {
             if (badColumn != nullptr) *badColumn = column;
             return std::nullopt;

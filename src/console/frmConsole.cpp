@@ -785,14 +785,17 @@ bool frmConsole::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int frmConsole::outerHeight(const QWidget* window) const {
-    if (window->isVisible()) return window->frameGeometry().height();
+    if (window->isVisible() || shell::isFrameless(window)) return window->frameGeometry().height();
     // A hidden window has no frame yet: it gets one like the console's.
     return window->height() + frameGeometry().height() - height();
 }
 
 void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
-    // Shown first: a window's frame, and so its outer size, is known once it is shown.
-    window->show();
+    // Shown first, and placed by its outer measures once the desktop has framed it.
+    QPointer<QWidget> placed(window);
+    QPointer<frmConsole> self(this);
+    shell::showFramed(this, {window});
+    if (!placed || !alive(self)) return;
     const QRect screen = screenGeometry(this);
     shell::setOuterTop(window, top);
     if (height) shell::setOuterHeight(window, *height);

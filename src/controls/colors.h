@@ -29,7 +29,8 @@ std::optional<QPalette::ColorRole> systemColorRole(int n);
 QColor toQColor(quint32 value);
 QColor toQColor(quint32 value, const QPalette& palette);
 
-// Fills a widget's background (and the base of an edit box) with a colour of the same notation.
+// Fills a widget's background (the base of an edit box) with a colour of the same notation. Only an
+// edit box gets a palette of its own; other widgets keep theirs and have the colour painted.
 void setBackColor(QWidget* widget, quint32 value);
 
 } // namespace controls

@@ -6,6 +6,8 @@ namespace controls {
 
 QtRepeatTimer::QtRepeatTimer(QObject* owner, const char* name) : m_timer(new QTimer(owner)) {
     m_timer->setObjectName(QString::fromLatin1(name));
+    // A coarse timer may fire up to 5 % early or late; a held arrow steps at its exact pace.
+    m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
         if (onTick) onTick();
     });

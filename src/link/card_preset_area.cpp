@@ -5,30 +5,12 @@
 #include "value_conversions.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace cardlink {
 
 namespace {
 
 using namespace presetarea;
-
-// A record value: a whole number from 0 to 255; nothing for an empty or any other value.
-std::optional<int> byteValue(const QVariant& value) {
-    if (value.isNull() || !value.isValid()) return std::nullopt;
-    bool ok = false;
-    double number = 0;
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty()) return std::nullopt;
-        number = text.toDouble(&ok);
-    } else {
-        number = value.toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < 0 || number > 255)
-        return std::nullopt;
-    return static_cast<int>(number);
-}
 
 QString presetName(const presetsdb::RowSet& rows, const QVariantList& row) {
     const int at = rows.columns.indexOf(QStringLiteral("Name"), 0);
@@ -65,7 +47,7 @@ std::optional<QByteArray> presetRecordOfRow(const QVariantList& row) {
     QByteArray record;
     record.reserve(kRecordLength);
     for (int ordinal = kFirstRecordOrdinal; ordinal < row.size(); ++ordinal) {
-        const std::optional<int> value = byteValue(row.at(ordinal));
+        const std::optional<int> value = presetsdb::registerByte(row.at(ordinal));
         if (!value) return std::nullopt;
         record.append(static_cast<char>(*value));
     }

@@ -19,11 +19,9 @@ constexpr int kTimingCompared = 4;
 LoadBlocksOfRow loadBlocksOf(const presetsdb::PresetRow& row) {
     QByteArray all;
     for (int ordinal = kFirstDigitiserOrdinal; ordinal <= presetsdb::kLastRegisterOrdinal; ++ordinal) {
-        const QVariant field = row.field(ordinal);
-        bool number = false;
-        const int value = field.isNull() ? -1 : field.toInt(&number);
-        if (!number || value < 0 || value > 255) return {std::nullopt, presetsdb::registerColumn(ordinal)};
-        all.append(static_cast<char>(value));
+        const std::optional<int> value = row.registerValue(ordinal);
+        if (!value) return {std::nullopt, presetsdb::registerColumn(ordinal)};
+        all.append(static_cast<char>(*value));
     }
     return {LoadBlocks{all.left(kDigitiserBlockLength),
                        all.mid(kFirstTransmitterOrdinal - kFirstDigitiserOrdinal)},

@@ -1,5 +1,7 @@
 #include "preset_row.h"
 
+#include <cmath>
+
 namespace presetsdb {
 
 QString tableName(PresetTable table) {
@@ -56,11 +58,25 @@ bool PresetRow::isMarked() const {
     return !value.isNull() && !value.toString().isEmpty();
 }
 
+std::optional<int> registerByte(const QVariant& value) {
+    if (value.isNull() || !value.isValid() || value.typeId() == QMetaType::QByteArray) return std::nullopt;
+    bool ok = false;
+    double number = 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) return std::nullopt;
+        number = text.toDouble(&ok);
+    } else {
+        number = value.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < 0 || number > 255)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
 std::optional<int> PresetRow::registerValue(int ordinal) const {
     if (registerColumn(ordinal).isEmpty()) return std::nullopt;
-    const QVariant value = field(ordinal);
-    if (value.isNull()) return std::nullopt;
-    return value.toInt();
+    return registerByte(field(ordinal));
 }
 
 std::optional<int> PresetRow::registerValue(const QString& column) const {

@@ -47,6 +47,11 @@ QString registerColumn(int ordinal);
 // The ordinal of a register column (case-insensitive); -1 when there is none of that name.
 int registerOrdinal(const QString& column);
 
+// A stored register value as the byte it stands for: a whole number from 0 to 255, held as a number
+// or as text (blanks around it allowed). Nothing for Null, empty or other text, a fraction, a number
+// out of range or a blob.
+std::optional<int> registerByte(const QVariant& value);
+
 // Register values to write: ordinal (4 to 37) -> value (0 to 255).
 using RegisterValues = std::map<int, int>;
 
@@ -72,7 +77,8 @@ public:
     // A row is listed when its Mark is Null or empty; anything else marks it as deleted.
     bool isMarked() const;
 
-    // A register column's value; nothing when the field is Null or not a register column.
+    // A register column's value: a whole number from 0 to 255 (registerByte); nothing when the field
+    // holds anything else or is not a register column.
     std::optional<int> registerValue(int ordinal) const;
     std::optional<int> registerValue(const QString& column) const;
 

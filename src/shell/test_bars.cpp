@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace shell {
 
@@ -96,6 +95,26 @@ bool hasFrame(const QWidget* w) {
 }
 } // namespace
 
+bool isFrameless(const QWidget* window) {
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
+    for (QWidget* w : windows)
+        w->show();
+    cardlink::waitWithoutUserInput(0);
+    // Where the desktop frames windows (the opener has a frame), it frames new ones a little later.
+    if (opener == nullptr || !hasFrame(opener)) return;
+    auto framed = [&] {
+        return std::all_of(windows.begin(), windows.end(),
+                           [](const QWidget* w) { return isFrameless(w) || hasFrame(w); });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!framed() && waited.elapsed() < kFrameWaitMs)
+        cardlink::waitWithoutUserInput(kFrameWaitStepMs);
+}
+
 void setOuterTop(QWidget* w, int top) {
     w->move(w->frameGeometry().x(), top);
 }
@@ -138,19 +157,10 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     if (test == nullptr || color == nullptr || gray == nullptr) return;
     QWidget* const bars[] = {test, color, gray};
 
-    // Shown first: a window's frame, and so its outer size, is known once it is shown.
+    // Shown first: a window's frame, and so its outer size, is known once it is shown; they are
+    // stacked by their frames.
     st.AllBarsMode = 1;
-    for (QWidget* bar : bars)
-        bar->show();
-    cardlink::waitWithoutUserInput(0);
-    // Where the desktop frames windows (the opener has a frame), it frames the new ones a little later:
-    // they are stacked by their frames once these are known.
-    if (opener != nullptr && hasFrame(opener)) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!std::all_of(std::begin(bars), std::end(bars), hasFrame) && waited.elapsed() < kFrameWaitMs)
-            cardlink::waitWithoutUserInput(kFrameWaitStepMs);
-    }
+    showFramed(opener, {test, color, gray});
 
     // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
     // window.

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <initializer_list>
+
 class QAction;
 class QWidget;
 
@@ -46,6 +48,13 @@ void closeTestBars();
 // Ends the stacked bars when they stand: closes the three windows and sets AllBarsMode to 0 (an
 // opener does this when it closes).
 void endAllTestBars();
+
+// Whether a window is drawn without a frame (the bar windows).
+bool isFrameless(const QWidget* window);
+// Shows the windows. Where the desktop frames windows (the opener has a frame), it frames new ones a
+// little later: this waits (up to a second) until each of them that is not frameless has its frame,
+// so that it can be placed by its outer measures.
+void showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows);
 
 // Outer geometry (frame included), the way the windows are placed.
 void setOuterTop(QWidget* window, int top);

@@ -8,9 +8,13 @@
 #include "frmTestC.h"
 #include "settings_store.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+
+#include <set>
 
 using namespace consoletest;
 using shell::MsgAnswer;
@@ -354,6 +358,105 @@ TEST_F(ConsoleTest, defaultCopiesTheDefaultRowPutsTheBarsThereAndWritesTheTwelve
         EXPECT_EQ(row.registerValue(column), value) << column;
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1);
     EXPECT_TRUE(part<QPushButton>("cmdDefault")->isEnabled());
+}
+
+TEST_F(ConsoleTest, defaultRefusesADefaultRowWhoseValueIsNoWholeNumberFrom0To255) {
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    const QStringList copiedColumns{"01",  "02",  "04",  "05",  "06",  "08",  "09",  "0AH", "0BH",
+                                    "0CH", "0DH", "32H", "33H", "34H", "36H", "37H", "38H", "39H"};
+    auto stored = [&] {
+        const presetsdb::PresetRow row = customerRow();
+        QStringList values;
+        for (const QString& column : copiedColumns)
+            values << row.field(column).toString();
+        return values.join(' ').toStdString();
+    };
+    const std::string customerBefore = stored();
+    const std::array<int, 3> coarseBefore = bounds("ucScrlCoarse");
+    const int contrastBefore = bar("ucScrlContrast")->Value();
+    const struct {
+        const char* stored; // SQL literal
+        const char* column;
+    } cases[] = {
+        {"'abc'", "08"}, {"X'0C'", "08"}, {"12.5", "08"}, {"''", "08"},   {"'0x41'", "0BH"},
+        {"'   '", "08"}, {"256", "34H"},  {"-1", "33H"},  {"NULL", "01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.stored);
+        stage(QStringLiteral("UPDATE tblDefValues SET \"%1\" = %2 WHERE Name = '%3'")
+                  .arg(c.column, c.stored, kMode));
+        sim.clearFrames();
+        shell::dialogs::clear();
+        shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+        click("cmdDefault");
+        EXPECT_EQ(shell::dialogs::shownMessages().join('|').toStdString(),
+                  QString("You are about to change Settings of %1? |Unable to change Settings. The value of "
+                          "%2 stored for %1 is not a whole number from 0 to 255.")
+                      .arg(kMode, c.column)
+                      .toStdString());
+        EXPECT_TRUE(writes().isEmpty());
+        EXPECT_EQ(stored(), customerBefore);
+        EXPECT_EQ(bounds("ucScrlCoarse"), coarseBefore);
+        EXPECT_EQ(bar("ucScrlContrast")->Value(), contrastBefore);
+        EXPECT_TRUE(part<QPushButton>("cmdDefault")->isEnabled());
+        stage(QStringLiteral("UPDATE tblDefValues SET \"%1\" = 100 WHERE Name = '%2'").arg(c.column, kMode));
+    }
+    // Whole numbers, however written, are values.
+    stage(QStringLiteral("UPDATE tblDefValues SET \"08\" = ' 90 ', \"09\" = 91.0 WHERE Name = '%1'")
+              .arg(kMode));
+    sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    click("cmdDefault");
+    EXPECT_EQ(shell::dialogs::shownMessages().last(),
+              "Settings are changed. To save these Settings click button 'Save'");
+    EXPECT_EQ(writes().size(), 12);
+    EXPECT_EQ(customerRow().registerValue("08"), 90);
+    EXPECT_EQ(customerRow().registerValue("09"), 91);
+}
+
+TEST_F(ConsoleTest, aHeldArrowStepsFirstAfter600MsAndThenEvery200Ms) {
+    startProgram(); // DEMO: a step sends nothing, so its pace is the repeat timer's alone
+    ASSERT_NE(openConsole(), nullptr);
+    ucScrollChange* contrast = bar("ucScrlContrast");
+    auto* arrow = contrast->findChild<QLabel*>("imRite");
+    QElapsedTimer held;
+    QList<qint64> steps; // ns after the press
+    QObject::connect(contrast, &ucScrollChange::StepRight, contrast, [&] { steps << held.nsecsElapsed(); });
+    held.start();
+    QTest::mousePress(arrow, Qt::LeftButton);
+    constexpr int kRepeats = 12;
+    testsupport::pumpUntil([&] { return steps.size() >= kRepeats; }, 600 + kRepeats * 200 + 2000);
+    QTest::mouseRelease(arrow, Qt::LeftButton);
+    ASSERT_GE(steps.size(), kRepeats + 1); // the release's click raises one more
+    constexpr qint64 ms = 1000 * 1000;
+    // Never early (a coarse timer comes up to 5 % early, or late); lateness from the machine's load
+    // is bounded loosely.
+    EXPECT_GE(steps[0], 600 * ms);
+    EXPECT_LT(steps[0], 630 * ms);
+    for (int i = 1; i < kRepeats; ++i) {
+        EXPECT_GE(steps[i] - steps[i - 1], 200 * ms) << "step " << i;
+        EXPECT_LT(steps[i] - steps[i - 1], 230 * ms) << "step " << i;
+    }
+}
+
+TEST_F(ConsoleTest, reopeningTheConsoleDrawsItsButtonsFromTheSamePalettes) {
+    // The style keeps its pictures of buttons and scroll bars in the shared pixmap cache, one set per
+    // palette: controls that get a new palette at every opening leave a new set there each time.
+    startConnected();
+    std::set<qint64> palettes;
+    std::size_t firstOpening = 0;
+    for (int opening = 0; opening < 4; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_NE(openConsole(), nullptr);
+        for (const QWidget* control : console()->findChildren<QAbstractButton*>())
+            palettes.insert(control->palette().cacheKey());
+        if (opening == 0) firstOpening = palettes.size();
+        EXPECT_EQ(palettes.size(), firstOpening);
+        click("cmdClose");
+        settle();
+        ASSERT_EQ(console(), nullptr);
+    }
 }
 
 TEST_F(ConsoleTest, withoutVideoTheConsoleOpenedForTheCardsResolutionIsNeverShown) {

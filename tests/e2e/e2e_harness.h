@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -250,6 +251,8 @@ public:
     // A window manager frames the program's windows (as on a desktop) when one is asked for by name
     // (one that runs the command given by --startup once it is ready, as openbox does).
     void useWindowManager(const QString& program) { m_windowManager = program; }
+    // The virtual display's size (1280 x 1024 unless set).
+    void useScreenSize(QSize size) { m_screenSize = size; }
 
     testing::AssertionResult start(const QStringList& cardArgs,
                                    const QMap<QString, QVariant>& settings = {}) {
@@ -261,7 +264,10 @@ public:
         m_env.insert("XDG_RUNTIME_DIR", runtime);
 
         m_xvfb = std::make_unique<Helper>(
-            "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            "Xvfb",
+            QStringList{"-displayfd", "1", "-screen", "0",
+                        QString("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()), "-nolisten",
+                        "tcp"},
             m_env);
         const QString display = m_xvfb->firstLine();
         if (display.isEmpty()) return testing::AssertionFailure() << "no X display";
@@ -382,6 +388,7 @@ private:
     QProcessEnvironment m_env;
     QString m_sessionAddress;
     QString m_windowManager;
+    QSize m_screenSize{1280, 1024};
     std::unique_ptr<Helper> m_xvfb, m_wm, m_session, m_launcher, m_card, m_app;
     std::unique_ptr<AccessibleTree> m_tree;
 };
