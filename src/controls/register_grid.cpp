@@ -17,12 +17,6 @@ namespace controls {
 
 namespace {
 constexpr int kCellMargin = 50; // twips
-
-void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role) {
-    QPalette pal = w->palette();
-    pal.setColor(role, toQColor(colour));
-    w->setPalette(pal);
-}
 } // namespace
 
 QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 4>& columnWidths,
@@ -38,9 +32,9 @@ QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 
     grid->setTabKeyNavigation(false);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Fixed and normal cells alike on the button face.
-    paintBackground(grid, syscolor::ButtonFace, QPalette::Base);
-    paintBackground(grid->viewport(), syscolor::ButtonFace, QPalette::Window);
+    // Fixed and normal cells alike on the button face (painted: a palette of the grid's own would
+    // reach every control in its cells).
+    setBackColor(grid->viewport(), syscolor::ButtonFace);
 
     int width = 0;
     for (int c = 0; c < grid->columnCount(); ++c) {

@@ -1,11 +1,16 @@
 #include "h_scroll_bar.h"
+#include "register_grid.h"
 #include "test_support.h"
 #include "text_combo_box.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -133,4 +138,20 @@ TEST(HScrollBar, changeAndScrollComeAsHostsExpect) {
     EXPECT_EQ(scrolls.count(), 3);
     EXPECT_EQ(changes.count(), 5);
     EXPECT_EQ(valueAtChange, 70);
+}
+
+// The style keeps its pictures of combo boxes and scroll bars in the shared pixmap cache, one set per
+// palette: a grid that gave its controls a palette of their own would leave a new set there at every
+// opening of an editor.
+TEST(RegisterGrid, controlsInTheCellsOfEveryGridDrawFromOnePalette) {
+    std::set<qint64> palettes;
+    for (int opening = 0; opening < 3; ++opening) {
+        QWidget window;
+        QTableWidget* grid = controls::makeRegisterGrid(&window, 3, {600, 1500, 1200, 2000}, 300);
+        auto* combo = new QComboBox;
+        grid->setCellWidget(1, 3, combo);
+        window.show();
+        palettes.insert(combo->palette().cacheKey());
+    }
+    EXPECT_EQ(palettes.size(), 1u);
 }
