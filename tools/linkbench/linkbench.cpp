@@ -6,14 +6,16 @@
 //
 //   build/tools/linkbench/trivelm-linkbench [--rounds N] [--quiet-only | --busy-only] [--disk-dir DIR]
 //
-// Beyond = duration - fixed pauses: the reply waits, the program's own work and the port's opening
-// and closing. The simulator's pseudo-terminal carries the bytes without wire time; on a real 115200
-// 8N1 port the wire time (86.8 us per byte) comes on top.
+// Beyond = duration - fixed pauses asked for: the reply waits, the program's own work, the port's
+// opening and closing, and how late the pauses woke. Outside pauses = duration - the time the pauses
+// actually took: the same without their lateness, which comes from a busy machine. The simulator's
+// pseudo-terminal carries the bytes without wire time; on a real 115200 8N1 port the wire time
+// (86.8 us per byte) comes on top.
 
 #include "card_simulator.h"
 #include "device_link.h"
+#include "link_clock.h"
 #include "link_observer.h"
-#include "measuring_clock.h"
 #include "qserialport_transport.h"
 #include "termios_transport.h"
 
@@ -47,16 +49,39 @@ public:
     void applyLinkLostLook(cardlink::LinkLostLook) override { failed = true; }
 };
 
+// Real time, adding up the pauses asked for and the time they actually took: a pause wakes late when
+// the machine is busy, and that lateness is the machine's, not the transport's.
+class BenchClock : public cardlink::RealClock {
+public:
+    qint64 askedMs = 0;
+    qint64 spentNs = 0;
+    void pause(int ms) override {
+        QElapsedTimer t;
+        t.start();
+        RealClock::pause(ms);
+        spentNs += t.nsecsElapsed();
+        askedMs += ms;
+    }
+};
+
+struct Timing {
+    double totalMs;
+    qint64 pausesMs;
+    double beyondMs;  // beyond the pauses asked for
+    double outsideMs; // outside the pauses as they took place
+};
+
 enum Kind { Read, Write, Identity, KindCount };
 constexpr const char* kKindNames[KindCount] = {"read", "write", "identity"};
 
 struct Side {
     const char* name;
     std::unique_ptr<cardlink::SerialTransport> transport;
-    cardlink::MeasuringClock clock;
+    BenchClock clock;
     FailureObserver observer;
     std::unique_ptr<cardlink::DeviceLink> link;
     std::vector<double> beyond[KindCount];
+    std::vector<double> outside[KindCount];
     std::vector<double> autopresetRatios;
     qint64 autopresetPausesMs = 0;
 
@@ -66,9 +91,10 @@ struct Side {
         link = std::make_unique<cardlink::DeviceLink>(*transport, clock, &observer);
     }
 
-    // Runs one exchange; returns its duration and adds its pauses to *pausesMs.
-    double timed(const std::function<bool(cardlink::DeviceLink&)>& exchange, qint64* pausesMs) {
-        const qint64 before = clock.pausedMs;
+    // Runs one exchange and times it.
+    Timing timed(const std::function<bool(cardlink::DeviceLink&)>& exchange) {
+        const qint64 askedBefore = clock.askedMs;
+        const qint64 spentBefore = clock.spentNs;
         QElapsedTimer t;
         t.start();
         const bool ok = exchange(*link);
@@ -77,12 +103,19 @@ struct Side {
             std::fprintf(stderr, "%s: an exchange failed\n", name);
             std::exit(1);
         }
-        *pausesMs = clock.pausedMs - before;
-        return ms;
+        const qint64 asked = clock.askedMs - askedBefore;
+        return {ms, asked, ms - asked, ms - (clock.spentNs - spentBefore) / 1e6};
+    }
+
+    void note(Kind kind, const Timing& t) {
+        beyond[kind].push_back(t.beyondMs);
+        outside[kind].push_back(t.outsideMs);
     }
 
     void clear() {
         for (auto& v : beyond)
+            v.clear();
+        for (auto& v : outside)
             v.clear();
         autopresetRatios.clear();
     }
@@ -188,37 +221,24 @@ void runCondition(std::vector<Side*> sides, int rounds) {
         // Who goes first alternates, so that neither always follows the other.
         std::vector<Side*> order = sides;
         if (i % 2) std::reverse(order.begin(), order.end());
-        for (Side* s : order) {
-            qint64 pauses = 0;
-            const double ms = s->timed([i](cardlink::DeviceLink& l) { return readExchange(l, i); }, &pauses);
-            s->beyond[Read].push_back(ms - pauses);
-        }
-        for (Side* s : order) {
-            qint64 pauses = 0;
-            const double ms = s->timed(
-                [i](cardlink::DeviceLink& l) {
-                    l.WriteRegister(32, 0x16, QByteArray(1, static_cast<char>(i & 0x7F)));
-                    return true;
-                },
-                &pauses);
-            s->beyond[Write].push_back(ms - pauses);
-        }
+        for (Side* s : order)
+            s->note(Read, s->timed([i](cardlink::DeviceLink& l) { return readExchange(l, i); }));
+        for (Side* s : order)
+            s->note(Write, s->timed([i](cardlink::DeviceLink& l) {
+                l.WriteRegister(32, 0x16, QByteArray(1, static_cast<char>(i & 0x7F)));
+                return true;
+            }));
         if (i < identityRounds) {
-            for (Side* s : order) {
-                qint64 pauses = 0;
-                const double ms =
-                    s->timed([](cardlink::DeviceLink& l) { return l.IsCardConnected(); }, &pauses);
-                s->beyond[Identity].push_back(ms - pauses);
-            }
+            for (Side* s : order)
+                s->note(Identity, s->timed([](cardlink::DeviceLink& l) { return l.IsCardConnected(); }));
         }
     }
     std::vector<Side*> order = sides;
     for (int run = 0; run < 2; ++run) {
         for (Side* s : order) {
-            qint64 pauses = 0;
-            const double ms = s->timed(readAutopresets, &pauses);
-            s->autopresetRatios.push_back(ms / pauses);
-            s->autopresetPausesMs = pauses;
+            const Timing t = s->timed(readAutopresets);
+            s->autopresetRatios.push_back(t.totalMs / t.pausesMs);
+            s->autopresetPausesMs = t.pausesMs;
         }
         std::reverse(order.begin(), order.end());
     }
@@ -226,13 +246,15 @@ void runCondition(std::vector<Side*> sides, int rounds) {
 
 void printCondition(const char* title, const std::vector<Side*>& sides, double loadBefore, double loadAfter) {
     std::printf("\n%s (load average %.1f before, %.1f after)\n", title, loadBefore, loadAfter);
-    std::printf("%-9s %-12s %5s %8s %8s %8s %8s   ms beyond pauses\n", "kind", "transport", "n", "min",
-                "median", "p90", "max");
+    std::printf("%-28s | %-35s | %s\n", "", "ms beyond the pauses asked for", "ms outside pauses");
+    std::printf("%-9s %-12s %5s | %8s %8s %8s %8s | %8s %8s\n", "kind", "transport", "n", "min", "median",
+                "p90", "max", "median", "p90");
     for (int k = 0; k < KindCount; ++k) {
         for (const Side* s : sides) {
             const Summary r = summarise(s->beyond[k]);
-            std::printf("%-9s %-12s %5zu %8.3f %8.3f %8.3f %8.3f\n", kKindNames[k], s->name,
-                        s->beyond[k].size(), r.min, r.median, r.p90, r.max);
+            const Summary o = summarise(s->outside[k]);
+            std::printf("%-9s %-12s %5zu | %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f\n", kKindNames[k], s->name,
+                        s->beyond[k].size(), r.min, r.median, r.p90, r.max, o.median, o.p90);
         }
     }
     std::printf("Read Autopresets (64 reads, %lld ms of pauses), duration / pauses:",
