@@ -77,8 +77,11 @@ void TermiosTransport::open() {
     do {
         fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    // EBUSY: another program opened the terminal exclusively.
-    if (fd < 0) throw failure(errno == EBUSY ? LinkError::Kind::Busy : LinkError::Kind::Other, "open", errno);
+    if (fd < 0) {
+        const int error = errno;
+        // EBUSY: another program opened the terminal exclusively.
+        throw failure(error == EBUSY ? LinkError::Kind::Busy : LinkError::Kind::Other, "open", error);
+    }
 
     bool exclusive = false;
     auto giveUp = [&](LinkError::Kind kind, const char* what) {

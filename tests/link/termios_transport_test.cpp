@@ -46,7 +46,8 @@ struct Line {
         QByteArray got;
         auto take = [&] {
             char b[512];
-            for (ssize_t k; (k = ::read(card, b, sizeof b)) > 0;) got.append(b, k);
+            for (ssize_t k; (k = ::read(card, b, sizeof b)) > 0;)
+                got.append(b, k);
         };
         pumpUntil([&] {
             take();
@@ -196,7 +197,8 @@ TEST(TermiosTransport, bytesPassUnchangedAndStaleInputIsDroppedOnOpen) {
 
     // Every byte value, including line ends and the control characters a terminal would act on.
     QByteArray all;
-    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
     ASSERT_EQ(::write(line.card, all.constData(), all.size()), all.size());
     ASSERT_TRUE(pumpUntil([&] { return transport.bytesAvailable() >= all.size(); }));
     EXPECT_EQ(transport.takeAll(), all);
