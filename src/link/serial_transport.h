@@ -1,19 +1,18 @@
 #pragma once
 
 // The serial port under the device link: open, close, write a frame, count and take what arrived.
-// Failures are thrown as LinkError in three classes that the link's error policy tells apart.
+// Failures are thrown as LinkError in three classes that the link's error policy tells apart. The
+// program's transport is TermiosTransport (termios_transport.h).
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QSerialPort;
-
 namespace cardlink {
 
 struct LinkError {
     enum class Kind {
-        Busy,  // the port is already open
+        Busy,  // the port is already open, here or in another program
         Gone,  // the device vanished while in use
         Other, // anything else, including a port that does not exist
     };
@@ -31,7 +30,7 @@ public:
     virtual QString device() const = 0;
 
     // 115200 baud, 8 data bits, no parity, 1 stop bit; stale input is discarded on open.
-    virtual void open() = 0; // throws LinkError (Busy when this port is already open)
+    virtual void open() = 0; // throws LinkError (Busy when the port is already open)
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
@@ -40,35 +39,13 @@ public:
     // Bytes received and not yet taken.
     virtual qint64 bytesAvailable() const = 0; // throws LinkError (Gone)
     // Takes every received byte.
-    virtual QByteArray takeAll() = 0;          // throws LinkError (Gone)
+    virtual QByteArray takeAll() = 0; // throws LinkError (Gone)
     // Drops every received byte.
     virtual void discardInput() = 0;
 
 signals:
     // New bytes were received, or the device was lost.
     void activity();
-};
-
-class QSerialPortTransport : public SerialTransport {
-    Q_OBJECT
-public:
-    explicit QSerialPortTransport(QObject* parent = nullptr);
-    ~QSerialPortTransport() override;
-
-    void setDevice(const QString& path) override;
-    QString device() const override;
-    void open() override;
-    void close() override;
-    bool isOpen() const override;
-    void send(const QByteArray& frame) override;
-    qint64 bytesAvailable() const override;
-    QByteArray takeAll() override;
-    void discardInput() override;
-
-private:
-    void throwIfGone() const;
-    QSerialPort* m_port;
-    bool m_gone = false;
 };
 
 } // namespace cardlink

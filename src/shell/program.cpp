@@ -5,7 +5,7 @@
 #include "link_clock.h"
 #include "main_loop.h"
 #include "module_state.h"
-#include "serial_transport.h"
+#include "termios_transport.h"
 #include "window_registry.h"
 
 #include <QCoreApplication>
@@ -23,7 +23,7 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
         m_ownClock = std::make_unique<cardlink::RealClock>();
         clock = m_ownClock.get();
     }
-    m_transport = std::make_unique<cardlink::QSerialPortTransport>();
+    m_transport = std::make_unique<cardlink::TermiosTransport>();
     m_link = std::make_unique<cardlink::DeviceLink>(*m_transport, *clock);
     cardlink::setDeviceLink(m_link.get());
 }

@@ -1,6 +1,7 @@
 #include "card_simulator.h"
 #include "device_link.h"
 #include "module_state.h"
+#include "termios_transport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ protected:
     }
 
     CardSimulator sim;
-    QSerialPortTransport transport;
+    TermiosTransport transport;
     RecordingClock clock;
     RecordingObserver observer;
     std::unique_ptr<DeviceLink> link;
@@ -308,11 +309,11 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     int card = -1, port = -1;
     ASSERT_EQ(openpty(&card, &port, nullptr, nullptr, nullptr), 0);
     const QString path = QString::fromLocal8Bit(ptsname(card));
-    QSerialPortTransport transport;
+    TermiosTransport transport;
     transport.setDevice(path);
     // The port no longer watched when the pause begins.
     struct WatchingClock : RecordingClock {
-        QSerialPortTransport* transport = nullptr;
+        TermiosTransport* transport = nullptr;
         bool openDuringTheLongPause = false;
         void pause(int ms) override {
             if (ms == 1000) openDuringTheLongPause = transport->isOpen();

@@ -5,6 +5,7 @@
 #include "device_link.h"
 #include "module_state.h"
 #include "monitor_data.h"
+#include "termios_transport.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ protected:
     }
 
     cardsim::CardSimulator sim;
-    QSerialPortTransport transport;
+    TermiosTransport transport;
     RecordingClock clock;
     CountingObserver observer;
     std::unique_ptr<DeviceLink> link;

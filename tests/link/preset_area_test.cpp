@@ -6,6 +6,7 @@
 #include "device_link.h"
 #include "module_state.h"
 #include "presets_database.h"
+#include "termios_transport.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -219,7 +220,7 @@ protected:
     QByteArray memory(int address, int n) { return sim.cardMemory().mid(address, n); }
 
     cardsim::CardSimulator sim;
-    QSerialPortTransport transport;
+    TermiosTransport transport;
     RecordingClock clock;
     CountingObserver observer;
     std::unique_ptr<DeviceLink> link;

@@ -8,7 +8,7 @@
 #include "dialogs.h"
 #include "link_clock.h"
 #include "module_state.h"
-#include "serial_transport.h"
+#include "termios_transport.h"
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "window_registry.h"
@@ -111,7 +111,7 @@ protected:
     }
 
     cardsim::CardSimulator sim;
-    cardlink::QSerialPortTransport transport;
+    cardlink::TermiosTransport transport;
     WatchedClock clock;
     std::unique_ptr<cardlink::DeviceLink> link;
 };

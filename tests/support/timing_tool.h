@@ -7,7 +7,7 @@
 #include "link_clock.h"
 #include "measuring_clock.h"
 #include "program.h"
-#include "serial_transport.h"
+#include "termios_transport.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -86,7 +86,7 @@ public:
     cardlink::DeviceLink& link() { return m_link; }
 
 private:
-    cardlink::QSerialPortTransport m_transport;
+    cardlink::TermiosTransport m_transport;
     cardlink::RealClock m_clock;
     cardlink::DeviceLink m_link;
 };

@@ -1,10 +1,13 @@
-#include "serial_transport.h"
+#include "qserialport_transport.h"
 
 #include <QSerialPort>
 
-namespace cardlink {
+namespace linkbench {
 
-QSerialPortTransport::QSerialPortTransport(QObject* parent) : SerialTransport(parent), m_port(new QSerialPort(this)) {
+using cardlink::LinkError;
+
+QSerialPortTransport::QSerialPortTransport(QObject* parent)
+    : SerialTransport(parent), m_port(new QSerialPort(this)) {
     connect(m_port, &QSerialPort::readyRead, this, &SerialTransport::activity);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // An unplugged device hangs up: writes fail with a resource error, and reads see end of file,
@@ -19,9 +22,13 @@ QSerialPortTransport::QSerialPortTransport(QObject* parent) : SerialTransport(pa
 
 QSerialPortTransport::~QSerialPortTransport() = default;
 
-void QSerialPortTransport::setDevice(const QString& path) { m_port->setPortName(path); }
+void QSerialPortTransport::setDevice(const QString& path) {
+    m_port->setPortName(path);
+}
 
-QString QSerialPortTransport::device() const { return m_port->portName(); }
+QString QSerialPortTransport::device() const {
+    return m_port->portName();
+}
 
 void QSerialPortTransport::open() {
     if (m_port->isOpen()) throw LinkError{LinkError::Kind::Busy, QStringLiteral("port already open")};
@@ -42,7 +49,9 @@ void QSerialPortTransport::close() {
     m_gone = false;
 }
 
-bool QSerialPortTransport::isOpen() const { return m_port->isOpen(); }
+bool QSerialPortTransport::isOpen() const {
+    return m_port->isOpen();
+}
 
 void QSerialPortTransport::throwIfGone() const {
     if (m_gone) throw LinkError{LinkError::Kind::Gone, QStringLiteral("device lost")};
@@ -52,7 +61,8 @@ void QSerialPortTransport::send(const QByteArray& frame) {
     throwIfGone();
     if (m_port->write(frame) != frame.size()) {
         throwIfGone();
-        if (m_port->error() == QSerialPort::ResourceError) throw LinkError{LinkError::Kind::Gone, m_port->errorString()};
+        if (m_port->error() == QSerialPort::ResourceError)
+            throw LinkError{LinkError::Kind::Gone, m_port->errorString()};
         throw LinkError{LinkError::Kind::Other, m_port->errorString()};
     }
     // Every byte leaves the program before the caller pauses or closes the port.
@@ -83,4 +93,4 @@ void QSerialPortTransport::discardInput() {
     m_port->readAll();
 }
 
-} // namespace cardlink
+} // namespace linkbench
