@@ -51,6 +51,14 @@ constexpr int kReadDBBlockTiming[] = {20, 1200, 20, 32, 50};
 constexpr int kMonitorCommandTiming[] = {0, 1000, 20, 4, 2000};
 } // namespace
 
+namespace {
+// Once the program is ending (the link lost for good and every window closing, or Exit), nothing more
+// goes to the card: a handler still on its way out gets its procedure's failure at once.
+bool programEnding() {
+    return state().ExitRequested;
+}
+} // namespace
+
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) { ++link.m_depth; }
     ~ExchangeScope() {
@@ -156,6 +164,7 @@ void DeviceLink::waitForReply(int threshold) {
 }
 
 void DeviceLink::runWrite(const QByteArray& f, int pauseBefore, int pauseAfter, bool onlyWhenClosed) {
+    if (programEnding()) return;
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
@@ -163,6 +172,9 @@ void DeviceLink::runWrite(const QByteArray& f, int pauseBefore, int pauseAfter, 
         pause(pauseBefore);
         m_transport.send(f);
         pause(pauseAfter);
+        // A device lost during the pause is handled now, by this write's policy: closing the port
+        // would forget the loss, and the write would count as done.
+        if (m_transport.isOpen()) m_transport.bytesAvailable(); // throws when the device is gone
         if (!onlyWhenClosed || m_transport.isOpen()) m_transport.close();
     } catch (const LinkError& e) {
         handleFailure(Policy::Write, e);
@@ -209,6 +221,7 @@ void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
 }
 
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
+    if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     const int second = sel == selector::MonitorData ? n : n == 8 ? 254 : 255;
@@ -223,6 +236,7 @@ ReadReply DeviceLink::ReadRegisters(int sel, int n) {
 }
 
 ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
+    if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
@@ -237,6 +251,7 @@ ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
 }
 
 ReadReply DeviceLink::ReadParameters(int n) {
+    if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
@@ -251,6 +266,7 @@ ReadReply DeviceLink::ReadParameters(int n) {
 }
 
 ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
+    if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
@@ -265,6 +281,7 @@ ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int low
 }
 
 ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
+    if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
@@ -312,6 +329,7 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
 }
 
 bool DeviceLink::IsCardConnected() {
+    if (programEnding()) return false;
     ExchangeScope scope(*this);
     try {
         pause(200);

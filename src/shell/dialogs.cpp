@@ -1,10 +1,13 @@
 #include "dialogs.h"
 
+#include "module_state.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QQueue>
 
 namespace shell {
@@ -59,9 +62,25 @@ MsgAnswer safeAnswer(MsgButtons buttons) {
     return MsgAnswer::Ok;
 }
 
+// Once the program is ending (its main window closed, Exit chosen, or the link lost for good after
+// saying so), nothing more is shown: a handler still on its way out takes the safe answer.
+bool programEnding() {
+    return cardlink::state().ExitRequested;
+}
+
+// Runs a box modally and deletes it. A box is made on the heap under a guard: should its parent window
+// be deleted while it runs, the box goes with it and is not freed a second time here.
+template <typename Box> int runBox(Box* created) {
+    QPointer<Box> box(created);
+    const int result = box->exec();
+    delete box.data();
+    return result;
+}
+
 QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
                  const QString& filter, QWidget* parent) {
     Script& s = script();
+    if (programEnding()) return {};
     s.shown.append({kind, caption, caption});
     if (!s.files.isEmpty()) return s.files.dequeue();
     if (s.unattended) return {};
@@ -75,29 +94,30 @@ QString pickFile(dialogs::Kind kind, const QString& caption, const QString& init
 MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
                       QWidget* parent) {
     Script& s = script();
+    if (programEnding()) return safeAnswer(buttons);
     const QString shownTitle = titleOrDefault(title);
     s.shown.append({dialogs::Kind::Message, text, shownTitle, buttons});
     if (!s.messages.isEmpty()) return s.messages.dequeue();
     if (s.unattended) return safeAnswer(buttons);
 
-    QMessageBox box(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, parent);
     // Texts often carry names from the database, the card or a file: shown as written, never as markup.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     switch (buttons) {
     case MsgButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
         break;
     case MsgButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     case MsgButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     case MsgButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    switch (runBox(box)) {
     case QMessageBox::Ok:
         return MsgAnswer::Ok;
     case QMessageBox::Yes:
@@ -114,23 +134,27 @@ MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& ti
 std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,
                                  InputEcho echo, QWidget* parent) {
     Script& s = script();
+    if (programEnding()) return std::nullopt;
     const QString shownTitle = titleOrDefault(title);
     s.shown.append({dialogs::Kind::Input, prompt, shownTitle, MsgButtons::OkCancel, echo});
     if (!s.inputs.isEmpty()) return s.inputs.dequeue();
     if (s.unattended) return std::nullopt;
 
-    QInputDialog dialog(parent);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(shownTitle);
+    auto* dialog = new QInputDialog(parent);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(shownTitle);
     // The prompt is shown as written: its label is the text box's buddy, which would take a single
     // "&" for a shortcut mark ("(&H00 - &H3E)").
-    dialog.setLabelText(QString(prompt).replace(QLatin1Char('&'), QLatin1String("&&")));
-    for (QLabel* label : dialog.findChildren<QLabel*>())
+    dialog->setLabelText(QString(prompt).replace(QLatin1Char('&'), QLatin1String("&&")));
+    for (QLabel* label : dialog->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
-    dialog.setTextValue(defaultText);
-    dialog.setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.textValue();
+    dialog->setTextValue(defaultText);
+    dialog->setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
+    // The text is taken before the dialog goes.
+    QString typed;
+    QObject::connect(dialog, &QInputDialog::textValueSelected, [&typed](const QString& t) { typed = t; });
+    if (runBox(dialog) != QDialog::Accepted) return std::nullopt;
+    return typed;
 }
 
 QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,
@@ -160,6 +184,7 @@ void answerNextNameBox(std::optional<NameBoxAnswer> answer) {
 
 std::optional<std::optional<NameBoxAnswer>> scriptedNameBox(const QString& title) {
     Script& s = script();
+    if (programEnding()) return std::optional<NameBoxAnswer>();
     s.shown.append({Kind::NameBox, QString(), title, MsgButtons::OkCancel});
     if (!s.nameBoxes.isEmpty()) return s.nameBoxes.dequeue();
     if (s.unattended) return std::optional<NameBoxAnswer>();

@@ -2,7 +2,8 @@
 
 // Message boxes, input boxes and file dialogs go through these wrappers. A test answers them ahead
 // of time (answerNext...), so that no test ever waits on a modal window; every dialog asked for is
-// also recorded, with what it showed, for tests to check.
+// also recorded, with what it showed, for tests to check. Once the program is ending (ExitRequested)
+// none is shown or recorded any more: each takes its safe answer (OK or Cancel, Cancel, no file).
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,8 @@
 #include "window_registry.h"
 
-#include <QMetaObject>
+#include "module_state.h"
+
+#include <QApplication>
 
 namespace shell {
 
@@ -44,6 +46,12 @@ QWidget* WindowRegistry::window(const QString& name) {
     if (factory == m_factories.constEnd()) return nullptr;
     QWidget* created = (*factory)();
     if (created == nullptr) return nullptr;
+    // A window whose loading met the link's end of the program (it was made while every window
+    // closed) is not shown after that.
+    if (cardlink::state().ExitRequested) {
+        created->deleteLater();
+        return nullptr;
+    }
     created->setAttribute(Qt::WA_DeleteOnClose);
     if (created->objectName().isEmpty()) created->setObjectName(name);
     track(name, created, true);
@@ -80,27 +88,28 @@ void WindowRegistry::close(const QString& name) {
     release(name);
     QWidget* w = entry.window.data();
     if (w == nullptr) return;
-    // The window runs its close handler later, from the event loop; one the registry made is then
-    // deleted even if its handler refused the close.
-    const bool owned = entry.owned;
-    QMetaObject::invokeMethod(
-        w,
-        [w, owned] {
-            w->close();
-            if (owned) w->deleteLater();
-        },
-        Qt::QueuedConnection);
+    // The registry deletes what it made itself (below), even when the window's handler refused the
+    // close; its close must not delete it from wherever the close happens to run.
+    if (entry.owned) w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->close();
+    if (entry.owned) retire(w);
 }
 
-void WindowRegistry::closeNow(const QString& name) {
-    auto it = m_windows.find(name);
-    if (it == m_windows.end()) return;
-    const Entry entry = *it;
-    release(name);
-    if (QWidget* w = entry.window.data()) {
-        w->close();
-        if (entry.owned) w->deleteLater();
+void WindowRegistry::retire(QWidget* w) {
+    // A modal window runs: beneath it waits the handler that opened it, maybe one of this window, and
+    // a box of this window would go with it. The window waits until the modal one is gone; that
+    // happens where its exec() returned, inside that handler, which is where the deletion is asked
+    // for again.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != w) {
+        connect(modal, &QObject::destroyed, this, [this, guarded = QPointer<QWidget>(w)] {
+            if (guarded) retire(guarded);
+        });
+        return;
     }
+    // Qt deletes it once control is back in the event loop that runs the code asking for this, that
+    // is after every handler on the stack beneath has returned: never under a handler of its own.
+    w->deleteLater();
 }
 
 void WindowRegistry::closeAllExcept(const QStringList& keep) {

@@ -1,11 +1,11 @@
 #pragma once
 
 // The program's windows by name. A window is created on first use through the factory registered
-// under its name and is unloaded when it closes. Closing windows from the link's error paths is
-// deferred: the windows leave the registry at once (they count as unloaded), and their close and
-// deletion run from the event loop, after the code that asked for it has returned. A handler that
-// made a card call therefore checks through a QPointer that its window still exists before it
-// goes on.
+// under its name and is unloaded when it closes. A window closed by the program (the link's error
+// paths included) leaves the registry and closes at once: its close handler runs and marks it
+// unloaded, so that a handler of it still on the stack sees that and stops. Its deletion waits until
+// no handler of it is on the stack any more and no modal window runs above one (a message box of the
+// window survives its window's closing): until then the window only stands hidden.
 
 #include <QHash>
 #include <QObject>
@@ -49,14 +49,13 @@ public:
     // has no factory, or when it closed during its opening steps.
     QWidget* show(const QString& name);
 
-    // Closes every loaded window whose name is not in keep, deferred (see above).
+    // Closes every loaded window whose name is not in keep (see above).
     void closeAllExcept(const QStringList& keep);
     void closeAll() { closeAllExcept({}); }
-    // Closes one window, deferred, when it is loaded.
+    // Closes one window when it is loaded; it leaves the registry at once, so the next use makes a new
+    // one. Its deletion waits as said above.
     void close(const QString& name);
-    // Closes one window now, when it is loaded (for the program's own closes outside the link's error
-    // paths); it leaves the registry at once, so the next use makes a new one.
-    void closeNow(const QString& name);
+    void closeNow(const QString& name) { close(name); }
 
 signals:
     // A window left the registry (closed by the user, by the program or deleted).
@@ -69,6 +68,8 @@ private:
     };
     void track(const QString& name, QWidget* window, bool owned);
     void release(const QString& name);
+    // Deletes a window the registry made and has closed, once that is safe (see above).
+    void retire(QWidget* window);
 
     QHash<QString, Factory> m_factories;
     QHash<QString, OpeningSteps> m_openingSteps;
