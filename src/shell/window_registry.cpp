@@ -3,8 +3,14 @@
 #include "module_state.h"
 
 #include <QApplication>
+#include <QEvent>
 
 namespace shell {
+
+namespace {
+// Marks a window the registry has closed and will delete.
+constexpr char kRetiring[] = "trivelmRetiring";
+} // namespace
 
 void WindowRegistry::registerFactory(const QString& name, Factory factory) {
     m_factories.insert(name, std::move(factory));
@@ -96,20 +102,22 @@ void WindowRegistry::close(const QString& name) {
 }
 
 void WindowRegistry::retire(QWidget* w) {
-    // A modal window runs: beneath it waits the handler that opened it, maybe one of this window, and
-    // a box of this window would go with it. The window waits until the modal one is gone; that
-    // happens where its exec() returned, inside that handler, which is where the deletion is asked
-    // for again.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != w) {
-        connect(modal, &QObject::destroyed, this, [this, guarded = QPointer<QWidget>(w)] {
-            if (guarded) retire(guarded);
-        });
-        return;
-    }
-    // Qt deletes it once control is back in the event loop that runs the code asking for this, that
-    // is after every handler on the stack beneath has returned: never under a handler of its own.
+    w->setProperty(kRetiring, true);
+    w->installEventFilter(this);
     w->deleteLater();
+}
+
+bool WindowRegistry::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::DeferredDelete || !watched->property(kRetiring).toBool())
+        return QObject::eventFilter(watched, event);
+    // A modal window runs: beneath it waits the handler that opened it, maybe one of this window, and a
+    // box of this window would go with it. The deletion waits until the modal window is gone; that
+    // happens where its exec() returned, inside that handler.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == watched) return false;
+    connect(
+        modal, &QObject::destroyed, watched, [watched] { watched->deleteLater(); }, Qt::SingleShotConnection);
+    return true;
 }
 
 void WindowRegistry::closeAllExcept(const QStringList& keep) {

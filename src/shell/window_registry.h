@@ -3,9 +3,11 @@
 // The program's windows by name. A window is created on first use through the factory registered
 // under its name and is unloaded when it closes. A window closed by the program (the link's error
 // paths included) leaves the registry and closes at once: its close handler runs and marks it
-// unloaded, so that a handler of it still on the stack sees that and stops. Its deletion waits until
-// no handler of it is on the stack any more and no modal window runs above one (a message box of the
-// window survives its window's closing): until then the window only stands hidden.
+// unloaded, so that a handler of it still on the stack sees that and stops. Its deletion runs later
+// from the event loop, and never while a modal window runs (a message box of it, or one a handler
+// beneath is waiting on): it then waits until that modal window is gone. A message box shown by a
+// window survives its window's closing; a handler that made a card call checks through a QPointer
+// that its window still exists before it goes on.
 
 #include <QHash>
 #include <QObject>
@@ -70,6 +72,7 @@ private:
     void release(const QString& name);
     // Deletes a window the registry made and has closed, once that is safe (see above).
     void retire(QWidget* window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QHash<QString, Factory> m_factories;
     QHash<QString, OpeningSteps> m_openingSteps;

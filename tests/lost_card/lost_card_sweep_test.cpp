@@ -12,6 +12,7 @@
 #include "dialogs.h"
 #include "digitiser_windows.h"
 #include "frmConsole.h"
+#include "frmMem_card.h"
 #include "main_loop.h"
 #include "module_state.h"
 #include "monitor_windows.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -78,6 +81,59 @@ private:
     cardlink::LinkObserver& m_inner;
 };
 
+// The link's pauses in a run. While the port is open the card may hang up meanwhile, as on the line:
+// there a long pause (a memory or monitor data write waiting for the card to store; such a frame ends
+// after 30 ms of silence) and any pause after the card hung up take up to 40 ms of real time, so that
+// the frame completes and the loss reaches the program within that exchange. Every other pause takes
+// none.
+class SweepClock : public cardlink::RecordingClock {
+public:
+    std::function<bool()> portOpen;
+    bool cardGone = false;
+    void pause(int ms) override {
+        pauseScale = 0.0;
+        RecordingClock::pause(ms); // the card takes what was sent
+        if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone))
+            cardlink::waitWithoutUserInput(std::min(ms, 40));
+    }
+};
+
+// Answers every message or input box that really runs, once its own loop has turned a few times: the
+// boxes shown after the card is lost run for real, as the user meets them. A message box gets its
+// escape button (OK where it has only that), an input box Cancel.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible()) return;
+            if (modal != m_box) {
+                m_box = modal;
+                m_turns = 0;
+            }
+            if (++m_turns < 3) return;
+            ++answered;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                QAbstractButton* b = box->escapeButton();
+                if (b == nullptr) b = box->buttons().value(0);
+                if (b != nullptr) QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+            if (auto* buttons = modal->findChild<QDialogButtonBox*>())
+                if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        m_timer.start();
+    }
+    int answered = 0;
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_box;
+    int m_turns = 0;
+};
+
 class LostCardSweep : public ProgramFixture {
 protected:
     void SetUp() override {
@@ -92,8 +148,12 @@ protected:
         laser::registerOldLaserWindow();
         laser::registerOmronLaserWindow();
         transmitter::registerTransmitterWindow();
-        card = {sim.digitiserRegisters(), sim.transmitterRegisters(), sim.laserSettings(),
-                sim.laserSerial(),        sim.edid(),                 sim.cardMemory()};
+        card = {sim.digitiserRegisters(),
+                sim.transmitterRegisters(),
+                sim.laserSettings(),
+                sim.laserSerial(),
+                sim.edid(),
+                sim.cardMemory()};
     }
 
     // A fresh program connected at start-up to a fresh card (the last run's card may have hung up).
@@ -120,10 +180,15 @@ protected:
         dialogs::clear();
         dialogs::setUnattended(true);
         storeUserSetting("StartUp", "PORT", "3");
-        // Writes pause a little in real time, as on the line: the card hangs up while the program waits.
-        clock.pauseScale = 0.05;
-        clock.timerScale = 0.1;
-        startProgram();
+        sweepClock.timerScale = 0.1;
+        sweepClock.cardGone = false;
+        sweepClock.portOpen = [this] { return program && program->link().transport().isOpen(); };
+        shell::ProgramOptions options;
+        options.defaultsDir = dir.path();
+        options.databasePath = databasePath;
+        options.clock = &sweepClock;
+        program = std::make_unique<shell::Program>(options);
+        program->startUp();
         ASSERT_TRUE(cardlink::state().Connected);
         window().applyLook(shell::Look::FullCode);
         observer = std::make_unique<CountingObserver>(window());
@@ -133,28 +198,31 @@ protected:
 
 public:
     // The table's operations drive the program through these.
-    static QWidget* loaded(const char* name) { return shell::windowRegistry().find(QString::fromLatin1(name)); }
+    static QWidget* loaded(const char* name) {
+        return shell::windowRegistry().find(QString::fromLatin1(name));
+    }
 
-    // Opens a menu of a window's menu bar and clicks the item, as the user does with the mouse. An
-    // item that stands on the bar itself is clicked there.
-    static void chooseMenu(QWidget* window, const char* menuName, const char* itemName) {
+    // Opens the menu of a window's menu bar that holds the item and clicks the item, as the user does
+    // with the mouse. An item that stands on the bar itself is clicked there.
+    static void chooseMenu(QWidget* window, const char* itemName) {
         ASSERT_NE(window, nullptr) << itemName;
         auto* main = qobject_cast<QMainWindow*>(window);
         QMenuBar* bar = main != nullptr ? main->menuBar() : window->findChild<QMenuBar*>();
         ASSERT_NE(bar, nullptr) << itemName;
         auto* item = window->findChild<QAction*>(QString::fromLatin1(itemName));
         ASSERT_NE(item, nullptr) << itemName;
-        if (menuName == nullptr) {
+        QMenu* menu = nullptr;
+        for (QObject* o : item->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
+        if (menu == nullptr) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
             return;
         }
-        auto* menu = window->findChild<QMenu*>(QString::fromLatin1(menuName));
-        ASSERT_NE(menu, nullptr) << menuName;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return menu->isVisible(); })) << menuName;
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return menu->isVisible(); })) << itemName;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
-    void chooseMain(const char* menuName, const char* itemName) { chooseMenu(&window(), menuName, itemName); }
+    void chooseMain(const char* itemName) { chooseMenu(&window(), itemName); }
 
     static void click(const char* windowName, const char* buttonName) {
         QWidget* w = loaded(windowName);
@@ -175,6 +243,7 @@ protected:
 
     std::unique_ptr<CountingObserver> observer;
     std::array<QByteArray, 6> card;
+    SweepClock sweepClock;
 };
 
 // One window operation: how the program gets to where it starts (with the card there), and what the
@@ -183,7 +252,8 @@ struct Operation {
     const char* name;
     int firmwareMajor;
     std::function<void(LostCardSweep&)> prepare;
-    std::function<void(LostCardSweep&)> run;
+    std::function<void()> answers; // the answers to its questions, given ahead
+    std::function<void(LostCardSweep&)> act;
     QStringList successMessages;
 };
 
@@ -198,14 +268,14 @@ protected:
 QList<Operation> LostCardSweepTest::operations() {
     using S = LostCardSweep;
     auto none = [](S&) {};
-    auto openConsole = [](S& s) { s.chooseMain("mnuSettings", "mnuDisplayAdj"); };
-    auto openTransmitter = [](S& s) { s.chooseMain("mnuSettings", "mnuTransmitter"); };
-    auto openLaser = [](S& s) { s.chooseMain("mnuSettings", "mnuLaser"); };
-    auto openPresets = [](S& s) { s.chooseMain("mnuPresets", "mnuDatabase"); };
-    auto openStatus = [](S& s) { s.chooseMain("mnuView", "mnuParams"); };
-    auto openMemory = [](S& s) { s.chooseMain("mnuView", "mnuCardMemory"); };
-    auto openMonitor = [](S& s) { s.chooseMain("mnuSettings", "mnuReadMonInfo"); };
-    auto openDigitiser = [](S& s) { s.chooseMain("mnuSettings", "mnuPanel"); };
+    auto openConsole = [](S& s) { s.chooseMain("mnuDisplayAdj"); };
+    auto openTransmitter = [](S& s) { s.chooseMain("mnuTransmitter"); };
+    auto openLaser = [](S& s) { s.chooseMain("mnuLaser"); };
+    auto openPresets = [](S& s) { s.chooseMain("mnuDatabase"); };
+    auto openStatus = [](S& s) { s.chooseMain("mnuParams"); };
+    auto openMemory = [](S& s) { s.chooseMain("mnuCardMemory"); };
+    auto openMonitor = [](S& s) { s.chooseMain("mnuReadMonInfo"); };
+    auto openDigitiser = [](S& s) { s.chooseMain("mnuPanel"); };
     auto unlockedMemory = [openMemory](S& s) {
         openMemory(s);
         s.keyCombination("frmMem_card", Qt::Key_M, Qt::ControlModifier);
@@ -229,108 +299,130 @@ QList<Operation> LostCardSweepTest::operations() {
     auto inRegisterDialog = [](const char* button, std::optional<MsgAnswer> answer) {
         return [button, answer](S& s) {
             QTimer::singleShot(0, [button, answer] {
+                auto* combo = loaded("frmRLReg")->findChild<QComboBox*>(QStringLiteral("cboRAddr"));
+                ASSERT_NE(combo, nullptr);
+                ASSERT_TRUE(testsupport::chooseFromList(combo, combo->itemText(1)));
                 if (answer) dialogs::answerNextMessage(*answer);
                 if (loaded("frmRLReg") != nullptr) click("frmRLReg", button);
                 if (loaded("frmRLReg") != nullptr) click("frmRLReg", "cmdClose");
             });
-            s.chooseMenu(loaded("frmAD9888"), nullptr, "mnuLRReg");
+            s.chooseMenu(loaded("frmAD9888"), "mnuLRReg");
         };
     };
+    auto noAnswers = [] {};
+    auto answer = [](std::initializer_list<MsgAnswer> list) {
+        return [list = QList<MsgAnswer>(list)] {
+            for (MsgAnswer a : list)
+                dialogs::answerNextMessage(a);
+        };
+    };
+    auto clickOn = [](const char* window, const char* button) {
+        return [window, button](S&) { click(window, button); };
+    };
+    auto menuOf = [](const char* window, const char* item) {
+        return [window, item](S& s) { s.chooseMenu(loaded(window), item); };
+    };
+    const QString monitorLoaded = QStringLiteral("Default Monitor Parameters are loaded to the Card.");
+    const QString monitorRefreshed = QStringLiteral("Info is refreshed");
     return {
-        {"console open", 2, none, openConsole, {}},
-        {"console step", 2, openConsole,
+        {"console open", 2, none, noAnswers, openConsole, {}},
+        {"console step",
+         2,
+         openConsole,
+         noAnswers,
          [](S&) {
              auto* bar = loaded("frmConsole")->findChild<QWidget*>(QStringLiteral("ucScrlR"));
              ASSERT_NE(bar, nullptr);
              QTest::mouseClick(bar->findChild<QLabel*>(QStringLiteral("imRite")), Qt::LeftButton);
          },
          {}},
-        {"console Save", 2, openConsole,
-         [](S&) {
-             dialogs::answerNextMessage(MsgAnswer::Yes);
-             click("frmConsole", "cmdSave");
-         },
-         {}},
-        {"console Default", 2, openConsole,
-         [](S&) {
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             click("frmConsole", "cmdDefault");
-         },
+        {"console Save", 2, openConsole, answer({MsgAnswer::Yes}), clickOn("frmConsole", "cmdSave"), {}},
+        {"console Default",
+         2,
+         openConsole,
+         answer({MsgAnswer::Ok}),
+         clickOn("frmConsole", "cmdDefault"),
          {QString::fromLatin1(console::kMsgDefaultDone)}},
-        {"transmitter open", 2, none, openTransmitter, {}},
-        {"transmitter Read", 2, openTransmitter, [](S&) { click("frmTransmitter", "cmdRead"); }, {}},
-        {"transmitter Load", 2, openTransmitter, [](S&) { click("frmTransmitter", "cmdLoad"); }, {}},
-        {"laser open", 2, none, openLaser, {}},
-        {"laser Read", 2, openLaser, [](S&) { click("frmLaser", "cmdRead"); }, {}},
-        {"laser Load", 2, openLaser, [](S&) { click("frmLaser", "cmdLoad"); }, {}},
-        {"laser Save Serial#", 2, openLaser,
-         [](S& s) { s.chooseMenu(loaded("frmLaser"), "mnuFile", "mnuSaveN"); }, {}},
-        {"Omron laser open", 12, none, openLaser, {}},
-        {"Omron laser Read", 12, openLaser, [](S&) { click("frmLaserOmron", "cmdRead"); }, {}},
-        {"Omron laser Load", 12, openLaser, [](S&) { click("frmLaserOmron", "cmdLoad"); }, {}},
-        {"Omron laser Save Serial#", 12, openLaser,
-         [](S& s) { s.chooseMenu(loaded("frmLaserOmron"), "mnuFile", "mnuSaveN"); }, {}},
-        {"presets list open", 2, none, openPresets, {}},
-        {"presets list Load", 2, chosenPreset,
-         [](S&) {
-             dialogs::answerNextMessage(MsgAnswer::Yes);
-             click("frmSettings", "cmdLoad");
-         },
+        {"transmitter open", 2, none, noAnswers, openTransmitter, {}},
+        {"transmitter Read", 2, openTransmitter, noAnswers, clickOn("frmTransmitter", "cmdRead"), {}},
+        {"transmitter Load", 2, openTransmitter, noAnswers, clickOn("frmTransmitter", "cmdLoad"), {}},
+        {"laser open", 2, none, noAnswers, openLaser, {}},
+        {"laser Read", 2, openLaser, noAnswers, clickOn("frmLaser", "cmdRead"), {}},
+        {"laser Load", 2, openLaser, noAnswers, clickOn("frmLaser", "cmdLoad"), {}},
+        {"laser Save Serial#", 2, openLaser, noAnswers, menuOf("frmLaser", "mnuSaveN"), {}},
+        {"Omron laser open", 12, none, noAnswers, openLaser, {}},
+        {"Omron laser Read", 12, openLaser, noAnswers, clickOn("frmLaserOmron", "cmdRead"), {}},
+        {"Omron laser Load", 12, openLaser, noAnswers, clickOn("frmLaserOmron", "cmdLoad"), {}},
+        {"Omron laser Save Serial#", 12, openLaser, noAnswers, menuOf("frmLaserOmron", "mnuSaveN"), {}},
+        {"presets list Load",
+         2,
+         chosenPreset,
+         answer({MsgAnswer::Yes}),
+         clickOn("frmSettings", "cmdLoad"),
          {}},
-        {"Read Autopresets", 2, none,
-         [](S& s) {
-             dialogs::answerNextInput(QStringLiteral("&H20"));
-             s.chooseMain("mnuPresets", "mnuReadAutopresets");
-         },
+        {"Read Autopresets",
+         2,
+         none,
+         [] { dialogs::answerNextInput(QStringLiteral("&H20")); },
+         [](S& s) { s.chooseMain("mnuReadAutopresets"); },
          {}},
-        {"Card Status open", 2, none, openStatus, {}},
-        {"Card Status Refresh", 2, openStatus, [](S&) { click("frmStatus", "cmdRefresh"); }, {}},
-        {"Card Memory open", 2, none, openMemory, {}},
-        {"Card Memory Apply", 2, editedMemory,
-         [](S&) {
-             dialogs::answerNextMessage(MsgAnswer::Yes);
-             click("frmMem_card", "cmdApplyMem");
-         },
+        {"Card Status open", 2, none, noAnswers, openStatus, {}},
+        {"Card Status Refresh", 2, openStatus, noAnswers, clickOn("frmStatus", "cmdRefresh"), {}},
+        {"Card Memory open", 2, none, noAnswers, openMemory, {}},
+        {"Card Memory Apply",
+         2,
+         editedMemory,
+         answer({MsgAnswer::Yes}),
+         clickOn("frmMem_card", "cmdApplyMem"),
          {}},
-        {"Card Memory Add", 2, unlockedMemory,
-         [](S&) {
+        {"Card Memory Add",
+         2,
+         unlockedMemory,
+         [] {
              dialogs::answerNextInput(QStringLiteral("12/12/2026 R.T."));
              dialogs::answerNextInput(QStringLiteral("Laser replaced"));
              dialogs::answerNextMessage(MsgAnswer::Yes);
-             click("frmMem_card", "cmdAddR");
          },
+         clickOn("frmMem_card", "cmdAddR"),
          {}},
-        {"Card Memory Clear", 2, unlockedMemory,
+        {"Card Memory Clear",
+         2,
+         unlockedMemory,
+         answer({MsgAnswer::Yes, MsgAnswer::Yes}),
          [](S&) {
              keyCombination("frmMem_card", Qt::Key_C, Qt::ControlModifier);
-             dialogs::answerNextMessage(MsgAnswer::Yes);
-             dialogs::answerNextMessage(MsgAnswer::Yes);
              click("frmMem_card", "cmdClear");
          },
          {}},
-        {"Monitor Info open", 2, none, openMonitor, {}},
-        {"Monitor Info Refresh", 2, openMonitor,
-         [](S& s) { s.chooseMenu(loaded("frmReadEEMon"), nullptr, "mnuRefresh"); },
-         {QStringLiteral("Info is refreshed")}},
-        {"Monitor Info default DVI", 2, openMonitor,
-         [](S&) {
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             click("frmReadEEMon", "cmdDefault");
-         },
-         {QStringLiteral("Default Monitor Parameters are loaded to the Card."), QStringLiteral("Info is refreshed")}},
-        {"Monitor Info default RGB", 2, openMonitor,
-         [](S&) {
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             dialogs::answerNextMessage(MsgAnswer::Ok);
-             click("frmReadEEMon", "cmdDefaultR");
-         },
-         {QStringLiteral("Default Monitor Parameters are loaded to the Card."), QStringLiteral("Info is refreshed")}},
-        {"digitiser open", 2, none, openDigitiser, {}},
-        {"digitiser Read", 2, openDigitiser, [](S&) { click("frmAD9888", "cmdRead"); }, {}},
-        {"digitiser Load", 2, openDigitiser, [](S&) { click("frmAD9888", "cmdLoad"); }, {}},
-        {"register dialog Read", 2, openDigitiser, inRegisterDialog("cmdRead", std::nullopt), {}},
-        {"register dialog Load", 2, openDigitiser, inRegisterDialog("cmdLoad", MsgAnswer::Yes), {}},
+        {"Monitor Info open", 2, none, noAnswers, openMonitor, {}},
+        {"Monitor Info Refresh",
+         2,
+         openMonitor,
+         noAnswers,
+         menuOf("frmReadEEMon", "mnuRefresh"),
+         {monitorRefreshed}},
+        {"Monitor Info default DVI",
+         2,
+         openMonitor,
+         answer({MsgAnswer::Ok, MsgAnswer::Ok}),
+         clickOn("frmReadEEMon", "cmdDefault"),
+         {monitorLoaded, monitorRefreshed}},
+        {"Monitor Info default RGB",
+         2,
+         openMonitor,
+         answer({MsgAnswer::Ok, MsgAnswer::Ok}),
+         clickOn("frmReadEEMon", "cmdDefaultR"),
+         {monitorLoaded, monitorRefreshed}},
+        {"digitiser open", 2, none, noAnswers, openDigitiser, {}},
+        {"digitiser Read", 2, openDigitiser, noAnswers, clickOn("frmAD9888", "cmdRead"), {}},
+        {"digitiser Load", 2, openDigitiser, noAnswers, clickOn("frmAD9888", "cmdLoad"), {}},
+        {"register dialog Read", 2, openDigitiser, noAnswers, inRegisterDialog("cmdRead", std::nullopt), {}},
+        {"register dialog Load",
+         2,
+         openDigitiser,
+         noAnswers,
+         inRegisterDialog("cmdLoad", MsgAnswer::Yes),
+         {}},
     };
 }
 
@@ -339,17 +431,16 @@ TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrame
     whole.start();
     int rows = 0;
     for (const Operation& op : operations()) {
-        if (qEnvironmentVariableIsSet("ONLY") && !QString::fromLatin1(op.name).startsWith(qEnvironmentVariable("ONLY"))) continue;
         SCOPED_TRACE(op.name);
         // Once without a fault: the frames the operation sends.
         ASSERT_NO_FATAL_FAILURE(startConnected(op.firmwareMajor));
         ASSERT_NO_FATAL_FAILURE(op.prepare(*this));
         settle();
         const int before = framesSoFar();
-        ASSERT_NO_FATAL_FAILURE(op.run(*this));
+        op.answers();
+        ASSERT_NO_FATAL_FAILURE(op.act(*this));
         settle();
         const int total = framesSoFar() - before;
-        for (const auto& f : testsupport::receivedFrames(sim).mid(before)) qDebug() << "frame" << f.left(8).toHex();
         EXPECT_GT(total, 0) << "the operation talks to the card";
 
         for (int n = 1; n <= total; ++n) {
@@ -370,13 +461,19 @@ TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrame
                                                messagesBefore = dialogs::shownMessages().size();
                                                failuresBefore = observer->failures;
                                                openAtHangUp = shell::windowRegistry().loadedNames();
+                                               // What is shown from now on runs for real.
+                                               dialogs::setUnattended(false);
                                                sim.vanish();
+                                               sweepClock.cardGone = true;
                                            });
+            BoxAnswerer answerer;
             QElapsedTimer t;
             t.start();
-            ASSERT_NO_FATAL_FAILURE(op.run(*this));
+            op.answers();
+            ASSERT_NO_FATAL_FAILURE(op.act(*this));
             settle();
             QObject::disconnect(hangUp);
+            dialogs::setUnattended(true);
             EXPECT_LT(t.elapsed(), kRunBoundMs);
             ASSERT_FALSE(lostAt.isEmpty()) << "the card never hung up";
             const QString frame = QString::fromLatin1(lostAt.left(4));
@@ -399,10 +496,14 @@ TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrame
             EXPECT_EQ(observer->failures - failuresBefore, 1);
             // Every window that stood when the card went is closed (the main window too when the
             // program ends); no window is opened once the program is ending.
-            for (const QString& name : openAtHangUp)
-                if (name != QLatin1String("frmStart") || terminates(lostAt))
+            for (const QString& name : openAtHangUp) {
+                if (name != QLatin1String("frmStart") || terminates(lostAt)) {
                     EXPECT_FALSE(shell::windowRegistry().isLoaded(name)) << name.toStdString();
-            if (terminates(lostAt)) EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{});
+                }
+            }
+            if (terminates(lostAt)) {
+                EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{});
+            }
         }
     }
     std::cout << "[ sweep    ] " << rows << " hang-ups in " << whole.elapsed() << " ms" << std::endl;
@@ -411,86 +512,100 @@ TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrame
 namespace {
 
 // A box that really runs its loop: the card is unplugged while it is open, the next keep-alive finds
-// it gone (and closes the windows), and only then does the user answer.
+// it gone (and closes the windows), and only then does the user answer. Each row is an operation of
+// the table above whose first box is the one.
 struct BoxRow {
-    const char* operation; // an operation of the table above whose first message box is the one
+    const char* operation;
     MsgAnswer answer;
 };
 
+const BoxRow kBoxRows[] = {
+    {"Omron laser Load", MsgAnswer::Ok},         // "Reapply power of this card to reset the LASER"
+    {"console Save", MsgAnswer::Yes},            // "Are you sure to change Settings of ... ?"
+    {"console Default", MsgAnswer::Ok},          // "You are about to change Settings of ...?"
+    {"Card Memory Apply", MsgAnswer::Yes},       // "Are you sure you want to save changes?"
+    {"Card Memory Clear", MsgAnswer::Yes},       // the clearing question
+    {"presets list Load", MsgAnswer::Yes},       // the loading question
+    {"Monitor Info default DVI", MsgAnswer::Ok}, // the loading question
+};
+
+class BoxOpenWhileCardLost : public LostCardSweepTest, public ::testing::WithParamInterface<BoxRow> {};
+
 } // namespace
 
-TEST_F(LostCardSweepTest, aBoxOpenWhileTheCardIsLostSurvivesTheWindowsClosing) {
-    const BoxRow rows[] = {
-        {"Omron laser Load", MsgAnswer::Ok},         // "Reapply power of this card to reset the LASER"
-        {"console Save", MsgAnswer::Yes},            // "Are you sure to change Settings of ..."
-        {"console Default", MsgAnswer::Ok},          // "You are about to change Settings of ..."
-        {"Card Memory Apply", MsgAnswer::Yes},       // "Are you sure you want to save changes?"
-        {"Card Memory Clear", MsgAnswer::Yes},       // the clearing question
-        {"presets list Load", MsgAnswer::Yes},       // the loading question
-        {"Monitor Info default DVI", MsgAnswer::Ok}, // the loading question
-    };
+TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
+    const BoxRow row = GetParam();
     const QList<Operation> ops = operations();
-    for (const BoxRow& row : rows) {
-        SCOPED_TRACE(row.operation);
-        const auto op = std::find_if(ops.begin(), ops.end(),
-                                     [&](const Operation& o) { return QLatin1String(o.name) == row.operation; });
-        ASSERT_NE(op, ops.end());
-        ASSERT_NO_FATAL_FAILURE(startConnected(op->firmwareMajor));
-        ASSERT_NO_FATAL_FAILURE(op->prepare(*this));
-        settle();
-        dialogs::clear();
-        dialogs::setUnattended(false);
+    const auto op = std::find_if(ops.begin(), ops.end(),
+                                 [&](const Operation& o) { return QLatin1String(o.name) == row.operation; });
+    ASSERT_NE(op, ops.end());
+    ASSERT_NO_FATAL_FAILURE(startConnected(op->firmwareMajor));
+    ASSERT_NO_FATAL_FAILURE(op->prepare(*this));
+    settle();
+    dialogs::clear();
 
-        QPointer<QMessageBox> seen;
-        bool keptAlive = false;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            if (seen.isNull()) {
-                // The card goes; the keep-alive comes while the box still waits for its answer.
-                seen = box;
-                dialogs::setUnattended(true);
-                sim.vanish();
-                cardlink::state().IdleTicks = shell::MainLoop::kIdleServicesBeforeKeepAlive + 1;
-                program->mainLoop().serviceTick();
-                keptAlive = !cardlink::state().Connected;
-                return;
-            }
-            // A later tick, from inside the box's own loop: the user answers.
-            if (box != seen) return;
-            const QMessageBox::StandardButton button =
-                row.answer == MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::Ok;
-            if (QAbstractButton* b = box->button(button)) QTest::mouseClick(b, Qt::LeftButton);
-        });
-        watch.start();
-        QElapsedTimer t;
-        t.start();
-        // The operation's own answers are not given: its first box is shown for real.
-        if (QLatin1String(row.operation) == QLatin1String("Omron laser Load")) {
-            click("frmLaserOmron", "cmdLoad");
-        } else if (QLatin1String(row.operation).startsWith(QLatin1String("console"))) {
-            click("frmConsole", QLatin1String(row.operation).endsWith(QLatin1String("Save")) ? "cmdSave" : "cmdDefault");
-        } else if (QLatin1String(row.operation) == QLatin1String("Card Memory Apply")) {
-            click("frmMem_card", "cmdApplyMem");
-        } else if (QLatin1String(row.operation) == QLatin1String("Card Memory Clear")) {
-            keyCombination("frmMem_card", Qt::Key_C, Qt::ControlModifier);
-            click("frmMem_card", "cmdClear");
-        } else if (QLatin1String(row.operation) == QLatin1String("presets list Load")) {
-            click("frmSettings", "cmdLoad");
-        } else {
-            click("frmReadEEMon", "cmdDefault");
+    QPointer<QMessageBox> seen;
+    bool keptAlive = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        if (seen.isNull()) {
+            // The card goes; the keep-alive comes while the box still waits for its answer.
+            seen = box;
+            dialogs::setUnattended(true);
+            sim.vanish();
+            cardlink::state().IdleTicks = shell::MainLoop::kIdleServicesBeforeKeepAlive + 1;
+            program->mainLoop().serviceTick();
+            keptAlive = !cardlink::state().Connected;
+            return;
         }
-        settle();
-        watch.stop();
-        dialogs::setUnattended(true);
-        EXPECT_LT(t.elapsed(), kRunBoundMs);
-        EXPECT_TRUE(keptAlive) << "the box ran, and the keep-alive found the card gone under it";
-        EXPECT_TRUE(seen.isNull() || !seen->isVisible()) << "the box was answered";
-        // The windows closed around the box; the main window goes on without the card.
-        EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
-        for (const QString& success : op->successMessages)
-            EXPECT_FALSE(dialogs::shownMessages().contains(success)) << success.toStdString();
-    }
+        // A later tick, from inside the box's own loop: the user answers.
+        if (box != seen) return;
+        const QMessageBox::StandardButton button =
+            row.answer == MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+        if (QAbstractButton* b = box->button(button)) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    watch.start();
+    QElapsedTimer t;
+    t.start();
+    // No answer is given ahead: the operation's first box runs for real.
+    dialogs::setUnattended(false);
+    ASSERT_NO_FATAL_FAILURE(op->act(*this));
+    settle();
+    watch.stop();
+    dialogs::setUnattended(true);
+    EXPECT_LT(t.elapsed(), kRunBoundMs);
+    EXPECT_TRUE(keptAlive) << "the box ran, and the keep-alive found the card gone under it";
+    EXPECT_TRUE(seen.isNull() || !seen->isVisible()) << "the box was answered";
+    // The windows closed around the box; the main window goes on without the card.
+    EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
+    EXPECT_TRUE(window().isVisible());
+    for (const QString& success : op->successMessages)
+        EXPECT_FALSE(dialogs::shownMessages().contains(success)) << success.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxOpenWhileCardLost, ::testing::ValuesIn(kBoxRows),
+                         [](const ::testing::TestParamInfo<BoxRow>& info) {
+                             QString name = QString::fromLatin1(info.param.operation);
+                             name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+                             return name.toStdString();
+                         });
+
+// View > Card Memory with no card plugged in: the window cannot read the card, says so in a box of
+// its own (shown for real) and closes; the program goes on.
+TEST_F(LostCardSweepTest, cardMemoryWithoutACardSaysSoAndTheProgramGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    sim.vanish();
+    dialogs::setUnattended(false);
+    BoxAnswerer answerer;
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuCardMemory"));
+    settle();
+    dialogs::setUnattended(true);
+    EXPECT_EQ(dialogs::shownMessages(), QStringList{QString::fromLatin1(service::kMsgNotRead)});
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(cardlink::state().ExitRequested);
 }
