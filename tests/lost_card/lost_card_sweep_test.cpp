@@ -546,6 +546,7 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
 
     QPointer<QMessageBox> seen;
     bool keptAlive = false;
+    int ticksAfter = 0;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -561,8 +562,9 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
             keptAlive = !cardlink::state().Connected;
             return;
         }
-        // A later tick, from inside the box's own loop: the user answers.
-        if (box != seen) return;
+        // Some ticks later, from inside the box's own loop (which meanwhile runs whatever the
+        // windows' closing left to do): the user answers.
+        if (box != seen || ++ticksAfter < 10) return;
         const QMessageBox::StandardButton button =
             row.answer == MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::Ok;
         if (QAbstractButton* b = box->button(button)) QTest::mouseClick(b, Qt::LeftButton);
