@@ -529,6 +529,10 @@ const BoxRow kBoxRows[] = {
     {"Monitor Info default DVI", MsgAnswer::Ok}, // the loading question
 };
 
+void PrintTo(const BoxRow& row, std::ostream* os) {
+    *os << row.operation;
+}
+
 class BoxOpenWhileCardLost : public LostCardSweepTest, public ::testing::WithParamInterface<BoxRow> {};
 
 } // namespace
@@ -547,6 +551,7 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
     QPointer<QMessageBox> seen;
     bool keptAlive = false;
     int ticksAfter = 0;
+    bool answered = false;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -567,7 +572,10 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
         if (box != seen || ++ticksAfter < 10) return;
         const QMessageBox::StandardButton button =
             row.answer == MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::Ok;
-        if (QAbstractButton* b = box->button(button)) QTest::mouseClick(b, Qt::LeftButton);
+        if (QAbstractButton* b = box->button(button)) {
+            answered = true;
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
     });
     watch.start();
     QElapsedTimer t;
@@ -580,7 +588,9 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
     dialogs::setUnattended(true);
     EXPECT_LT(t.elapsed(), kRunBoundMs);
     EXPECT_TRUE(keptAlive) << "the box ran, and the keep-alive found the card gone under it";
-    EXPECT_TRUE(seen.isNull() || !seen->isVisible()) << "the box was answered";
+    // The box stood until the user answered it: the windows' closing did not take it away.
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(seen.isNull() || !seen->isVisible());
     // The windows closed around the box; the main window goes on without the card.
     EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
     EXPECT_TRUE(window().isVisible());
