@@ -12,7 +12,6 @@
 #include "dialogs.h"
 #include "digitiser_windows.h"
 #include "frmConsole.h"
-#include "frmMem_card.h"
 #include "main_loop.h"
 #include "module_state.h"
 #include "monitor_windows.h"
@@ -342,7 +341,7 @@ QList<Operation> LostCardSweepTest::operations() {
          openConsole,
          answer({MsgAnswer::Ok}),
          clickOn("frmConsole", "cmdDefault"),
-         {QString::fromLatin1(console::kMsgDefaultDone)}},
+         {QStringLiteral("Settings are changed. To save these Settings click button 'Save'")}},
         {"transmitter open", 2, none, noAnswers, openTransmitter, {}},
         {"transmitter Read", 2, openTransmitter, noAnswers, clickOn("frmTransmitter", "cmdRead"), {}},
         {"transmitter Load", 2, openTransmitter, noAnswers, clickOn("frmTransmitter", "cmdLoad"), {}},
@@ -615,7 +614,8 @@ TEST_F(LostCardSweepTest, cardMemoryWithoutACardSaysSoAndTheProgramGoesOn) {
     ASSERT_NO_FATAL_FAILURE(chooseMain("mnuCardMemory"));
     settle();
     dialogs::setUnattended(true);
-    EXPECT_EQ(dialogs::shownMessages(), QStringList{QString::fromLatin1(service::kMsgNotRead)});
+    EXPECT_EQ(dialogs::shownMessages(),
+              QStringList{"The card memory could not be read: the card did not answer. The window closes."});
     EXPECT_EQ(answerer.answered, 1);
     EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
     EXPECT_TRUE(window().isVisible());
