@@ -253,7 +253,7 @@ void frmRLReg::cmdLoad_Click() {
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
-    QPointer<frmRLReg> self(this);
+    shell::OpenWindow<frmRLReg> self(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)));
@@ -274,7 +274,7 @@ void frmRLReg::cmdLoad_Click() {
 void frmRLReg::cmdRead_Click() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    QPointer<frmRLReg> self(this);
+    shell::OpenWindow<frmRLReg> self(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     const cardlink::ReadReply s = cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
     if (!self) return;

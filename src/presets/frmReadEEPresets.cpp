@@ -88,7 +88,7 @@ void frmReadEEPresets::readTable() {
     if (!start) return;
     const int base = *start;
     m_grTable->setRowCount(kDumpRows);
-    QPointer<frmReadEEPresets> self(this);
+    shell::OpenWindow<frmReadEEPresets> self(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     for (int r = 1; r <= kDumpRows; ++r) {
         if (shell::frmWait* wait = shell::waitWindow()) {

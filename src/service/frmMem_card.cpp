@@ -265,7 +265,7 @@ void frmMem_card::setClientHeight(int pixels) {
 // Card exchanges
 
 std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     const cardlink::ReadReply reply = cardlink::deviceLink().ReadDBBlock(
         cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address));
     if (!self || reply.failed) return std::nullopt;
@@ -273,7 +273,7 @@ std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
 }
 
 bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
     cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
@@ -295,17 +295,18 @@ void frmMem_card::setAddress(int address) {
 // Opening
 
 void frmMem_card::Form_Load() {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     setWindowTitle(QString::fromLatin1(kCaption));
     lblCapture->setText(QStringLiteral("Card Information"));
     setAddress(0);
     for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
         b->clear();
 
+    // A read that failed because the link closed the window still ends with this window's message.
     // Each field is read once; a short answer gives a shorter text. The counters are shown only from an
     // answer that holds them all: a card that does not answer shows nothing, not made-up counters.
     const std::optional<QByteArray> block = readMemory(kRunningTimeAddress, kTextCount);
-    if (!self) return;
+    if (!self.exists()) return;
     const std::optional<RunningTime> time = block ? decodeRunningTime(*block) : std::nullopt;
     if (!time) return failOpening();
     showRunningTime(*time);
@@ -313,7 +314,7 @@ void frmMem_card::Form_Load() {
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         const std::optional<QByteArray> text = readMemory(field.address, kTextCount);
-        if (!self) return;
+        if (!self.exists()) return;
         if (!text) return failOpening();
         box(i)->setText(decodeIdText(field, *text));
         CardMemSaved[static_cast<size_t>(i)] = box(i)->text();
@@ -321,7 +322,7 @@ void frmMem_card::Form_Load() {
 
     const std::optional<QList<RepairRecord>> records =
         walkRepairTable([this](int address) { return readMemory(address, kSlotCount); });
-    if (!self) return;
+    if (!self.exists()) return;
     if (!records) return failOpening();
     for (const RepairRecord& r : *records) {
         const int row = grRepair->rowCount();
@@ -338,7 +339,7 @@ void frmMem_card::showRunningTime(const RunningTime& t) {
 }
 
 void frmMem_card::failOpening() {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     shell::showMessage(QString::fromLatin1(kMsgNotRead), shell::MsgButtons::Ok, {}, shell::MsgIcon::None,
                        this);
     if (!self) return;
@@ -411,7 +412,7 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 
 void frmMem_card::cmdApplyMem_Click() {
     if (EditState != 2) return;
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     if (shell::showMessage(QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes)
         return;
@@ -442,7 +443,7 @@ void frmMem_card::cmdApplyMem_Click() {
 // Add
 
 void frmMem_card::cmdAddR_Click() {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     const QString title = QString::fromLatin1(kTitleWriteRepair);
     auto refuse = [this](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
@@ -500,7 +501,7 @@ void frmMem_card::cmdAddR_Click() {
 // Clear
 
 void frmMem_card::cmdClear_Click() {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     cmdClear->setEnabled(false);
     if (shell::showMessage(QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) == shell::MsgAnswer::Yes) {
@@ -529,7 +530,7 @@ void frmMem_card::cmdClear_Click() {
 }
 
 void frmMem_card::eraseRepairTable() {
-    QPointer<frmMem_card> self(this);
+    shell::OpenWindow<frmMem_card> self(this);
     // The last record first: a record that cannot be erased ends the erase, so the records left on the
     // card stay one unbroken table that the next opening lists whole.
     const QByteArray zeros(kSlotBytes, '\0');

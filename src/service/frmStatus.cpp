@@ -237,7 +237,7 @@ void frmStatus::resizeEvent(QResizeEvent* event) {
 void frmStatus::Form_Load() {
     if (m_loaded) return;
     m_loaded = true;
-    QPointer<frmStatus> self(this);
+    shell::OpenWindow<frmStatus> self(this);
     readAndShow(true);
     if (!self) return;
     cardlink::state().StatusOpen = true;
@@ -248,7 +248,7 @@ void frmStatus::Show_Status() {
 }
 
 bool frmStatus::readAndShow(bool opening) {
-    QPointer<frmStatus> self(this);
+    shell::OpenWindow<frmStatus> self(this);
     cardlink::ModuleState& st = cardlink::state();
     const QByteArray block = cardlink::deviceLink().ReadParameters(24).data;
     if (!self) return false;
@@ -302,7 +302,7 @@ void frmStatus::showIncomplete() {
 }
 
 void frmStatus::cmdRefresh_Click() {
-    QPointer<frmStatus> self(this);
+    shell::OpenWindow<frmStatus> self(this);
     cmdRefresh->setEnabled(false);
     Show_Status();
     if (!self) return;

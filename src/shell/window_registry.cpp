@@ -125,6 +125,10 @@ void WindowRegistry::closeAllExcept(const QStringList& keep) {
         if (!keep.contains(name)) close(name);
 }
 
+bool isRetiring(const QObject* window) {
+    return window != nullptr && window->property(kRetiring).toBool();
+}
+
 WindowRegistry& windowRegistry() {
     static WindowRegistry* registry = new WindowRegistry;
     return *registry;

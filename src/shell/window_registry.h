@@ -82,4 +82,23 @@ private:
 // The program's one registry.
 WindowRegistry& windowRegistry();
 
+// Whether the registry has closed this window and only waits to delete it.
+bool isRetiring(const QObject* window);
+
+// A handler's hold on its window across card exchanges and message boxes: false once the window is
+// deleted or closed by the program (the link's error paths close every window), so that the handler
+// stops there instead of going on with exchanges and messages for a window that is gone.
+template <typename T> class OpenWindow {
+public:
+    explicit OpenWindow(T* window) : m_window(window) {}
+    explicit operator bool() const { return m_window && !isRetiring(m_window.data()); }
+    // Whether the window is not deleted yet (it may be closed).
+    bool exists() const { return !m_window.isNull(); }
+    T* operator->() const { return m_window.data(); }
+    T* data() const { return m_window.data(); }
+
+private:
+    QPointer<T> m_window;
+};
+
 } // namespace shell

@@ -19,15 +19,6 @@ namespace lasertest {
 using cardsim::Fault;
 using testsupport::bytes;
 
-// The main window's part when the card is lost: every window closes.
-class ClosingObserver : public cardlink::LinkObserver {
-public:
-    void showLinkMessage(const QString&) override {}
-    void closeAllWindows() override { shell::windowRegistry().closeAll(); }
-    void closeOtherWindows() override { shell::windowRegistry().closeAll(); }
-    void applyLinkLostLook(cardlink::LinkLostLook) override {}
-};
-
 class LaserSimTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
@@ -40,7 +31,7 @@ protected:
     // of `button`: the window closes with the link and nothing more goes to the card.
     void expectLostCardEndsCommand(const QString& window, const char* button) {
         SCOPED_TRACE(button);
-        ClosingObserver observer;
+        testsupport::ClosingObserver observer;
         link->setObserver(&observer);
         ASSERT_TRUE(sim.isRunning() || sim.start());
         transport.setDevice(sim.devicePath());

@@ -560,3 +560,30 @@ TEST_F(CardMemoryTest, aCardThatDoesNotAnswerShowsNothingMadeUp) {
     EXPECT_EQ(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)), nullptr);
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgNotRead});
 }
+
+// The port fails with another error while Apply writes (the adapter's device is gone before the next
+// exchange opens it): the link closes the windows and the Apply ends there, with nothing more sent to
+// the card and no report of fields not written for a window that is closed.
+TEST_F(CardMemoryTest, aLinkFailureDuringApplyEndsTheApplyWithItsWindow) {
+    ASSERT_NE(open(), nullptr);
+    unlock();
+    retype("txtPartN", "PN-7");
+    retype("txtSalesOrder", "S1");
+    testsupport::ClosingObserver observer;
+    link->setObserver(&observer);
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, window,
+                     [this](const cardsim::FrameRecord& f) {
+                         if (f.bytes.startsWith("WRDB"))
+                             transport.setDevice(QStringLiteral("/nonexistent/trivelm-port"));
+                     });
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    QPointer<frmMem_card> shown(window);
+    click("cmdApplyMem");
+    link->setObserver(nullptr);
+
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgSaveChanges});
+    EXPECT_EQ(writes(), QStringList{"WRDB 0040"});
+    EXPECT_EQ(exchanges().size(), 1);
+    settle();
+    EXPECT_TRUE(shown.isNull());
+}

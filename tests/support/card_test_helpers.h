@@ -7,6 +7,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "link_clock.h"
+#include "link_observer.h"
 #include "module_state.h"
 #include "termios_transport.h"
 #include "test_support.h"
@@ -114,6 +115,15 @@ protected:
     cardlink::TermiosTransport transport;
     WatchedClock clock;
     std::unique_ptr<cardlink::DeviceLink> link;
+};
+
+// The main window's part when the card is lost: every window closes.
+class ClosingObserver : public cardlink::LinkObserver {
+public:
+    void showLinkMessage(const QString&) override {}
+    void closeAllWindows() override { shell::windowRegistry().closeAll(); }
+    void closeOtherWindows() override { shell::windowRegistry().closeAll(); }
+    void applyLinkLostLook(cardlink::LinkLostLook) override {}
 };
 
 } // namespace testsupport
