@@ -1,7 +1,7 @@
 #include "value_conversions.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 

@@ -44,10 +44,16 @@ TEST(ValueConversions, roundsHalvesToEven) {
 TEST(ValueConversions, roundingSaturatesBeyondTheRange) {
     constexpr qint64 most = std::numeric_limits<qint64>::max(), least = std::numeric_limits<qint64>::min();
     const std::pair<double, qint64> cases[] = {
-        {1e19, most}, {9.66172e+18, most}, {-1e300, least}, {std::numeric_limits<double>::infinity(), most},
-        {-std::numeric_limits<double>::infinity(), least}, {std::nan(""), 0}, {-9223372036854775808.0, least},
+        {1e19, most},
+        {9.66172e+18, most},
+        {-1e300, least},
+        {std::numeric_limits<double>::infinity(), most},
+        {-std::numeric_limits<double>::infinity(), least},
+        {std::nan(""), 0},
+        {-9223372036854775808.0, least},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(RoundHalfEven(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(RoundHalfEven(in), out) << in;
     EXPECT_EQ(ParseVertical("800x600x9661722400585504084"), 0);
 }
 
