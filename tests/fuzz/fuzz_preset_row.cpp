@@ -37,15 +37,19 @@ void writeValue(fuzz::Writer& w, int kind, const QByteArray& bytes) {
 QList<QByteArray> seeds() {
     QList<QByteArray> list;
     const QStringList columns = defaultColumns();
-    for (int variant = 0; variant < 4; ++variant) {
+    // Variant 4: a refresh rate beyond any integer type (rounding it was once undefined).
+    for (int variant = 0; variant < 5; ++variant) {
         fuzz::Writer w;
         w.byte(static_cast<int>(columns.size()));
         for (int i = 0; i < columns.size(); ++i) {
-            w.byte(0).text(columns[i]);
+            w.byte(i).text(columns[i]);
             if (i == 0)
                 writeValue(w, 1, "17");
             else if (i == 1)
-                writeValue(w, 3, variant == 3 ? "800 X 600 X 75.5" : "1024x768x60");
+                writeValue(w, 3,
+                           variant == 3   ? "800 X 600 X 75.5"
+                           : variant == 4 ? "800x600x9661722400585504084"
+                                          : "1024x768x60");
             else if (i == columns.size() - 1)
                 writeValue(w, variant == 2 ? 3 : 0, "x");
             else if (variant == 1 && i == 12)
@@ -55,8 +59,21 @@ QList<QByteArray> seeds() {
             else
                 writeValue(w, i % 2 ? 1 : 3, QByteArray::number(i * 7 % 256));
         }
+        w.byte(2).text(QStringLiteral("60")).text(QStringLiteral("75"));
         list << w.bytes();
     }
+    // A row of the preset-area query: NN, Name and the 30 record bytes, its line count 600.
+    fuzz::Writer w;
+    w.byte(32);
+    for (int i = 0; i < 32; ++i) {
+        w.byte(255).text(i == 0 ? QStringLiteral("NN") : QStringLiteral("c%1").arg(i));
+        if (i == 1)
+            writeValue(w, 3, "800x600x60");
+        else
+            writeValue(w, 1, QByteArray::number(i == 30 ? 0x58 : i == 31 ? 2 : i * 5));
+    }
+    w.byte(3).text(QStringLiteral("60")).text(QStringLiteral(" 75 ")).text(QStringLiteral("1e30"));
+    list << w.bytes();
     return list;
 }
 
