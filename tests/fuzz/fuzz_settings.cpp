@@ -71,6 +71,17 @@ QList<QByteArray> seeds() {
                 .word(0)
                 .raw("[StartUp]\nPORT=&H10\nPortDevice=COM\n")
                 .bytes();
+    // A port that rounds to 0 (it was once stored as port 0).
+    list << fuzz::Writer()
+                .text(QStringLiteral("0,0"))
+                .text(QStringLiteral("a"))
+                .text(QStringLiteral(""))
+                .word(800)
+                .word(600)
+                .word(400)
+                .word(300)
+                .raw("[StartUp]\nPORT=0.5\n")
+                .bytes();
     return list;
 }
 
