@@ -1,8 +1,9 @@
 #include "value_conversions.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace cardlink {
 
@@ -76,6 +77,11 @@ bool ReadsAsNumber(const QString& text) {
 }
 
 qint64 RoundHalfEven(double value) {
+    // A number typed by hand may be of any size: converting one beyond the 64-bit range is undefined.
+    constexpr double limit = 9223372036854775808.0; // 2 to the 63rd
+    if (std::isnan(value)) return 0;
+    if (value >= limit) return std::numeric_limits<qint64>::max();
+    if (value < -limit) return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(std::nearbyint(value)); // the default rounding mode rounds halves to even
 }
 

@@ -23,7 +23,8 @@ bool ReadsAsNumber(const QString& text);
 // Whether the text starts with a number at all (after optional blanks).
 bool StartsWithNumber(const QString& text);
 
-// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4). Beyond the
+// 64-bit range the result saturates; what is no number gives 0.
 qint64 RoundHalfEven(double value);
 
 // A printed value filled out to a column: 4 blanks after 0 or 1 characters, 3 after 2, 2 after more.

@@ -63,9 +63,10 @@ QString SettingsStore::userFilePath() const {
 PortSetting SettingsStore::port() const {
     const QString text = value(QStringLiteral("StartUp"), QStringLiteral("PORT")).trimmed();
     if (text.isEmpty() || !cardlink::ReadsAsNumber(text)) return {};
-    const double number = cardlink::LeadingNumber(text);
-    if (number < 0.5 || number >= 32767.5) return {};
-    return {true, static_cast<int>(cardlink::RoundHalfEven(number))};
+    // The range holds for the whole number the text rounds to (halves to even: .5 is 0).
+    const qint64 port = cardlink::RoundHalfEven(cardlink::LeadingNumber(text));
+    if (port < 1 || port > 32767) return {};
+    return {true, static_cast<int>(port)};
 }
 
 void SettingsStore::storePort(int port) {

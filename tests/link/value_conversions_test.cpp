@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace cardlink;
 
 TEST(ValueConversions, numbersBecomeTextWithLeadingBlank) {
@@ -34,6 +37,24 @@ TEST(ValueConversions, leadingNumberAndNumericTest) {
 TEST(ValueConversions, roundsHalvesToEven) {
     const std::pair<double, qint64> cases[] = {{500.5, 500}, {501.5, 502}, {2.5, 2}, {-2.5, -2}, {2.6, 3}, {-0.4, 0}};
     for (const auto& [in, out] : cases) EXPECT_EQ(RoundHalfEven(in), out) << in;
+}
+
+// A number typed by hand may be of any size: beyond the 64-bit range rounding saturates, and what is
+// no number gives 0, so a range check after it still holds.
+TEST(ValueConversions, roundingSaturatesBeyondTheRange) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max(), least = std::numeric_limits<qint64>::min();
+    const std::pair<double, qint64> cases[] = {
+        {1e19, most},
+        {9.66172e+18, most},
+        {-1e300, least},
+        {std::numeric_limits<double>::infinity(), most},
+        {-std::numeric_limits<double>::infinity(), least},
+        {std::nan(""), 0},
+        {-9223372036854775808.0, least},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(RoundHalfEven(in), out) << in;
+    EXPECT_EQ(ParseVertical("800x600x9661722400585504084"), 0);
 }
 
 TEST(ValueConversions, padField) {

@@ -49,7 +49,8 @@ TEST_F(SettingsStoreTest, portIsStoredAsPlainDigitsAndReadBack) {
 
 TEST_F(SettingsStoreTest, unusablePortTextFallsBackToFive) {
     SettingsStore store(defaults.path());
-    for (const char* text : {"abc", "70000", "-3", "0", "7x"}) {
+    // A fraction counts by the whole number it rounds to: .5 is port 0, 32767.5 port 32768.
+    for (const char* text : {"abc", "70000", "-3", "0", "7x", "0.5", " .5", "32767.5"}) {
         store.setValue("StartUp", "PORT", text);
         EXPECT_FALSE(store.port().stored) << text;
         EXPECT_EQ(store.port().port, 5) << text;

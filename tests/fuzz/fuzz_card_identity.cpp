@@ -1,0 +1,52 @@
+// The card's answer to the identity request, as the link reads it from the port and the main window
+// judges it: connected exactly when five or more characters came and the first four are the fixed
+// prefix; the text shown stands for the answer or for the way the exchange ended.
+
+#include "device_link.h"
+#include "fuzz_support.h"
+#include "link_clock.h"
+#include "module_state.h"
+
+namespace {
+
+QList<QByteArray> seeds() {
+    QList<QByteArray> list;
+    for (const QByteArray& answer : {QByteArray("TRVL 2.06 RGB"), QByteArray("TRVL"), QByteArray("TRVLX"),
+                                     QByteArray("trvl 2.06"), QByteArray(), QByteArray("\xFF\x00TRVL", 6)})
+        list << fuzz::Writer().chunk(answer).bytes();
+    return list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::initialise(argc, argv, fuzz::App::Core, seeds());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Reader in(data, size);
+    const QByteArray answer = in.chunk();
+    cardlink::resetState();
+
+    fuzz::ScriptedTransport transport({answer});
+    cardlink::RecordingClock clock;
+    clock.timerScale = 0;
+    cardlink::DeviceLink link(transport, clock);
+    const bool connected = link.IsCardConnected();
+    FUZZ_CHECK(connected == (answer.size() >= 5 && answer.startsWith(cardlink::kIdentityPrefix)));
+    FUZZ_CHECK(!transport.isOpen());
+
+    // The texts of every ending, for the same characters.
+    using Status = cardlink::IdentityReply::Status;
+    for (Status status : {Status::Answered, Status::TooShort, Status::NoAnswer, Status::Error}) {
+        const cardlink::IdentityReply reply{status, answer};
+        const QString text = reply.text();
+        if (status == Status::Answered)
+            FUZZ_CHECK(text == QString::fromLatin1(answer));
+        else
+            FUZZ_CHECK(text.size() <= 32);
+        FUZZ_CHECK(reply.hasIdentityPrefix() == (status == Status::Answered && connected));
+    }
+    return 0;
+}

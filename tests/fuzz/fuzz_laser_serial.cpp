@@ -1,0 +1,82 @@
+// The laser serial number as both laser editors read it from the card into txtSerial and confirm a
+// save by reading it back: the box only ever holds what its rules allow (at most five one-byte
+// characters, no NUL), a save is confirmed exactly when the card gives back what was written, and
+// the box then shows the code or "00000".
+
+#include "device_link.h"
+#include "dialogs.h"
+#include "fuzz_support.h"
+#include "laser_serial.h"
+#include "link_clock.h"
+#include "module_state.h"
+
+#include <QLineEdit>
+
+namespace {
+
+QList<QByteArray> seeds() {
+    QList<QByteArray> list;
+    list << fuzz::Writer()
+                .chunk(fuzz::cardReply("AB12C\0\0\0"))
+                .chunk({})
+                .chunk(fuzz::cardReply("AB12C"))
+                .bytes();
+    list << fuzz::Writer()
+                .chunk(fuzz::cardReply(QByteArray(5, '\0')))
+                .chunk({})
+                .chunk(fuzz::cardReply("X"))
+                .bytes();
+    list << fuzz::Writer()
+                .chunk(fuzz::cardReply(QByteArray(8, '\xFF')))
+                .chunk({})
+                .chunk(fuzz::cardReply(QByteArray(8, '\xFF')))
+                .bytes();
+    list << fuzz::Writer().chunk(QByteArray("RDRE")).chunk({}).chunk({}).bytes();
+    list << fuzz::Writer().chunk(fuzz::cardReply("ZZ")).chunk({}).chunk(fuzz::cardReply("ZZ9")).bytes();
+    return list;
+}
+
+bool boxRulesHold(const QString& text) {
+    if (text.size() > laser::kSerialLength || text.contains(QChar(0))) return false;
+    return laser::serialTextAcceptable(text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::initialise(argc, argv, fuzz::App::Widgets, seeds());
+    // A message box takes its safe answer instead of waiting for a user.
+    shell::dialogs::setUnattended(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Reader in(data, size);
+    const QList<QByteArray> replies = fuzz::replies(in);
+    cardlink::resetState();
+    shell::dialogs::clear();
+    fuzz::ScriptedTransport transport(replies);
+    cardlink::RecordingClock clock;
+    clock.timerScale = 0;
+    cardlink::DeviceLink link(transport, clock);
+    cardlink::setDeviceLink(&link);
+
+    {
+        QLineEdit box;
+        auto* serial = new laser::LaserSerial(&box, {});
+        const bool read = serial->readAtOpening();
+        const QString shown = box.text();
+        FUZZ_CHECK(boxRulesHold(shown));
+        if (!read) FUZZ_CHECK(shown.isEmpty());
+        FUZZ_CHECK(boxRulesHold(serial->LastSerialText()));
+
+        const QByteArray written = shown.toLatin1();
+        const bool saved = serial->save();
+        const QByteArray readBack = replies.size() >= 3 ? replies.at(2).mid(6) : QByteArray();
+        FUZZ_CHECK(saved == (!written.isEmpty() && replies.size() >= 3 && replies.at(2).size() > 6 &&
+                             readBack.startsWith(written)));
+        FUZZ_CHECK(box.text() == (saved ? shown : QStringLiteral("00000")));
+    }
+    cardlink::setDeviceLink(nullptr);
+    return 0;
+}

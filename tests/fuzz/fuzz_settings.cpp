@@ -1,0 +1,146 @@
+// The settings the program reads from the user's settings file (which anyone may edit by hand): the
+// port, the device path made from it, the window positions and the access codes. A stored port is a
+// whole number from 1 to 32767, a position reads back as written and every restore rule leaves the
+// window where its rule says, and an access code matches exactly the code its hash was made from.
+
+#include "fuzz_support.h"
+#include "settings_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+struct Folders {
+    QTemporaryDir user;
+    QTemporaryDir defaults;
+};
+
+Folders& folders() {
+    static Folders f;
+    return f;
+}
+
+QString userFile() {
+    return QDir(folders().user.path()).filePath(QStringLiteral("Trivelm/Trivelm.ini"));
+}
+
+QString hashOf(const QByteArray& salt, const QString& code) {
+    return QString::fromLatin1(
+        salt + ':' +
+        QCryptographicHash::hash(salt + code.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QList<QByteArray> seeds() {
+    const QByteArray ini = "[StartUp]\nPORT=5\nPortDevice=/dev/ttyUSB%1\n\n[frmStart]\nLayout=\"120,300\"\n"
+                           "[frmAD9888]\nLayout=-300,200\n[AccessCodes]\nService=" +
+                           hashOf("0a1b", QStringLiteral("qolvp")).toLatin1() + "\n";
+    QList<QByteArray> list;
+    list << fuzz::Writer()
+                .text(QStringLiteral("120,300"))
+                .text(QStringLiteral("qolvp"))
+                .text(hashOf("0a1b", QStringLiteral("QOLVP")))
+                .word(15360)
+                .word(11520)
+                .word(9000)
+                .word(7000)
+                .raw(ini)
+                .bytes();
+    list << fuzz::Writer()
+                .text(QStringLiteral(" -1.5e3 , 2.5x"))
+                .text(QStringLiteral(""))
+                .text(QStringLiteral(":"))
+                .word(100)
+                .word(100)
+                .word(20000)
+                .word(20000)
+                .raw("[StartUp]\nPORT=32767.5\n")
+                .bytes();
+    list << fuzz::Writer()
+                .text(QStringLiteral("1e99,1"))
+                .text(QStringLiteral("\u00DF"))
+                .text(QStringLiteral("x:y"))
+                .word(0)
+                .word(0)
+                .word(0)
+                .word(0)
+                .raw("[StartUp]\nPORT=&H10\nPortDevice=COM\n")
+                .bytes();
+    // A port that rounds to 0 (it was once stored as port 0).
+    list << fuzz::Writer()
+                .text(QStringLiteral("0,0"))
+                .text(QStringLiteral("a"))
+                .text(QStringLiteral(""))
+                .word(800)
+                .word(600)
+                .word(400)
+                .word(300)
+                .raw("[StartUp]\nPORT=0.5\n")
+                .bytes();
+    return list;
+}
+
+void checkPosition(const std::optional<shell::TwipsPosition>& p, shell::TwipsSize screen,
+                   shell::TwipsSize window) {
+    using namespace shell;
+    if (p) {
+        FUZZ_CHECK(std::abs(p->left) <= 1000000000 && std::abs(p->top) <= 1000000000);
+        FUZZ_CHECK(parsePosition(formatPosition(*p)) == p);
+    }
+    const TwipsPosition initial{360, 240};
+    const TwipsPosition main = restoreMainWindowPosition(p, initial, screen, window);
+    if (!p)
+        FUZZ_CHECK(main == initial);
+    else
+        FUZZ_CHECK(main.top <= std::max(0, screen.height - window.height));
+    restoreEditorPosition(p, initial, screen, window);
+    const TwipsPosition dialog = restoreDialogPosition(p, screen, window);
+    if (p) FUZZ_CHECK(dialog.left <= std::max(p->left, 0) && dialog.top <= std::max(p->top, 0));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("XDG_CONFIG_HOME", folders().user.path().toLocal8Bit());
+    QDir(folders().user.path()).mkpath(QStringLiteral("Trivelm"));
+    fuzz::initialise(argc, argv, fuzz::App::Core, seeds());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace shell;
+    fuzz::Reader in(data, size);
+    const QString position = in.text();
+    const QString typed = in.text();
+    const QString stored = in.text();
+    const TwipsSize screen{in.word(), in.word()};
+    const TwipsSize window{in.word(), in.word()};
+    const QByteArray ini = in.rest();
+
+    checkPosition(parsePosition(position), screen, window);
+    accessCodeMatches(typed, stored);
+    FUZZ_CHECK(accessCodeMatches(typed, hashOf("5a17", typed)) == !typed.isEmpty());
+    FUZZ_CHECK(!accessCodeMatches(typed, QStringLiteral(":") + hashOf("5a17", typed)));
+
+    {
+        QFile file(userFile());
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_CHECK(file.write(ini) == ini.size());
+    }
+    const SettingsStore store(folders().defaults.path());
+    FUZZ_CHECK(store.userFilePath() == userFile());
+    const PortSetting port = store.port();
+    FUZZ_CHECK(port.stored ? port.port >= 1 && port.port <= 32767 : port.port == kDefaultPort);
+    store.devicePath(port.port);
+    for (const char* section : {"frmStart", "frmAD9888", "frmRLReg", "frmConsole", "frmSettings"})
+        checkPosition(store.windowPosition(QString::fromLatin1(section)), screen, window);
+    store.databaseKey();
+    accessCodeMatches(typed, store.accessCodeHash(QStringLiteral("Service")));
+    accessCodeMatches(typed, store.accessCodeHash(QStringLiteral("Full")));
+    return 0;
+}
