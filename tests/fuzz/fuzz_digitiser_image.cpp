@@ -8,12 +8,6 @@
 
 namespace {
 
-cardlink::ReadReply readReply(fuzz::Reader& in) {
-    const bool failed = in.byte() % 7 == 1;
-    const QByteArray bytes = in.chunk();
-    return failed ? cardlink::ReadReply::failure() : cardlink::ReadReply::of(bytes);
-}
-
 QList<QByteArray> seeds() {
     QByteArray first, second;
     for (int i = 0; i < 62; ++i)
@@ -30,16 +24,13 @@ QList<QByteArray> seeds() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Core, seeds());
-    return 0;
-}
+FUZZ_INITIALISE(Core, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace digitiser;
     fuzz::Reader in(data, size);
-    const cardlink::ReadReply first = readReply(in);
-    const cardlink::ReadReply second = readReply(in);
+    const cardlink::ReadReply first = fuzz::readReply(in);
+    const cardlink::ReadReply second = fuzz::readReply(in);
     // The rows as an earlier image left them.
     const RowValues before = rowsAfterImage(in.chunk(), RowValues{});
 

@@ -1,7 +1,8 @@
 // The laser serial number as both laser editors read it from the card into txtSerial and confirm a
 // save by reading it back: the box only ever holds what its rules allow (at most five one-byte
 // characters, no NUL), a save is confirmed exactly when the card gives back what was written, and
-// the box then shows the code or "00000".
+// the box then shows the code or "00000". The card gives back five characters: the code, then the blanks
+// or zero bytes of a shorter one.
 
 #include "device_link.h"
 #include "dialogs.h"
@@ -11,6 +12,8 @@
 #include "module_state.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,12 +46,7 @@ bool boxRulesHold(const QString& text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Widgets, seeds());
-    // A message box takes its safe answer instead of waiting for a user.
-    shell::dialogs::setUnattended(true);
-    return 0;
-}
+FUZZ_INITIALISE(Widgets, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
@@ -73,8 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray written = shown.toLatin1();
         const bool saved = serial->save();
         const QByteArray readBack = replies.size() >= 3 ? replies.at(2).mid(6) : QByteArray();
-        FUZZ_CHECK(saved == (!written.isEmpty() && replies.size() >= 3 && replies.at(2).size() > 6 &&
-                             readBack.startsWith(written)));
+        // Saved only when the card's five characters are the code, then the blanks or zero bytes of a
+        // shorter code.
+        const QByteArray back = readBack.left(5);
+        const bool confirmed = !written.isEmpty() && back.size() == 5 && back.startsWith(written) &&
+                               std::all_of(back.cbegin() + written.size(), back.cend(),
+                                           [](char c) { return c == ' ' || c == '\0'; });
+        FUZZ_CHECK(saved == confirmed);
         FUZZ_CHECK(box.text() == (saved ? shown : QStringLiteral("00000")));
     }
     cardlink::setDeviceLink(nullptr);

@@ -41,12 +41,7 @@ QList<QByteArray> seeds() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Widgets, seeds());
-    // A message box takes its safe answer instead of waiting for a user.
-    shell::dialogs::setUnattended(true);
-    return 0;
-}
+FUZZ_INITIALISE(Widgets, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);

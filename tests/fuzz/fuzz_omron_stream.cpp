@@ -52,10 +52,7 @@ void checkStream(const laser::Stream& s) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Core, seeds());
-    return 0;
-}
+FUZZ_INITIALISE(Core, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace laser;

@@ -1,6 +1,6 @@
 // The card memory's preset area as "Read Memory" dumps it (1024 bytes from the page typed at the
 // "&Read Autopresets" prompt) and the version stamp the presets loading reads below it: the typed
-// page is one of 0x00-0x3E or nothing is read, every cell shows the byte the card sent there or "--",
+// page starts at 0x00 to 0x7C00 or nothing is read, every cell shows the byte the card sent there or "--",
 // and the version is the stamp's characters 9 to 14 when they came.
 
 #include "card_preset_area.h"
@@ -20,8 +20,8 @@ constexpr int kReadBytes = presets::kDumpColumns / 2;
 
 QList<QByteArray> seeds() {
     QList<QByteArray> list;
-    for (const QString& page :
-         {QStringLiteral("&H20"), QStringLiteral(" 0x3e "), QStringLiteral("32"), QStringLiteral("&H3F")}) {
+    for (const QString& page : {QStringLiteral("&H20"), QStringLiteral(" 0x3e "), QStringLiteral("32"),
+                                QStringLiteral("&H7C"), QStringLiteral("2.5"), QStringLiteral("&H7D")}) {
         fuzz::Writer w;
         w.text(page);
         for (int i = 0; i < kReads; ++i) {
@@ -39,23 +39,23 @@ QList<QByteArray> seeds() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Widgets, seeds());
-    // A message box takes its safe answer instead of waiting for a user.
-    shell::dialogs::setUnattended(true);
-    return 0;
-}
+FUZZ_INITIALISE(Widgets, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
     const QString typed = in.text();
     const QList<QByteArray> replies = fuzz::replies(in);
 
-    const std::optional<int> page = cardlink::parseAutoPresetPage(typed);
-    if (page) {
-        FUZZ_CHECK(*page >= 0 && *page <= cardlink::presetarea::kLastPage);
-        FUZZ_CHECK(cardlink::parseAutoPresetPage(QStringLiteral("&H") + QString::number(*page, 16)) == page);
-        FUZZ_CHECK(cardlink::parseAutoPresetPage(QString::number(*page)) == page);
+    const std::optional<int> base = cardlink::autoPresetBaseAddress(typed);
+    if (base) {
+        FUZZ_CHECK(*base >= 0 && *base <= cardlink::presetarea::kLastDumpBase);
+        // A whole page reads the same typed in hexadecimal or in decimal.
+        if (*base % 256 == 0) {
+            const int page = *base / 256;
+            FUZZ_CHECK(cardlink::autoPresetBaseAddress(QStringLiteral("&H") + QString::number(page, 16)) ==
+                       base);
+            FUZZ_CHECK(cardlink::autoPresetBaseAddress(QString::number(page)) == base);
+        }
     }
 
     cardlink::resetState();
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         presets::frmReadEEPresets window;
         window.readTable();
         const QTableWidget* table = window.grTable();
-        if (!page) {
+        if (!base) {
             FUZZ_CHECK(transport.frames().isEmpty());
         } else {
             used = kReads;

@@ -96,10 +96,7 @@ QVariant readValue(fuzz::Reader& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Core, seeds());
-    return 0;
-}
+FUZZ_INITIALISE(Core, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
@@ -126,8 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto value = row.registerValue(ordinal);
         if (ordinal < presetsdb::kFirstRegisterOrdinal || ordinal > presetsdb::kLastRegisterOrdinal)
             FUZZ_CHECK(!value.has_value());
-        else
-            FUZZ_CHECK(value.has_value() == !row.field(ordinal).isNull());
+        else {
+            // A whole number from 0 to 255, from a field that holds one; a stored integer in that range
+            // is always taken as it is.
+            const QVariant field = row.field(ordinal);
+            if (value) FUZZ_CHECK(!field.isNull() && *value >= 0 && *value <= 255);
+            if (field.typeId() == QMetaType::LongLong && field.toLongLong() >= 0 && field.toLongLong() <= 255)
+                FUZZ_CHECK(value == field.toLongLong());
+        }
     }
 
     const presets::LoadBlocksOfRow blocks = presets::loadBlocksOf(row);

@@ -1,8 +1,7 @@
 // The service record at the start of the card memory as the card memory window reads it: the running
-// time, the five identification texts and the walk over the repair table, every read going through
-// readSpan against a card that may answer short, long or not at all. What is read stays within its
-// field, a read either brings the whole length asked for or nothing, and every text written back
-// reads as the same text.
+// time, the five identification texts and the walk over the repair table by its stored rule, each field
+// read once from a card that may answer short, long or not at all. The walk reads only the table's
+// slots and lists what its rule keeps, and every text written back reads as the same text.
 
 #include "fuzz_support.h"
 #include "service_record.h"
@@ -53,15 +52,15 @@ public:
     Card(QByteArray memory, QByteArray script) : m_memory(std::move(memory)), m_script(std::move(script)) {
         m_memory.append(QByteArray(qMax<qsizetype>(0, kMemoryBytes + 256 - m_memory.size()), '\xFF'));
     }
-    cardlink::ReadReply read(int count, int page, int offset) {
-        FUZZ_CHECK(page >= 0 && page < 256 && offset >= 0 && offset < 256);
+    std::optional<QByteArray> read(int address, int count) {
+        FUZZ_CHECK(address >= 0 && address + count <= kMemoryBytes);
         int length = count;
         if (m_at < m_script.size()) {
             const int b = static_cast<quint8>(m_script.at(m_at++));
-            if (b == 0xFF) return cardlink::ReadReply::failure();
+            if (b == 0xFF) return std::nullopt;
             length = b;
         }
-        return cardlink::ReadReply::of(m_memory.mid(page * 256 + offset, length));
+        return m_memory.mid(address, length);
     }
 
 private:
@@ -72,35 +71,25 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialise(argc, argv, fuzz::App::Core, seeds());
-    return 0;
-}
+FUZZ_INITIALISE(Core, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
     const QByteArray memory = in.chunk();
     Card card(memory, in.rest());
-    const BlockReader blocks = [&card](int count, int page, int offset) {
-        return card.read(count, page, offset);
-    };
-    auto readMemory = [&blocks](int address, int length, int count) {
-        const std::optional<QByteArray> bytes = readSpan(blocks, address, length, count);
-        if (bytes) FUZZ_CHECK(bytes->size() == length);
-        return bytes;
-    };
 
-    if (const auto block = readMemory(kRunningTimeAddress, kRunningTimeBytesUsed, kTextCount)) {
+    if (const auto block = card.read(kRunningTimeAddress, kTextCount)) {
         const auto time = decodeRunningTime(*block);
-        FUZZ_CHECK(time.has_value());
-        FUZZ_CHECK(time->runningDays < (1u << 24) && time->overTemperatureDays <= 0xFFFF);
-        const int celsius = time->maxTemperatureCelsius();
-        FUZZ_CHECK(celsius >= -26 && celsius <= 128);
+        FUZZ_CHECK(time.has_value() == (block->size() >= kRunningTimeBytesUsed));
+        if (time) {
+            FUZZ_CHECK(time->runningDays < (1u << 24) && time->overTemperatureDays <= 0xFFFF);
+            const int celsius = time->maxTemperatureCelsius();
+            FUZZ_CHECK(celsius >= -26 && celsius <= 128);
+        }
     }
-    FUZZ_CHECK(!decodeRunningTime(memory.left(kRunningTimeBytesUsed - 1)).has_value());
 
     for (const IdTextField& field : kIdTextFields) {
-        const auto bytes = readMemory(field.address, field.shownLength, kTextCount);
+        const auto bytes = card.read(field.address, kTextCount);
         if (!bytes) continue;
         const QString text = decodeIdText(field, *bytes);
         FUZZ_CHECK(text.size() <= field.shownLength && !text.contains(QChar(0)));
@@ -109,10 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(decodeIdText(field, stored) == text);
     }
 
-    const auto records = walkRepairTable([&](int address, int length) {
-        FUZZ_CHECK(address >= kRepairTableStart && address + length <= kRepairTableEnd);
-        const auto slot = readMemory(address, length, kSlotCount);
-        if (slot) FUZZ_CHECK(slotText(encodeSlot(slotText(*slot))) == slotText(*slot));
+    const auto records = walkRepairTable([&](int address) {
+        FUZZ_CHECK(address >= kRepairTableStart && address + kSlotBytes <= kRepairTableEnd);
+        const auto slot = card.read(address, kSlotCount);
+        // A slot's text, of an answer however long, is written back as the same text.
+        if (slot) {
+            const QString text = slotText(slot->left(kSlotBytes));
+            FUZZ_CHECK(slotText(encodeSlot(text)) == text);
+        }
         return slot;
     });
     if (records) {

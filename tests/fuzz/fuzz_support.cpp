@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "dialogs.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +91,8 @@ void initialise(int* argc, char*** argv, App app, const QList<QByteArray>& seeds
     if (app == App::Widgets) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static std::unique_ptr<QApplication> application(new QApplication(*argc, *argv));
+        // A message box takes its safe answer instead of waiting for a user.
+        shell::dialogs::setUnattended(true);
     } else {
         static std::unique_ptr<QCoreApplication> application(new QCoreApplication(*argc, *argv));
     }
@@ -114,6 +118,12 @@ QList<QByteArray> replies(Reader& in) {
 
 QByteArray cardReply(const QByteArray& data) {
     return QByteArray("RDREPL") + data;
+}
+
+cardlink::ReadReply readReply(Reader& in) {
+    const bool failed = in.byte() % 7 == 1;
+    const QByteArray bytes = in.chunk();
+    return failed ? cardlink::ReadReply::failure() : cardlink::ReadReply::of(bytes);
 }
 
 } // namespace fuzz

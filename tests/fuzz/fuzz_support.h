@@ -5,6 +5,7 @@
 // the seed corpus each target makes itself, the Qt application, and a serial transport that answers
 // every frame with the next reply of an input.
 
+#include "device_link.h"
 #include "serial_transport.h"
 
 #include <QByteArray>
@@ -62,9 +63,17 @@ private:
 
 enum class App { Core, Widgets };
 
-// Starts the Qt application once (on the offscreen platform for Widgets), and writes the seeds to the
+// Starts the Qt application once (on the offscreen platform for Widgets, where message boxes then take
+// their safe answers), and writes the seeds to the
 // folder TRIVELM_FUZZ_SEEDS names and ends the program when it is set. Call from LLVMFuzzerInitialize.
 void initialise(int* argc, char*** argv, App app, const QList<QByteArray>& seeds);
+
+// A target's LLVMFuzzerInitialize: the application of that kind and the target's seeds.
+#define FUZZ_INITIALISE(app, seeds)                                                                          \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {                                           \
+        ::fuzz::initialise(argc, argv, ::fuzz::App::app, seeds);                                             \
+        return 0;                                                                                            \
+    }
 
 // The card's side of the serial port: each frame sent makes the next reply available (none once the
 // replies have run out). Never fails.
@@ -97,6 +106,9 @@ private:
 
 // The replies of an input: chunks until it ends.
 QList<QByteArray> replies(Reader& in);
+
+// A read's result: failed, or the bytes of a chunk.
+cardlink::ReadReply readReply(Reader& in);
 
 // A reply as the card sends it: the six header bytes the link drops, then the data.
 QByteArray cardReply(const QByteArray& data);
