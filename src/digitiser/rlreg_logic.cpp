@@ -1,5 +1,7 @@
 #include "rlreg_logic.h"
 
+#include "value_conversions.h"
+
 #include <algorithm>
 
 namespace digitiser {
@@ -18,13 +20,6 @@ constexpr int kFirstFollowed = 0x01;
 constexpr int kLastFollowed = 0x15;
 constexpr int kStatusRegister = 0x14;
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    return -1;
-}
 } // namespace
 
 std::optional<int> registerOfText(const QString& text) {
@@ -32,7 +27,7 @@ std::optional<int> registerOfText(const QString& text) {
     if (digits.isEmpty()) return std::nullopt;
     int reg = 0;
     for (QChar c : digits) {
-        const int d = hexDigit(c);
+        const int d = cardlink::HexDigit(c);
         if (d < 0) return std::nullopt;
         reg = reg * 16 + d;
         if (reg > kLastChipRegister) return std::nullopt;

@@ -114,18 +114,6 @@ std::optional<QString> readPresetDbVersion(DeviceLink& link) {
     return QString::fromLatin1(reply.data.mid(kVersionFirst, kVersionLength));
 }
 
-namespace {
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::optional<int> autoPresetBaseAddress(const QString& typed) {
     QString text = typed;
     text.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
@@ -134,27 +122,13 @@ std::optional<int> autoPresetBaseAddress(const QString& typed) {
         // Hexadecimal digits; counting stops once the page is out of reach anyway.
         int value = 0;
         for (qsizetype i = 2; i < text.size() && value <= kLastDumpBase; ++i) {
-            const int digit = hexDigit(text.at(i));
+            const int digit = HexDigit(text.at(i));
             if (digit < 0) break;
             value = value * 16 + digit;
         }
         page = value;
     } else {
-        // An optional sign, digits and at most one decimal point.
-        qsizetype end = 0;
-        if (end < text.size() && (text.at(end) == u'+' || text.at(end) == u'-')) ++end;
-        bool point = false;
-        qsizetype digits = 0;
-        for (; end < text.size(); ++end) {
-            const QChar c = text.at(end);
-            if (c == u'.' && !point)
-                point = true;
-            else if (c >= u'0' && c <= u'9')
-                ++digits;
-            else
-                break;
-        }
-        if (digits > 0) page = text.left(end).toDouble();
+        page = LeadingNumber(text);
     }
     const double base = std::nearbyint(page * 256);
     if (!(base >= 0 && base <= kLastDumpBase)) return std::nullopt;

@@ -138,9 +138,10 @@ std::optional<QString> readPresetDbVersion(DeviceLink& link);
 
 // The card memory address a dump starts at for the page typed at the "&Read Autopresets" prompt: the
 // text's number times 256, to the nearest whole address. Blanks anywhere are skipped; "&H" starts
-// hexadecimal digits ("&H20"), anything else is read as a decimal number with an optional sign and
-// fraction ("32", "2.5"); reading stops at the first character that does not belong to the number, so
-// a text without a leading number reads as 0. Nothing for an address below 0 or beyond kLastDumpBase.
+// hexadecimal digits ("&H20"), anything else is read as the text's leading number (LeadingNumber: an
+// optional sign, a fraction, an exponent; "32", "2.5"); reading stops at the first character that does not
+// belong to the number, so a text without a leading number reads as 0. Nothing for an address below 0 or
+// beyond kLastDumpBase.
 std::optional<int> autoPresetBaseAddress(const QString& typed);
 
 } // namespace cardlink

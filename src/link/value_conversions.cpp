@@ -16,11 +16,14 @@ QString StrNumber(double value) {
     QString text = QString::number(value, 'g', 15);
     if (text.contains(QLatin1Char('e'))) text = QString::number(value, 'f', 15);
     if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     }
-    if (text.startsWith(QLatin1String("0."))) text.remove(0, 1);
-    else if (text.startsWith(QLatin1String("-0."))) text.remove(1, 1);
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
     if (text == QLatin1String("-0")) text = QStringLiteral("0");
     return text.startsWith(QLatin1Char('-')) ? text : QStringLiteral(" ") + text;
 }
@@ -34,24 +37,28 @@ int numberLength(const QString& text, int pos) {
     const int n = text.size();
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
     int digits = 0;
-    while (i < n && text[i].isDigit()) ++i, ++digits;
+    while (i < n && text[i].isDigit())
+        ++i, ++digits;
     if (i < n && text[i] == QLatin1Char('.')) {
         ++i;
-        while (i < n && text[i].isDigit()) ++i, ++digits;
+        while (i < n && text[i].isDigit())
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
         int j = i + 1;
         if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-'))) ++j;
         int expDigits = 0;
-        while (j < n && text[j].isDigit()) ++j, ++expDigits;
+        while (j < n && text[j].isDigit())
+            ++j, ++expDigits;
         if (expDigits > 0) i = j;
     }
     return i - pos;
 }
 
 int skipBlanks(const QString& text, int pos) {
-    while (pos < text.size() && text[pos].isSpace()) ++pos;
+    while (pos < text.size() && text[pos].isSpace())
+        ++pos;
     return pos;
 }
 
@@ -64,6 +71,14 @@ double LeadingNumber(const QString& text) {
     bool ok = false;
     const double value = text.mid(start, len).toDouble(&ok);
     return ok ? value : 0.0;
+}
+
+int HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return -1;
 }
 
 bool StartsWithNumber(const QString& text) {
@@ -129,7 +144,8 @@ QString BytesToNumber(const QByteArray& bytes) {
     // Unsigned 64-bit: a 4-byte count with its top bit set is a large count, not a negative one.
     // Bytes beyond the eighth cannot be represented and are not counted.
     quint64 sum = 0;
-    for (int i = std::min<int>(bytes.size(), 8) - 1; i >= 0; --i) sum = sum * 256 + static_cast<quint8>(bytes[i]);
+    for (int i = std::min<int>(bytes.size(), 8) - 1; i >= 0; --i)
+        sum = sum * 256 + static_cast<quint8>(bytes[i]);
     return QStringLiteral(" ") + QString::number(sum);
 }
 

@@ -18,6 +18,8 @@ QString StrNumber(double value);
 // The number at the start of a text, read as far as it goes (blanks before it, a sign, digits,
 // a decimal point, an exponent); 0 when the text does not start with a number.
 double LeadingNumber(const QString& text);
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int HexDigit(QChar c);
 // Whether the text reads as a number as a whole (blanks around it allowed).
 bool ReadsAsNumber(const QString& text);
 // Whether the text starts with a number at all (after optional blanks).

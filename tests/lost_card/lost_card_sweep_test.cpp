@@ -18,6 +18,7 @@
 #include "old_laser_window.h"
 #include "omron_window.h"
 #include "presets_windows.h"
+#include "program_windows.h"
 #include "shell_windows.h"
 #include "status_windows.h"
 #include "test_support.h"
@@ -137,16 +138,7 @@ class LostCardSweep : public ProgramFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
-        shell::registerShellWindows(shell::windowRegistry());
-        digitiser::registerDigitiserWindows();
-        service::registerStatusWindows();
-        console::registerConsoleWindow();
-        presets::registerPresetsWindows();
-        service::registerCardMemoryWindow();
-        service::registerMonitorWindow();
-        laser::registerOldLaserWindow();
-        laser::registerOmronLaserWindow();
-        transmitter::registerTransmitterWindow();
+        registerProgramWindows(shell::windowRegistry());
         card = {sim.digitiserRegisters(),
                 sim.transmitterRegisters(),
                 sim.laserSettings(),

@@ -1,0 +1,10 @@
+#pragma once
+
+// The windows that menus and other windows open by name are made through the registry. Each
+// window's folder provides its factory; they are all registered here, before the program starts.
+
+namespace shell {
+class WindowRegistry;
+}
+
+void registerProgramWindows(shell::WindowRegistry& registry);
