@@ -12,9 +12,7 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Card Memory").has_value(); }, 10000))
-        << "no \"Card Memory\" item";
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Card Memory"));
     // The item's handler runs the window's opening reads before it returns: the answer to the action may
     // come after the bus gave up waiting for it, so the window itself is what tells that it opened.
     run.tree().doAction(*find(nodes, "menu item", "Card Memory"));

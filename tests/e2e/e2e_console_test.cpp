@@ -15,10 +15,7 @@ TEST(EndToEnd, displayAdjustmentOpensTheConsoleWhichReadsTheCardsRegisters) {
     ASSERT_TRUE(run.waitUntilConnected(nodes));
 
     // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Display Adjustment").has_value(); },
-        10000))
-        << "no \"Display Adjustment\" item";
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Display Adjustment"));
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Display Adjustment")));
 
     // Live mode: the console names the card's resolution and offers Save.

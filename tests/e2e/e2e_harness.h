@@ -368,6 +368,15 @@ public:
                << ", objects seen: " << nodes.size();
     }
 
+    // Waits until the program offers the menu item of that name; nodes holds the last look.
+    testing::AssertionResult waitForMenuItem(QList<Node>& nodes, const QString& name, int timeoutMs = 10000) {
+        if (waitForNodes(
+                nodes, [&](const QList<Node>& n) { return find(n, "menu item", name).has_value(); },
+                timeoutMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no \"" << name.toStdString() << "\" item";
+    }
+
     // Waits until the program's objects satisfy done; nodes holds the last look.
     bool waitForNodes(QList<Node>& nodes, const std::function<bool(const QList<Node>&)>& done, int timeoutMs,
                       const QString& appName = "Trivelm") {

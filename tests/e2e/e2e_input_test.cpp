@@ -73,9 +73,7 @@ TEST(EndToEnd, aHeldArrowReleasedDuringAStepStops) {
     ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60"}));
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Display Adjustment").has_value(); },
-        10000));
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Display Adjustment"));
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Display Adjustment")));
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "push button", "Save").has_value(); }, 60000));

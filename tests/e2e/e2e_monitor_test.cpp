@@ -14,9 +14,7 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
     ASSERT_TRUE(run.waitUntilConnected(nodes));
 
     // The item lies in the Settings menu; it is reached as a screen reader's user reaches it.
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Monitor Info").has_value(); }, 10000))
-        << "no \"Monitor Info\" item";
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Monitor Info"));
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Monitor Info")));
 
     ASSERT_TRUE(run.waitForNodes(

@@ -22,9 +22,7 @@ TEST(EndToEnd, cardStatusOpensTheStatusWindowWhichReadsTheParameterBlock) {
 
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "menu item", "Card Status").has_value(); }, 10000))
-        << "no \"Card Status\" item";
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Card Status"));
     const int before = parameterReads(run.frames());
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Card Status")));
 

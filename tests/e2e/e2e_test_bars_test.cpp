@@ -114,11 +114,7 @@ public:
     testing::AssertionResult open() {
         QList<Node> nodes;
         if (!m_run.waitUntilConnected(nodes)) return testing::AssertionFailure() << "no card";
-        if (!m_run.waitForNodes(
-                nodes,
-                [](const QList<Node>& n) { return find(n, "menu item", "Display Adjustment").has_value(); },
-                10000))
-            return testing::AssertionFailure() << "no \"Display Adjustment\" item";
+        if (auto offered = m_run.waitForMenuItem(nodes, "Display Adjustment"); !offered) return offered;
         m_run.tree().doAction(*find(nodes, "menu item", "Display Adjustment"));
         if (!m_run.waitForNodes(
                 nodes, [](const QList<Node>& n) { return find(n, "push button", "Save").has_value(); },
