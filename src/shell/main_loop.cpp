@@ -173,7 +173,8 @@ void MainLoop::syncCycle() {
     if (texts.horizontal == QLatin1String(kZeroSync)) pause(1);
     m_window.syncHorizontalBox()->setText(texts.horizontal);
 
-    if (texts.horizontal != QLatin1String(kZeroSync)) {
+    // Nothing more goes to the card once the parameter read has lost it.
+    if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
         st.CardParams =
             link.ReadRegisters(cardlink::selector::Transmitter, 8).data.left(kTransmitterRegisterCount);
         m_window.syncHorizontalBox()->setText(activeResolutionText(st.CardParams));

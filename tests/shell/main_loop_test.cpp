@@ -99,6 +99,29 @@ TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
     EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
 }
 
+TEST_F(MainLoopTest, nothingIsSentAfterTheSyncDisplayLostTheCard) {
+    startConnected();
+    // The line hangs up at the parameter read; the device is back at once (a cable plugged in again),
+    // so a frame sent after the loss would reach it.
+    bool hungUp = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+        if (hungUp || !f.bytes.startsWith("PARR")) return;
+        hungUp = true;
+        sim.vanish();
+        QTimer::singleShot(0, [this] {
+            ASSERT_TRUE(sim.start(dir.filePath("card")));
+            sim.clearFrames();
+        });
+    });
+    QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+    tick();
+    settle();
+    ASSERT_TRUE(hungUp);
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({"No USB connection. "}));
+    expectFullLinkLostLook();
+    EXPECT_TRUE(commandsReceived().isEmpty());
+}
+
 TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     startConnected();
     idleUpToTheKeepAlive();
