@@ -548,8 +548,8 @@ void frmConsole::Form_QueryUnload() {
 
 void frmConsole::Form_Unload() {
     const cardlink::ModuleState& st = cardlink::state();
-    if (st.PhaseBarState != 0) shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTest::kName));
-    if (st.ColorBarState != 0) shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTestC::kName));
+    if (st.PhaseBarState != 0) shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
+    if (st.ColorBarState != 0) shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -809,7 +809,7 @@ void frmConsole::picSharp_Click() {
     cardlink::ModuleState& st = cardlink::state();
     if (st.PhaseBarState != 0) {
         st.PhaseBarState = 0;
-        shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTest::kName));
+        shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
         return;
     }
     cardlink::waitWithoutUserInput(0);
@@ -884,7 +884,7 @@ void frmConsole::barPictureClicked(bool gray) {
         gray ? state == kColourBeside || state == kColourOver : state == kGrayBeside || state == kGrayOver;
     if (!otherShown) {
         st.ColorBarState = 0;
-        shell::windowRegistry().closeNow(QString::fromLatin1(shell::frmTestC::kName));
+        shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
         return;
     }
     const bool over = state == kColourOver || state == kGrayOver;

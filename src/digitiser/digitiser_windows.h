@@ -8,8 +8,4 @@ namespace digitiser {
 // ("frmRLReg") with the window registry.
 void registerDigitiserWindows();
 
-// The main window's "Flat &Panel Interface": closes every loaded window except the main window, the
-// presets list and frmConnect, then shows the editor, which reads the chip when a card is connected.
-void openDigitiserEditor();
-
 } // namespace digitiser

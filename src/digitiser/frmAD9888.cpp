@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -833,22 +832,8 @@ void frmAD9888::cmdSave_Click() {
 
 void frmAD9888::mnuLRReg_Click() {
     const QString name = QString::fromLatin1(frmRLReg::kName);
-    QPointer<QWidget> dialog = shell::windowRegistry().window(name);
-    if (!dialog) return;
     // The editor waits until the dialog is closed.
-    if (auto* modal = qobject_cast<QDialog*>(dialog.data())) {
-        modal->exec();
-        return;
-    }
-    QEventLoop wait;
-    connect(dialog, &QObject::destroyed, &wait, &QEventLoop::quit);
-    connect(&shell::windowRegistry(), &shell::WindowRegistry::unloaded, &wait,
-            [&wait, name](const QString& gone) {
-                if (gone == name) wait.quit();
-            });
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    if (dialog && dialog->isVisible()) wait.exec();
+    if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name))) dialog->exec();
 }
 
 void frmAD9888::mnuTestBars_Click() {

@@ -24,7 +24,6 @@ struct ModuleState {
     bool PortRetry = false;     // an exchange found the port already open since the last keep-alive
     int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
     bool ExitRequested = false; // end the main loop
-    bool StatusOpen = false;    // the card status window is loaded
 
     // Database.
     presetsdb::Database* Db = nullptr; // the open presets database, or none

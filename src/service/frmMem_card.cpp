@@ -346,7 +346,7 @@ void frmMem_card::failOpening() {
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();
     if (registry.find(QString::fromLatin1(kName)) == this)
-        registry.closeNow(QString::fromLatin1(kName));
+        registry.close(QString::fromLatin1(kName));
     else
         close();
 }

@@ -237,10 +237,7 @@ void frmStatus::resizeEvent(QResizeEvent* event) {
 void frmStatus::Form_Load() {
     if (m_loaded) return;
     m_loaded = true;
-    shell::OpenWindow<frmStatus> self(this);
     readAndShow(true);
-    if (!self) return;
-    cardlink::state().StatusOpen = true;
 }
 
 void frmStatus::Show_Status() {
@@ -344,7 +341,6 @@ void frmStatus::mnuPrintStatusDigCard_Click() {
 void frmStatus::closeEvent(QCloseEvent* event) {
     // Form_Unload.
     Timer1->stop();
-    if (m_loaded) cardlink::state().StatusOpen = false;
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "module_state.h"
 #include "twips.h"
+#include "value_conversions.h"
 
 #include <QList>
 #include <QPainter>
@@ -12,8 +13,6 @@
 #include <QPrinter>
 #include <QWidget>
 
-#include <cfenv>
-#include <cmath>
 
 namespace service {
 
@@ -22,15 +21,6 @@ namespace {
 QList<std::optional<QString>>& answers() {
     static QList<std::optional<QString>> queue;
     return queue;
-}
-
-// Round half to even.
-double roundEven(double v) {
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(saved);
-    return r;
 }
 
 // Shows the printer dialog, or takes the answer a test gave ahead. False for Cancel.
@@ -64,7 +54,7 @@ QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth) {
         w = pageWidth;
         h = pageWidth / windowWidth * windowHeight;
     }
-    return {roundEven(w), roundEven(h)};
+    return {double(cardlink::RoundHalfEven(w)), double(cardlink::RoundHalfEven(h))};
 }
 
 PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {

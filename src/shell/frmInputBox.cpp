@@ -42,7 +42,6 @@ QString descriptionOf(const QString& name) {
         const auto row = db->findPreset(presetsdb::PresetTable::Defaults, name);
         if (row.ok() && row->has_value()) return (*row)->description();
     }
-    Q_UNUSED(name);
     return {};
 }
 

@@ -196,7 +196,6 @@ private:
     void requestExit();
     QAction* menuItem(const char* name) const;
     // Closes every loaded window whose name is not in keep, now.
-    void closeEveryWindowExcept(const QStringList& keep);
     // The notice txtMsg in front with text at (left, top) of the window.
     void showNotice(const QString& text, QPoint at);
     void endPresetLoading(bool disconnectEnabled);

@@ -66,18 +66,11 @@ QString refusalText(const cardlink::PresetAreaPlan& plan) {
 cardlink::PresetRowsOfRate presetRowsOfRate() {
     return [](int rate) -> presetsdb::Result<presetsdb::RowSet> {
         if (const presetsdb::Database* db = cardlink::state().Db) return db->presetsOfRate(rate);
-        Q_UNUSED(rate);
         return presetsdb::Result<presetsdb::RowSet>::failure(QStringLiteral("No presets database is open."));
     };
 }
 
 } // namespace
-
-void frmStart::closeEveryWindowExcept(const QStringList& keep) {
-    WindowRegistry& registry = windowRegistry();
-    for (const QString& name : registry.loadedNames())
-        if (!keep.contains(name)) registry.closeNow(name);
-}
 
 void frmStart::showNotice(const QString& text, QPoint at) {
     m_txtMsg->setText(text);
@@ -120,19 +113,19 @@ void frmStart::mnuDisplayAdj_Click() {
 
 void frmStart::mnuPanel_Click() {
     ServiceHold hold;
-    closeEveryWindowExcept(names({kName, windows::Presets, windows::Connect}));
+    windowRegistry().closeAllExcept(names({kName, windows::Presets, windows::Connect}));
     openWindow(windows::Digitiser);
 }
 
 void frmStart::mnuTransmitter_Click() {
     ServiceHold hold;
-    closeEveryWindowExcept(names({kName, windows::Presets, windows::Connect}));
+    windowRegistry().closeAllExcept(names({kName, windows::Presets, windows::Connect}));
     openWindow(windows::Transmitter);
 }
 
 void frmStart::mnuLaser_Click() {
     ServiceHold hold;
-    closeEveryWindowExcept(names({kName, windows::Connect}));
+    windowRegistry().closeAllExcept(names({kName, windows::Connect}));
     auto ask = [this] {
         const MsgAnswer answer = showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
                                              QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
@@ -190,7 +183,7 @@ void frmStart::mnuDatabase_Click() {
         showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
     }
-    windowRegistry().closeNow(QString::fromLatin1(windows::RegisterDialog));
+    windowRegistry().close(QString::fromLatin1(windows::RegisterDialog));
     openWindow(windows::Presets);
 }
 

@@ -77,7 +77,7 @@ void frmTest::apply(PhaseBarInput input) {
         backToStripe();
         break;
     case PhaseBarMove::Close:
-        windowRegistry().closeNow(QString::fromLatin1(kName));
+        windowRegistry().close(QString::fromLatin1(kName));
         break;
     }
 }

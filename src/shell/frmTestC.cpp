@@ -64,7 +64,7 @@ bool frmTestC::eventFilter(QObject* watched, QEvent* event) {
 
 void frmTestC::released(ColorBarPlace place) {
     if (colorBarCloses(cardlink::state().ColorBarState, place))
-        windowRegistry().closeNow(QString::fromLatin1(kName));
+        windowRegistry().close(QString::fromLatin1(kName));
 }
 
 void frmTestC::closeEvent(QCloseEvent* event) {

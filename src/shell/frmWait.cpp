@@ -48,7 +48,7 @@ frmWait* waitWindow() {
 }
 
 void closeWaitWindow() {
-    windowRegistry().closeNow(QString::fromLatin1(frmWait::kName));
+    windowRegistry().close(QString::fromLatin1(frmWait::kName));
 }
 
 } // namespace shell

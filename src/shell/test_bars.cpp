@@ -130,7 +130,7 @@ void setOuterHeight(QWidget* w, int height) {
 
 void closeTestBars() {
     for (const char* name : kBarWindows)
-        windowRegistry().closeNow(QString::fromLatin1(name));
+        windowRegistry().close(QString::fromLatin1(name));
 }
 
 void endAllTestBars() {

@@ -57,7 +57,6 @@ public:
     // Closes one window when it is loaded; it leaves the registry at once, so the next use makes a new
     // one. Its deletion waits as said above.
     void close(const QString& name);
-    void closeNow(const QString& name) { close(name); }
 
 signals:
     // A window left the registry (closed by the user, by the program or deleted).

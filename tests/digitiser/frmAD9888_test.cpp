@@ -320,32 +320,6 @@ TEST_F(DigitiserEditorTest, closingStoresThePositionAndClosesTheTestBarsItOpened
     }
 }
 
-TEST_F(DigitiserEditorTest, menuItemClosesTheOtherWindowsAndOpensTheEditorOnTheChip) {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    QWidget mainWindow;
-    registry.addWindow("frmStart", &mainWindow);
-    const QStringList others{"frmSettings", "frmConnect", "frmConsole", "frmLaser", "frmStatus"};
-    for (const QString& name : others) {
-        registry.registerFactory(name, [] { return new QWidget; });
-        registry.window(name);
-    }
-    registerDigitiserWindows();
-    cardlink::state().Connected = true;
-
-    openDigitiserEditor();
-
-    auto* opened = registry.findAs<frmAD9888>(frmAD9888::kName);
-    ASSERT_NE(opened, nullptr);
-    EXPECT_TRUE(opened->isVisible());
-    // The opening read follows the first showing.
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return frames().size() == 2; }));
-    EXPECT_EQ(opened->DigitizerLoadBlock(), blockAfterReading(chipA()));
-    EXPECT_EQ(frames(), (QList<QByteArray>{rdee(255), rdee(254)}));
-    settle();
-    EXPECT_EQ(registry.loadedNames(), (QStringList{"frmAD9888", "frmConnect", "frmSettings", "frmStart"}));
-    registry.close("frmStart");
-}
-
 TEST_F(DigitiserEditorTest, screenshotOfEveryTab) {
     open(true);
     testsupport::screenshotEveryTab(editor.get(), child<QTabWidget>("TabStrip1"),

@@ -208,7 +208,7 @@ TEST_F(CardMemoryTest, aShortAnswerGivesAShorterTextWithoutAskingAgain) {
                                        "11/23/2011 | Power supp", "04/08/2013 | Laser driv"}));
 
     // A card that answers one byte: the running time is not there, and the opening ends after one read.
-    shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+    shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
     settle();
     sim.setFault(cardsim::Fault::Short, 6 + 1);
     EXPECT_EQ(openCounted(), nullptr);
@@ -268,7 +268,7 @@ TEST_F(CardMemoryTest, keyCombinationsNeedAModifier) {
             unlock();
             EXPECT_TRUE(child("cmdClear")->isVisible() && child("cmdClear")->isEnabled());
         }
-        shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+        shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
         settle();
     }
 }
@@ -300,7 +300,7 @@ TEST_F(CardMemoryTest, applyWritesWholeFieldsAndChecksWhatWasWritten) {
     EXPECT_TRUE(exchanges().isEmpty());
 
     // Opened again, the window shows what was written.
-    shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+    shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
     settle();
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(text("txtPartN"), "PN-7");
@@ -400,13 +400,13 @@ TEST_F(CardMemoryTest, addWritesTheRecordsSlotsAndReadsThemBack) {
         EXPECT_EQ(shown[2].title, kTitleWriteRepair);
 
         // Opened again, the window lists the new record with the head of its description.
-        shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+        shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
         settle();
         ASSERT_NE(open(), nullptr);
         EXPECT_EQ(gridRows().size(), 5);
         EXPECT_EQ(gridRows().last(), "12/12/2026 R.T. | " + what.left(32));
         sim.cardMemory().replace(0x0620, 96, QByteArray(96, '\0'));
-        shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+        shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
         settle();
         shell::dialogs::clear();
     }
@@ -452,7 +452,7 @@ TEST_F(CardMemoryTest, addRefusesWhatTheTableCannotHold) {
         EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{c.message});
         EXPECT_TRUE(writes().isEmpty());
         EXPECT_EQ(gridRows().size(), c.recordsOnCard + 1);
-        shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+        shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
         settle();
         shell::dialogs::clear();
         sim.cardMemory() = cardsim::powerUpCardMemory();
@@ -507,7 +507,7 @@ TEST_F(CardMemoryTest, clearResetsTheRunningTimeAndErasesTheListedRecords) {
     EXPECT_TRUE(exchanges().isEmpty());
 
     // Opened again, the window shows the reset value: one day, 0 degrees, no day over.
-    shell::windowRegistry().closeNow(QString::fromLatin1(frmMem_card::kName));
+    shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
     settle();
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(text("txtDays"), "1");

@@ -172,7 +172,6 @@ TEST_F(StatusWindowTest, opensWithTheSimulatedCardsStateForEveryCardType) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(frames(), QList<QByteArray>{kParr}); // one parameter read
         EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock());
-        EXPECT_TRUE(cardlink::state().StatusOpen);
         EXPECT_EQ(w->windowTitle(), "Card Status");
         EXPECT_EQ(text(w, "lblName"), c.name);
         EXPECT_EQ(text(w, "lblDescr"), c.descr);
@@ -193,7 +192,6 @@ TEST_F(StatusWindowTest, opensWithTheSimulatedCardsStateForEveryCardType) {
         EXPECT_TRUE(w->grab().save(screenshotPath(QStringLiteral("frmStatus_%1.png").arg(&c - cases))));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(cardlink::state().StatusOpen);
     }
 
     // LEDs of the first case: diagnostics green, the transmitter's error red, 4 to 7 by their bits.

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
             QString::fromLatin1(service::frmReadEEMon::kName));
     };
     const auto closeMonitorWindow = [&] {
-        shell::windowRegistry().closeNow(QString::fromLatin1(service::frmReadEEMon::kName));
+        shell::windowRegistry().close(QString::fromLatin1(service::frmReadEEMon::kName));
         QCoreApplication::processEvents();
     };
 

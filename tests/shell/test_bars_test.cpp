@@ -194,7 +194,7 @@ TEST_F(TestBarsTest, theColourBarsCloseByStateAndPlace) {
             const bool closes = onPicture ? c.onPictureCloses : c.besideCloses;
             EXPECT_EQ(windowRegistry().isLoaded("frmTestC"), !closes);
             EXPECT_EQ(cardlink::state().ColorBarState, closes ? 0 : c.state);
-            windowRegistry().closeNow("frmTestC");
+            windowRegistry().close("frmTestC");
             settle();
         }
     }
