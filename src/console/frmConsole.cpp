@@ -516,7 +516,7 @@ bool frmConsole::readPositions() {
 }
 
 void frmConsole::restorePosition() {
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kSectionName));
+    const auto stored = shell::settings().windowPosition(QString::fromLatin1(kSectionName));
     if (!stored) return;
     const QSize screen = controls::pixelsToTwips(screenGeometry(this).size());
     const QSize window = controls::pixelsToTwips(frameGeometry().size());
@@ -543,7 +543,7 @@ void frmConsole::Form_QueryUnload() {
     if (m_unloaded) return;
     m_unloaded = true;
     const QPoint at = controls::pixelsToTwips(pos());
-    shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kSectionName), {at.x(), at.y()});
+    shell::settings().storeWindowPosition(QString::fromLatin1(kSectionName), {at.x(), at.y()});
 }
 
 void frmConsole::Form_Unload() {

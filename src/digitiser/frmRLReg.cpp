@@ -191,7 +191,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
 void frmRLReg::restorePosition() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    const auto stored = shell::SettingsStore().windowPosition(QString::fromLatin1(kName));
+    const auto stored = shell::settings().windowPosition(QString::fromLatin1(kName));
     const QSize screenTwips = controls::pixelsToTwips(screen->geometry().size());
     const QSize windowTwips = controls::pixelsToTwips(frameGeometry().size());
     const shell::TwipsPosition p = shell::restoreDialogPosition(

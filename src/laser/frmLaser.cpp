@@ -509,7 +509,7 @@ void frmLaser::Form_QueryUnload() {
     if (m_unloaded) return;
     m_unloaded = true;
     const QPoint at = controls::pixelsToTwips(pos());
-    shell::SettingsStore().storeWindowPosition(QString::fromLatin1(kLayoutSection), {at.x(), at.y()});
+    shell::settings().storeWindowPosition(QString::fromLatin1(kLayoutSection), {at.x(), at.y()});
 }
 
 void frmLaser::changeEvent(QEvent* event) {

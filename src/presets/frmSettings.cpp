@@ -231,7 +231,7 @@ void frmSettings::restorePosition() {
     const shell::TwipsPosition centred{(screenTwips.width() - windowTwips.width()) / 2,
                                        (screenTwips.height() - windowTwips.height()) / 2};
     const shell::TwipsPosition p = shell::restoreMainWindowPosition(
-        shell::SettingsStore().windowPosition(latin(kName)), centred,
+        shell::settings().windowPosition(latin(kName)), centred,
         {screenTwips.width(), screenTwips.height()}, {windowTwips.width(), windowTwips.height()});
     move(twipsToPixels(QPoint(p.left, p.top)));
 }
@@ -475,7 +475,7 @@ void frmSettings::askAccessCode() {
     const auto answer =
         shell::showInput(latin(kPasswordPrompt), st().AppTitle, {}, shell::InputEcho::Masked, this);
     if (answer && !answer->isEmpty() &&
-        shell::accessCodeMatches(*answer, shell::SettingsStore().accessCodeHash(QStringLiteral("Service")))) {
+        shell::accessCodeMatches(*answer, shell::settings().accessCodeHash(QStringLiteral("Service")))) {
         m_serviceCodeEntered = true;
         cmdRemove->show();
     }
@@ -517,7 +517,7 @@ void frmSettings::closeEvent(QCloseEvent* event) {
     if (m_unloaded) return;
     m_unloaded = true;
     const QPoint at = controls::pixelsToTwips(pos());
-    shell::SettingsStore().storeWindowPosition(latin(kName), {at.x(), at.y()});
+    shell::settings().storeWindowPosition(latin(kName), {at.x(), at.y()});
     GridRecordset.reset();
     QMainWindow::closeEvent(event);
 }

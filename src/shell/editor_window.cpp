@@ -33,7 +33,7 @@ void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, in
 }
 
 void placeEditorWindow(QWidget* window, const QString& section) {
-    const auto stored = SettingsStore().windowPosition(section);
+    const auto stored = settings().windowPosition(section);
     if (!stored) return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
@@ -48,7 +48,7 @@ void placeEditorWindow(QWidget* window, const QString& section) {
 
 void storeWindowPositionOf(QWidget* window, const QString& section) {
     const QPoint at = controls::pixelsToTwips(window->pos());
-    SettingsStore().storeWindowPosition(section, {at.x(), at.y()});
+    settings().storeWindowPosition(section, {at.x(), at.y()});
 }
 
 void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent) {

@@ -26,12 +26,14 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     m_transport = std::make_unique<cardlink::TermiosTransport>();
     m_link = std::make_unique<cardlink::DeviceLink>(*m_transport, *clock);
     cardlink::setDeviceLink(m_link.get());
+    setProgramSettings(&m_settings);
 }
 
 Program::~Program() {
     m_loop.reset();
     m_window.reset();
     cardlink::setDeviceLink(nullptr);
+    setProgramSettings(nullptr);
 }
 
 void Program::startUp() {

@@ -40,6 +40,20 @@ SettingsStore::SettingsStore(const QString& defaultsDir) {
     m_defaults = std::make_unique<QSettings>(m_defaultsPath, QSettings::IniFormat);
 }
 
+namespace {
+SettingsStore* g_programSettings = nullptr;
+} // namespace
+
+SettingsStore& settings() {
+    if (g_programSettings != nullptr) return *g_programSettings;
+    static SettingsStore standIn;
+    return standIn;
+}
+
+void setProgramSettings(SettingsStore* store) {
+    g_programSettings = store;
+}
+
 SettingsStore::~SettingsStore() = default;
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;

@@ -73,6 +73,13 @@ private:
     std::unique_ptr<QSettings> m_defaults;
 };
 
+// The program's one store, made by the program with its defaults folder: every window reads and writes
+// its settings here. Without a program (a window on its own), a store over the program folder's
+// defaults.
+SettingsStore& settings();
+// The program's store from now on (none: back to the stand-in).
+void setProgramSettings(SettingsStore* store);
+
 // Reads a stored position value "left,top": each number is read as far as it goes and rounded;
 // further values are ignored. Nothing when there is no "," or a part does not start with a number.
 std::optional<TwipsPosition> parsePosition(const QString& value);

@@ -13,6 +13,7 @@
 #include "window_registry.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 
 namespace {
@@ -54,6 +55,22 @@ TEST_F(PresetsFromMainWindowTest, theListOpensOnTheCardsResolutionAndTheDumpHold
     dump->close();
     settle();
     EXPECT_TRUE(enabled("mnuReadAutopresets"));
+}
+
+TEST_F(PresetsFromMainWindowTest, theListChecksTheServiceCodeAgainstTheProgramsSettings) {
+    // The program's defaults folder holds this test's own access codes; the list takes the service code
+    // from the same store as the main window, not from the defaults beside the program.
+    startProgram();
+    action("mnuDatabase")->trigger();
+    auto* list = qobject_cast<presets::frmSettings*>(loaded("frmSettings"));
+    ASSERT_NE(list, nullptr);
+    auto* cmdRemove = list->findChild<QPushButton*>("cmdRemove");
+    list->activateWindow();
+    shell::dialogs::answerNextInput(QString::fromLatin1(testsupport::kServiceCode));
+    QTest::keyClick(list->findChild<TextComboBox*>("cboPresets"), Qt::Key_E,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(shell::dialogs::shown().size(), 1);
+    EXPECT_FALSE(cmdRemove->isHidden());
 }
 
 } // namespace
