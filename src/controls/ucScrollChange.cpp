@@ -2,7 +2,7 @@
 
 #include "arrow_pictures.h"
 #include "colors.h"
-#include "device_link.h"
+#include "busy_probe.h"
 #include "twips.h"
 #include "value_conversions.h"
 
@@ -42,13 +42,6 @@ constexpr int kDefaultValue = 0;
 constexpr bool kDefaultPercent = true;
 constexpr bool kDefaultMValue = false;
 constexpr int kDefaultOneStep = 1;
-
-std::function<bool()>& exchangeRunningProbe() {
-    static std::function<bool()> probe = [] {
-        return cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning();
-    };
-    return probe;
-}
 
 // A rectangle shape: an outline, or a solid fill inside the outline.
 class ShapeRect : public QWidget {
@@ -194,10 +187,6 @@ void ucScrollChange::setRepeatTimer(std::unique_ptr<controls::RepeatTimer> timer
     m_timer->onTick = [this] { tick(); };
 }
 
-void ucScrollChange::setExchangeRunningProbe(std::function<bool()> probe) {
-    exchangeRunningProbe() = std::move(probe);
-}
-
 void ucScrollChange::computeScale() {
     const qint64 range = qint64(m_max) - m_min;
     // Whole twips of bar per unit of value, halves to even.
@@ -289,8 +278,7 @@ void ucScrollChange::tick() {
     m_timer->setEnabled(false);
     m_timer->setInterval(kRepeatMs);
     if (m_direction == None) return;
-    const auto& busy = exchangeRunningProbe();
-    if (!(busy && busy())) {
+    if (!controls::programBusy()) {
         QPointer<ucScrollChange> self(this);
         if (m_direction == Left) {
             ChangeL();

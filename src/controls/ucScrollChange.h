@@ -63,10 +63,6 @@ public:
     void setRepeatTimer(std::unique_ptr<controls::RepeatTimer> timer);
     controls::RepeatTimer& repeatTimer() const { return *m_timer; }
 
-    // Held arrows skip their turn while this says a card exchange is running. By default it asks the
-    // program's device link.
-    static void setExchangeRunningProbe(std::function<bool()> probe);
-
     QSize sizeHint() const override;
 
 signals:

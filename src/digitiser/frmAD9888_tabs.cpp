@@ -5,7 +5,7 @@
 #include "frmAD9888.h"
 
 #include "colors.h"
-#include "exchange_repeat_guard.h"
+#include "busy_probe.h"
 #include "h_scroll_bar.h"
 #include "register_grid.h"
 #include "text_combo_box.h"
@@ -126,7 +126,7 @@ QWidget* controlCell(std::initializer_list<QWidget*> widgets) {
 
 HScrollBar* frmAD9888::makeBar(const char* name) {
     auto* bar = add(new HScrollBar, name);
-    controls::holdRepeatsDuringExchanges(bar);
+    controls::holdRepeatsWhileBusy(bar);
     for (const BarDesign& d : kBars) {
         if (qstrcmp(d.name, name) != 0) continue;
         bar->setRange(0, d.max);

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "busy_probe.h"
 #include "device_link.h"
 #include "frmStart.h"
 #include "link_clock.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr char kAppTitle[] = "Trivelm";
 }
 
+void connectControlsToLink() {
+    controls::setBusyProbe([] { return cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning(); });
+}
+
 Program::Program(const ProgramOptions& options) : m_options(options), m_settings(options.defaultsDir) {
     cardlink::LinkClock* clock = options.clock;
     if (clock == nullptr) {
@@ -27,6 +32,7 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     m_link = std::make_unique<cardlink::DeviceLink>(*m_transport, *clock);
     cardlink::setDeviceLink(m_link.get());
     setProgramSettings(&m_settings);
+    connectControlsToLink();
 }
 
 Program::~Program() {

@@ -27,6 +27,9 @@ struct ProgramOptions {
     cardlink::LinkClock* clock = nullptr; // the real clock when none
 };
 
+// Tells the controls that the program is busy while a card exchange runs on the program's link.
+void connectControlsToLink();
+
 class Program {
 public:
     explicit Program(const ProgramOptions& options = {});

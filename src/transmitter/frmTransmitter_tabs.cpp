@@ -6,7 +6,7 @@
 #include "frmTransmitter.h"
 
 #include "colors.h"
-#include "exchange_repeat_guard.h"
+#include "busy_probe.h"
 #include "h_scroll_bar.h"
 #include "register_grid.h"
 #include "text_combo_box.h"
@@ -70,7 +70,7 @@ QWidget* controlCell(std::initializer_list<QWidget*> widgets, int lead) {
 
 HScrollBar* frmTransmitter::makeBar(const BarDesign& design) {
     auto* bar = add(new HScrollBar, design.name);
-    controls::holdRepeatsDuringExchanges(bar);
+    controls::holdRepeatsWhileBusy(bar);
     bar->setRange(0, design.max);
     bar->setSingleStep(1);
     bar->setPageStep(1);

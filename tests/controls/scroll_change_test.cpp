@@ -1,4 +1,5 @@
 #include "arrow_pictures.h"
+#include "busy_probe.h"
 #include "test_support.h"
 #include "twips.h"
 #include "ucScrollChange.h"
@@ -114,7 +115,7 @@ TEST(ScrollChange, heldArrowRepeatsAfter600ThenEvery200Ms) {
 
 TEST(ScrollChange, heldArrowSkipsItsTurnWhileACardExchangeRuns) {
     bool exchangeRunning = true;
-    ucScrollChange::setExchangeRunningProbe([&] { return exchangeRunning; });
+    controls::setBusyProbe([&] { return exchangeRunning; });
     Bar b;
     b.bar.setValue(100);
     QTest::mousePress(b.arrow('R'), Qt::LeftButton);
@@ -127,7 +128,7 @@ TEST(ScrollChange, heldArrowSkipsItsTurnWhileACardExchangeRuns) {
     const std::vector<std::pair<char, int>> expected = {{'R', 1000}, {'R', 1000}};
     EXPECT_EQ(b.events, expected);
     EXPECT_EQ(b.bar.Value(), 102);
-    ucScrollChange::setExchangeRunningProbe(nullptr);
+    controls::setBusyProbe(nullptr);
 }
 
 TEST(ScrollChange, valueWritesAndTheReadout) {

@@ -1,5 +1,6 @@
 #include "program_fixture.h"
 
+#include "busy_probe.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "main_window_looks.h"
@@ -293,6 +294,16 @@ TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
         EXPECT_EQ(userSetting("StartUp", "PORT"), QString::fromLatin1(c.storedPort ? c.storedPort : ""));
         sim.clearFault();
     }
+}
+
+TEST_F(ProgramFixture, heldControlsSeeTheProgramBusyOnlyWhileItTalksToTheCard) {
+    storeUserSetting("StartUp", "PORT", "3");
+    QList<bool> busyAtFrames;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived,
+                     [&](const cardsim::FrameRecord&) { busyAtFrames << controls::programBusy(); });
+    startProgram();
+    EXPECT_EQ(busyAtFrames, QList<bool>({true, true})); // the identity exchange and the parameter read
+    EXPECT_FALSE(controls::programBusy());
 }
 
 TEST_F(ProgramFixture, startUpShowsAStoredTransmitterWithItsFirmware) {

@@ -9,6 +9,7 @@
 #include "link_clock.h"
 #include "link_observer.h"
 #include "module_state.h"
+#include "program.h"
 #include "termios_transport.h"
 #include "test_support.h"
 #include "text_combo_box.h"
@@ -98,6 +99,7 @@ protected:
         transport.setDevice(sim.devicePath());
         clock.timerScale = 0.25;
         link = std::make_unique<cardlink::DeviceLink>(transport, clock);
+        shell::connectControlsToLink();
         cardlink::setDeviceLink(link.get());
     }
 

@@ -3,6 +3,7 @@
 #include "card_simulator.h"
 #include "dialogs.h"
 #include "module_state.h"
+#include "program.h"
 #include "settings_store.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,7 @@ shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& d
 DirectLink::DirectLink(const cardsim::CardSimulator& sim) : m_link(m_transport, m_clock) {
     m_transport.setDevice(sim.devicePath());
     cardlink::setDeviceLink(&m_link);
+    shell::connectControlsToLink();
     cardlink::state().Connected = true;
 }
 
