@@ -11,6 +11,7 @@
 // they were left; only Save clears the changed flags.
 
 #include "console_logic.h"
+#include "window_roles.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -68,7 +69,7 @@ void resetConsoleFields();
 // closes it (the video signal gives no resolution) is never shown.
 void registerConsoleWindow();
 
-class frmConsole : public QWidget {
+class frmConsole : public QWidget, public shell::FollowsConnect, public shell::ReloadsFromCard {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmConsole";
@@ -79,7 +80,9 @@ public:
 
     // The load: mode, resolution name, the bars' ranges and positions from the presets and the card,
     // the laser serial number and the stored position. Runs again on an open console.
-    Q_INVOKABLE void Form_Load();
+    void Form_Load() override;
+    // Connect found a card: the console loads again.
+    void cardConnected() override { Form_Load(); }
     // Whether the load closed the window.
     bool isUnloaded() const { return m_unloaded; }
 

@@ -861,4 +861,9 @@ void frmAD9888::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+void frmAD9888::cardConnected() {
+    cmdLoad->setEnabled(true);
+    cmdRead->setEnabled(true);
+}
+
 } // namespace digitiser

@@ -15,6 +15,7 @@
 
 #include "editor_window.h"
 #include "register_image.h"
+#include "window_roles.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -70,7 +71,7 @@ public:
 // The window's own tmrWait, on a QTimer.
 std::unique_ptr<WaitTimer> makeWaitTimer();
 
-class frmAD9888 : public QMainWindow {
+class frmAD9888 : public QMainWindow, public shell::FollowsConnect, public shell::TakesRegisterImage {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmAD9888";
@@ -91,7 +92,9 @@ public:
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
     // and shows the check sum, without writing to the card. An image shorter than 26 bytes changes
     // nothing and gives false.
-    Q_INVOKABLE bool SetToTable(const QByteArray& image);
+    bool SetToTable(const QByteArray& image) override;
+    // Connect found a card: Load and Read work again.
+    void cardConnected() override;
 
     // The row handler: keeps a row's companions, its whole-register row and (while "Load Register On
     // Change" is ticked) the chip in line with the row's value. Runs for a click on a bit box of

@@ -519,4 +519,9 @@ void frmLaser::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+void frmLaser::cardConnected() {
+    cmdLoad->setEnabled(true);
+    cmdRead->setEnabled(true);
+}
+
 } // namespace laser

@@ -12,6 +12,7 @@
 
 #include "laser_editor.h"
 #include "old_laser_rows.h"
+#include "window_roles.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -37,7 +38,7 @@ class LaserSerial;
 inline constexpr char kStatusReset[] = "Reset";
 inline constexpr int kDefaultSettleMs = 500;
 
-class frmLaser : public QMainWindow {
+class frmLaser : public QMainWindow, public shell::FollowsConnect {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmLaser";
@@ -55,6 +56,8 @@ public:
     // Spreads a settings image over the rows and refreshes them all. An image shorter than 8 bytes
     // changes nothing and gives false.
     bool SetToTable(const QByteArray& image);
+    // Connect found a card: Load and Read work again.
+    void cardConnected() override;
     // Builds the grid and its rows, every row at 0.
     void LoadFrReg();
     // The row refresh: the state text, the merge into the owning row and the value pair of row Index.

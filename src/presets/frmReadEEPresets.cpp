@@ -72,10 +72,7 @@ frmReadEEPresets::~frmReadEEPresets() {
 }
 
 void frmReadEEPresets::setMenuEntryEnabled(bool enabled) {
-    QWidget* main = shell::windowRegistry().find(QString::fromLatin1(shell::frmStart::kName));
-    if (main == nullptr) return;
-    if (auto* entry = main->findChild<QAction*>(QStringLiteral("mnuReadAutopresets")))
-        entry->setEnabled(enabled);
+    shell::frmStart::setItemEnabled(shell::frmStart::SharedItem::ReadAutopresets, enabled);
 }
 
 void frmReadEEPresets::readTable() {

@@ -12,6 +12,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "window_registry.h"
+#include "window_roles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,16 +70,6 @@ QString latin(const char* text) {
 
 cardlink::ModuleState& st() {
     return cardlink::state();
-}
-
-// The loaded window of that name runs one of its public operations, when it is open.
-void refreshOpenWindow(const char* name, const char* operation, const std::optional<QByteArray>& image = {}) {
-    QWidget* window = shell::windowRegistry().find(latin(name));
-    if (window == nullptr) return;
-    if (image)
-        QMetaObject::invokeMethod(window, operation, Q_ARG(QByteArray, *image));
-    else
-        QMetaObject::invokeMethod(window, operation);
 }
 
 std::optional<QByteArray> dataOf(const cardlink::ReadReply& reply) {
@@ -341,11 +332,14 @@ bool frmSettings::loadChosenPreset() {
     txtMsg->setText(latin(ok ? kStatusLoadOk : kStatusLoadFailed));
 
     // The open editors follow the chips (from complete images only), and an open console reloads.
-    if (digitiserImage) refreshOpenWindow(shell::windows::Digitiser, "SetToTable", digitiserImage);
+    using shell::loadedAs;
+    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser); editor && digitiserImage)
+        editor->SetToTable(*digitiserImage);
     if (!alive(self)) return false;
-    if (transmitterImage) refreshOpenWindow(shell::windows::Transmitter, "SetToTable", transmitterImage);
+    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter); editor && transmitterImage)
+        editor->SetToTable(*transmitterImage);
     if (!alive(self)) return false;
-    refreshOpenWindow(shell::windows::Console, "Form_Load");
+    if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->Form_Load();
     if (!alive(self)) return false;
 
     showVerdict(txtMsg->text());
@@ -520,6 +514,11 @@ void frmSettings::closeEvent(QCloseEvent* event) {
     shell::settings().storeWindowPosition(latin(kName), {at.x(), at.y()});
     GridRecordset.reset();
     QMainWindow::closeEvent(event);
+}
+
+void frmSettings::cardConnected() {
+    cmdLoad->setEnabled(true);
+    cmdAdjust->setEnabled(true);
 }
 
 } // namespace presets

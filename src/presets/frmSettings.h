@@ -7,6 +7,7 @@
 // the tables of presets.
 
 #include "presets_database.h"
+#include "window_roles.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,7 +23,7 @@ class TextComboBox;
 
 namespace presets {
 
-class frmSettings : public QMainWindow {
+class frmSettings : public QMainWindow, public shell::FollowsConnect {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmSettings";
@@ -36,6 +37,8 @@ public:
     // Run once, right after the window is first shown: with a card connected, reads the parameter
     // block and selects the entry of the card's resolution.
     void readCardOnOpening();
+    // Connect found a card: Load and Adjust work again.
+    void cardConnected() override;
 
     // Handlers.
     void cboPresets_Click();

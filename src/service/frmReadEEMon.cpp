@@ -451,9 +451,7 @@ void frmReadEEMon::Form_QueryUnload() {
 }
 
 void frmReadEEMon::enableMonitorInfoItem(bool enabled) {
-    QWidget* main = shell::windowRegistry().find(latin(shell::frmStart::kName));
-    if (main == nullptr) return;
-    if (auto* item = main->findChild<QAction*>(QStringLiteral("mnuReadMonInfo"))) item->setEnabled(enabled);
+    shell::frmStart::setItemEnabled(shell::frmStart::SharedItem::ReadMonInfo, enabled);
 }
 
 } // namespace service

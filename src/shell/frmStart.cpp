@@ -12,6 +12,7 @@
 #include "twips.h"
 #include "value_conversions.h"
 #include "window_registry.h"
+#include "window_roles.h"
 
 #include "presets_database.h"
 
@@ -90,18 +91,6 @@ constexpr MenuItem kMenuItems[] = {
 
 // Items that need the presets database; they stay disabled while there is none.
 const char* const kDatabaseItems[] = {"mnuDisplayAdj", "mnuDatabase", "mnuAutoPresets"};
-
-// What Connect re-enables in the windows that are open: their card buttons, or their whole loading.
-struct CardButtons {
-    const char* window;
-    const char* buttons[2];
-    bool reload; // run the window's Form_Load again instead
-};
-constexpr CardButtons kCardButtons[] = {
-    {"frmSettings", {"cmdLoad", "cmdAdjust"}, false},  {"frmConsole", {nullptr, nullptr}, true},
-    {"frmAD9888", {"cmdLoad", "cmdRead"}, false},      {"frmLaser", {"cmdLoad", "cmdRead"}, false},
-    {"frmTransmitter", {"cmdLoad", "cmdRead"}, false},
-};
 
 // Windows the link's error paths leave open.
 const QStringList& keptWindows() {
@@ -310,6 +299,28 @@ QAction* frmStart::menuItem(const char* name) const {
     return qobject_cast<QAction*>(m_items.value(QString::fromLatin1(name)));
 }
 
+QAction* frmStart::loadedItem(SharedItem item) {
+    auto* main = windowRegistry().findAs<frmStart>(QString::fromLatin1(kName));
+    if (main == nullptr) return nullptr;
+    switch (item) {
+    case SharedItem::ReadAutopresets:
+        return main->menuItem("mnuReadAutopresets");
+    case SharedItem::ReadMonInfo:
+        return main->menuItem("mnuReadMonInfo");
+    case SharedItem::Tests:
+        return main->menuItem("mnuTests");
+    }
+    return nullptr;
+}
+
+void frmStart::setItemEnabled(SharedItem item, bool enabled) {
+    if (QAction* action = loadedItem(item)) action->setEnabled(enabled);
+}
+
+void frmStart::setItemChecked(SharedItem item, bool checked) {
+    if (QAction* action = loadedItem(item)) action->setChecked(checked);
+}
+
 void frmStart::Form_Load(const QString& databasePath) {
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
@@ -453,16 +464,8 @@ void frmStart::cmdConnect_Click() {
 }
 
 void frmStart::reenableCardButtons() {
-    for (const CardButtons& entry : kCardButtons) {
-        QWidget* window = windowRegistry().find(QString::fromLatin1(entry.window));
-        if (window == nullptr) continue;
-        if (entry.reload) {
-            QMetaObject::invokeMethod(window, "Form_Load");
-            continue;
-        }
-        for (const char* button : entry.buttons)
-            if (auto* b = window->findChild<QWidget*>(QString::fromLatin1(button))) b->setEnabled(true);
-    }
+    for (const QString& name : windowRegistry().loadedNames())
+        if (auto* window = loadedAs<FollowsConnect>(name)) window->cardConnected();
 }
 
 void frmStart::cmdDisconnect_Click() {

@@ -134,6 +134,12 @@ public:
     QStringList vBorders() const;
     QStringList hBorders() const;
 
+    // The menu items other windows switch: a window that must not open twice disables its item while it
+    // is open; the test bars uncheck theirs when they end. Nothing happens while no main window is loaded.
+    enum class SharedItem { ReadAutopresets, ReadMonInfo, Tests };
+    static void setItemEnabled(SharedItem item, bool enabled);
+    static void setItemChecked(SharedItem item, bool checked);
+
     // Controls the main loop's sync display writes.
     QLineEdit* syncVerticalBox() const { return m_txtPar1; }
     QLineEdit* syncHorizontalBox() const { return m_txtH; }
@@ -195,7 +201,7 @@ private:
     int portInBox() const;
     void requestExit();
     QAction* menuItem(const char* name) const;
-    // Closes every loaded window whose name is not in keep, now.
+    static QAction* loadedItem(SharedItem item);
     // The notice txtMsg in front with text at (left, top) of the window.
     void showNotice(const QString& text, QPoint at);
     void endPresetLoading(bool disconnectEnabled);

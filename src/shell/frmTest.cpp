@@ -85,8 +85,7 @@ void frmTest::apply(PhaseBarInput input) {
 void frmTest::escape() {
     cardlink::state().AllBarsMode = 0;
     closeTestBars();
-    if (QWidget* main = windowRegistry().find(QString::fromLatin1(frmStart::kName)))
-        if (auto* item = main->findChild<QAction*>(QStringLiteral("mnuTests"))) item->setChecked(false);
+    frmStart::setItemChecked(frmStart::SharedItem::Tests, false);
 }
 
 void frmTest::mousePressEvent(QMouseEvent* event) {

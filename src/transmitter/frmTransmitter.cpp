@@ -529,4 +529,9 @@ void frmTransmitter::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+void frmTransmitter::cardConnected() {
+    cmdLoad->setEnabled(true);
+    cmdRead->setEnabled(true);
+}
+
 } // namespace transmitter

@@ -14,6 +14,7 @@
 // when the value changes.
 
 #include "transmitter_image.h"
+#include "window_roles.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -45,7 +46,7 @@ inline constexpr int kReadStatusMs = 2000;
 inline constexpr int kLoadStatusMs = 1500;
 inline constexpr int kSettleMs = 100;
 
-class frmTransmitter : public QMainWindow {
+class frmTransmitter : public QMainWindow, public shell::FollowsConnect, public shell::TakesRegisterImage {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmTransmitter";
@@ -63,7 +64,9 @@ public:
     // Spreads a register image (27 bytes: 00h-0Eh, 32h-3Dh) over the rows, refreshes every row's
     // companions and shows the check sum, without writing to the card. An image shorter than 27
     // bytes changes nothing and gives false. The presets list calls it after loading a preset.
-    Q_INVOKABLE bool SetToTable(const QByteArray& image);
+    bool SetToTable(const QByteArray& image) override;
+    // Connect found a card: Load and Read work again.
+    void cardConnected() override;
 
     // The row handler: keeps a row's meaning text, companions and whole-register row in line with the
     // row's value and, while "Load Register On Change" is ticked, writes its register. Runs for a click

@@ -123,7 +123,7 @@ TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
     clickArrow("ucScrlPhase", true);
     sim.digitiserRegisters()[0x04] = char(0x40);
     // As the main window's Connect and the presets list run it.
-    ASSERT_TRUE(QMetaObject::invokeMethod(c, "Form_Load"));
+    c->Form_Load();
     EXPECT_EQ(console(), c);
     EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1); // only Save clears it

@@ -39,14 +39,14 @@ QString checkSumText(const QByteArray& image) {
 
 // A stand-in for the transmitter editor and the console, which other folders build: it records the
 // public operations the list runs on it.
-class StandIn : public QWidget {
+class StandIn : public QWidget, public shell::TakesRegisterImage, public shell::ReloadsFromCard {
     Q_OBJECT
 public:
-    Q_INVOKABLE bool SetToTable(const QByteArray& image) {
+    bool SetToTable(const QByteArray& image) override {
         images << image;
         return true;
     }
-    Q_INVOKABLE void Form_Load() { ++loads; }
+    void Form_Load() override { ++loads; }
     QList<QByteArray> images;
     int loads = 0;
 };

@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "twips.h"
 #include "window_registry.h"
+#include "window_roles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,19 +41,13 @@ QStringList listItems(QListWidget* list) {
 }
 
 // A window of a later issue, as far as Connect touches it.
-class CardWindow : public QWidget {
-    Q_OBJECT
+// A window that follows Connect, or one that does not.
+class CardWindow : public QWidget, public shell::FollowsConnect {
 public:
-    explicit CardWindow(QStringList buttons) {
-        for (const QString& name : buttons) {
-            auto* b = new QPushButton(name, this);
-            b->setObjectName(name);
-            b->setEnabled(false);
-        }
-    }
-    Q_INVOKABLE void Form_Load() { ++loads; }
-    int loads = 0;
+    void cardConnected() override { ++connects; }
+    int connects = 0;
 };
+class OtherWindow : public QWidget {};
 
 } // namespace
 
@@ -431,27 +426,20 @@ TEST_F(ProgramFixture, connectWithoutACardOrWithoutParameters) {
 
 TEST_F(ProgramFixture, connectReenablesTheCardButtonsOfOpenWindows) {
     WindowRegistry& registry = windowRegistry();
-    registry.registerFactory("frmTransmitter", [] {
-        return new CardWindow({"cmdLoad", "cmdRead", "cmdDefault"});
-    });
-    registry.registerFactory("frmSettings", [] { return new CardWindow({"cmdLoad", "cmdAdjust"}); });
-    registry.registerFactory("frmConsole", [] { return new CardWindow({"cmdDefault"}); });
-    registry.registerFactory("frmStatus", [] { return new CardWindow({"cmdLoad"}); });
+    registry.registerFactory("frmTransmitter", [] { return new CardWindow; });
+    registry.registerFactory("frmConsole", [] { return new CardWindow; });
+    registry.registerFactory("frmStatus", [] { return new OtherWindow; });
     startProgram();
-    for (const char* name : {"frmTransmitter", "frmSettings", "frmConsole", "frmStatus"})
+    for (const char* name : {"frmTransmitter", "frmConsole", "frmStatus"})
         registry.window(name);
-    connectOnPort();
-    auto button = [&](const char* window, const char* name) {
-        return registry.find(window)->findChild<QPushButton*>(name)->isEnabled();
-    };
-    EXPECT_TRUE(button("frmTransmitter", "cmdLoad"));
-    EXPECT_TRUE(button("frmTransmitter", "cmdRead"));
-    EXPECT_FALSE(button("frmTransmitter", "cmdDefault"));
-    EXPECT_TRUE(button("frmSettings", "cmdLoad"));
-    EXPECT_TRUE(button("frmSettings", "cmdAdjust"));
-    EXPECT_EQ(registry.findAs<CardWindow>("frmConsole")->loads, 1);
-    EXPECT_FALSE(button("frmConsole", "cmdDefault"));
-    EXPECT_FALSE(button("frmStatus", "cmdLoad"));
+    QTest::mouseClick(child<QPushButton>("cmdConnect"), Qt::LeftButton);
+    for (const char* name : {"frmTransmitter", "frmConsole"})
+        EXPECT_EQ(dynamic_cast<CardWindow*>(registry.find(name))->connects, 1) << name;
+    // A failed Connect tells nobody.
+    child<QPushButton>("cmdDisconnect")->click();
+    sim.setFault(cardsim::Fault::Silence, 0, 1);
+    QTest::mouseClick(child<QPushButton>("cmdConnect"), Qt::LeftButton);
+    EXPECT_EQ(dynamic_cast<CardWindow*>(registry.find("frmConsole"))->connects, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -668,4 +656,4 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
     }
 }
 
-#include "main_window_test.moc"
+

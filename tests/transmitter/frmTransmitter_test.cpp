@@ -307,7 +307,7 @@ TEST_F(TransmitterEditorTest, decodingAnImageWritesNothingAndKeepsTheBoxTicked) 
     startRecording();
     QByteArray image = imageA();
     image[9] = static_cast<char>(0x70); // 09h with MSEL 7
-    ASSERT_TRUE(QMetaObject::invokeMethod(editor, "SetToTable", Q_ARG(QByteArray, image)));
+    ASSERT_TRUE(editor->SetToTable(image));
     EXPECT_TRUE(frames().isEmpty());
     EXPECT_TRUE(editor->LoadOnChange());
     EXPECT_EQ(value(16), 0x30);

@@ -1,0 +1,48 @@
+#pragma once
+
+// What one window asks of another, as types: a window finds another through the registry and, when
+// it plays the role, calls it directly. Renaming an operation breaks the build, not the program.
+
+#include "window_registry.h"
+
+#include <QByteArray>
+
+namespace shell {
+
+// A window with card commands: once Connect has found a card they work again (its card buttons are
+// enabled, or it reads the card anew).
+class FollowsConnect {
+public:
+    virtual void cardConnected() = 0;
+
+protected:
+    ~FollowsConnect() = default;
+};
+
+// A window that shows what the card holds and reads it anew when it has changed (a preset was loaded).
+class ReloadsFromCard {
+public:
+    virtual void Form_Load() = 0;
+
+protected:
+    ~ReloadsFromCard() = default;
+};
+
+// A register editor that shows a chip's register image given to it; false when the image does not fit.
+class TakesRegisterImage {
+public:
+    virtual bool SetToTable(const QByteArray& image) = 0;
+
+protected:
+    ~TakesRegisterImage() = default;
+};
+
+// The window of that name in the role, when it is loaded and plays it.
+template <typename Role> Role* loadedAs(const QString& name) {
+    return dynamic_cast<Role*>(windowRegistry().find(name));
+}
+template <typename Role> Role* loadedAs(const char* name) {
+    return loadedAs<Role>(QString::fromLatin1(name));
+}
+
+} // namespace shell
