@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "busy_pointer.h"
 #include "device_link.h"
 #include "frmStart.h"
 #include "link_clock.h"
@@ -26,9 +27,11 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     m_transport = std::make_unique<cardlink::TermiosTransport>();
     m_link = std::make_unique<cardlink::DeviceLink>(*m_transport, *clock);
     cardlink::setDeviceLink(m_link.get());
+    m_busyPointer = std::make_unique<BusyPointer>();
 }
 
 Program::~Program() {
+    m_busyPointer.reset();
     m_loop.reset();
     m_window.reset();
     cardlink::setDeviceLink(nullptr);
