@@ -105,6 +105,8 @@ constexpr int kMaxDrainPasses = 16;
 
 int g_keepers = 0;
 
+std::function<void()> g_droppingBegan, g_droppingEnded;
+
 } // namespace
 
 InputKeeper::InputKeeper() {
@@ -119,8 +121,10 @@ InputHold::InputHold() : m_dropping(g_keepers == 0) {
     if (!m_dropping) return;
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
-    if (filter->levels.isEmpty()) QCoreApplication::instance()->installEventFilter(filter);
+    const bool first = filter->levels.isEmpty();
+    if (first) QCoreApplication::instance()->installEventFilter(filter);
     filter->levels.append(QThread::currentThread()->loopLevel());
+    if (first && g_droppingBegan) g_droppingBegan();
 }
 
 InputHold::~InputHold() {
@@ -131,6 +135,7 @@ InputHold::~InputHold() {
     // Posted, they reach their windows once the handler has returned to the event loop (a later wait
     // of the same handler keeps them again).
     g_filter->deliverReleases();
+    if (g_droppingEnded) g_droppingEnded();
 }
 
 void InputHold::drain() {
@@ -143,6 +148,11 @@ void InputHold::drain() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         quiet = g_filter->taken == before ? quiet + 1 : 0;
     }
+}
+
+void setInputDroppingHooks(std::function<void()> began, std::function<void()> ended) {
+    g_droppingBegan = std::move(began);
+    g_droppingEnded = std::move(ended);
 }
 
 bool waitRunning() {

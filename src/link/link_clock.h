@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace cardlink {
 
 // While one stands, a wait of the card protocol runs (a pause, a reply wait, one pass of pending
@@ -42,6 +44,11 @@ public:
 
 // Whether a wait runs, that is, whether the code that sees it runs inside a handler's wait.
 bool waitRunning();
+
+// Told when waits start dropping user input (the first one outside an InputKeeper begins) and when
+// they stop (the last one has ended). A handler with several exchanges ends one wait and begins the next
+// without returning to the event loop in between. Empty functions: nobody is told.
+void setInputDroppingHooks(std::function<void()> began, std::function<void()> ended);
 
 // Processes events (repaints, timers, serial data) for ms milliseconds under an InputHold: clicks and
 // keys that arrive meanwhile are dropped, releases delivered after the wait. With ms <= 0 it processes

@@ -2,13 +2,16 @@
 
 #include "module_state.h"
 
+#include <QApplication>
 #include <QFileDialog>
-#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QQueue>
+#include <QSpacerItem>
 
 namespace shell {
 
@@ -68,9 +71,35 @@ bool programEnding() {
     return cardlink::state().ExitRequested;
 }
 
+// The width a window manager's frame needs to show a title whole: the title, in the bold face frames
+// commonly use, with a margin on either side, beside the frame's buttons (a window menu or icon, minimise,
+// maximise and close), each about as wide as the title bar is high.
+int titleBarWidth(const QString& title) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int kFrameButtons = 4;
+    return metrics.horizontalAdvance(title) + 2 * metrics.height() + kFrameButtons * (metrics.height() + 8);
+}
+
+// A box sized to a short text alone would have its title cut by the frame ("T..."). A message box sets
+// its own fixed size from its layout's, so the width goes into the layout as an empty row.
+void keepTitleWhole(QDialog* box) {
+    const int width = titleBarWidth(box->windowTitle());
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (qobject_cast<QMessageBox*>(box) != nullptr && grid != nullptr) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    } else {
+        box->setMinimumWidth(width);
+    }
+}
+
 // Runs a box modally and deletes it. A box is made on the heap under a guard: should its parent window
 // be deleted while it runs, the box goes with it and is not freed a second time here.
 template <typename Box> int runBox(Box* created) {
+    keepTitleWhole(created);
     QPointer<Box> box(created);
     const int result = box->exec();
     delete box.data();

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "busy_pointer.h"
 #include "busy_probe.h"
 #include "device_link.h"
 #include "frmStart.h"
@@ -33,9 +34,11 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     cardlink::setDeviceLink(m_link.get());
     setProgramSettings(&m_settings);
     connectControlsToLink();
+    m_busyPointer = std::make_unique<BusyPointer>();
 }
 
 Program::~Program() {
+    m_busyPointer.reset();
     m_loop.reset();
     m_window.reset();
     cardlink::setDeviceLink(nullptr);

@@ -17,6 +17,7 @@ class SerialTransport;
 
 namespace shell {
 
+class BusyPointer;
 class frmStart;
 class MainLoop;
 
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<cardlink::DeviceLink> m_link;
     std::unique_ptr<frmStart> m_window;
     std::unique_ptr<MainLoop> m_loop;
+    std::unique_ptr<BusyPointer> m_busyPointer;
 };
 
 } // namespace shell

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QRect>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -267,7 +269,7 @@ public:
             "Xvfb",
             QStringList{"-displayfd", "1", "-screen", "0",
                         QString("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()), "-nolisten",
-                        "tcp"},
+                        "tcp", "-fbdir", m_tmp.path()},
             m_env);
         const QString display = m_xvfb->firstLine();
         if (display.isEmpty()) return testing::AssertionFailure() << "no X display";
@@ -346,6 +348,23 @@ public:
 
     AccessibleTree& tree() { return *m_tree; }
     QProcess& app() { return m_app->process(); }
+    // What the display shows now. The display keeps its picture in a file of the X window dump format
+    // (big-endian header words; 32-bit pixels of the display's own byte order).
+    QImage screen() const {
+        QFile f(m_tmp.filePath("Xvfb_screen0"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QByteArray dump = f.readAll();
+        auto word = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
+        if (dump.size() < 100 || word(11) != 32) return {};
+        const quint32 headerSize = word(0), width = word(4), height = word(5), bytesPerLine = word(12),
+                      colours = word(19);
+        const qint64 pixels = headerSize + 12 * qint64(colours);
+        if (dump.size() < pixels + qint64(bytesPerLine) * height) return {};
+        return QImage(reinterpret_cast<const uchar*>(dump.constData() + pixels), int(width), int(height),
+                      int(bytesPerLine), QImage::Format_RGB32)
+            .copy();
+    }
+
     QString iniPath() const { return QDir(m_tmp.filePath("config")).filePath("Trivelm/Trivelm.ini"); }
     QString frameLogPath() const { return m_tmp.filePath("frames.log"); }
     // The frames the simulator received so far, one line each.

@@ -13,8 +13,8 @@
 #include "window_registry.h"
 
 #include <QPushButton>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -71,6 +71,36 @@ TEST_F(PresetsFromMainWindowTest, theListChecksTheServiceCodeAgainstTheProgramsS
                     Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(shell::dialogs::shown().size(), 1);
     EXPECT_FALSE(cmdRemove->isHidden());
+}
+
+// A Load runs for seconds, nearly all of it waiting for the card: clicks meanwhile do nothing, and the
+// pointer says so from 0.3 s on, through the short gaps between its exchanges, until the Load has ended.
+TEST_F(PresetsFromMainWindowTest, aLoadShowsTheBusyPointerFromAThirdOfASecondToItsEnd) {
+    ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
+    storeUserSetting("StartUp", "PORT", "3");
+    startProgram();
+    ASSERT_TRUE(cardlink::state().Connected);
+    action("mnuDatabase")->trigger();
+    auto* list = qobject_cast<presets::frmSettings*>(loaded("frmSettings"));
+    ASSERT_NE(list, nullptr);
+    auto* load = list->findChild<QPushButton*>("cmdLoad");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return load->isEnabled(); }));
+    settle();
+    ASSERT_FALSE(testsupport::PointerWatch::busyNow());
+
+    clock.pauseScale = 0.5; // the chips' writes and the verdict in 1.6 s
+    shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
+    testsupport::PointerWatch watch;
+    QTest::mouseClick(load, Qt::LeftButton);
+    const qsizetype looksDuringLoad = watch.looks().size();
+    ASSERT_EQ(commandsReceived().count("WREE"), 2) << "the Load did not run";
+
+    EXPECT_GE(watch.firstBusyMs(), 300);
+    EXPECT_LE(watch.firstBusyMs(), 400);
+    EXPECT_TRUE(watch.looks()[looksDuringLoad - 1].busy) << "the pointer came back before the Load ended";
+    settle();
+    EXPECT_FALSE(watch.flickered());
+    EXPECT_FALSE(testsupport::PointerWatch::busyNow()) << "the pointer stayed busy after the Load";
 }
 
 } // namespace

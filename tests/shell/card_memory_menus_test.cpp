@@ -10,9 +10,13 @@
 #include "presetsdb_fixture.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -131,6 +135,31 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
     EXPECT_EQ(dialogs::shown()[0].title, "Database of Ptesets");
     EXPECT_EQ(dialogs::shown()[0].buttons, MsgButtons::OkCancel);
     EXPECT_EQ(clock.pauses().last(), 2000); // "Loading OK." stays before the progress window goes
+}
+
+// The box that ends a loading waits for the user, not for the card: over it the pointer is the normal
+// one, though the loading before it showed the busy one.
+TEST_F(PresetLoadingTest, theBoxAtTheEndShowsTheNormalPointer) {
+    startConnected();
+    dialogs::setUnattended(false);
+    testsupport::PointerWatch watch;
+    qint64 busyBeforeBox = -1;
+    bool boxSeen = false, busyOverBox = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->text() != "Loading is OK.") return;
+        boxSeen = true;
+        busyBeforeBox = watch.firstBusyMs();
+        busyOverBox = testsupport::PointerWatch::busyNow();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    user.start(20);
+    load();
+    ASSERT_TRUE(boxSeen);
+    EXPECT_GE(busyBeforeBox, 300) << "the loading did not show the busy pointer";
+    EXPECT_FALSE(busyOverBox);
+    EXPECT_FALSE(testsupport::PointerWatch::busyNow());
 }
 
 TEST_F(PresetLoadingTest, cancelWritesNothing) {

@@ -155,6 +155,25 @@ TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsNotLost) {
     EXPECT_EQ(port->text(), before + QLatin1Char('9'));
 }
 
+// The keep-alive holds input back without dropping it: however long the card takes, the pointer stays.
+TEST_F(MainLoopTest, aSlowKeepAliveLeavesThePointerAlone) {
+    startConnected();
+    clock.pauseScale = 1.0;
+    clock.timerScale = 1.0;
+    sim.setFault(cardsim::Fault::Late, 400, 1);
+    idleUpToTheKeepAlive();
+    sim.clearFrames();
+    testsupport::PointerWatch watch;
+    QElapsedTimer took;
+    took.start();
+    tick();
+    ASSERT_EQ(commandsReceived(), QStringList({"5USB"}));
+    ASSERT_GE(took.elapsed(), 600) << "the keep-alive was not slow";
+    EXPECT_TRUE(cardlink::state().Connected);
+    settle();
+    EXPECT_EQ(watch.firstBusyMs(), -1);
+}
+
 TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
     startConnected();
     cardlink::state().PortRetry = true;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -27,6 +28,42 @@ QString hashed(const QByteArray& salt, const QByteArray& code) {
 }
 
 } // namespace
+
+PointerWatch::PointerWatch() {
+    m_since.start();
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+    m_timer.start(5);
+    look();
+}
+
+void PointerWatch::look() {
+    m_looks.append({m_since.elapsed(), busyNow()});
+}
+
+bool PointerWatch::busyNow() {
+    const QCursor* pointer = QGuiApplication::overrideCursor();
+    return pointer != nullptr && pointer->shape() == Qt::WaitCursor;
+}
+
+qint64 PointerWatch::firstBusyMs() const {
+    for (const Look& l : m_looks)
+        if (l.busy) return l.atMs;
+    return -1;
+}
+
+bool PointerWatch::flickered() const {
+    enum { NotYetBusy, Busy, NormalAgain } phase = NotYetBusy;
+    for (const Look& l : m_looks) {
+        if (phase == NotYetBusy && l.busy)
+            phase = Busy;
+        else if (phase == Busy && !l.busy)
+            phase = NormalAgain;
+        else if (phase == NormalAgain && l.busy)
+            return true;
+    }
+    return false;
+}
 
 void ProgramFixture::SetUp() {
     QCoreApplication::setApplicationName(QStringLiteral("Trivelm")); // as the program names itself

@@ -11,7 +11,9 @@
 #include "program.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +23,30 @@ namespace testsupport {
 // The access codes of these tests (the shipped ones are not repeated here).
 inline constexpr char kServiceCode[] = "ALPHA7";
 inline constexpr char kFullCode[] = "BRAVO9";
+
+// Watches the screen-wide pointer from its making to its end: every few milliseconds, in a handler's
+// waits too, it notes whether the pointer shows busy.
+class PointerWatch {
+public:
+    PointerWatch();
+    struct Look {
+        qint64 atMs; // since the watch began
+        bool busy;
+    };
+    const QList<Look>& looks() const { return m_looks; }
+    // When the pointer first showed busy, or -1.
+    qint64 firstBusyMs() const;
+    // Whether it showed the normal pointer again after showing busy, and then busy once more.
+    bool flickered() const;
+    // Whether the pointer shows busy now.
+    static bool busyNow();
+
+private:
+    void look();
+    QElapsedTimer m_since;
+    QTimer m_timer;
+    QList<Look> m_looks;
+};
 
 class ProgramFixture : public ::testing::Test {
 protected:

@@ -34,6 +34,8 @@ namespace {
 // A fast main loop: 301 idle services take about 1.2 s.
 constexpr int kIntervalMs = 4;
 constexpr int kKeepAliveAfterMs = (MainLoop::kIdleServicesBeforeKeepAlive + 1) * kIntervalMs;
+// The old laser editor's Load then takes about 0.2 s.
+constexpr double kShortPauseScale = 0.1;
 
 // The events that reach a widget, and whether they came while the operation ran.
 class Recorder : public QObject {
@@ -197,6 +199,22 @@ TEST_F(WindowOperationTest, inputArrivingDuringAnOperationIsDroppedAndItsRelease
     settle();
     EXPECT_TRUE(editor && editor->isVisible());
     EXPECT_EQ(commandsReceived(), QStringList({"WREE", "RDEE"}));
+}
+
+// An operation over within 0.3 s leaves the pointer as it was.
+TEST_F(WindowOperationTest, aShortOperationLeavesThePointerAlone) {
+    ASSERT_NO_FATAL_FAILURE(startWithEditor());
+    clock.pauseScale = kShortPauseScale;
+    testsupport::PointerWatch watch;
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(button("cmdLoad"), Qt::LeftButton);
+    const qint64 ms = took.elapsed();
+    ASSERT_EQ(commandsReceived(), QStringList({"WREE", "RDEE"}));
+    ASSERT_GE(ms, 150) << "the Load was too quick to tell";
+    ASSERT_LT(ms, 280);
+    settle();
+    EXPECT_EQ(watch.firstBusyMs(), -1);
 }
 
 TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {

@@ -1,0 +1,34 @@
+#pragma once
+
+// The busy pointer: while a window's operation drops user input for longer than kBusyAfterMs, the
+// pointer shows busy over the program's windows, so that a click that does nothing has a visible
+// reason. The main loop's keep-alive keeps input rather than dropping it and never shows it.
+
+#include <QObject>
+#include <QTimer>
+
+namespace shell {
+
+class BusyPointer : public QObject {
+public:
+    static constexpr int kBusyAfterMs = 300;
+
+    // Watches the link's waits until it is destroyed.
+    BusyPointer();
+    ~BusyPointer() override;
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    void droppingBegan();
+    void droppingEnded();
+    void showBusy();
+    // The operation is over once an event loop runs with no wait on the stack: the main loop after the
+    // handler, or a message box's own loop (the box waits for the user, not for the card).
+    void endUnlessWaiting();
+
+    QTimer m_delay;
+    bool m_shown = false;
+};
+
+} // namespace shell
