@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "main_loop.h"
 #include "module_state.h"
+#include "port_holder.h"
 #include "window_registry.h"
 
 #include <QElapsedTimer>
@@ -130,6 +131,29 @@ TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsNotLost) {
     ASSERT_EQ(commandsReceived(), QStringList({"5USB"}));
     settle();
     EXPECT_EQ(port->text(), before + QLatin1Char('9'));
+}
+
+// A read waited for the port while another program held it; the keep-alive that then meets the port
+// held again is forgiven once, and the next one that fails disconnects.
+TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
+    startConnected();
+    testsupport::PortHolder briefly;
+    ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
+    EXPECT_TRUE(program->link().ReadParameters(24).ok());
+    EXPECT_TRUE(cardlink::state().PortRetry);
+
+    testsupport::PortHolder holder;
+    ASSERT_TRUE(holder.hold(sim.devicePath(), 30000));
+    idleUpToTheKeepAlive();
+    tick();
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_FALSE(cardlink::state().PortRetry);
+    EXPECT_TRUE(enabled("cmdDisconnect"));
+
+    idleUpToTheKeepAlive();
+    tick();
+    expectFullLinkLostLook();
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
 }
 
 TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
