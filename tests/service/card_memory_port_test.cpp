@@ -71,14 +71,18 @@ protected:
 TEST_F(CardMemoryPortTest, aPortHeldForAMomentDuringTheOpeningIsWaitedFor) {
     PortHolder holder;
     bool held = false;
+    qsizetype readsBeforeTheClick = -1;
     afterTheSerialNumber([&] {
         held = holder.hold(sim.devicePath(), 300);
-        QTimer::singleShot(100, &window(), [this] {
+        QTimer::singleShot(100, &window(), [&] {
+            readsBeforeTheClick = sim.frames().size();
             QTest::mouseClick(child<QPushButton>("cmdDisconnect"), Qt::LeftButton);
         });
     });
     frmMem_card* memory = openFromMenu();
     ASSERT_TRUE(held);
+    // The timer fired while the window waited for the port after its third read.
+    EXPECT_EQ(readsBeforeTheClick, 3);
     ASSERT_NE(memory, nullptr);
     EXPECT_TRUE(memory->isVisible());
     EXPECT_EQ(commandsReceived(), QStringList(13, QStringLiteral("RDDB")));
@@ -91,9 +95,9 @@ TEST_F(CardMemoryPortTest, aPortHeldForAMomentDuringTheOpeningIsWaitedFor) {
     EXPECT_TRUE(enabled("mnuParams"));
 }
 
-// The opening cannot read the card: its message says whether the card did not answer, the port does
-// not exist, or another program kept it for longer than the second the link waits (then the link is
-// lost, as for any other failure of the port).
+// The opening cannot read the card: its message says whether the port does not exist, another program
+// kept it for longer than the second the link waits (then the link is lost, as for any other failure of
+// the port), or the card did not answer.
 TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
     const QString missing = QStringLiteral("/nonexistent/trivelm-port");
     PortHolder holder;
@@ -104,11 +108,6 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
         bool linkLost;
         int atLeastMs;
     } cases[] = {
-        {"no answer",
-         [&] { sim.setFault(cardsim::Fault::Silence); },
-         "The card memory could not be read: the card did not answer. The window closes.",
-         false,
-         0},
         {"missing port",
          [&] { program->link().transport().setDevice(missing); },
          "The card memory could not be read: the port " + missing + " does not exist. The window closes.",
@@ -120,6 +119,11 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
              " is held by another program. The window closes.",
          true,
          1000},
+        {"no answer",
+         [&] { sim.setFault(cardsim::Fault::Silence); },
+         "The card memory could not be read: the card did not answer. The window closes.",
+         false,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
