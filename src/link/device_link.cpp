@@ -138,15 +138,17 @@ void DeviceLink::openPort(bool retryWhenBusy) {
         try {
             m_transport.open();
             if (held.isValid())
-                qCInfo(lcLink).noquote() << QStringLiteral("%1: free after %2 ms").arg(device()).arg(held.elapsed());
+                qCInfo(lcLink).noquote()
+                    << QStringLiteral("%1: free after %2 ms").arg(device()).arg(held.elapsed());
             return;
         } catch (const LinkError& e) {
             if (!retryWhenBusy || e.kind != LinkError::Kind::Busy) throw;
             if (!held.isValid()) {
                 held.start();
-                qCInfo(lcLink).noquote() << QStringLiteral("%1: %2: held by another program, waiting up to %3 ms")
-                                                .arg(device(), e.detail)
-                                                .arg(kHeldPortWaitMs);
+                qCInfo(lcLink).noquote()
+                    << QStringLiteral("%1: %2: held by another program, waiting up to %3 ms")
+                           .arg(device(), e.detail)
+                           .arg(kHeldPortWaitMs);
             } else if (held.elapsed() >= kHeldPortWaitMs) {
                 qCInfo(lcLink).noquote()
                     << QStringLiteral("%1: still held after %2 ms").arg(device()).arg(held.elapsed());

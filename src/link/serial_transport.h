@@ -17,7 +17,7 @@ struct LinkError {
         Other, // anything else, including a port that does not exist
     };
     Kind kind;
-    QString detail; // the call and the system's reason
+    QString detail;      // the call and the system's reason
     int systemError = 0; // errno of the call that failed, 0 when none
 };
 

@@ -438,7 +438,8 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
              ASSERT_TRUE(holder.hold(card, 200));
              link->ReadRegisters(32, 62);
          },
-         {{card, "flock", "Resource temporarily unavailable", "held by another program"}, {card, "free after"}}},
+         {{card, "flock", "Resource temporarily unavailable", "held by another program"},
+          {card, "free after"}}},
     };
     {
         const LinkLog log;
@@ -451,13 +452,14 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
             ASSERT_EQ(got.size(), c.lines.size()) << got.join('\n').toStdString();
             for (qsizetype i = 0; i < c.lines.size(); ++i)
                 for (const QString& word : c.lines[i])
-                    EXPECT_TRUE(got[i].contains(word)) << got[i].toStdString() << " lacks " << word.toStdString();
+                    EXPECT_TRUE(got[i].contains(word))
+                        << got[i].toStdString() << " lacks " << word.toStdString();
         }
     }
 
     // Off by default.
-    QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext& context, const QString&) {
+    QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
             if (QLatin1String(context.category) == QLatin1String("trivelm.link")) ADD_FAILURE() << "logged";
         });
     transport.setDevice(missing);

@@ -607,8 +607,8 @@ TEST_F(LostCardSweepTest, cardMemoryWithoutACardSaysSoAndTheProgramGoesOn) {
     settle();
     dialogs::setUnattended(true);
     EXPECT_EQ(dialogs::shownMessages(),
-              QStringList{"The card memory could not be read: the port " + dir.filePath(QStringLiteral("card")) +
-                          " does not exist. The window closes."});
+              QStringList{"The card memory could not be read: the port " +
+                          dir.filePath(QStringLiteral("card")) + " does not exist. The window closes."});
     EXPECT_EQ(answerer.answered, 1);
     EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
     EXPECT_TRUE(window().isVisible());

@@ -43,8 +43,8 @@ protected:
         const QString name = QString::fromLatin1(frmMem_card::kName);
         shell::windowRegistry().registerFactory(name, [step] {
             auto* window = new frmMem_card;
-            QObject::connect(window->findChild<QLineEdit*>(QStringLiteral("txtSerN")), &QLineEdit::textChanged,
-                             window, step, Qt::SingleShotConnection);
+            QObject::connect(window->findChild<QLineEdit*>(QStringLiteral("txtSerN")),
+                             &QLineEdit::textChanged, window, step, Qt::SingleShotConnection);
             return window;
         });
     }
@@ -108,22 +108,15 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
         bool linkLost;
         int atLeastMs;
     } cases[] = {
-        {"missing port",
-         [&] { program->link().transport().setDevice(missing); },
+        {"missing port", [&] { program->link().transport().setDevice(missing); },
          "The card memory could not be read: the port " + missing + " does not exist. The window closes.",
-         true,
-         0},
-        {"held port",
-         [&] { ASSERT_TRUE(holder.hold(sim.devicePath(), 3000)); },
+         true, 0},
+        {"held port", [&] { ASSERT_TRUE(holder.hold(sim.devicePath(), 3000)); },
          "The card memory could not be read: the port " + sim.devicePath() +
              " is held by another program. The window closes.",
-         true,
-         1000},
-        {"no answer",
-         [&] { sim.setFault(cardsim::Fault::Silence); },
-         "The card memory could not be read: the card did not answer. The window closes.",
-         false,
-         0},
+         true, 1000},
+        {"no answer", [&] { sim.setFault(cardsim::Fault::Silence); },
+         "The card memory could not be read: the card did not answer. The window closes.", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +128,8 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
         EXPECT_GE(t.elapsed(), c.atLeastMs);
         EXPECT_LT(t.elapsed(), c.atLeastMs + 800);
         EXPECT_EQ(dialogs::shownMessages(), QStringList{c.message});
-        if (c.linkLost) expectFullLinkLostLook();
+        if (c.linkLost)
+            expectFullLinkLostLook();
         else
             EXPECT_TRUE(cardlink::state().Connected);
 
