@@ -154,10 +154,10 @@ void DeviceLink::openPort(bool retryWhenBusy) {
                     << QStringLiteral("%1: still held after %2 ms").arg(device()).arg(held.elapsed());
                 throw;
             }
-            // Not a pause of the protocol: the clock does not see it, but it holds input back as one.
-            state().PortRetry = true;
-            waitWithoutUserInput(kHeldPortRetryMs);
         }
+        // Not a pause of the protocol: the clock does not see it, but it holds input back as one.
+        state().PortRetry = true;
+        waitWithoutUserInput(kHeldPortRetryMs);
     }
 }
 
