@@ -2,11 +2,22 @@
 
 #include "module_state.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
+
+#include <cerrno>
 
 namespace cardlink {
 
+// Why the port failed: off unless a logging rule turns it on (QT_LOGGING_RULES="trivelm.link*=true").
+Q_LOGGING_CATEGORY(lcLink, "trivelm.link", QtWarningMsg)
+
 namespace {
+
+// A port that another program holds is tried again this often, for at most this long.
+constexpr int kHeldPortRetryMs = 5;
+constexpr int kHeldPortWaitMs = 1000;
 
 // Every reply except the identity answer starts with this many header bytes, dropped unread.
 constexpr int kReplyHeader = 6;
@@ -60,7 +71,10 @@ bool programEnding() {
 } // namespace
 
 struct DeviceLink::ExchangeScope {
-    explicit ExchangeScope(DeviceLink& l) : link(l) { ++link.m_depth; }
+    explicit ExchangeScope(DeviceLink& l) : link(l) {
+        ++link.m_depth;
+        link.m_lastFailure = LinkFailure::None;
+    }
     ~ExchangeScope() {
         if (--link.m_depth == 0) link.m_sinceExchange.start();
     }
@@ -112,14 +126,39 @@ void DeviceLink::closePortIfOpen() {
 }
 
 void DeviceLink::openPort(bool retryWhenBusy) {
-    if (m_transport.isOpen()) {
-        if (!retryWhenBusy) throw LinkError{LinkError::Kind::Busy, QStringLiteral("port already open")};
-        // Found open: throw away what it received, close it, remember it, and open it once more.
-        m_transport.discardInput();
-        m_transport.close();
+    QElapsedTimer held; // runs while another program holds the port
+    for (;;) {
+        if (m_transport.isOpen()) {
+            if (!retryWhenBusy) throw LinkError{LinkError::Kind::Busy, QStringLiteral("port already open")};
+            // Found open: throw away what it received, close it, remember it, and open it once more.
+            m_transport.discardInput();
+            m_transport.close();
+            state().PortRetry = true;
+        }
+        try {
+            m_transport.open();
+            if (held.isValid())
+                qCInfo(lcLink).noquote()
+                    << QStringLiteral("%1: free after %2 ms").arg(device()).arg(held.elapsed());
+            return;
+        } catch (const LinkError& e) {
+            if (!retryWhenBusy || e.kind != LinkError::Kind::Busy) throw;
+            if (!held.isValid()) {
+                held.start();
+                qCInfo(lcLink).noquote()
+                    << QStringLiteral("%1: %2: held by another program, waiting up to %3 ms")
+                           .arg(device(), e.detail)
+                           .arg(kHeldPortWaitMs);
+            } else if (held.elapsed() >= kHeldPortWaitMs) {
+                qCInfo(lcLink).noquote()
+                    << QStringLiteral("%1: still held after %2 ms").arg(device()).arg(held.elapsed());
+                throw;
+            }
+        }
+        // Not a pause of the protocol: the clock does not see it, but it holds input back as one.
         state().PortRetry = true;
+        waitWithoutUserInput(kHeldPortRetryMs);
     }
-    m_transport.open();
 }
 
 void DeviceLink::armReplyTimer(int interval) {
@@ -316,6 +355,7 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
         if (answer.size() >= 5) return {IdentityReply::Status::Answered, answer};
         return {IdentityReply::Status::NoAnswer, answer};
     } catch (const LinkError& e) {
+        noteFailure(e);
         disarmReplyTimer();
         if (e.kind == LinkError::Kind::Gone) {
             // A vanished device keeps its port readable for ever: close it before the pause, or the
@@ -345,7 +385,18 @@ bool DeviceLink::IsCardConnected() {
     }
 }
 
+void DeviceLink::noteFailure(const LinkError& error) {
+    qCInfo(lcLink).noquote() << QStringLiteral("%1: %2").arg(device(), error.detail);
+    if (error.kind == LinkError::Kind::Busy)
+        m_lastFailure = LinkFailure::PortHeld;
+    else if (error.systemError == ENOENT)
+        m_lastFailure = LinkFailure::PortMissing;
+    else
+        m_lastFailure = LinkFailure::Other;
+}
+
 void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
+    noteFailure(error);
     disarmReplyTimer();
     state().ReplyTimeout = 0;
     closePortIfOpen();

@@ -78,6 +78,15 @@ struct IdentityReply {
     bool hasIdentityPrefix() const;
 };
 
+// Why the last exchange failed, for a window that tells its user more than that the card did not
+// answer. A reply that is short or does not come is no failure of the port.
+enum class LinkFailure {
+    None,
+    PortMissing, // the device path does not exist
+    PortHeld,    // the port stayed held (by another program) for as long as the link waits for it
+    Other,       // any other failure of the port or the device
+};
+
 class DeviceLink : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +110,10 @@ public:
     void closePortIfOpen();
     // The reply timer's current interval; the identity exchange uses whatever was set last.
     int replyTimerInterval() const { return m_timerInterval; }
+    // Why the last exchange took its error path (None when it did not); cleared as each one starts.
+    LinkFailure lastFailure() const { return m_lastFailure; }
+    // The device path of the port.
+    QString device() const { return m_transport.device(); }
 
     // Writes.
     void WriteRegister(int selector, int reg, const QByteArray& data);
@@ -136,6 +149,9 @@ public:
 private:
     struct ExchangeScope;
 
+    // Opens the port. With retryWhenBusy, a port found open is closed and opened again, and a port held
+    // by another program is tried again every few milliseconds for up to a second (each retry sets
+    // PortRetry); then the busy error is thrown.
     void openPort(bool retryWhenBusy);
     void pause(int ms) { m_clock.pause(ms); }
     void armReplyTimer(int interval);
@@ -144,6 +160,8 @@ private:
     void runWrite(const QByteArray& frame, int pauseBefore, int pauseAfter, bool onlyWhenClosed);
     QByteArray runRead(const QByteArray& frame, const ReadTiming& timing);
     void handleFailure(Policy policy, const LinkError& error);
+    // Logs a failure with the device path and remembers it as the exchange's last failure.
+    void noteFailure(const LinkError& error);
 
     SerialTransport& m_transport;
     LinkClock& m_clock;
@@ -153,6 +171,7 @@ private:
     QPointer<QEventLoop> m_waitLoop;
     int m_depth = 0;
     QElapsedTimer m_sinceExchange;
+    LinkFailure m_lastFailure = LinkFailure::None;
 };
 
 // The program's one device link.

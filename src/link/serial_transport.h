@@ -17,7 +17,8 @@ struct LinkError {
         Other, // anything else, including a port that does not exist
     };
     Kind kind;
-    QString detail;
+    QString detail;      // the call and the system's reason
+    int systemError = 0; // errno of the call that failed, 0 when none
 };
 
 class SerialTransport : public QObject {

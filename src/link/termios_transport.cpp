@@ -30,7 +30,7 @@ bool meansDeviceGone(int error) {
 }
 
 LinkError failure(LinkError::Kind kind, const char* what, int error) {
-    return LinkError{kind, systemError(what, error)};
+    return LinkError{kind, systemError(what, error), error};
 }
 
 // Raw 115200 8N1, no flow control; a read returns what has arrived. HUPCL is kept as it is, so that

@@ -340,8 +340,14 @@ void frmMem_card::showRunningTime(const RunningTime& t) {
 
 void frmMem_card::failOpening() {
     shell::OpenWindow<frmMem_card> self(this);
-    shell::showMessage(QString::fromLatin1(kMsgNotRead), shell::MsgButtons::Ok, {}, shell::MsgIcon::None,
-                       this);
+    // The link says why the read failed; anything but a missing or held port reads as no answer.
+    const cardlink::DeviceLink& link = cardlink::deviceLink();
+    QString text = QString::fromLatin1(kMsgNotRead);
+    if (link.lastFailure() == cardlink::LinkFailure::PortMissing)
+        text = QString::fromLatin1(kMsgPortMissing).arg(link.device());
+    else if (link.lastFailure() == cardlink::LinkFailure::PortHeld)
+        text = QString::fromLatin1(kMsgPortHeld).arg(link.device());
+    shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
     if (!self) return;
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ using cardsim::Fault;
 using Event = RecordingClock::Event;
 using Kind = RecordingClock::Kind;
 
+#include "port_holder.h"
 #include "test_support.h"
 
 using testsupport::bytes;
@@ -340,6 +342,129 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     EXPECT_GE(wall.elapsed(), 1000);
     EXPECT_LT(cpuMs, 200.0) << "the process kept a core busy while it waited";
     EXPECT_FALSE(clock.openDuringTheLongPause);
+}
+
+// Another program holds the port: a read tries it again until it is free, in waits that are no pause
+// of the card's timing, and then runs as usual; a port held for longer fails after about a second, on
+// the read's other-errors path. The identity check does not wait.
+TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
+    state().Connected = true;
+    testsupport::PortHolder briefly;
+    ASSERT_TRUE(briefly.hold(sim.devicePath(), 300));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(link->ReadRegisters(32, 62).ok());
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_EQ(clock.events(), (QList<Event>{P(20), P(20), T(1200), P(50)}));
+    EXPECT_TRUE(state().PortRetry);
+    EXPECT_TRUE(state().Connected);
+    EXPECT_TRUE(observer.log.isEmpty());
+
+    state().PortRetry = false;
+    sim.clearFrames();
+    testsupport::PortHolder long_;
+    ASSERT_TRUE(long_.hold(sim.devicePath(), 3000));
+    t.restart();
+    EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
+    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(observer.log, QStringList({"closeOthers", "short"}));
+    EXPECT_EQ(link->lastFailure(), LinkFailure::PortHeld);
+    EXPECT_FALSE(state().Connected);
+    EXPECT_TRUE(state().PortRetry);
+    EXPECT_TRUE(sim.frames().isEmpty());
+
+    state().PortRetry = false;
+    t.restart();
+    EXPECT_FALSE(link->IsCardConnected());
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_FALSE(state().PortRetry);
+}
+
+namespace {
+
+// The lines of the link's log while one stands, with its category turned on.
+class LinkLog {
+public:
+    LinkLog() {
+        lines().clear();
+        m_previous = qInstallMessageHandler(keep);
+        QLoggingCategory::setFilterRules(QStringLiteral("trivelm.link*=true"));
+    }
+    ~LinkLog() {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(m_previous);
+    }
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (QLatin1String(context.category) == QLatin1String("trivelm.link")) lines() << text;
+    }
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+// The link's log says why the port failed, with the device path and the system's reason, and how a
+// wait for a held port ended. It says nothing unless a rule turns it on.
+TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
+    const QString missing = QStringLiteral("/dev/does-not-exist-trivelm");
+    const QString card = sim.devicePath();
+    testsupport::PortHolder holder;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        QList<QStringList> lines; // the words each line holds
+    } cases[] = {
+        {"missing device",
+         [&] {
+             transport.setDevice(missing);
+             link->IsCardConnected();
+         },
+         {{missing, "open", "No such file or directory"}}},
+        {"held port, identity check",
+         [&] {
+             ASSERT_TRUE(holder.hold(card, 5000));
+             link->IsCardConnected();
+             holder.release();
+         },
+         {{card, "flock", "Resource temporarily unavailable"}}},
+        {"held port, read",
+         [&] {
+             ASSERT_TRUE(holder.hold(card, 200));
+             link->ReadRegisters(32, 62);
+         },
+         {{card, "flock", "Resource temporarily unavailable", "held by another program"},
+          {card, "free after"}}},
+    };
+    {
+        const LinkLog log;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            LinkLog::lines().clear();
+            transport.setDevice(card);
+            c.call();
+            const QStringList& got = LinkLog::lines();
+            ASSERT_EQ(got.size(), c.lines.size()) << got.join('\n').toStdString();
+            for (qsizetype i = 0; i < c.lines.size(); ++i)
+                for (const QString& word : c.lines[i])
+                    EXPECT_TRUE(got[i].contains(word))
+                        << got[i].toStdString() << " lacks " << word.toStdString();
+        }
+    }
+
+    // Off by default.
+    QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
+            if (QLatin1String(context.category) == QLatin1String("trivelm.link")) ADD_FAILURE() << "logged";
+        });
+    transport.setDevice(missing);
+    link->IsCardConnected();
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(DeviceLinkTest, aPortThatDoesNotExistIsAnOtherError) {

@@ -596,8 +596,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoxOpenWhileCardLost, ::testing::ValuesIn(kBoxRo
                              return name.toStdString();
                          });
 
-// View > Card Memory with no card plugged in: the window cannot read the card, says so in a box of
-// its own (shown for real) and closes; the program goes on.
+// View > Card Memory with no card plugged in: the window cannot read the card, says in a box of its own
+// (shown for real) that its port does not exist, and closes; the program goes on.
 TEST_F(LostCardSweepTest, cardMemoryWithoutACardSaysSoAndTheProgramGoesOn) {
     ASSERT_NO_FATAL_FAILURE(startConnected(2));
     sim.vanish();
@@ -607,7 +607,8 @@ TEST_F(LostCardSweepTest, cardMemoryWithoutACardSaysSoAndTheProgramGoesOn) {
     settle();
     dialogs::setUnattended(true);
     EXPECT_EQ(dialogs::shownMessages(),
-              QStringList{"The card memory could not be read: the card did not answer. The window closes."});
+              QStringList{"The card memory could not be read: the port " +
+                          dir.filePath(QStringLiteral("card")) + " does not exist. The window closes."});
     EXPECT_EQ(answerer.answered, 1);
     EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
     EXPECT_TRUE(window().isVisible());

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "main_loop.h"
 #include "module_state.h"
+#include "port_holder.h"
 #include "window_registry.h"
 
 #include <QElapsedTimer>
@@ -172,6 +173,29 @@ TEST_F(MainLoopTest, aSlowKeepAliveLeavesThePointerAlone) {
     EXPECT_TRUE(cardlink::state().Connected);
     settle();
     EXPECT_EQ(watch.firstBusyMs(), -1);
+}
+
+// A read waited for the port while another program held it; the keep-alive that then meets the port
+// held again is forgiven once, and the next one that fails disconnects.
+TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
+    startConnected();
+    testsupport::PortHolder briefly;
+    ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
+    EXPECT_TRUE(program->link().ReadParameters(24).ok());
+    EXPECT_TRUE(cardlink::state().PortRetry);
+
+    testsupport::PortHolder holder;
+    ASSERT_TRUE(holder.hold(sim.devicePath(), 30000));
+    idleUpToTheKeepAlive();
+    tick();
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_FALSE(cardlink::state().PortRetry);
+    EXPECT_TRUE(enabled("cmdDisconnect"));
+
+    idleUpToTheKeepAlive();
+    tick();
+    expectFullLinkLostLook();
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
 }
 
 TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
