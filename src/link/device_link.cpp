@@ -21,16 +21,34 @@ constexpr int kHeldPortWaitMs = 1000;
 
 // Every reply except the identity answer starts with this many header bytes, dropped unread.
 constexpr int kReplyHeader = 6;
+// A register read's reply: the value and the two bytes after it.
+constexpr int kShortReadLength = 3;
+// A monitor command's reply of this many characters or fewer is missing.
+constexpr int kMonitorReplyMissingAt = 2;
 
-// Fixed write timing: pause between opening and sending, and after sending (the card stores the data).
-struct WriteTiming {
-    int before;
-    int after;
-};
-constexpr WriteTiming kWriteRegisterTiming{10, 40};
-constexpr WriteTiming kWriteEEBlockTiming{10, 800};
-constexpr WriteTiming kWriteDBBlockTiming{10, 1000};
-constexpr WriteTiming kWriteMonitorBlockTiming{10, 1000};
+// The second parameter byte of a register read: the first bank (from register 00h), the second bank
+// (of 8 requested bytes), or a block write.
+constexpr int kFirstBank = 255;
+constexpr int kSecondBank = 254;
+constexpr int kSecondBankLength = 8;
+constexpr int kBlockWrite = 255;
+// The parameter read's second byte asks for the short block when 8 bytes are requested.
+constexpr int kShortParameterBlock = 8;
+// The identity request, and the characters that make an answer.
+constexpr char kIdentityRequest[] = "5USB";
+constexpr int kIdentityAnswerLength = 5;
+// Pauses of the identity exchange, in ms: after the request, around the taking of the answer, and
+// before the port is opened for the check.
+constexpr int kAfterIdentityRequest = 1;
+constexpr int kAroundIdentityAnswer = 11;
+constexpr int kBeforeIdentityCheck = 200;
+constexpr int kAfterIdentityCheck = 1;
+// An error path's pause before it closes windows (the link is lost).
+constexpr int kAfterLinkLost = 1000;
+
+// The memory write's length byte and the monitor write's marker byte.
+constexpr int kMemoryWriteLength = 66;
+constexpr int kMonitorWriteMarker = 77;
 
 QByteArray frame(const char* command, std::initializer_list<int> params, const QByteArray& data = {}) {
     QByteArray f(command);
@@ -44,22 +62,41 @@ DeviceLink* g_link = nullptr;
 
 } // namespace
 
-// Read timing: pause after sending (0: none), reply timer, pause before arming it, characters that end
-// the wait, pause after the wait, and the length at or below which the reply counts as missing.
+// Fixed write timing in ms: the pause between opening and sending, and after sending (the card stores
+// the data).
+struct DeviceLink::WriteTiming {
+    int beforeSend;
+    int afterSend;
+    bool onlyWhenClosed = false; // opens only a closed port and closes only an open one
+};
+
+// Read timing in ms: the pause after sending (0: none), the reply timer, the pause before the timer is
+// armed, the characters that end the wait, and the pause after the wait.
 struct DeviceLink::ReadTiming {
     int afterSend;
-    int interval;
-    int arm;
-    int threshold;
+    int replyTimer;
+    int beforeArming;
+    int replyLength;
     int afterWait;
 };
 
 namespace {
-constexpr int kReadRegistersTiming[] = {20, 1200, 20, 32, 50};
-constexpr int kReadRegisterShortTiming[] = {100, 1200, 10, 7, 20};
-constexpr int kReadParametersTiming[] = {0, 1000, 20, 32, 20};
-constexpr int kReadDBBlockTiming[] = {20, 1200, 20, 32, 50};
-constexpr int kMonitorCommandTiming[] = {0, 1000, 20, 4, 2000};
+using ReadTiming = DeviceLink::ReadTiming;
+using WriteTiming = DeviceLink::WriteTiming;
+constexpr WriteTiming kWriteRegisterTiming{.beforeSend = 10, .afterSend = 40};
+constexpr WriteTiming kWriteEEBlockTiming{.beforeSend = 10, .afterSend = 800};
+constexpr WriteTiming kWriteDBBlockTiming{.beforeSend = 10, .afterSend = 1000};
+constexpr WriteTiming kWriteMonitorBlockTiming{.beforeSend = 10, .afterSend = 1000, .onlyWhenClosed = true};
+constexpr ReadTiming kReadRegistersTiming{
+    .afterSend = 20, .replyTimer = 1200, .beforeArming = 20, .replyLength = 32, .afterWait = 50};
+constexpr ReadTiming kReadRegisterShortTiming{
+    .afterSend = 100, .replyTimer = 1200, .beforeArming = 10, .replyLength = 7, .afterWait = 20};
+constexpr ReadTiming kReadParametersTiming{
+    .afterSend = 0, .replyTimer = 1000, .beforeArming = 20, .replyLength = 32, .afterWait = 20};
+constexpr ReadTiming kReadDBBlockTiming{
+    .afterSend = 20, .replyTimer = 1200, .beforeArming = 20, .replyLength = 32, .afterWait = 50};
+constexpr ReadTiming kMonitorCommandTiming{
+    .afterSend = 0, .replyTimer = 1000, .beforeArming = 20, .replyLength = 4, .afterWait = 2000};
 } // namespace
 
 namespace {
@@ -96,7 +133,8 @@ QString IdentityReply::text() const {
 }
 
 bool IdentityReply::hasIdentityPrefix() const {
-    return status == Status::Answered && answer.size() >= 5 && answer.startsWith(kIdentityPrefix);
+    return status == Status::Answered && answer.size() >= kIdentityAnswerLength &&
+           answer.startsWith(kIdentityPrefix);
 }
 
 DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserver* observer, QObject* parent)
@@ -202,15 +240,16 @@ void DeviceLink::waitForReply(int threshold) {
     hold.drain();
 }
 
-void DeviceLink::runWrite(const QByteArray& f, int pauseBefore, int pauseAfter, bool onlyWhenClosed) {
+void DeviceLink::runWrite(const QByteArray& f, const WriteTiming& t) {
     if (programEnding()) return;
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
+    const bool onlyWhenClosed = t.onlyWhenClosed;
     try {
         if (!onlyWhenClosed || !m_transport.isOpen()) openPort(true);
-        pause(pauseBefore);
+        pause(t.beforeSend);
         m_transport.send(f);
-        pause(pauseAfter);
+        pause(t.afterSend);
         // A device lost during the pause is handled now, by this write's policy: closing the port
         // would forget the loss, and the write would count as done.
         if (m_transport.isOpen()) m_transport.bytesAvailable(); // throws when the device is gone
@@ -224,9 +263,9 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
     openPort(true);
     m_transport.send(f);
     if (t.afterSend > 0) pause(t.afterSend);
-    armReplyTimer(t.interval);
-    pause(t.arm);
-    waitForReply(t.threshold);
+    armReplyTimer(t.replyTimer);
+    pause(t.beforeArming);
+    waitForReply(t.replyLength);
     disarmReplyTimer();
     pause(t.afterWait);
     QByteArray reply = m_transport.takeAll();
@@ -235,37 +274,31 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
     return reply;
 }
 
-namespace {
-DeviceLink::ReadTiming timing(const int (&t)[5]) {
-    return {t[0], t[1], t[2], t[3], t[4]};
-}
-} // namespace
-
 void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
-    runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming.before, kWriteRegisterTiming.after, false);
+    runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
 }
 
 void DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
-    runWrite(frame("WREE", {sel, 255}, block), kWriteEEBlockTiming.before, kWriteEEBlockTiming.after, false);
+    runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
 }
 
 void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
-    runWrite(frame("WRDB", {selector::CardMemory, 66, highByte, lowByte}, data), kWriteDBBlockTiming.before,
-             kWriteDBBlockTiming.after, false);
+    runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
+             kWriteDBBlockTiming);
 }
 
 void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
-    runWrite(frame("WRM2", {offset, 77}, data), kWriteMonitorBlockTiming.before,
-             kWriteMonitorBlockTiming.after, true);
+    runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
 }
 
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
-    const int second = sel == selector::MonitorData ? n : n == 8 ? 254 : 255;
+    // The monitor data buffer takes its byte offset here.
+    const int second = sel == selector::MonitorData ? n : n == kSecondBankLength ? kSecondBank : kFirstBank;
     try {
-        const QByteArray reply = runRead(frame("RDEE", {sel, second}), timing(kReadRegistersTiming));
+        const QByteArray reply = runRead(frame("RDEE", {sel, second}), kReadRegistersTiming);
         if (reply.size() <= kReplyHeader) return ReadReply::failure();
         return ReadReply::of(reply.mid(kReplyHeader));
     } catch (const LinkError& e) {
@@ -279,10 +312,10 @@ ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
-        const QByteArray reply = runRead(frame("RDEE", {sel, reg}), timing(kReadRegisterShortTiming));
+        const QByteArray reply = runRead(frame("RDEE", {sel, reg}), kReadRegisterShortTiming);
         // The value and the two bytes after it follow the header; anything shorter is a failed read.
-        if (reply.size() < kReplyHeader + 3) return ReadReply::failure();
-        return ReadReply::of(reply.mid(kReplyHeader, 3));
+        if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
+        return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
     } catch (const LinkError& e) {
         handleFailure(Policy::ReadRegisterShort, e);
         return ReadReply::failure();
@@ -294,7 +327,8 @@ ReadReply DeviceLink::ReadParameters(int n) {
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
-        const QByteArray reply = runRead(frame("PARR", {0, n == 8 ? 1 : 0}), timing(kReadParametersTiming));
+        const QByteArray reply =
+            runRead(frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming);
         waitWithoutUserInput(0);
         if (reply.size() <= kReplyHeader) return ReadReply::failure();
         return ReadReply::of(reply.mid(kReplyHeader));
@@ -310,7 +344,7 @@ ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int low
     state().IdleTicks = 0;
     try {
         const QByteArray reply =
-            runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), timing(kReadDBBlockTiming));
+            runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming);
         if (reply.size() <= kReplyHeader) return ReadReply::failure();
         return ReadReply::of(reply.mid(kReplyHeader));
     } catch (const LinkError& e) {
@@ -324,9 +358,9 @@ ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
     ExchangeScope scope(*this);
     state().IdleTicks = 0;
     try {
-        const QByteArray reply = runRead(command, timing(kMonitorCommandTiming));
+        const QByteArray reply = runRead(command, kMonitorCommandTiming);
         waitWithoutUserInput(0);
-        if (reply.size() <= 2) return ReadReply::failure();
+        if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
         return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
     } catch (const LinkError& e) {
         handleFailure(Policy::ReadParameters, e);
@@ -339,20 +373,20 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
     try {
         m_transport.discardInput();
         state().ReplyTimeout = 0;
-        m_transport.send(QByteArrayLiteral("5USB"));
-        pause(1);
-        waitForReply(5); // the interval set last
+        m_transport.send(QByteArray(kIdentityRequest));
+        pause(kAfterIdentityRequest);
+        waitForReply(kIdentityAnswerLength); // the interval set last
         disarmReplyTimer();
-        pause(11);
-        if (m_transport.bytesAvailable() > 4 || state().ReplyTimeout != 1) {
-            pause(11);
+        pause(kAroundIdentityAnswer);
+        if (m_transport.bytesAvailable() >= kIdentityAnswerLength || state().ReplyTimeout != 1) {
+            pause(kAroundIdentityAnswer);
             const QByteArray answer = m_transport.takeAll();
-            if (answer.size() < 5) return {IdentityReply::Status::TooShort, answer};
+            if (answer.size() < kIdentityAnswerLength) return {IdentityReply::Status::TooShort, answer};
             return {IdentityReply::Status::Answered, answer}; // ReplyTimeout keeps its value
         }
         const QByteArray answer = m_transport.takeAll();
         state().ReplyTimeout = 0;
-        if (answer.size() >= 5) return {IdentityReply::Status::Answered, answer};
+        if (answer.size() >= kIdentityAnswerLength) return {IdentityReply::Status::Answered, answer};
         return {IdentityReply::Status::NoAnswer, answer};
     } catch (const LinkError& e) {
         noteFailure(e);
@@ -361,7 +395,7 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
             // A vanished device keeps its port readable for ever: close it before the pause, or the
             // event loop would spin on it for the whole second.
             closePortIfOpen();
-            pause(1000);
+            pause(kAfterLinkLost);
         }
         status = 5;
         return {IdentityReply::Status::Error, {}};
@@ -372,12 +406,12 @@ bool DeviceLink::IsCardConnected() {
     if (programEnding()) return false;
     ExchangeScope scope(*this);
     try {
-        pause(200);
+        pause(kBeforeIdentityCheck);
         openPort(false);
         int status = 0;
         const IdentityReply reply = SendCardCommand(0, 0, status);
         m_transport.close();
-        pause(1);
+        pause(kAfterIdentityCheck);
         return reply.hasIdentityPrefix();
     } catch (const LinkError& e) {
         handleFailure(Policy::IsCardConnected, e);
@@ -424,12 +458,12 @@ void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
         case Policy::ReadDBBlock:
             // The program ends: the technician is told why.
             showMessage(kMsgProgramTerminated);
-            pause(1000);
+            pause(kAfterLinkLost);
             closeAll();
             return;
         case Policy::ReadParameters:
             showMessage(kMsgNoUsbConnection);
-            pause(1000);
+            pause(kAfterLinkLost);
             linkLost(LinkLostLook::Full);
             return;
         }

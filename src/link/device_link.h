@@ -145,6 +145,7 @@ private:
 
 public:
     struct ReadTiming;
+    struct WriteTiming;
 
 private:
     struct ExchangeScope;
@@ -157,7 +158,7 @@ private:
     void armReplyTimer(int interval);
     void disarmReplyTimer();
     void waitForReply(int threshold);
-    void runWrite(const QByteArray& frame, int pauseBefore, int pauseAfter, bool onlyWhenClosed);
+    void runWrite(const QByteArray& frame, const WriteTiming& timing);
     QByteArray runRead(const QByteArray& frame, const ReadTiming& timing);
     void handleFailure(Policy policy, const LinkError& error);
     // Logs a failure with the device path and remembers it as the exchange's last failure.
