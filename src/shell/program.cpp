@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "cursor_blink.h"
 #include "device_link.h"
 #include "frmStart.h"
 #include "link_clock.h"
@@ -26,6 +27,7 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     m_transport = std::make_unique<cardlink::TermiosTransport>();
     m_link = std::make_unique<cardlink::DeviceLink>(*m_transport, *clock);
     cardlink::setDeviceLink(m_link.get());
+    m_cursorBlink = std::make_unique<CursorBlinkRest>();
 }
 
 Program::~Program() {

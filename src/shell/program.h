@@ -17,6 +17,7 @@ class SerialTransport;
 
 namespace shell {
 
+class CursorBlinkRest;
 class frmStart;
 class MainLoop;
 
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<cardlink::DeviceLink> m_link;
     std::unique_ptr<frmStart> m_window;
     std::unique_ptr<MainLoop> m_loop;
+    std::unique_ptr<CursorBlinkRest> m_cursorBlink;
 };
 
 } // namespace shell
