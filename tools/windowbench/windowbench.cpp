@@ -5,13 +5,14 @@
 // its menu item or button, the messages answered ahead of time.
 //
 //   build/tools/windowbench/trivelm-windowbench [--runs N] [--quiet-only | --busy-only] [--no-idle]
-//                                               [--idle-only] [--only TEXT]
+//                                               [--idle-only] [--only TEXT] [--gaps]
 //
 // Operations: wall time from the click until the last window work that followed the operation's last
 // exchange, divided by the sum of the pauses asked for; min / median / max over the runs, once on a
 // quiet machine and once with a busy-loop thread on every core. Idle: the voluntary and involuntary
 // context switches of every thread of the program (/proc/self/task/*/status) per second, counted over
-// 10 s that start 10.5 s after the last input, while the main loop's keep-alive runs.
+// 10 s that start 10.5 s after the last input, while the main loop's keep-alive runs. --gaps prints,
+// for every run, where the time outside the pauses went.
 
 #include "dialogs.h"
 #include "frmStart.h"
@@ -133,6 +134,20 @@ long long contextSwitches() {
     return sum;
 }
 
+// Real time, adding up the pauses asked for and, while an operation is watched, noting when each
+// pause began and ended.
+class BenchClock : public cardlink::MeasuringClock {
+public:
+    const QElapsedTimer* watch = nullptr;
+    std::vector<std::pair<qint64, qint64>> spans; // ns from the click
+
+    void pause(int ms) override {
+        const qint64 from = watch ? watch->nsecsElapsed() : 0;
+        MeasuringClock::pause(ms);
+        if (watch) spans.emplace_back(from, watch->nsecsElapsed());
+    }
+};
+
 double loadAverage() {
     double load[1] = {-1};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
@@ -164,11 +179,11 @@ struct Operation {
 
 class Bench {
 public:
-    Bench(shell::Program& program, timingtool::MeasuringClock& clock, SimulatorProcess& sim)
+    Bench(shell::Program& program, BenchClock& clock, SimulatorProcess& sim)
         : m_program(program), m_clock(clock), m_sim(sim) {}
 
     int runs = 5;
-    bool quiet = true, busy = true, operations = true, idle = true;
+    bool quiet = true, busy = true, operations = true, idle = true, gaps = false;
     QString only;
     bool failed = false;
 
@@ -291,19 +306,45 @@ private:
         if (failed) return;
         settle();
         m_clock.pausedMs = 0;
+        m_clock.spans.clear();
         QElapsedTimer wall;
         wall.start();
+        m_clock.watch = &wall;
         op.click();
         const qint64 end = settle(&wall, wall.nsecsElapsed());
+        m_clock.watch = nullptr;
         const qint64 paused = m_clock.pausedMs;
+        if (gaps) printGaps(op.name, end);
         if (failed) return;
-        if (paused <= 0) return fail(QStringLiteral("%1: no pause was asked for").arg(op.name));
+        if (paused <= 0)
+            return fail(QStringLiteral("%1: no pause was asked for; messages: %2")
+                            .arg(op.name, shell::dialogs::shownMessages().join(QStringLiteral(" / "))));
         if (!cardlink::state().Connected) return fail(QStringLiteral("%1: the card was lost").arg(op.name));
         Ratios& r = m_ratios[op.name];
         if (std::find(m_order.begin(), m_order.end(), op.name) == m_order.end()) m_order.push_back(op.name);
         (underLoad ? r.busy : r.quiet).push_back(end / 1e6 / paused);
         r.pausesMs = paused;
         if (op.finish) op.finish();
+    }
+
+    // Where the time outside the pauses went: before the first pause, between pauses (the exchanges
+    // themselves and the window's work between them), after the last; the largest gaps between.
+    void printGaps(const QString& name, qint64 end) {
+        const auto& spans = m_clock.spans;
+        if (spans.empty()) return;
+        std::vector<std::pair<qint64, size_t>> between;
+        qint64 sum = 0;
+        for (size_t i = 1; i < spans.size(); ++i) {
+            between.emplace_back(spans[i].first - spans[i - 1].second, i);
+            sum += between.back().first;
+        }
+        std::sort(between.rbegin(), between.rend());
+        std::printf(
+            "%-32s before %.2f ms, between %zu pauses %.2f ms, after %.2f ms; largest:", qPrintable(name),
+            spans.front().first / 1e6, spans.size(), sum / 1e6, (end - spans.back().second) / 1e6);
+        for (size_t i = 0; i < std::min<size_t>(4, between.size()); ++i)
+            std::printf(" %.2f before pause %zu", between[i].first / 1e6, between[i].second);
+        std::printf("\n");
     }
 
     // Restarts the simulator with these options and connects to it again.
@@ -321,8 +362,8 @@ private:
         const auto button = [this](const char* owner, const char* item) {
             return [this, owner, item] { clickButton(window(owner), item); };
         };
-        const auto answers = [](std::initializer_list<MsgAnswer> list) {
-            return [list] {
+        const auto answers = [](std::initializer_list<MsgAnswer> answers) {
+            return [list = std::vector<MsgAnswer>(answers)] {
                 for (MsgAnswer a : list)
                     shell::dialogs::answerNextMessage(a);
             };
@@ -501,7 +542,7 @@ private:
     };
 
     shell::Program& m_program;
-    timingtool::MeasuringClock& m_clock;
+    BenchClock& m_clock;
     SimulatorProcess& m_sim;
     std::deque<Step> m_steps;
     std::unique_ptr<BusyCores> m_busy;
@@ -527,7 +568,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     int runs = 5;
-    bool quiet = true, busy = true, operations = true, idle = true;
+    bool quiet = true, busy = true, operations = true, idle = true, gaps = false;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -541,11 +582,13 @@ int main(int argc, char** argv) {
             idle = false;
         } else if (args[i] == QLatin1String("--idle-only")) {
             operations = false;
+        } else if (args[i] == QLatin1String("--gaps")) {
+            gaps = true;
         } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
             only = args[++i];
         } else {
             std::fprintf(stderr, "usage: trivelm-windowbench [--runs N] [--quiet-only | --busy-only] "
-                                 "[--no-idle] [--idle-only] [--only TEXT]\n");
+                                 "[--no-idle] [--idle-only] [--only TEXT] [--gaps]\n");
             return 2;
         }
     }
@@ -560,7 +603,7 @@ int main(int argc, char** argv) {
         defaults.setValue(QStringLiteral("AccessCodes/Full"), hashedCode("b3e1", kFullCode));
     }
     registerProgramWindows(shell::windowRegistry());
-    timingtool::MeasuringClock clock;
+    BenchClock clock;
     shell::Program program(
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
     program.startUp();
@@ -575,6 +618,7 @@ int main(int argc, char** argv) {
     bench.operations = operations;
     bench.idle = idle;
     bench.only = only;
+    bench.gaps = gaps;
     bench.plan();
     bench.start();
     program.runMainLoop();
