@@ -388,7 +388,10 @@ private:
              {}},
             {QStringLiteral("Card Memory: opening"), answers({MsgAnswer::Ok}),
              menu(shell::frmStart::kName, "mnuCardMemory"), close(windows::CardMemory)},
-            {QStringLiteral("Monitor Info: opening"), {}, menu(shell::frmStart::kName, "mnuReadMonInfo"), {}},
+            {QStringLiteral("Monitor Info: opening"),
+             {},
+             menu(shell::frmStart::kName, "mnuReadMonInfo"),
+             close(windows::MonitorInfo)},
             {QStringLiteral("Monitor Info: default DVI load"),
              [=, this] {
                  open(windows::MonitorInfo, "mnuReadMonInfo")();
