@@ -314,7 +314,7 @@ private:
         const qint64 end = settle(&wall, wall.nsecsElapsed());
         m_clock.watch = nullptr;
         const qint64 paused = m_clock.pausedMs;
-        if (gaps) printGaps(op.name, end);
+        if (gaps) printGaps(op.name, end, paused);
         if (failed) return;
         if (paused <= 0)
             return fail(QStringLiteral("%1: no pause was asked for; messages: %2")
@@ -329,7 +329,7 @@ private:
 
     // Where the time outside the pauses went: before the first pause, between pauses (the exchanges
     // themselves and the window's work between them), after the last; the largest gaps between.
-    void printGaps(const QString& name, qint64 end) {
+    void printGaps(const QString& name, qint64 end, qint64 pausedMs) {
         const auto& spans = m_clock.spans;
         if (spans.empty()) return;
         std::vector<std::pair<qint64, size_t>> between;
