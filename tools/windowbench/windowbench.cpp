@@ -339,9 +339,9 @@ private:
             sum += between.back().first;
         }
         std::sort(between.rbegin(), between.rend());
-        std::printf(
-            "%-32s before %.2f ms, between %zu pauses %.2f ms, after %.2f ms; largest:", qPrintable(name),
-            spans.front().first / 1e6, spans.size(), sum / 1e6, (end - spans.back().second) / 1e6);
+        std::printf("%-32s %.4f: before %.2f ms, between %zu pauses %.2f ms, after %.2f ms; largest:",
+                    qPrintable(name), end / 1e6 / pausedMs, spans.front().first / 1e6, spans.size(),
+                    sum / 1e6, (end - spans.back().second) / 1e6);
         for (size_t i = 0; i < std::min<size_t>(4, between.size()); ++i)
             std::printf(" %.2f before pause %zu", between[i].first / 1e6, between[i].second);
         std::printf("\n");
