@@ -565,6 +565,7 @@ QString hashedCode(const QByteArray& salt, const QByteArray& code) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // a line is kept even when a later run fails
     QTemporaryDir home;
     timingtool::useOwnSettings(home);
     QApplication app(argc, argv);
