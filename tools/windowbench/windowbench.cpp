@@ -493,7 +493,7 @@ private:
             step(0, [this, w] {
                 shell::dialogs::clear();
                 shell::dialogs::setUnattended(true);
-                if (w.window == std::string_view(windows::PresetDump))
+                if (w.window != nullptr && std::string_view(w.window) == windows::PresetDump)
                     shell::dialogs::answerNextInput(QString::fromLatin1(shell::kDefaultPage));
                 if (w.window != nullptr) ensureOpen(w.window, w.menuItem);
                 QWidget* shown = w.window ? window(w.window) : &main();
