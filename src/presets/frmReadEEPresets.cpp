@@ -8,6 +8,7 @@
 #include "presets_texts.h"
 #include "twips.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -87,30 +88,40 @@ void frmReadEEPresets::readTable() {
     m_grTable->setRowCount(kDumpRows);
     shell::OpenWindow<frmReadEEPresets> self(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
+    // What each read brings is shown while the next read's pauses run; the last read's after it.
+    shell::WorkInPauses display;
     for (int r = 1; r <= kDumpRows; ++r) {
-        if (shell::frmWait* wait = shell::waitWindow()) {
-            wait->raise();
-            // The bar counts the rows: it is full once the last row is being read.
-            wait->ProgBar()->setRange(0, kDumpRows);
-            wait->ProgBar()->setValue(r);
-        }
         const int address = base + (r - 1) * kRowBytes;
-        m_grTable->setItem(r - 1, 0, new QTableWidgetItem(hex(address)));
+        display.post([this, r, address] {
+            if (shell::frmWait* wait = shell::waitWindow()) {
+                wait->raise();
+                // The bar counts the rows: it is full once the last row is being read.
+                wait->ProgBar()->setRange(0, kDumpRows);
+                wait->ProgBar()->setValue(r);
+            }
+            m_grTable->setItem(r - 1, 0, new QTableWidgetItem(hex(address)));
+        });
         for (int half = 0; half < 2; ++half) {
             const int from = address + half * kReadBytes;
             const cardlink::ReadReply reply =
                 link.ReadDBBlock(cardlink::selector::CardMemory, 66, from / 256, from % 256);
             if (!self) return;
-            // A failed or short read shows its missing bytes as such, never as numbers.
-            for (int i = 0; i < kReadBytes; ++i) {
-                const bool got = reply.ok() && i < reply.data.size();
-                const QString text = got ? QString::number(static_cast<quint8>(reply.data.at(i)))
-                                         : QString::fromLatin1(kCellNotRead);
-                m_grTable->setItem(r - 1, 1 + half * kReadBytes + i, new QTableWidgetItem(text));
+            display.post([this, r, half, reply] {
+                // A failed or short read shows its missing bytes as such, never as numbers.
+                for (int i = 0; i < kReadBytes; ++i) {
+                    const bool got = reply.ok() && i < reply.data.size();
+                    const QString text = got ? QString::number(static_cast<quint8>(reply.data.at(i)))
+                                             : QString::fromLatin1(kCellNotRead);
+                    m_grTable->setItem(r - 1, 1 + half * kReadBytes + i, new QTableWidgetItem(text));
+                }
+            });
+            if (!st.Connected) { // the link's error path has run
+                display.flush();
+                return;
             }
-            if (!st.Connected) return; // the link's error path has run
         }
     }
+    display.flush();
 }
 
 void frmReadEEPresets::resizeEvent(QResizeEvent* event) {

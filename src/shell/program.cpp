@@ -2,6 +2,7 @@
 
 #include "busy_pointer.h"
 #include "busy_probe.h"
+#include "cursor_blink.h"
 #include "device_link.h"
 #include "frmStart.h"
 #include "link_clock.h"
@@ -35,6 +36,7 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     setProgramSettings(&m_settings);
     connectControlsToLink();
     m_busyPointer = std::make_unique<BusyPointer>();
+    m_cursorBlink = std::make_unique<CursorBlinkRest>();
 }
 
 Program::~Program() {

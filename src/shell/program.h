@@ -18,6 +18,7 @@ class SerialTransport;
 namespace shell {
 
 class BusyPointer;
+class CursorBlinkRest;
 class frmStart;
 class MainLoop;
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<frmStart> m_window;
     std::unique_ptr<MainLoop> m_loop;
     std::unique_ptr<BusyPointer> m_busyPointer;
+    std::unique_ptr<CursorBlinkRest> m_cursorBlink;
 };
 
 } // namespace shell

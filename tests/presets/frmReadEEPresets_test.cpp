@@ -94,6 +94,50 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     screenshot(dump, QStringLiteral("frmReadEEPresets.png"));
 }
 
+TEST_F(PresetDumpTest, eachReadIsShownWhileTheNextReadsPausesRun) {
+    // At the start of every pause: the byte cells shown so far, the rows whose address is shown, and
+    // the bar. A read's pauses are 20, 20 and 50 ms.
+    struct Seen {
+        int cells, addresses, bar;
+        bool operator==(const Seen&) const = default;
+    };
+    QList<Seen> seen;
+    presets::frmReadEEPresets* dump = nullptr;
+    clock.onPause = [&](int) {
+        Seen s{0, 0, -1};
+        if (dump == nullptr)
+            dump =
+                shell::windowRegistry().findAs<presets::frmReadEEPresets>(QStringLiteral("frmReadEEPresets"));
+        for (int r = 0; dump != nullptr && r < dump->grTable()->rowCount(); ++r) {
+            s.addresses += dump->grTable()->item(r, 0) != nullptr;
+            for (int c = 1; c <= 32; ++c)
+                s.cells += dump->grTable()->item(r, c) != nullptr;
+        }
+        if (const shell::frmWait* wait = shell::waitWindow()) s.bar = wait->ProgBar()->value();
+        seen << s;
+    };
+    ASSERT_NE(openDump(QStringLiteral("&H20"), true), nullptr);
+    clock.onPause = nullptr;
+
+    // Read k's 16 cells appear in read k + 1's first pause, and row r's address and bar step in the
+    // first pause of its first read.
+    QList<Seen> expected;
+    for (int k = 0; k < 64; ++k) {
+        const int row = k / 2 + 1;
+        const Seen before{16 * std::max(0, k - 1), row - 1 + k % 2, k % 2 ? row : row - 1};
+        const Seen after{16 * k, row, row};
+        expected << before << after << after;
+    }
+    ASSERT_EQ(seen.size(), expected.size());
+    expected[0].bar = seen[0].bar; // as the progress window opened
+    for (int i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(seen[i], expected[i]) << "pause " << i << ": " << seen[i].cells << " cells, "
+                                        << seen[i].addresses << " addresses, bar " << seen[i].bar;
+    // The last read is shown once it has ended.
+    for (int c = 0; c <= 32; ++c)
+        EXPECT_NE(dump->grTable()->item(31, c), nullptr) << c;
+}
+
 TEST_F(PresetDumpTest, aFailedOrShortReadShowsItsCellsAsNotRead) {
     sim.cardMemory()[0x0010] = char(255);
     // The second read of row 1 goes unanswered, the first of row 2 brings 10 data bytes.

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     cardsim::CardSimulator sim;
     if (!timingtool::startSimulator(sim, home.filePath(QStringLiteral("card")))) return 1;
     sim.setMode(QStringLiteral("1024x768x60"));
-    timingtool::prepareProgram(home, sim, buildDir);
+    timingtool::prepareProgram(home, sim.devicePath(), buildDir);
     presets::registerPresetsWindows();
     timingtool::MeasuringClock clock;
     shell::Program program(

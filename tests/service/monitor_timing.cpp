@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
     cardsim::CardSimulator sim;
     if (!timingtool::startSimulator(sim, home.filePath(QStringLiteral("card")))) return 1;
-    timingtool::prepareProgram(home, sim);
+    timingtool::prepareProgram(home, sim.devicePath());
     service::registerMonitorWindow();
     timingtool::MeasuringClock clock;
     shell::Program program(

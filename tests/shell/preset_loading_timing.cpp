@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     const QString buildDir = QStringLiteral(TRIVELM_BUILD_DIR_PATH);
     cardsim::CardSimulator sim;
     if (!timingtool::startSimulator(sim, home.filePath(QStringLiteral("card")))) return 1;
-    timingtool::prepareProgram(home, sim, buildDir);
+    timingtool::prepareProgram(home, sim.devicePath(), buildDir);
     timingtool::MeasuringClock clock;
     shell::Program program(
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));

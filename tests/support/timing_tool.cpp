@@ -71,8 +71,7 @@ bool startSimulator(cardsim::CardSimulator& sim, const QString& linkPath) {
     return false;
 }
 
-void prepareProgram(const QTemporaryDir& home, const cardsim::CardSimulator& sim,
-                    const QString& shippedDefaultsDir) {
+void prepareProgram(const QTemporaryDir& home, const QString& devicePath, const QString& shippedDefaultsDir) {
     QCoreApplication::setApplicationName(QStringLiteral("Trivelm"));
     {
         QSettings defaults(home.filePath(QString::fromLatin1(shell::kDefaultsFileName)),
@@ -83,7 +82,7 @@ void prepareProgram(const QTemporaryDir& home, const cardsim::CardSimulator& sim
                 QSettings::IniFormat);
             defaults.setValue(QStringLiteral("Database/Key"), shipped.value(QStringLiteral("Database/Key")));
         }
-        defaults.setValue(QStringLiteral("StartUp/PortDevice"), sim.devicePath());
+        defaults.setValue(QStringLiteral("StartUp/PortDevice"), devicePath);
     }
     shell::SettingsStore(home.path()).storePort(3);
     shell::dialogs::setUnattended(true);

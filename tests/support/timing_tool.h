@@ -65,10 +65,10 @@ void runFor(int ms);
 // and returns false when it cannot.
 bool startSimulator(cardsim::CardSimulator& sim, const QString& linkPath = QString());
 
-// Readies the whole program for a run in `home` against the simulator: the program's name, its
-// defaults with the simulator's device as the port (and the database key of the defaults shipped in
+// Readies the whole program for a run in `home` against the simulator's device at `devicePath`: the
+// program's name, its defaults with that device as the port (and the database key of the defaults shipped in
 // `shippedDefaultsDir` when given), port 3 chosen, and messages answered without a user.
-void prepareProgram(const QTemporaryDir& home, const cardsim::CardSimulator& sim,
+void prepareProgram(const QTemporaryDir& home, const QString& devicePath,
                     const QString& shippedDefaultsDir = QString());
 
 // The program's options for a run in `home` with that database, timed by `clock`.
