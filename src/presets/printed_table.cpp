@@ -1,13 +1,12 @@
 #include "printed_table.h"
 
+#include "dialogs.h"
 #include "value_conversions.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QQueue>
 
 namespace presets {
 
@@ -68,11 +67,6 @@ PrintLine presetLine(const presetsdb::PresetRow& row) {
     return line;
 }
 
-QQueue<std::optional<QString>>& queuedAnswers() {
-    static QQueue<std::optional<QString>> answers;
-    return answers;
-}
-
 } // namespace
 
 QList<PrintPage> presetTablePages(const QString& title, const QList<presetsdb::PresetRow>& rows) {
@@ -103,15 +97,7 @@ bool printerInstalled() {
 std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageOrientation(QPageLayout::Landscape);
-    if (!queuedAnswers().isEmpty()) {
-        const std::optional<QString> answer = queuedAnswers().dequeue();
-        if (!answer) return nullptr;
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(*answer);
-        return printer;
-    }
-    QPrintDialog dialog(printer.get(), parent);
-    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    if (!shell::showPrinterDialog(*printer, parent)) return nullptr;
     return printer;
 }
 
@@ -145,17 +131,5 @@ PrintOutcome printPages(QPrinter& printer, const QList<PrintPage>& pages) {
     if (!painter.end()) return PrintOutcome::PrinterFailed;
     return printer.printerState() == QPrinter::Error ? PrintOutcome::PrinterFailed : PrintOutcome::Printed;
 }
-
-namespace printing {
-
-void answerNextPrinter(std::optional<QString> pdfPath) {
-    queuedAnswers().enqueue(std::move(pdfPath));
-}
-
-void clear() {
-    queuedAnswers().clear();
-}
-
-} // namespace printing
 
 } // namespace presets

@@ -47,11 +47,4 @@ enum class PrintOutcome { Printed, PrinterFailed };
 // is sent) and gives PrinterFailed.
 PrintOutcome printPages(QPrinter& printer, const QList<PrintPage>& pages);
 
-// The test side: the next printer dialog is not shown; the job goes to the PDF file at pdfPath, or
-// nothing stands for Cancel.
-namespace printing {
-void answerNextPrinter(std::optional<QString> pdfPath);
-void clear();
-} // namespace printing
-
 } // namespace presets

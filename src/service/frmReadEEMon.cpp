@@ -423,7 +423,7 @@ void frmReadEEMon::mnuPrint_Click() {
         return;
     }
     QPrinter printer;
-    if (!showPrinterDialog(printer, this)) return;
+    if (!shell::showPrinterDialog(printer, this)) return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
     while (!printLines(printer, lines))

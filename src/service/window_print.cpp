@@ -5,11 +5,9 @@
 #include "twips.h"
 #include "value_conversions.h"
 
-#include <QList>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
 
@@ -18,34 +16,12 @@ namespace service {
 
 namespace {
 
-QList<std::optional<QString>>& answers() {
-    static QList<std::optional<QString>> queue;
-    return queue;
-}
-
-// Shows the printer dialog, or takes the answer a test gave ahead. False for Cancel.
-bool askPrinter(QPrinter& printer, QWidget* window) {
-    if (!answers().isEmpty()) {
-        const std::optional<QString> answer = answers().takeFirst();
-        if (!answer) return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(*answer);
-        return true;
-    }
-    QPrintDialog dialog(&printer, window);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 void reportError(const QString& text, QWidget* window) {
     shell::showMessage(text, shell::MsgButtons::OkCancel, cardlink::state().AppTitle,
                        shell::MsgIcon::Critical, window);
 }
 
 } // namespace
-
-bool showPrinterDialog(QPrinter& printer, QWidget* window) {
-    return askPrinter(printer, window);
-}
 
 QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth) {
     double w = windowWidth;
@@ -62,7 +38,7 @@ PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
     // The picture is taken before the dialog covers anything.
     const QPixmap image = window->grab();
     QPrinter printer(QPrinter::HighResolution);
-    if (!askPrinter(printer, window)) return PrintOutcome::Cancelled;
+    if (!shell::showPrinterDialog(printer, window)) return PrintOutcome::Cancelled;
     QWidget* parent = guard.data();
     if (image.isNull() || image.width() == 0) {
         reportError(errorText + QString::number(kErrInvalidPicture) + QStringLiteral(" occurred ") +
@@ -89,14 +65,5 @@ PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
     }
     return PrintOutcome::Printed;
 }
-
-namespace printing {
-void answerNextPrintDialog(std::optional<QString> pdfPath) {
-    answers().append(std::move(pdfPath));
-}
-void clearAnswers() {
-    answers().clear();
-}
-} // namespace printing
 
 } // namespace service

@@ -25,21 +25,10 @@ inline constexpr char kErrInvalidPictureText[] = "Invalid picture";
 // a half to the even neighbour.
 QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth);
 
-// Shows the printer dialog over window, or takes the answer a test gave ahead (printing::). False
-// for Cancel; otherwise the printer is set up as chosen.
-bool showPrinterDialog(QPrinter& printer, QWidget* window);
-
 enum class PrintOutcome { Printed, Cancelled, Failed };
 
 // Prints window's image. errorText starts the message of an error other than an unusable printer:
 // errorText, the error number, " occurred " and its description; titled with the application title.
 PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText);
-
-// The test side: the printer dialog answered ahead of time.
-namespace printing {
-// The next printer dialog prints to this PDF file; nothing (std::nullopt) answers Cancel.
-void answerNextPrintDialog(std::optional<QString> pdfPath);
-void clearAnswers();
-} // namespace printing
 
 } // namespace service

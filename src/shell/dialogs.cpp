@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QQueue>
 #include <QSpacerItem>
 
@@ -22,6 +24,7 @@ struct Script {
     QQueue<std::optional<QString>> inputs;
     QQueue<QString> files;
     QQueue<std::optional<NameBoxAnswer>> nameBoxes;
+    QQueue<std::optional<QString>> printers;
     bool unattended = false;
     QList<dialogs::Shown> shown;
 };
@@ -186,6 +189,20 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     return typed;
 }
 
+bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
+    Script& s = script();
+    if (programEnding()) return false;
+    if (!s.printers.isEmpty()) {
+        const std::optional<QString> pdf = s.printers.dequeue();
+        if (!pdf) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*pdf);
+        return true;
+    }
+    if (s.unattended) return false;
+    return runBox(new QPrintDialog(&printer, parent)) == QDialog::Accepted;
+}
+
 QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,
                      QWidget* parent) {
     return pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent);
@@ -206,6 +223,9 @@ void answerNextInput(std::optional<QString> answer) {
 }
 void answerNextFile(const QString& path) {
     script().files.enqueue(path);
+}
+void answerNextPrinter(std::optional<QString> pdfPath) {
+    script().printers.enqueue(std::move(pdfPath));
 }
 void answerNextNameBox(std::optional<NameBoxAnswer> answer) {
     script().nameBoxes.enqueue(std::move(answer));
@@ -241,6 +261,7 @@ void clear() {
     s.inputs.clear();
     s.files.clear();
     s.nameBoxes.clear();
+    s.printers.clear();
     s.shown.clear();
 }
 

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace shell {
@@ -33,6 +34,10 @@ QString showOpenFile(const QString& caption, const QString& initialPath, const Q
                      QWidget* parent = nullptr);
 QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
                      QWidget* parent = nullptr);
+
+// The printer dialog over parent: false for Cancel; otherwise the printer is set up as chosen. It is not
+// recorded among the dialogs shown.
+bool showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
 
 // The name input box's answer (frmInputBox): the preset name and the description.
 struct NameBoxAnswer {
@@ -58,6 +63,8 @@ struct Shown {
 void answerNextMessage(MsgAnswer answer);
 void answerNextInput(std::optional<QString> answer);
 void answerNextFile(const QString& path);
+// The next printer dialog prints to this PDF file; nothing answers Cancel.
+void answerNextPrinter(std::optional<QString> pdfPath);
 // Nothing answers Cancel.
 void answerNextNameBox(std::optional<NameBoxAnswer> answer);
 

@@ -37,7 +37,6 @@ class PresetsTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
-        presets::printing::clear();
         db = copy.open();
         ASSERT_NE(db, nullptr);
         cardlink::state().Db = db.get();
@@ -54,7 +53,6 @@ protected:
     void TearDown() override {
         CardSimulatorTest::TearDown();
         cardlink::state().Db = nullptr;
-        presets::printing::clear();
     }
 
     // Opens the list as the main window's menu does, with or without a card.

@@ -1,5 +1,6 @@
 // The printed tables of presets, printed to PDF files through the window's keys and read back.
 
+#include "dialogs.h"
 #include "presets_fixture.h"
 
 #include <QElapsedTimer>
@@ -99,7 +100,7 @@ protected:
     // Presses the keys with the printer answered ahead by a PDF file; its path.
     QString printByKey(Qt::Key key, const QString& file = QStringLiteral("table.pdf")) {
         const QString pdf = dir.filePath(file);
-        presets::printing::answerNextPrinter(pdf);
+        shell::dialogs::answerNextPrinter(pdf);
         QTest::keyClick(combo(), key, Qt::ControlModifier | Qt::ShiftModifier);
         return pdf;
     }
@@ -197,7 +198,7 @@ TEST_F(PrintedTablesTest, theCustomerTableByCtrlShiftKAndCancelOrAFailingPrinter
     EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty());
 
     // Cancel in the printer dialog: nothing printed, nothing said.
-    presets::printing::answerNextPrinter(std::nullopt);
+    shell::dialogs::answerNextPrinter(std::nullopt);
     QTest::keyClick(combo(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_TRUE(shell::dialogs::shown().isEmpty());
 

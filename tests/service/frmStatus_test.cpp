@@ -64,7 +64,6 @@ protected:
         cardlink::state().AppTitle = QStringLiteral("Trivelm");
         cardlink::state().Connected = true;
         QLocale::setDefault(QLocale::c());
-        printing::clearAnswers();
         setPictureFolder(testsupport::buildDir());
         registerStatusWindows();
     }
@@ -72,7 +71,6 @@ protected:
     void TearDown() override {
         CardSimulatorTest::TearDown();
         setPictureFolder({});
-        printing::clearAnswers();
     }
 
     // Opens the window as the main window's "Card &Status" does.
@@ -349,7 +347,7 @@ TEST_F(StatusWindowTest, bothWindowsPrintTheirImageOnOnePageAndCancelPrintsNothi
     ASSERT_NE(w, nullptr);
 
     const QString statusPdf = out.filePath(QStringLiteral("status.pdf"));
-    printing::answerNextPrintDialog(statusPdf);
+    shell::dialogs::answerNextPrinter(statusPdf);
     chooseMenu(w, Qt::Key_F, {Qt::Key_P});
     EXPECT_EQ(pdfPages(statusPdf), 1);
 
@@ -357,12 +355,12 @@ TEST_F(StatusWindowTest, bothWindowsPrintTheirImageOnOnePageAndCancelPrintsNothi
     auto* pinout = shell::windowRegistry().findAs<imCardPinout>(QString::fromLatin1(imCardPinout::kName));
     ASSERT_NE(pinout, nullptr);
     const QString pinoutPdf = out.filePath(QStringLiteral("pinout.pdf"));
-    printing::answerNextPrintDialog(pinoutPdf);
+    shell::dialogs::answerNextPrinter(pinoutPdf);
     EXPECT_EQ(PrintWindowImage(pinout, QString::fromLatin1(kPinoutPrintError)), PrintOutcome::Printed);
     EXPECT_EQ(pdfPages(pinoutPdf), 1);
 
     const QString cancelled = out.filePath(QStringLiteral("cancelled.pdf"));
-    printing::answerNextPrintDialog(std::nullopt);
+    shell::dialogs::answerNextPrinter(std::nullopt);
     EXPECT_EQ(PrintWindowImage(pinout, QString::fromLatin1(kPinoutPrintError)), PrintOutcome::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(cancelled));
     EXPECT_TRUE(shell::dialogs::shown().isEmpty());
@@ -371,13 +369,13 @@ TEST_F(StatusWindowTest, bothWindowsPrintTheirImageOnOnePageAndCancelPrintsNothi
 TEST_F(StatusWindowTest, printErrorsAreReportedWithTheApplicationTitle) {
     frmStatus* w = open();
     ASSERT_NE(w, nullptr);
-    printing::answerNextPrintDialog(QStringLiteral("/nonexistent-folder/status.pdf"));
+    shell::dialogs::answerNextPrinter(QStringLiteral("/nonexistent-folder/status.pdf"));
     EXPECT_EQ(PrintWindowImage(w, QString::fromLatin1(kStatusPrintError)), PrintOutcome::Failed);
 
     // A window that gives no image.
     imCardPinout empty;
     empty.resize(0, 0);
-    printing::answerNextPrintDialog(QStringLiteral("/tmp/never.pdf"));
+    shell::dialogs::answerNextPrinter(QStringLiteral("/tmp/never.pdf"));
     EXPECT_EQ(PrintWindowImage(&empty, QString::fromLatin1(kPinoutPrintError)), PrintOutcome::Failed);
 
     const QList<shell::dialogs::Shown> shown = shell::dialogs::shown();

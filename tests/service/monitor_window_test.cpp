@@ -658,7 +658,7 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
     ASSERT_NE(w, nullptr);
 
     const QString pdf = dir.filePath("edid.pdf");
-    printing::answerNextPrintDialog(pdf);
+    shell::dialogs::answerNextPrinter(pdf);
     part<QAction>(w, "mnuPrint")->trigger();
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     QProcess text;
@@ -679,7 +679,7 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
 
     // A printer that fails: OK tries again, Cancel ends.
     dialogs::clear();
-    printing::answerNextPrintDialog(dir.filePath("no/such/folder/edid.pdf"));
+    shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/edid.pdf"));
     dialogs::answerNextMessage(MsgAnswer::Ok);
     dialogs::answerNextMessage(MsgAnswer::Cancel);
     part<QAction>(w, "mnuPrint")->trigger();
@@ -689,7 +689,7 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
     // A cancelled printer dialog prints nothing and says nothing.
     dialogs::clear();
     QFile::remove(pdf);
-    printing::answerNextPrintDialog(std::nullopt);
+    shell::dialogs::answerNextPrinter(std::nullopt);
     part<QAction>(w, "mnuPrint")->trigger();
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     EXPECT_FALSE(QFile::exists(pdf));
