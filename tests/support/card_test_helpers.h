@@ -18,11 +18,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace testsupport {
 
@@ -68,6 +70,27 @@ inline QList<QByteArray> receivedFrames(const cardsim::CardSimulator& sim) {
     for (const cardsim::FrameRecord& f : sim.frames())
         if (!f.dropped) list << f.bytes;
     return list;
+}
+
+// A message as the user reads it, and what the user does to make the window show it (the answers to
+// any questions before it given ahead).
+struct MessageRow {
+    QString text;
+    std::function<void()> show;
+};
+
+// For each row in turn, with the record of dialogs cleared: does what the row says and checks that a
+// message box or an input box showed the row's text exactly as written.
+inline void expectMessagesShown(const std::vector<MessageRow>& rows) {
+    for (const MessageRow& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        shell::dialogs::clear();
+        row.show();
+        QStringList texts;
+        for (const shell::dialogs::Shown& s : shell::dialogs::shown())
+            texts << s.text;
+        EXPECT_TRUE(texts.contains(row.text)) << "shown: " << texts.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // A test of a window against the card simulator, linked to it as the program's card.
