@@ -8,9 +8,12 @@
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
 #include "shell_windows.h"
+#include "text_combo_box.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace digitiser;
 using shell::MsgAnswer;
@@ -48,9 +51,9 @@ protected:
         QTest::mouseClick(testsupport::namedChild<QPushButton>(window, QString::fromLatin1(button)),
                           Qt::LeftButton);
     }
-    // Save As with the name box answering `name`, the question answered Cancel.
+    // Save As with `name` typed into the name box, the question answered Cancel.
     void saveAs(const char* name) {
-        shell::dialogs::answerNextNameBox(shell::NameBoxAnswer{QString::fromLatin1(name), QString()});
+        testsupport::typeIntoNameBoxWhenShown(QString::fromLatin1(name));
         shell::dialogs::answerNextMessage(MsgAnswer::Cancel);
         click(editor, "cmdSave");
     }
@@ -79,11 +82,22 @@ TEST_F(DigitiserMessagesTest, everyMessageReadsAsWritten) {
         {"Are you sure to change Settings of 1024x768x60?", [&] { saveAs("1024x768x60"); }},
         {"Are you sure to load info to the Chip?",
          [&] {
+             // The dialog runs modally: register 04H chosen, Load, then Close, once it waits for the user.
+             QTimer::singleShot(0, [] {
+                 // Ready once it has read the register it opens on.
+                 testsupport::pumpUntil([] {
+                     auto* d = qobject_cast<frmRLReg*>(QApplication::activeModalWidget());
+                     return d != nullptr && !cardlink::waitRunning() &&
+                            d->findChild<QPushButton*>("cmdLoad")->isEnabled();
+                 });
+                 QWidget* dialog = QApplication::activeModalWidget();
+                 ASSERT_NE(qobject_cast<frmRLReg*>(dialog), nullptr);
+                 ASSERT_TRUE(testsupport::chooseFromList(dialog->findChild<TextComboBox*>("cboRAddr"), "04"));
+                 shell::dialogs::answerNextMessage(MsgAnswer::No);
+                 click(dialog, "cmdLoad");
+                 click(dialog, "cmdClose");
+             });
              testsupport::chooseMenuItem(editor, "mnuLRReg");
-             QWidget* dialog = shell::windowRegistry().find(QString::fromLatin1(frmRLReg::kName));
-             ASSERT_NE(dialog, nullptr);
-             shell::dialogs::answerNextMessage(MsgAnswer::No);
-             click(dialog, "cmdLoad");
          }},
     });
 }

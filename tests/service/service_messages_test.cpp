@@ -161,7 +161,8 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheCardMemoryReadsAsWritten) {
          }},
         {"Wrong write to mem Repair",
          [&] {
-             garbleReadsAt(0x0620); // after the three records the card holds
+             // The description of a record after the three the card holds: the record stays listed.
+             garbleReadsAt(0x0640);
              dialogs::answerNextInput(QStringLiteral("12/12/2026 R.T."));
              dialogs::answerNextInput(QStringLiteral("Laser replaced"));
              answers({MsgAnswer::Yes});

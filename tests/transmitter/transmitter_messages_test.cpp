@@ -25,9 +25,9 @@ protected:
         TransmitterEditorTest::TearDown();
         cardlink::state().Db = nullptr;
     }
-    // Save As with the name box answering `name`, the question answered Cancel.
+    // Save As with `name` typed into the name box, the question answered Cancel.
     void saveAs(const char* name) {
-        shell::dialogs::answerNextNameBox(shell::NameBoxAnswer{QString::fromLatin1(name), QString()});
+        testsupport::typeIntoNameBoxWhenShown(QString::fromLatin1(name));
         shell::dialogs::answerNextMessage(MsgAnswer::Cancel);
         QTest::mouseClick(child<QPushButton>("cmdSave"), Qt::LeftButton);
         settle();
