@@ -256,6 +256,17 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheMonitorDataReadsAsWritten) {
              testsupport::chooseMenuItem(monitor, "mnuPrint");
              settle();
          }},
+        // The main window disconnected while the window stays open.
+        {"No Connection",
+         [&] {
+             click(&window(), "cmdDisconnect");
+             click(monitor, "cmdDefault");
+         }},
+        {"No connection",
+         [&] {
+             testsupport::chooseMenuItem(monitor, "mnuRefresh");
+             settle();
+         }},
     });
 }
 
