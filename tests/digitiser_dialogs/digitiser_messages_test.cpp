@@ -38,7 +38,7 @@ protected:
 
     // Opens the editor as the main window's menu does, with or without a card.
     void openEditor(bool connected) {
-        shell::windowRegistry().closeNow(QString::fromLatin1(frmAD9888::kName));
+        shell::windowRegistry().close(QString::fromLatin1(frmAD9888::kName));
         settle();
         cardlink::state().Connected = connected;
         editor =
