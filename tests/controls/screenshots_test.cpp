@@ -1,5 +1,6 @@
 // Pictures of each control on the offscreen platform, saved to <build>/screenshots for a person to
-// look at (each also three times enlarged).
+// look at (each also three times enlarged), and what a person needs of them checked: every text lies
+// inside the control and fits its place, and every switch lever shown lies inside the picture.
 
 #include "h_scroll_bar.h"
 #include "test_support.h"
@@ -14,15 +15,17 @@
 
 namespace {
 
-void save(QWidget& widget, const QString& name) {
+// Saves the pictures and checks them; the number of texts checked.
+int save(QWidget& widget, const QString& name) {
     widget.show();
     const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    EXPECT_TRUE(dir.mkpath(QStringLiteral(".")));
     const QImage image = widget.grab().toImage();
-    ASSERT_FALSE(image.isNull());
+    EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png"))));
     EXPECT_TRUE(image.scaled(image.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                     .save(dir.filePath(name + QStringLiteral("@3x.png"))));
+    return testsupport::expectControlsReadable(&widget, name);
 }
 
 } // namespace
@@ -49,7 +52,7 @@ TEST(Screenshots, bitsField) {
         if (k == 1) f->setFSum_Visible(false);
         f->WriteByte(values[k]);
     }
-    save(host, QStringLiteral("ucBitsField"));
+    EXPECT_GT(save(host, QStringLiteral("ucBitsField")), 0);
 }
 
 TEST(Screenshots, scrollChange) {
@@ -70,7 +73,7 @@ TEST(Screenshots, scrollChange) {
         bar->setValue(b.value);
         layout->addWidget(bar);
     }
-    save(host, QStringLiteral("ucScrollChange"));
+    EXPECT_GT(save(host, QStringLiteral("ucScrollChange")), 0);
 }
 
 TEST(Screenshots, switchD10) {
@@ -80,7 +83,15 @@ TEST(Screenshots, switchD10) {
     for (int i = 0; i < 10; ++i)
         sw->SetValue(i, (0x2A5 >> (9 - i)) & 1);
     layout->addWidget(sw);
-    save(host, QStringLiteral("ucSwitchD10"));
+    save(host, QStringLiteral("ucSwitchD10")); // pictures only, no text
+    // Levers 0 to 9 stand over the ten slots of the picture (10 and 11 lie outside it).
+    for (int i = 0; i < 10; ++i) {
+        const auto* lever = host.findChild<QWidget*>(QStringLiteral("picSwitch_%1").arg(i));
+        ASSERT_NE(lever, nullptr) << i;
+        EXPECT_TRUE(QRect(sw->mapTo(&host, QPoint(0, 0)), sw->size())
+                        .contains(QRect(lever->mapTo(&host, QPoint(0, 0)), lever->size())))
+            << "lever " << i << " is cut off";
+    }
 }
 
 TEST(Screenshots, wrappers) {
@@ -95,5 +106,5 @@ TEST(Screenshots, wrappers) {
     layout->addWidget(combo);
     layout->addWidget(bar);
     host.resize(240, host.sizeHint().height());
-    save(host, QStringLiteral("wrappers"));
+    EXPECT_GT(save(host, QStringLiteral("wrappers")), 0);
 }

@@ -261,8 +261,11 @@ TEST_F(FrmLaserTest, aBlankOrUnreadableDriverOpensWithTheDefaults) {
         EXPECT_EQ(window->rowValues(), kDefaults);
         EXPECT_EQ(window->savedSettings().has_value(), c.fault == Fault::None);
 
-        // Nothing was written; RestoreFrM brings back what the card held, when it was read whole.
+        // Nothing was written, and Default Settings holds the window for half a second; RestoreFrM
+        // brings back what the card held, when it was read whole.
+        clock.clear();
         click("cmdDefault");
+        EXPECT_EQ(clock.pauses(), QList<int>{500});
         click("cmdRestore");
         EXPECT_EQ(window->rowValues(), c.fault == Fault::None ? laser::OldRowValues{} : kDefaults);
         EXPECT_EQ(frames(), QList<QByteArray>{});

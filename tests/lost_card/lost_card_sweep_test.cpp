@@ -193,25 +193,8 @@ public:
         return shell::windowRegistry().find(QString::fromLatin1(name));
     }
 
-    // Opens the menu of a window's menu bar that holds the item and clicks the item, as the user does
-    // with the mouse. An item that stands on the bar itself is clicked there.
     static void chooseMenu(QWidget* window, const char* itemName) {
-        ASSERT_NE(window, nullptr) << itemName;
-        auto* main = qobject_cast<QMainWindow*>(window);
-        QMenuBar* bar = main != nullptr ? main->menuBar() : window->findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr) << itemName;
-        auto* item = window->findChild<QAction*>(QString::fromLatin1(itemName));
-        ASSERT_NE(item, nullptr) << itemName;
-        QMenu* menu = nullptr;
-        for (QObject* o : item->associatedObjects())
-            if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
-        if (menu == nullptr) {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
-            return;
-        }
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return menu->isVisible(); })) << itemName;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        testsupport::chooseMenuItem(window, itemName);
     }
     void chooseMain(const char* itemName) { chooseMenu(&window(), itemName); }
 

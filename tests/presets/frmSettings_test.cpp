@@ -13,6 +13,14 @@
 
 namespace presetstest {
 
+// The messages as the user reads them.
+namespace {
+constexpr char kNoPresetChosenText[] = "Choose a preset from the list first. Nothing is written.";
+constexpr char kNoSuchPresetText[] = "There is no preset \"%1\" in the database. Nothing is written.";
+constexpr char kBadPresetValueText[] =
+    "Preset %1 has no whole number from 0 to 255 in column %2. Nothing is written.";
+} // namespace
+
 namespace {
 
 QByteArray digitiserBlockOf(const presetsdb::PresetRow& row) {
@@ -165,14 +173,14 @@ TEST_F(PresetsListTest, aLoadWithoutARowWritesNothingSaysWhyAndGivesTheButtonBac
         QString message; // the refusal, shown instead of the question; none: the question is declined
     };
     const Case cases[] = {
-        {"typed name", [&] { typeIntoBox(QStringLiteral("1x2x3")); }, presets::kMsgNoPresetChosen},
-        {"empty box", [&] { typeIntoBox(QString()); }, presets::kMsgNoPresetChosen},
+        {"typed name", [&] { typeIntoBox(QStringLiteral("1x2x3")); }, kNoPresetChosenText},
+        {"empty box", [&] { typeIntoBox(QString()); }, kNoPresetChosenText},
         {"row removed meanwhile",
          [&] {
              pick(4);
              ASSERT_TRUE(db->removePreset(combo()->itemText(4)));
          },
-         QString::fromLatin1(presets::kMsgNoSuchPreset).arg("%1")},
+         QString::fromLatin1(kNoSuchPresetText).arg("%1")},
         {"value that is no byte",
          [&] {
              pick(2);
@@ -181,7 +189,7 @@ TEST_F(PresetsListTest, aLoadWithoutARowWritesNothingSaysWhyAndGivesTheButtonBac
                  QStringLiteral("UPDATE tblDefValues SET \"36H\" = 300 WHERE Name = '%1'")
                      .arg(combo()->text())));
          },
-         QString::fromLatin1(presets::kMsgBadPresetValue).arg("%1", "36H")},
+         QString::fromLatin1(kBadPresetValueText).arg("%1", "36H")},
         {"declined", [&] { pick(1); }, QString()},
     };
     openList(true);

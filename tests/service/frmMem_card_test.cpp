@@ -41,6 +41,31 @@ using namespace service;
 using shell::MsgAnswer;
 using testsupport::bytes;
 
+// The messages as the user reads them.
+namespace {
+constexpr char kWhenWhoPrompt[] = "Enter Date of repair and Name who repairs :";
+constexpr char kWhatPrompt[] = "Enter the Information of what was repaired :";
+constexpr char kWriteRepairTitle[] = "Write to Card/Module Memory";
+constexpr char kEraseTableTitle[] = "Memory Erase";
+constexpr char kSaveChangesText[] = "Are you sure you want to save changes?";
+constexpr char kTableFullText[] = "The table of repairs is full: no further repair can be added.";
+constexpr char kWhenWhoTooLongText[] = "The date and name of a repair may have at most %1 characters.";
+constexpr char kWhatTooLongText[] = "The description of this repair may have at most %1 characters.";
+constexpr char kNotOneByteText[] =
+    "The card memory keeps Latin characters only (one byte each). Please type the text again.";
+constexpr char kWhenWhoNotListedText[] =
+    "The date and name of a repair must begin with four plain characters (letters without accents, digits or "
+    "signs): the table of repairs ends at a record that does not.";
+constexpr char kWhatNotShownText[] =
+    "The description of a repair must begin with a plain character (a letter without accent, a digit or a "
+    "sign): a description that does not is not shown.";
+constexpr char kWrongRepairText[] = "Wrong write to mem Repair";
+constexpr char kClearMemoryText[] = "Are you sure to clear memory?";
+constexpr char kEraseTableText[] = "Would you like to erase Table of repairs?";
+constexpr char kWrongResetText[] = "Wrong writing to mem ";
+constexpr char kNotErasedText[] = "Couldn't clear memory(i)";
+} // namespace
+
 namespace {
 
 QByteArray slot(const QByteArray& text) {
@@ -283,7 +308,7 @@ TEST_F(CardMemoryTest, applyWritesWholeFieldsAndChecksWhatWasWritten) {
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
     click("cmdApplyMem");
 
-    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgSaveChanges});
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kSaveChangesText});
     EXPECT_EQ(memory(0x40, 30), "PN-7" + QByteArray(26, ' '));
     EXPECT_EQ(memory(0x200, 30), "2024" + QByteArray(26, '\0'));
     EXPECT_EQ(memory(0x220, 30), "S1" + QByteArray(28, '\0'));
@@ -335,7 +360,7 @@ TEST_F(CardMemoryTest, boxesTakeNoMoreThanTheirField) {
     }
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
     click("cmdApplyMem");
-    EXPECT_TRUE(shell::dialogs::shownMessages() == QStringList{kMsgSaveChanges});
+    EXPECT_TRUE(shell::dialogs::shownMessages() == QStringList{kSaveChangesText});
     // Each text stays in its own field: the serial number behind the part number is the one typed.
     EXPECT_EQ(memory(0x40, 30), QByteArray(30, 'Z'));
     EXPECT_EQ(memory(0x60, 30), QByteArray(30, 'Z'));
@@ -349,7 +374,7 @@ TEST_F(CardMemoryTest, aWriteTheCardDoesNotKeepIsReportedAndTheBoxRestored) {
     spoilNextReadAt(0x40);
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
     click("cmdApplyMem");
-    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kMsgSaveChanges, "Wrong write to mem PartN"}));
+    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kSaveChangesText, "Wrong write to mem PartN"}));
     EXPECT_EQ(text("txtPartN"), "TRV-FO-2200-T");
     EXPECT_EQ(text("txtTechCode"), "T-9");
     EXPECT_EQ(memory(0x240, 4), QByteArray("T-9\0", 4));
@@ -394,10 +419,13 @@ TEST_F(CardMemoryTest, addWritesTheRecordsSlotsAndReadsThemBack) {
         EXPECT_EQ(gridRows().last(), "12/12/2026 R.T. | " + what);
         const QList<shell::dialogs::Shown> shown = shell::dialogs::shown();
         ASSERT_EQ(shown.size(), 3);
-        EXPECT_EQ(shown[0].text, kPromptWhenWho);
-        EXPECT_EQ(shown[1].text, kPromptWhat);
-        EXPECT_EQ(shown[2].text, repairConfirmation("12/12/2026 R.T.", what));
-        EXPECT_EQ(shown[2].title, kTitleWriteRepair);
+        EXPECT_EQ(shown[0].text, kWhenWhoPrompt);
+        EXPECT_EQ(shown[1].text, kWhatPrompt);
+        EXPECT_EQ(shown[2].text,
+                  "You are going to write to Card/Module memory : \n\rWhen/Who :  ' 12/12/2026 R.T. '\n\r"
+                  "What     :  ' " +
+                      what + " '\n\rIs it correct? ");
+        EXPECT_EQ(shown[2].title, kWriteRepairTitle);
 
         // Opened again, the window lists the new record with the head of its description.
         shell::windowRegistry().close(QString::fromLatin1(frmMem_card::kName));
@@ -420,24 +448,24 @@ TEST_F(CardMemoryTest, addRefusesWhatTheTableCannotHold) {
         QList<std::optional<QString>> inputs;
         QString message;
     } cases[] = {
-        {"a full table", 27, {}, kMsgTableFull},
-        {"a long When/Who", 3, {QString(33, 'x')}, QString::fromLatin1(kMsgWhenWhoTooLong).arg(32)},
+        {"a full table", 27, {}, kTableFullText},
+        {"a long When/Who", 3, {QString(33, 'x')}, QString::fromLatin1(kWhenWhoTooLongText).arg(32)},
         {"a long description",
          3,
          {QStringLiteral("when"), tooLongWhat},
-         QString::fromLatin1(kMsgWhatTooLong).arg(64)},
+         QString::fromLatin1(kWhatTooLongText).arg(64)},
         {"a long description in the last record",
          26,
          {QStringLiteral("when"), QString(33, 'd')},
-         QString::fromLatin1(kMsgWhatTooLong).arg(32)},
-        {"a character the card cannot keep", 3, {QStringLiteral("\u4E2D 12/2026")}, kMsgNotOneByte},
+         QString::fromLatin1(kWhatTooLongText).arg(32)},
+        {"a character the card cannot keep", 3, {QStringLiteral("\u4E2D 12/2026")}, kNotOneByteText},
         // Texts the table's rule would not list or show.
-        {"a When/Who of three characters", 3, {QStringLiteral("R.T")}, kMsgWhenWhoNotListed},
-        {"a When/Who with an accent first", 3, {QStringLiteral("\u00C5 12/2026")}, kMsgWhenWhoNotListed},
+        {"a When/Who of three characters", 3, {QStringLiteral("R.T")}, kWhenWhoNotListedText},
+        {"a When/Who with an accent first", 3, {QStringLiteral("\u00C5 12/2026")}, kWhenWhoNotListedText},
         {"a description with an accent first",
          3,
          {QStringLiteral("12/2026 R.T."), QStringLiteral("\u00DCberhitzt")},
-         kMsgWhatNotShown},
+         kWhatNotShownText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +497,7 @@ TEST_F(CardMemoryTest, aRecordWhoseWhenWhoIsNotKeptLeavesNoRow) {
         shell::dialogs::answerNextMessage(MsgAnswer::Yes);
         click("cmdAddR");
     }
-    EXPECT_EQ(shell::dialogs::shownMessages().filter(kMsgWrongRepair).size(), 1);
+    EXPECT_EQ(shell::dialogs::shownMessages().filter(kWrongRepairText).size(), 1);
     // The second Add takes the place the first could not fill: the table has no gap.
     EXPECT_EQ(writes(), (QStringList{"WRDB 0620", "WRDB 0620", "WRDB 0640"}));
     EXPECT_EQ(gridRows().size(), 5);
@@ -483,8 +511,8 @@ TEST_F(CardMemoryTest, clearResetsTheRunningTimeAndErasesTheListedRecords) {
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
     click("cmdClear");
 
-    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kMsgClearMemory, kMsgEraseTable}));
-    EXPECT_EQ(shell::dialogs::shown().at(1).title, kTitleEraseTable);
+    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kClearMemoryText, kEraseTableText}));
+    EXPECT_EQ(shell::dialogs::shown().at(1).title, kEraseTableTitle);
     EXPECT_FALSE(child("cmdClear")->isEnabled());
     EXPECT_EQ(memory(0, 32), runningTimeResetValue());
     EXPECT_EQ(text("txtDays"), "0");
@@ -503,7 +531,7 @@ TEST_F(CardMemoryTest, clearResetsTheRunningTimeAndErasesTheListedRecords) {
     shell::dialogs::answerNextMessage(MsgAnswer::No);
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
     click("cmdClear");
-    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kMsgClearMemory, kMsgEraseTable}));
+    EXPECT_EQ(shell::dialogs::shownMessages(), (QStringList{kClearMemoryText, kEraseTableText}));
     EXPECT_TRUE(exchanges().isEmpty());
 
     // Opened again, the window shows the reset value: one day, 0 degrees, no day over.
@@ -531,13 +559,43 @@ TEST_F(CardMemoryTest, failedResetAndEraseAreReportedAndLeaveTheTableWhole) {
     click("cmdClear");
 
     EXPECT_EQ(shell::dialogs::shownMessages(),
-              (QStringList{kMsgClearMemory, kMsgWrongReset, kMsgEraseTable, kMsgNotErased}));
+              (QStringList{kClearMemoryText, kWrongResetText, kEraseTableText, kNotErasedText}));
     EXPECT_EQ(writes(), (QStringList{"WRDB 0000", "WRDB 0000", "WRDB 05c0", "WRDB 0560"}));
     EXPECT_EQ(text("txtDays"), "1461");
     // The last record is erased; the one that was not ends the erase, so the card's table has no gap.
     EXPECT_EQ(gridRows(), (QStringList{"When/Who | What", "06/02/2010 A.Brenner | Fibre connector replaced",
                                        "11/23/2011 K.Mills | Power supply capacitor C14"}));
     EXPECT_EQ(memory(0x0500, 10), "06/02/2010");
+}
+
+// Every memory write waits 10 ms before and 1000 ms after its frame, the window then waits 100 ms, and
+// the read-back waits 20, 20 and 50 ms around its reply; the erase waits 20 ms after each record.
+TEST_F(CardMemoryTest, applyAddAndClearWaitAsLongAsTheCardNeeds) {
+    const QList<int> writeAndReadBack{10, 1000, 100, 20, 20, 50};
+    const QList<int> erasedRecord = writeAndReadBack + QList<int>{20};
+    ASSERT_NE(open(), nullptr);
+    unlock();
+
+    retype("txtPartN", "PN-7");
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    clock.clear();
+    click("cmdApplyMem");
+    EXPECT_EQ(clock.pauses(), writeAndReadBack);
+
+    shell::dialogs::answerNextInput(QStringLiteral("12/12/2026 R.T."));
+    shell::dialogs::answerNextInput(QStringLiteral("Laser replaced"));
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    clock.clear();
+    click("cmdAddR");
+    EXPECT_EQ(clock.pauses(), writeAndReadBack + writeAndReadBack);
+
+    // The running time, then the four records now listed.
+    keyCombination(Qt::Key_C, Qt::ControlModifier);
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    clock.clear();
+    click("cmdClear");
+    EXPECT_EQ(clock.pauses(), writeAndReadBack + erasedRecord + erasedRecord + erasedRecord + erasedRecord);
 }
 
 TEST_F(CardMemoryTest, aCardThatDoesNotAnswerShowsNothingMadeUp) {
@@ -581,7 +639,7 @@ TEST_F(CardMemoryTest, aLinkFailureDuringApplyEndsTheApplyWithItsWindow) {
     click("cmdApplyMem");
     link->setObserver(nullptr);
 
-    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgSaveChanges});
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kSaveChangesText});
     EXPECT_EQ(writes(), QStringList{"WRDB 0040"});
     EXPECT_EQ(exchanges().size(), 1);
     settle();

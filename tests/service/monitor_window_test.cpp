@@ -34,6 +34,29 @@ using namespace service;
 using shell::MsgAnswer;
 namespace dialogs = shell::dialogs;
 
+// The messages as the user reads them.
+namespace {
+constexpr char kSaveTitle[] = "Save Monitor Info ";
+constexpr char kNothingToSaveText[] = "There are no whole monitor data to save.";
+constexpr char kNothingToPrintText[] = "There are no monitor data to print.";
+constexpr char kRefreshedText[] = "Info is refreshed";
+constexpr char kCouldntReadText[] = "Couldn't read info";
+constexpr char kNoDataText[] = "No any Data";
+constexpr char kReadIncompleteText[] =
+    "The monitor data could not be read completely from the card. The table is not changed.";
+constexpr char kSureDviText[] = "You are sure to load DEFAULT Monitor(DVI) Parameters to the Card?\n\r "
+                                "Current Monitor Parameters will be OVERWRITTEN ";
+constexpr char kSureRgbText[] = "You are sure to load DEFAULT Monitor(RGB) Parameters to the Card?\n\r "
+                                "Current Monitor Parameters will be OVERWRITTEN ";
+constexpr char kAboutToLoadText[] = "You are about to load DEFAULT Monitor Parameters to the Card";
+constexpr char kDefaultLoadedText[] = "Default Monitor Parameters are loaded to the Card.";
+constexpr char kAboutToSaveText[] = "You are about to save the Info to file ";
+constexpr char kSavedText[] = "The EDID is Saved to file ";
+constexpr char kFileExistsText[] = "This file is already exist. Do you want to rewrite it? ";
+constexpr char kNotSavedText[] = "The EDID is not saved to file %1. %2";
+constexpr char kPrinterUnusableText[] = "Printer is unabled";
+} // namespace
+
 namespace {
 
 // Small monitor data of the kinds met in the field, each block with its own checksum.
@@ -282,7 +305,7 @@ TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
             dialogs::answerNextFile(dir.filePath("never.bin"));
             save(w);
             part<QAction>(w, "mnuPrint")->trigger();
-            EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgNothingToSave, kMsgNothingToPrint}));
+            EXPECT_EQ(dialogs::shownMessages(), (QStringList{kNothingToSaveText, kNothingToPrintText}));
             EXPECT_FALSE(QFile::exists(dir.filePath("never.bin")));
             dialogs::clear();
         }
@@ -307,15 +330,19 @@ TEST_F(MonitorWindowTest, refreshAsksAReceiverAndKeepsTheTableUnlessTheCardSaysO
         QByteArray shown;
         QList<int> reads;
     } cases[] = {
-        {"OK: a new monitor", [] {}, kMsgRefreshed, data[1].shown, chunkOffsets()},
-        {"NO", [this] { sim.config().receiver = false; }, kMsgCouldntRead, data[1].shown, {}},
-        {"no answer", [this] { sim.setFault(cardsim::Fault::Silence, 0, 1); }, kMsgNoData, data[1].shown, {}},
+        {"OK: a new monitor", [] {}, kRefreshedText, data[1].shown, chunkOffsets()},
+        {"NO", [this] { sim.config().receiver = false; }, kCouldntReadText, data[1].shown, {}},
+        {"no answer",
+         [this] { sim.setFault(cardsim::Fault::Silence, 0, 1); },
+         kNoDataText,
+         data[1].shown,
+         {}},
         {"OK, then a short read",
          [this] {
              sim.config().receiver = true;
              shortReadAt(2, 12);
          },
-         kMsgReadIncomplete,
+         kReadIncompleteText,
          data[1].shown,
          {0, 24}},
     };
@@ -367,7 +394,7 @@ TEST_F(MonitorWindowTest, shortReadsAreReportedAndShowNothing) {
         frmReadEEMon* w = openFromMenu();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, c.shortRead)); // nothing asked after it
-        EXPECT_EQ(dialogs::shownMessages(), QStringList{kMsgReadIncomplete});
+        EXPECT_EQ(dialogs::shownMessages(), QStringList{kReadIncompleteText});
         EXPECT_TRUE(w->EdidRaw().isEmpty());
         EXPECT_TRUE(tableBytes(w).isEmpty());
         EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), "XX");
@@ -383,8 +410,8 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
         DefaultEdid block;
         const char* question;
         const char* controlSum;
-    } cases[] = {{"cmdDefault", DefaultEdid::Dvi, kMsgSureDvi, "52"},
-                 {"cmdDefaultR", DefaultEdid::Rgb, kMsgSureRgb, "C3"}};
+    } cases[] = {{"cmdDefault", DefaultEdid::Dvi, kSureDviText, "52"},
+                 {"cmdDefaultR", DefaultEdid::Rgb, kSureRgbText, "C3"}};
     startWithCard(false);
     frmReadEEMon* w = openFromMenu();
     ASSERT_NE(w, nullptr);
@@ -433,7 +460,7 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
         EXPECT_TRUE(framesStartingWith("CMDRRMON").isEmpty());
         EXPECT_EQ(monitorReads(), chunkOffsets().mid(0, 6));
         EXPECT_EQ(dialogs::shownMessages(),
-                  (QStringList{c.question, kMsgAboutToLoad, kMsgDefaultLoaded, kMsgRefreshed}));
+                  (QStringList{c.question, kAboutToLoadText, kDefaultLoadedText, kRefreshedText}));
         EXPECT_EQ(sim.edid().left(128), block);
         EXPECT_EQ(w->EdidRaw(), block);
         EXPECT_EQ(part<QLabel>(w, "lblRCS")->text(), c.controlSum);
@@ -499,8 +526,8 @@ TEST_F(MonitorWindowTest, aCardLostOrTheWindowClosedMidwayEndsReadingAndWriting)
         EXPECT_EQ(commands, c.then);
         EXPECT_TRUE(w.isNull());
         EXPECT_EQ(shell::waitWindow(), nullptr);
-        EXPECT_FALSE(dialogs::shownMessages().contains(kMsgDefaultLoaded));
-        EXPECT_FALSE(dialogs::shownMessages().contains(kMsgRefreshed));
+        EXPECT_FALSE(dialogs::shownMessages().contains(kDefaultLoadedText));
+        EXPECT_FALSE(dialogs::shownMessages().contains(kRefreshedText));
     }
 }
 
@@ -523,7 +550,7 @@ TEST_F(MonitorWindowTest, cancelAtEitherQuestionWritesNothing) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
         EXPECT_TRUE(sim.frames().isEmpty());
-        EXPECT_EQ(dialogs::shownMessages().mid(0, 1), QStringList{kMsgSureDvi});
+        EXPECT_EQ(dialogs::shownMessages().mid(0, 1), QStringList{kSureDviText});
         EXPECT_EQ(dialogs::shownMessages().size(), answered + 1);
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefault")->isEnabled());
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefaultR")->isEnabled());
@@ -552,8 +579,8 @@ TEST_F(MonitorWindowTest, savedFilesImportBackByteForByte) {
         dialogs::answerNextFile(saved);
         dialogs::answerNextMessage(MsgAnswer::Ok);
         saveByKeys(w);
-        EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgAboutToSave + saved, kMsgSaved + saved}));
-        EXPECT_EQ(dialogs::shown().value(0).text, kTitleSave);
+        EXPECT_EQ(dialogs::shownMessages(), (QStringList{kAboutToSaveText + saved, kSavedText + saved}));
+        EXPECT_EQ(dialogs::shown().value(0).text, kSaveTitle);
         EXPECT_EQ(contents(saved), f.shown);
         closeWindow(w);
 
@@ -580,25 +607,25 @@ TEST_F(MonitorWindowTest, saveAsksBeforeReplacingAFileAndReplacesItWhole) {
         {"replace: Yes",
          {"old.bin"},
          {MsgAnswer::Yes},
-         {QString(kMsgFileExists) + "%1", QString(kMsgSaved) + "%1"},
+         {QString(kFileExistsText) + "%1", QString(kSavedText) + "%1"},
          "old.bin"},
-        {"No, then cancel", {"old.bin", ""}, {MsgAnswer::No}, {QString(kMsgFileExists) + "%1"}, nullptr},
+        {"No, then cancel", {"old.bin", ""}, {MsgAnswer::No}, {QString(kFileExistsText) + "%1"}, nullptr},
         {"No, then another old file, No",
          {"old.bin", "old2.bin"},
          {MsgAnswer::No, MsgAnswer::No},
-         {QString(kMsgFileExists) + "%1", QString(kMsgFileExists) + "%2"},
+         {QString(kFileExistsText) + "%1", QString(kFileExistsText) + "%2"},
          nullptr},
         {"No, then a new name",
          {"old.bin", "new.bin"},
          {MsgAnswer::No, MsgAnswer::Ok},
-         {QString(kMsgFileExists) + "%1", QString(kMsgAboutToSave) + "%2", QString(kMsgSaved) + "%2"},
+         {QString(kFileExistsText) + "%1", QString(kAboutToSaveText) + "%2", QString(kSavedText) + "%2"},
          "new.bin"},
         {"a new name without extension",
          {"plain"},
          {MsgAnswer::Ok},
-         {QString(kMsgAboutToSave) + "%1.bin", QString(kMsgSaved) + "%1.bin"},
+         {QString(kAboutToSaveText) + "%1.bin", QString(kSavedText) + "%1.bin"},
          "plain.bin"},
-        {"a new name, Cancel", {"new.bin"}, {MsgAnswer::Cancel}, {QString(kMsgAboutToSave) + "%1"}, nullptr},
+        {"a new name, Cancel", {"new.bin"}, {MsgAnswer::Cancel}, {QString(kAboutToSaveText) + "%1"}, nullptr},
         {"dialog cancelled", {""}, {}, {}, nullptr},
     };
     sim.edid() = fixtures()[0].card.leftJustified(256, '\0');
@@ -644,7 +671,7 @@ TEST_F(MonitorWindowTest, saveAsksBeforeReplacingAFileAndReplacesItWhole) {
     save(w);
     const QStringList messages = dialogs::shownMessages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].startsWith(QString(kMsgNotSaved).arg(unwritable, QString())))
+    EXPECT_TRUE(messages[1].startsWith(QString(kNotSavedText).arg(unwritable, QString())))
         << messages[1].toStdString();
     EXPECT_FALSE(QFile::exists(unwritable));
 }
@@ -683,7 +710,7 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
     dialogs::answerNextMessage(MsgAnswer::Ok);
     dialogs::answerNextMessage(MsgAnswer::Cancel);
     part<QAction>(w, "mnuPrint")->trigger();
-    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kMsgPrinterUnusable, kMsgPrinterUnusable}));
+    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kPrinterUnusableText, kPrinterUnusableText}));
     EXPECT_EQ(dialogs::shown().last().title, "Trivelm Service");
 
     // A cancelled printer dialog prints nothing and says nothing.

@@ -23,6 +23,15 @@
 using namespace shell;
 using testsupport::ProgramFixture;
 
+// The messages as the user reads them.
+namespace {
+constexpr char kLoadPresetsText[] = "You are about to load Database of Presets to Memory of Trivelm.";
+constexpr char kLoadingOkText[] = "Loading is OK.";
+constexpr char kNotCompatibleText[] = "Wrong Loading. Database is not compatible.";
+constexpr char kNotWrittenText[] = "Wrong Loading. Data is not written.";
+constexpr char kDbVersionNotReadText[] = "Autopresets DB Version could not be read from the card.";
+} // namespace
+
 namespace {
 
 // The record's registers in card order.
@@ -89,7 +98,7 @@ protected:
     }
 
     void expectEndedWith(const QStringList& messages) {
-        QStringList expected{kMsgLoadPresets};
+        QStringList expected{kLoadPresetsText};
         expected << messages;
         EXPECT_EQ(dialogs::shownMessages(), expected);
         EXPECT_TRUE(enabled("mnuAutoPresets"));
@@ -131,7 +140,7 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
     EXPECT_EQ(sim.cardMemory(), expected);
     EXPECT_TRUE(busyLook);
     EXPECT_EQ(progress, expectedProgress);
-    expectEndedWith({kMsgLoadingOk});
+    expectEndedWith({kLoadingOkText});
     EXPECT_EQ(dialogs::shown()[0].title, "Database of Ptesets");
     EXPECT_EQ(dialogs::shown()[0].buttons, MsgButtons::OkCancel);
     EXPECT_EQ(clock.pauses().last(), 2000); // "Loading OK." stays before the progress window goes
@@ -200,7 +209,7 @@ TEST_F(PresetLoadingTest, aDatabaseTheAreaCannotHoldWritesNothing) {
         load();
         EXPECT_TRUE(memoryCommands().isEmpty()) << memoryCommands().join(' ').toStdString();
         EXPECT_EQ(sim.cardMemory(), QByteArray(64 * 1024, '\xA5'));
-        expectEndedWith({kMsgNotCompatible});
+        expectEndedWith({kNotCompatibleText});
         EXPECT_TRUE(clock.pauses().contains(2000));
         program.reset();
     }
@@ -222,7 +231,7 @@ TEST_F(PresetLoadingTest, aRecordThatDoesNotReadBackWholeEndsWithoutTheStamp) {
     QObject::disconnect(spoil);
     EXPECT_EQ(commandsReceived(), QStringList({"WRDB", "RDDB", "RDDB"}));
     EXPECT_EQ(sim.cardMemory().mid(0x18E0, 24), QByteArray(24, '\xA5'));
-    expectEndedWith({kMsgNotWritten});
+    expectEndedWith({kNotWrittenText});
 }
 
 TEST_F(PresetLoadingTest, theVersionOfTheStampTheCardHolds) {
@@ -232,7 +241,7 @@ TEST_F(PresetLoadingTest, theVersionOfTheStampTheCardHolds) {
     sim.setFault(cardsim::Fault::Silence, 0, 1);
     action("mnuDBversion")->trigger();
     EXPECT_EQ(dialogs::shownMessages(),
-              QStringList({"Autopresets DB Version is  2.06 ", kMsgDbVersionNotRead}));
+              QStringList({"Autopresets DB Version is  2.06 ", kDbVersionNotReadText}));
     EXPECT_EQ(commandsReceived(), QStringList({"RDDB", "RDDB"}));
 
     // Not connected: no card traffic.

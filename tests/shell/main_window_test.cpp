@@ -31,6 +31,13 @@
 using namespace shell;
 using testsupport::ProgramFixture;
 
+// The messages as the user reads them.
+namespace {
+constexpr char kNoParametersText[] =
+    "The card answered but did not send its parameters. Check USB connection";
+constexpr char kCheckUsbText[] = "Check USB connection";
+} // namespace
+
 namespace {
 
 QStringList listItems(QListWidget* list) {
@@ -239,7 +246,7 @@ TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
          " 7",
          {"5USB", "PARR"},
          false,
-         {kMsgNoParameters}},
+         {kNoParametersText}},
         // Last: the card is gone afterwards.
         {"card lost while sending its parameters",
          "7",
@@ -388,10 +395,10 @@ TEST_F(ProgramFixture, connectWithoutACardOrWithoutParameters) {
         int parametersParam;
         const char* message;
     } cases[] = {
-        {"no answer", cardsim::Fault::Silence, cardsim::Fault::None, 0, kMsgCheckUsb},
-        {"wrong card", cardsim::Fault::WrongPrefix, cardsim::Fault::None, 0, kMsgCheckUsb},
-        {"no parameter block", cardsim::Fault::None, cardsim::Fault::Silence, 0, kMsgNoParameters},
-        {"18 bytes of parameters", cardsim::Fault::None, cardsim::Fault::Short, 6 + 18, kMsgNoParameters},
+        {"no answer", cardsim::Fault::Silence, cardsim::Fault::None, 0, kCheckUsbText},
+        {"wrong card", cardsim::Fault::WrongPrefix, cardsim::Fault::None, 0, kCheckUsbText},
+        {"no parameter block", cardsim::Fault::None, cardsim::Fault::Silence, 0, kNoParametersText},
+        {"18 bytes of parameters", cardsim::Fault::None, cardsim::Fault::Short, 6 + 18, kNoParametersText},
     };
     startProgram();
     for (const auto& c : cases) {
@@ -484,14 +491,14 @@ TEST_F(ProgramFixture, aTypedPortIsUsedAsItIs) {
     dialogs::clear();
     connectOnPort("25");
     EXPECT_EQ(program->link().transport().device(), dir.filePath("port25"));
-    EXPECT_EQ(dialogs::shownMessages(), QStringList({kMsgCheckUsb}));
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kCheckUsbText}));
 
     // A number no port can have is not tried at all.
     dialogs::clear();
     program->link().transport().setDevice({});
     connectOnPort("99999");
     EXPECT_EQ(program->link().transport().device(), "");
-    EXPECT_EQ(dialogs::shownMessages(), QStringList({kMsgCheckUsb}));
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kCheckUsbText}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,12 @@
 using namespace shell;
 using testsupport::ProgramFixture;
 
+// The messages as the user reads them.
+namespace {
+constexpr char kDviNoAdjustmentText[] = "Card set in DVI mode. Display Adjustment works only in DEMO mode.";
+constexpr char kDviNoPresetsText[] = "Card set in DVI mode. No Presets in this mode.";
+} // namespace
+
 namespace {
 
 // What a window found when it was made.
@@ -156,7 +162,7 @@ TEST_F(MenusTest, displayAdjustmentHandsTheCardsResolutionToTheConsole) {
         {"not connected", false, false, "1024x768x60", 1, "", {}},
         {"RGB, a known mode", true, false, "1024x768x60", 0, "1024x768x60", {}},
         {"RGB, no video", true, false, nullptr, 1, "", {}},
-        {"DVI", true, true, "1024x768x60", 1, "", {kMsgDviNoAdjustment}},
+        {"DVI", true, true, "1024x768x60", 1, "", {kDviNoAdjustmentText}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +198,7 @@ TEST_F(MenusTest, theListOfPresetsRefusesAConnectedDviCardOnly) {
     startProgram();
     sim.clearFrames();
     trigger("mnuDatabase");
-    EXPECT_EQ(dialogs::shownMessages(), QStringList({kMsgDviNoPresets}));
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kDviNoPresetsText}));
     EXPECT_TRUE(opened().isEmpty());
     EXPECT_TRUE(sim.frames().isEmpty()); // the block kept last decides
 

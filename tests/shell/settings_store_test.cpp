@@ -144,6 +144,19 @@ TEST_F(SettingsStoreTest, accessCodesCompareByHashAfterUpperCasing) {
     EXPECT_FALSE(accessCodeMatches("QOLVP", "no-salt-here"));
 }
 
+TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
+    const QString right = "ab:" + QCryptographicHash::hash("abQOLVP", QCryptographicHash::Sha256).toHex();
+    ASSERT_TRUE(accessCodeMatches("QOLVP", right));
+    const int firstDigit = 3; // after "ab:"
+    for (int at : {firstDigit, firstDigit + 32, firstDigit + 63}) {
+        SCOPED_TRACE(at);
+        QString stored = right;
+        stored[at] = stored[at] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_FALSE(accessCodeMatches("QOLVP", stored));
+        EXPECT_FALSE(accessCodeMatches("qolvp", stored));
+    }
+}
+
 TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     // The defaults file shipped beside the program.
     SettingsStore store(QString::fromLocal8Bit(qgetenv("TRIVELM_BUILD_DIR")));

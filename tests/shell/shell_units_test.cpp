@@ -135,7 +135,7 @@ TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
 }
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
-    const QString prompt = QString::fromLatin1(shell::kPromptPage);
+    const QString prompt = QStringLiteral("Enter EE Address you want to read from (&H00 - &H3E) :");
     QString shown;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());

@@ -6,6 +6,7 @@
 #include "card_simulator.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "frmInputBox.h"
 #include "link_clock.h"
 #include "link_observer.h"
 #include "module_state.h"
@@ -15,15 +16,23 @@
 #include "text_combo_box.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace testsupport {
 
@@ -69,6 +78,57 @@ inline QList<QByteArray> receivedFrames(const cardsim::CardSimulator& sim) {
     for (const cardsim::FrameRecord& f : sim.frames())
         if (!f.dropped) list << f.bytes;
     return list;
+}
+
+// Once the name input box waits modally for the user, types the name and the description into it as
+// the user does and presses OK (or Cancel when name is nothing).
+inline void typeIntoNameBoxWhenShown(std::optional<QString> name, const QString& description = {}) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, description] {
+        auto* box = qobject_cast<shell::frmInputBox*>(QApplication::activeModalWidget());
+        // The box may still be reading the card's resolution, when it takes no input.
+        if (box == nullptr || cardlink::waitRunning()) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!name) {
+            QTest::mouseClick(box->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+            return;
+        }
+        auto* combo = box->findChild<TextComboBox*>("cboPresets");
+        auto* txtInput = box->findChild<QLineEdit*>("txtInput");
+        combo->lineEdit()->setFocus();
+        QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(combo->lineEdit(), *name);
+        txtInput->setFocus();
+        QTest::keyClick(txtInput, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(txtInput, Qt::Key_Delete);
+        QTest::keyClicks(txtInput, description);
+        QTest::mouseClick(box->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    poll->start();
+}
+
+// A message as the user reads it, and what the user does to make the window show it (the answers to
+// any questions before it given ahead).
+struct MessageRow {
+    QString text;
+    std::function<void()> show;
+};
+
+// For each row in turn, with the record of dialogs cleared: does what the row says and checks that a
+// message box or an input box showed the row's text exactly as written.
+inline void expectMessagesShown(const std::vector<MessageRow>& rows) {
+    for (const MessageRow& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        shell::dialogs::clear();
+        row.show();
+        QStringList texts;
+        for (const shell::dialogs::Shown& s : shell::dialogs::shown())
+            texts << s.text;
+        EXPECT_TRUE(texts.contains(row.text)) << "shown: " << texts.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // A test of a window against the card simulator, linked to it as the program's card.

@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -65,6 +68,25 @@ bool chooseFromList(QComboBox* combo, const QString& entry) {
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     return pumpUntil([&] { return !view->isVisible(); });
+}
+
+void chooseMenuItem(QWidget* window, const char* itemName) {
+    ASSERT_NE(window, nullptr) << itemName;
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QMenuBar* bar = main != nullptr ? main->menuBar() : window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr) << itemName;
+    auto* item = window->findChild<QAction*>(QString::fromLatin1(itemName));
+    ASSERT_NE(item, nullptr) << itemName;
+    QMenu* menu = nullptr;
+    for (QObject* o : item->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
+    if (menu == nullptr) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+        return;
+    }
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(pumpUntil([&] { return menu->isVisible(); })) << itemName;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
 QByteArray bytes(std::initializer_list<int> values) {

@@ -28,6 +28,10 @@ void settle();
 // False when the list has no such entry or did not open.
 bool chooseFromList(QComboBox* combo, const QString& entry);
 
+// Opens the menu of the window's menu bar that holds the item named `itemName` and clicks the item, as
+// the user does with the mouse. An item that stands on the bar itself is clicked there.
+void chooseMenuItem(QWidget* window, const char* itemName);
+
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);
 // A block of `size` zero bytes (a card parameter block's 26 unless said) with byte n, counted from 1,

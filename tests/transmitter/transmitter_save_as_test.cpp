@@ -4,12 +4,8 @@
 
 #include "transmitter_fixture.h"
 
-#include "frmInputBox.h"
 #include "presetsdb_fixture.h"
 #include "shell_windows.h"
-
-#include <QApplication>
-#include <QTimer>
 
 using namespace transmittertest;
 using presetsdb::PresetTable;
@@ -36,31 +32,7 @@ protected:
     // Clicks Save As and, in the name input box, types the name and description and presses OK (or
     // Cancel when name is nothing).
     void saveAs(std::optional<QString> name, const QString& description = {}) {
-        // The box answers once it waits modally for the user.
-        auto* poll = new QTimer;
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, name, description] {
-            auto* box = qobject_cast<shell::frmInputBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            poll->stop();
-            poll->deleteLater();
-            if (!name) {
-                QTest::mouseClick(box->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
-                return;
-            }
-            auto* combo = box->findChild<TextComboBox*>("cboPresets");
-            auto* txtInput = box->findChild<QLineEdit*>("txtInput");
-            combo->lineEdit()->setFocus();
-            QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
-            QTest::keyClicks(combo->lineEdit(), *name);
-            txtInput->setFocus();
-            QTest::keyClick(txtInput, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(txtInput, Qt::Key_Delete);
-            QTest::keyClicks(txtInput, description);
-            QTest::mouseClick(box->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
-        });
-        poll->start();
+        testsupport::typeIntoNameBoxWhenShown(name, description);
         QTest::mouseClick(child<QPushButton>("cmdSave"), Qt::LeftButton);
         settle();
     }

@@ -1,0 +1,43 @@
+// The two laser editors' messages as the user reads them, each made to show by what the user clicks
+// and chooses.
+
+#include "laser_sim_fixture.h"
+
+#include "frmLaser.h"
+#include "frmLaserOmron.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using lasertest::LaserSimTest;
+
+TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
+    std::unique_ptr<laser::frmLaser> old;
+    std::unique_ptr<laser::frmLaserOmron> omron;
+    // Each editor opens as the main window's laser menu opens it.
+    testsupport::expectMessagesShown({
+        {"No USB connection",
+         [&] {
+             cardlink::state().Connected = false;
+             old = std::make_unique<laser::frmLaser>();
+             old->show();
+             old->readCardOnOpening();
+             testsupport::chooseMenuItem(old.get(), "mnuLoad");
+         }},
+        {"No USB connection",
+         [&] {
+             omron = std::make_unique<laser::frmLaserOmron>();
+             omron->show();
+             omron->readOnOpening();
+             testsupport::chooseMenuItem(omron.get(), "mnuRead");
+         }},
+        {"Reapply power of this card to reset the LASER",
+         [&] {
+             cardlink::state().Connected = true;
+             omron = std::make_unique<laser::frmLaserOmron>();
+             omron->show();
+             omron->readOnOpening();
+             QTest::mouseClick(omron->findChild<QPushButton*>("cmdLoad"), Qt::LeftButton);
+         }},
+    });
+}
