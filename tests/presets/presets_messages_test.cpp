@@ -43,7 +43,7 @@ TEST_F(PresetsTest, everyMessageOfTheListReadsAsWritten) {
         {"Printer is unabled",
          [&] {
              // A printer that cannot take the job.
-             presets::printing::answerNextPrinter(QDir(dir.path()).filePath("no/such/folder/table.pdf"));
+             shell::dialogs::answerNextPrinter(QDir(dir.path()).filePath("no/such/folder/table.pdf"));
              QTest::keyClick(combo(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
          }},
     });

@@ -30,7 +30,6 @@ protected:
         ProgramFixture::SetUp();
         // A memory write ends when the card's input falls silent: its pause must take some real time.
         clock.pauseScale = 0.05;
-        service::printing::clearAnswers();
         service::setPictureFolder(testsupport::buildDir());
         service::registerStatusWindows();
         service::registerCardMemoryWindow();
@@ -39,7 +38,6 @@ protected:
     void TearDown() override {
         ProgramFixture::TearDown();
         service::setPictureFolder({});
-        service::printing::clearAnswers();
     }
 
     void startConnected(bool receiver) {
@@ -99,7 +97,7 @@ TEST_F(ServiceMessagesTest, theStatusWindowsPrinterMessageReadsAsWritten) {
     testsupport::expectMessagesShown({
         {"Printer is unabled",
          [&] {
-             service::printing::answerNextPrintDialog(dir.filePath("no/such/folder/status.pdf"));
+             shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/status.pdf"));
              testsupport::chooseMenuItem(status, "mnuPrintStatusDigCard");
              settle();
          }},
@@ -251,7 +249,7 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheMonitorDataReadsAsWritten) {
          }}, // No, then the second dialog cancelled
         {"Printer is unabled",
          [&] {
-             service::printing::answerNextPrintDialog(dir.filePath("no/such/folder/edid.pdf"));
+             shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/edid.pdf"));
              answers({MsgAnswer::Cancel});
              testsupport::chooseMenuItem(monitor, "mnuPrint");
              settle();
