@@ -143,7 +143,7 @@ DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserve
     m_replyTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         // The reply timer's tick: the wait is over.
-        state().ReplyTimeout = 1;
+        m_replyTimedOut = true;
         m_replyTimer.stop();
         if (m_waitLoop) m_waitLoop->quit();
     });
@@ -154,7 +154,7 @@ DeviceLink::~DeviceLink() {
 }
 
 void DeviceLink::abortReplyWait() {
-    state().ReplyTimeout = 1;
+    m_replyTimedOut = true;
     m_replyTimer.stop();
     if (m_waitLoop) m_waitLoop->quit();
 }
@@ -171,7 +171,7 @@ void DeviceLink::openPort(bool retryWhenBusy) {
             // Found open: throw away what it received, close it, remember it, and open it once more.
             m_transport.discardInput();
             m_transport.close();
-            state().PortRetry = true;
+            m_portRetry = true;
         }
         try {
             m_transport.open();
@@ -194,13 +194,13 @@ void DeviceLink::openPort(bool retryWhenBusy) {
             }
         }
         // Not a pause of the protocol: the clock does not see it, but it holds input back as one.
-        state().PortRetry = true;
+        m_portRetry = true;
         waitWithoutUserInput(kHeldPortRetryMs);
     }
 }
 
 void DeviceLink::armReplyTimer(int interval) {
-    state().ReplyTimeout = 0;
+    m_replyTimedOut = false;
     m_timerInterval = interval;
 }
 
@@ -216,7 +216,7 @@ void DeviceLink::waitForReply(int threshold) {
     QEventLoop loop;
     m_waitLoop = &loop;
     auto done = [&] {
-        if (state().ReplyTimeout > 0) return true;
+        if (m_replyTimedOut) return true;
         return m_transport.bytesAvailable() >= threshold; // throws when the device is gone
     };
     bool gone = false;
@@ -243,7 +243,7 @@ void DeviceLink::waitForReply(int threshold) {
 void DeviceLink::runWrite(const QByteArray& f, const WriteTiming& t) {
     if (programEnding()) return;
     ExchangeScope scope(*this);
-    state().IdleTicks = 0;
+    m_idleTicks = 0;
     const bool onlyWhenClosed = t.onlyWhenClosed;
     try {
         if (!onlyWhenClosed || !m_transport.isOpen()) openPort(true);
@@ -270,7 +270,7 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
     pause(t.afterWait);
     QByteArray reply = m_transport.takeAll();
     m_transport.close();
-    state().ReplyTimeout = 0;
+    m_replyTimedOut = false;
     return reply;
 }
 
@@ -294,7 +294,7 @@ void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
-    state().IdleTicks = 0;
+    m_idleTicks = 0;
     // The monitor data buffer takes its byte offset here.
     const int second = sel == selector::MonitorData ? n : n == kSecondBankLength ? kSecondBank : kFirstBank;
     try {
@@ -310,7 +310,7 @@ ReadReply DeviceLink::ReadRegisters(int sel, int n) {
 ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
-    state().IdleTicks = 0;
+    m_idleTicks = 0;
     try {
         const QByteArray reply = runRead(frame("RDEE", {sel, reg}), kReadRegisterShortTiming);
         // The value and the two bytes after it follow the header; anything shorter is a failed read.
@@ -325,7 +325,7 @@ ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
 ReadReply DeviceLink::ReadParameters(int n) {
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
-    state().IdleTicks = 0;
+    m_idleTicks = 0;
     try {
         const QByteArray reply =
             runRead(frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming);
@@ -341,7 +341,7 @@ ReadReply DeviceLink::ReadParameters(int n) {
 ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
-    state().IdleTicks = 0;
+    m_idleTicks = 0;
     try {
         const QByteArray reply =
             runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming);
@@ -356,7 +356,7 @@ ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int low
 ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
-    state().IdleTicks = 0;
+    m_idleTicks = 0;
     try {
         const QByteArray reply = runRead(command, kMonitorCommandTiming);
         waitWithoutUserInput(0);
@@ -372,20 +372,20 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
     ExchangeScope scope(*this);
     try {
         m_transport.discardInput();
-        state().ReplyTimeout = 0;
+        m_replyTimedOut = false;
         m_transport.send(QByteArray(kIdentityRequest));
         pause(kAfterIdentityRequest);
         waitForReply(kIdentityAnswerLength); // the interval set last
         disarmReplyTimer();
         pause(kAroundIdentityAnswer);
-        if (m_transport.bytesAvailable() >= kIdentityAnswerLength || state().ReplyTimeout != 1) {
+        if (m_transport.bytesAvailable() >= kIdentityAnswerLength || !m_replyTimedOut) {
             pause(kAroundIdentityAnswer);
             const QByteArray answer = m_transport.takeAll();
             if (answer.size() < kIdentityAnswerLength) return {IdentityReply::Status::TooShort, answer};
-            return {IdentityReply::Status::Answered, answer}; // ReplyTimeout keeps its value
+            return {IdentityReply::Status::Answered, answer}; // the reply timer flag keeps its value
         }
         const QByteArray answer = m_transport.takeAll();
-        state().ReplyTimeout = 0;
+        m_replyTimedOut = false;
         if (answer.size() >= kIdentityAnswerLength) return {IdentityReply::Status::Answered, answer};
         return {IdentityReply::Status::NoAnswer, answer};
     } catch (const LinkError& e) {
@@ -432,7 +432,7 @@ void DeviceLink::noteFailure(const LinkError& error) {
 void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
     noteFailure(error);
     disarmReplyTimer();
-    state().ReplyTimeout = 0;
+    m_replyTimedOut = false;
     closePortIfOpen();
 
     auto showMessage = [this](const char* text) {

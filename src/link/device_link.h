@@ -115,6 +115,17 @@ public:
     // The device path of the port.
     QString device() const { return m_transport.device(); }
 
+    // Idle services of the main loop since the last card exchange: every procedure but the identity
+    // exchange starts it again; the main loop counts it up and runs the keep-alive past 300.
+    int idleTicks() const { return m_idleTicks; }
+    // The reply timer fired; false outside a wait, except after the identity exchange's answer.
+    bool replyTimedOut() const { return m_replyTimedOut; }
+    void setIdleTicks(int ticks) { m_idleTicks = ticks; }
+    // An exchange found the port busy (open, or held by another program) since the keep-alive last
+    // forgave a failure for it.
+    bool portRetry() const { return m_portRetry; }
+    void setPortRetry(bool retry) { m_portRetry = retry; }
+
     // Writes.
     void WriteRegister(int selector, int reg, const QByteArray& data);
     void WriteEEBlock(int selector, const QByteArray& block);
@@ -152,7 +163,7 @@ private:
 
     // Opens the port. With retryWhenBusy, a port found open is closed and opened again, and a port held
     // by another program is tried again every few milliseconds for up to a second (each retry sets
-    // PortRetry); then the busy error is thrown.
+    // the port-retry flag); then the busy error is thrown.
     void openPort(bool retryWhenBusy);
     void pause(int ms) { m_clock.pause(ms); }
     void armReplyTimer(int interval);
@@ -173,6 +184,9 @@ private:
     int m_depth = 0;
     QElapsedTimer m_sinceExchange;
     LinkFailure m_lastFailure = LinkFailure::None;
+    bool m_replyTimedOut = false; // the reply timer fired
+    int m_idleTicks = 0;
+    bool m_portRetry = false;
 };
 
 // The program's one device link.

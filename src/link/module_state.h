@@ -19,9 +19,6 @@ struct ModuleState {
     QByteArray CardParams;      // last parameter block (or 12 transmitter register bytes after a sync cycle)
     int CardType = 0;           // card word of the block; bit 0 set = receiver
     int DevAddr = 0;            // device selector of the next card command (EDID offset while writing monitor data)
-    int ReplyTimeout = 0;       // the reply timer fired (0 or 1)
-    int IdleTicks = 0;          // idle services of the main loop since the last card exchange
-    bool PortRetry = false;     // an exchange found the port open or held since the last keep-alive
     int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
     bool ExitRequested = false; // end the main loop
 

@@ -265,7 +265,7 @@ void frmReadEEMon::readOnOpening() {
 void frmReadEEMon::mnuRefresh_Click() {
     const Busy busy(this);
     cardlink::ModuleState& st = cardlink::state();
-    st.IdleTicks = 0;
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
     if (!st.Connected) {
         shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
         return;

@@ -40,12 +40,12 @@ bool readBlock(cardlink::DeviceLink& link, int block, QByteArray& data, const st
 
 MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn) {
     MonitorDataRead result;
-    cardlink::state().IdleTicks = 0;
+    link.setIdleTicks(0);
     if (!readBlock(link, 0, result.data, goOn)) return result;
-    cardlink::state().IdleTicks = 0;
+    link.setIdleTicks(0);
     if (cardlink::announcesExtensionBlock(result.data)) {
         if (!readBlock(link, 1, result.data, goOn)) return result;
-        cardlink::state().IdleTicks = 0;
+        link.setIdleTicks(0);
     }
     result.complete = true;
     return result;

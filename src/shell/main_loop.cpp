@@ -128,7 +128,8 @@ void MainLoop::plan() {
     // Idle: sleep until the keep-alive is due (a window's card traffic meanwhile only postpones it).
     if (st.SyncRequest == 0 && !busy()) {
         const int services =
-            std::clamp(kIdleServicesBeforeKeepAlive + 1 - st.IdleTicks, 1, kIdleServicesBeforeKeepAlive + 1);
+            std::clamp(kIdleServicesBeforeKeepAlive + 1 - cardlink::deviceLink().idleTicks(), 1,
+                       kIdleServicesBeforeKeepAlive + 1);
         // The idle time since the last pass or exchange already counts towards the next one.
         next = static_cast<int>(std::max<qint64>(m_interval, services * m_interval - idleMs()));
     }
@@ -152,8 +153,9 @@ void MainLoop::serve(int idleServices) {
         } else {
             // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
             // throttled a spinning loop has nothing left to do here.
-            if (st.IdleTicks > kIdleServicesBeforeKeepAlive) keepAlive();
-            st.IdleTicks += idleServices;
+            cardlink::DeviceLink& link = cardlink::deviceLink();
+            if (link.idleTicks() > kIdleServicesBeforeKeepAlive) keepAlive();
+            link.setIdleTicks(link.idleTicks() + idleServices);
         }
     } catch (const cardlink::LinkError& error) {
         handleError(error);
@@ -163,7 +165,7 @@ void MainLoop::serve(int idleServices) {
 void MainLoop::syncCycle() {
     cardlink::ModuleState& st = cardlink::state();
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    st.IdleTicks = 0;
+    link.setIdleTicks(0);
     m_window.setSyncLamp(true);
 
     st.CardParams = link.ReadParameters(24).data;
@@ -188,14 +190,14 @@ void MainLoop::syncCycle() {
 }
 
 void MainLoop::keepAlive() {
-    cardlink::ModuleState& st = cardlink::state();
-    st.IdleTicks = 0;
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    link.setIdleTicks(0);
     // Clicks and keys that meet this check are delivered after it, not dropped.
     const cardlink::InputKeeper keep;
-    if (cardlink::deviceLink().IsCardConnected()) return;
-    if (st.PortRetry) {
+    if (link.IsCardConnected()) return;
+    if (link.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.
-        st.PortRetry = false;
+        link.setPortRetry(false);
         return;
     }
     linkLost();

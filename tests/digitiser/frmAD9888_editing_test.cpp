@@ -625,7 +625,7 @@ TEST_F(DigitiserEditingTest, aHeldBarSkipsItsRepeatsWhileTheCardIsWritten) {
     QTest::mouseRelease(green, Qt::LeftButton, {}, arrow);
     ASSERT_TRUE(steppedFive);
     // No write started inside another: none found the port still open.
-    EXPECT_FALSE(cardlink::state().PortRetry);
+    EXPECT_FALSE(cardlink::deviceLink().portRetry());
     QList<int> values;
     for (const auto& [reg, v] : writesAfter(5)) {
         EXPECT_EQ(reg, 0x09);

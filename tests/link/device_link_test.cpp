@@ -140,14 +140,14 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clock.clear();
-        state().IdleTicks = 7;
+        link->setIdleTicks(7);
         c.call(*link);
         EXPECT_EQ(lastFrame(++n), c.frame);
         EXPECT_EQ(clock.events(), c.schedule);
         EXPECT_FALSE(transport.isOpen());
-        EXPECT_EQ(state().ReplyTimeout, 0);
+        EXPECT_FALSE(link->replyTimedOut());
         // Every procedure clears the idle count except the identity exchange.
-        EXPECT_EQ(state().IdleTicks, QByteArray(c.name) == "IsCardConnected" ? 7 : 0);
+        EXPECT_EQ(link->idleTicks(), QByteArray(c.name) == "IsCardConnected" ? 7 : 0);
     }
     EXPECT_TRUE(observer.log.isEmpty()) << observer.log.join(", ").toStdString();
 }
@@ -208,7 +208,7 @@ TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
         EXPECT_EQ(r.failed, c.failed);
         EXPECT_EQ(r.data.size(), c.kept);
         EXPECT_FALSE(transport.isOpen());
-        EXPECT_EQ(state().ReplyTimeout, 0);
+        EXPECT_FALSE(link->replyTimedOut());
     }
     EXPECT_TRUE(observer.log.isEmpty()) << observer.log.join(", ").toStdString();
 }
@@ -227,7 +227,7 @@ TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
     const ReadReply r = link->ReadParameters(24);
     EXPECT_TRUE(r.failed);
     EXPECT_GE(t.elapsed(), 250); // 1000 ms scaled by a quarter
-    EXPECT_EQ(state().ReplyTimeout, 0);
+    EXPECT_FALSE(link->replyTimedOut());
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
 }
@@ -240,11 +240,11 @@ TEST_F(DeviceLinkTest, identityAnswers) {
 
     sim.setFault(Fault::Short, 4, 1);
     EXPECT_FALSE(link->IsCardConnected());
-    EXPECT_EQ(state().ReplyTimeout, 0);
+    EXPECT_FALSE(link->replyTimedOut());
 
     sim.setFault(Fault::Silence, 0, 1);
     EXPECT_FALSE(link->IsCardConnected());
-    EXPECT_EQ(state().ReplyTimeout, 0);
+    EXPECT_FALSE(link->replyTimedOut());
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
 }
@@ -273,7 +273,7 @@ TEST_F(DeviceLinkTest, aPortFoundOpenIsRetriedOnce) {
     transport.open();
     const ReadReply r = link->ReadParameters(24);
     EXPECT_TRUE(r.ok());
-    EXPECT_TRUE(state().PortRetry);
+    EXPECT_TRUE(link->portRetry());
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
 }
@@ -282,7 +282,7 @@ TEST_F(DeviceLinkTest, theIdentityCheckOnAnOpenPortSaysNoAndClosesIt) {
     transport.open();
     EXPECT_FALSE(link->IsCardConnected());
     EXPECT_FALSE(transport.isOpen());
-    EXPECT_FALSE(state().PortRetry);
+    EXPECT_FALSE(link->portRetry());
     EXPECT_TRUE(observer.log.isEmpty());
 }
 
@@ -356,11 +356,11 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     EXPECT_TRUE(link->ReadRegisters(32, 62).ok());
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_EQ(clock.events(), (QList<Event>{P(20), P(20), T(1200), P(50)}));
-    EXPECT_TRUE(state().PortRetry);
+    EXPECT_TRUE(link->portRetry());
     EXPECT_TRUE(state().Connected);
     EXPECT_TRUE(observer.log.isEmpty());
 
-    state().PortRetry = false;
+    link->setPortRetry(false);
     sim.clearFrames();
     testsupport::PortHolder long_;
     ASSERT_TRUE(long_.hold(sim.devicePath(), 3000));
@@ -371,14 +371,14 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     EXPECT_EQ(observer.log, QStringList({"closeOthers", "short"}));
     EXPECT_EQ(link->lastFailure(), LinkFailure::PortHeld);
     EXPECT_FALSE(state().Connected);
-    EXPECT_TRUE(state().PortRetry);
+    EXPECT_TRUE(link->portRetry());
     EXPECT_TRUE(sim.frames().isEmpty());
 
-    state().PortRetry = false;
+    link->setPortRetry(false);
     t.restart();
     EXPECT_FALSE(link->IsCardConnected());
     EXPECT_LT(t.elapsed(), 100);
-    EXPECT_FALSE(state().PortRetry);
+    EXPECT_FALSE(link->portRetry());
 }
 
 namespace {

@@ -536,7 +536,7 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
             seen = box;
             dialogs::setUnattended(true);
             sim.vanish();
-            cardlink::state().IdleTicks = shell::MainLoop::kIdleServicesBeforeKeepAlive + 1;
+            cardlink::deviceLink().setIdleTicks(shell::MainLoop::kIdleServicesBeforeKeepAlive + 1);
             program->mainLoop().serviceTick();
             keptAlive = !cardlink::state().Connected;
             return;

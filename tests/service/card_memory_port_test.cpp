@@ -90,7 +90,7 @@ TEST_F(CardMemoryPortTest, aPortHeldForAMomentDuringTheOpeningIsWaitedFor) {
     EXPECT_EQ(memory->findChild<QLineEdit*>(QStringLiteral("txtTechCode"))->text(), "K.M. 12/2009");
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_TRUE(cardlink::state().PortRetry);
+    EXPECT_TRUE(program->link().portRetry());
     EXPECT_TRUE(enabled("cmdDisconnect"));
     EXPECT_TRUE(enabled("mnuParams"));
 }

@@ -34,7 +34,7 @@ protected:
 
     // Idle services until just before the keep-alive would run.
     void idleUpToTheKeepAlive() {
-        cardlink::state().IdleTicks = 0;
+        program->link().setIdleTicks(0);
         tick(MainLoop::kIdleServicesBeforeKeepAlive + 1);
     }
 
@@ -77,7 +77,7 @@ TEST_F(MainLoopTest, checkSyncShowsTheSyncValuesAndTheActiveResolution) {
     EXPECT_EQ(cardlink::state().SyncRequest, 0);
     EXPECT_TRUE(enabled("cmdSync"));
     EXPECT_FALSE(shown("shp1"));
-    EXPECT_EQ(cardlink::state().IdleTicks, 0);
+    EXPECT_EQ(program->link().idleTicks(), 0);
     EXPECT_TRUE(clock.pauses().contains(100));
 }
 
@@ -130,7 +130,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     tick();
     EXPECT_EQ(commandsReceived(), QStringList({"5USB"}));
     EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_EQ(cardlink::state().IdleTicks, 1);
+    EXPECT_EQ(program->link().idleTicks(), 1);
     // Card traffic of a window starts the count again.
     tick(200);
     program->link().ReadParameters(24);
@@ -182,14 +182,14 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     testsupport::PortHolder briefly;
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
     EXPECT_TRUE(program->link().ReadParameters(24).ok());
-    EXPECT_TRUE(cardlink::state().PortRetry);
+    EXPECT_TRUE(program->link().portRetry());
 
     testsupport::PortHolder holder;
     ASSERT_TRUE(holder.hold(sim.devicePath(), 30000));
     idleUpToTheKeepAlive();
     tick();
     EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_FALSE(cardlink::state().PortRetry);
+    EXPECT_FALSE(program->link().portRetry());
     EXPECT_TRUE(enabled("cmdDisconnect"));
 
     idleUpToTheKeepAlive();
@@ -200,12 +200,12 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
 
 TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
     startConnected();
-    cardlink::state().PortRetry = true;
+    program->link().setPortRetry(true);
     sim.setFault(cardsim::Fault::Silence);
     idleUpToTheKeepAlive();
     tick();
     EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_FALSE(cardlink::state().PortRetry);
+    EXPECT_FALSE(program->link().portRetry());
     EXPECT_TRUE(enabled("cmdDisconnect"));
 
     idleUpToTheKeepAlive();
@@ -310,7 +310,7 @@ TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
 
 TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTime) {
     startConnected();
-    cardlink::state().IdleTicks = MainLoop::kIdleServicesBeforeKeepAlive - 3;
+    program->link().setIdleTicks(MainLoop::kIdleServicesBeforeKeepAlive - 3);
     QElapsedTimer loop;
     qint64 keepAliveAfter = -1;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
