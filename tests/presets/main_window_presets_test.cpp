@@ -25,16 +25,22 @@ protected:
         presets::registerPresetsWindows();
     }
     QWidget* loaded(const char* name) { return shell::windowRegistry().find(QString::fromLatin1(name)); }
+    // Starts the program (connected to a card showing 1024x768x60 when connected) and opens the presets
+    // list from its menu.
+    presets::frmSettings* openListFromMenu(bool connected) {
+        if (connected) {
+            EXPECT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
+            storeUserSetting("StartUp", "PORT", "3");
+        }
+        startProgram();
+        EXPECT_EQ(cardlink::state().Connected, connected);
+        action("mnuDatabase")->trigger();
+        return qobject_cast<presets::frmSettings*>(loaded("frmSettings"));
+    }
 };
 
 TEST_F(PresetsFromMainWindowTest, theListOpensOnTheCardsResolutionAndTheDumpHoldsTheMenuEntry) {
-    ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
-    storeUserSetting("StartUp", "PORT", "3");
-    startProgram();
-    ASSERT_TRUE(cardlink::state().Connected);
-
-    action("mnuDatabase")->trigger();
-    auto* list = qobject_cast<presets::frmSettings*>(loaded("frmSettings"));
+    auto* list = openListFromMenu(true);
     ASSERT_NE(list, nullptr);
     auto* combo = list->findChild<TextComboBox*>("cboPresets");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return combo->text() == "1024x768x60"; }));
@@ -60,9 +66,7 @@ TEST_F(PresetsFromMainWindowTest, theListOpensOnTheCardsResolutionAndTheDumpHold
 TEST_F(PresetsFromMainWindowTest, theListChecksTheServiceCodeAgainstTheProgramsSettings) {
     // The program's defaults folder holds this test's own access codes; the list takes the service code
     // from the same store as the main window, not from the defaults beside the program.
-    startProgram();
-    action("mnuDatabase")->trigger();
-    auto* list = qobject_cast<presets::frmSettings*>(loaded("frmSettings"));
+    auto* list = openListFromMenu(false);
     ASSERT_NE(list, nullptr);
     auto* cmdRemove = list->findChild<QPushButton*>("cmdRemove");
     list->activateWindow();
@@ -76,12 +80,7 @@ TEST_F(PresetsFromMainWindowTest, theListChecksTheServiceCodeAgainstTheProgramsS
 // A Load runs for seconds, nearly all of it waiting for the card: clicks meanwhile do nothing, and the
 // pointer says so from 0.3 s on, through the short gaps between its exchanges, until the Load has ended.
 TEST_F(PresetsFromMainWindowTest, aLoadShowsTheBusyPointerFromAThirdOfASecondToItsEnd) {
-    ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
-    storeUserSetting("StartUp", "PORT", "3");
-    startProgram();
-    ASSERT_TRUE(cardlink::state().Connected);
-    action("mnuDatabase")->trigger();
-    auto* list = qobject_cast<presets::frmSettings*>(loaded("frmSettings"));
+    auto* list = openListFromMenu(true);
     ASSERT_NE(list, nullptr);
     auto* load = list->findChild<QPushButton*>("cmdLoad");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return load->isEnabled(); }));

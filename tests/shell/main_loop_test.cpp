@@ -38,6 +38,21 @@ protected:
         tick(MainLoop::kIdleServicesBeforeKeepAlive + 1);
     }
 
+    // The next keep-alive fails and is forgiven (the port was busy since the last check); the one
+    // after it fails and disconnects, quietly.
+    void expectOneFailedKeepAliveForgiven() {
+        idleUpToTheKeepAlive();
+        tick();
+        EXPECT_TRUE(cardlink::state().Connected);
+        EXPECT_FALSE(program->link().portRetry());
+        EXPECT_TRUE(enabled("cmdDisconnect"));
+
+        idleUpToTheKeepAlive();
+        tick();
+        expectFullLinkLostLook();
+        EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    }
+
     void expectFullLinkLostLook() {
         EXPECT_FALSE(cardlink::state().Connected);
         EXPECT_TRUE(enabled("cmdConnect"));
@@ -186,33 +201,15 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
 
     testsupport::PortHolder holder;
     ASSERT_TRUE(holder.hold(sim.devicePath(), 30000));
-    idleUpToTheKeepAlive();
-    tick();
-    EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_FALSE(program->link().portRetry());
-    EXPECT_TRUE(enabled("cmdDisconnect"));
-
-    idleUpToTheKeepAlive();
-    tick();
-    expectFullLinkLostLook();
-    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    expectOneFailedKeepAliveForgiven();
 }
 
 TEST_F(MainLoopTest, aFailedKeepAliveIsForgivenOnceAfterABusyPort) {
     startConnected();
     program->link().setPortRetry(true);
     sim.setFault(cardsim::Fault::Silence);
-    idleUpToTheKeepAlive();
-    tick();
-    EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_FALSE(program->link().portRetry());
-    EXPECT_TRUE(enabled("cmdDisconnect"));
-
-    idleUpToTheKeepAlive();
-    tick();
-    expectFullLinkLostLook();
+    expectOneFailedKeepAliveForgiven();
     EXPECT_FALSE(shown("shp1"));
-    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     EXPECT_FALSE(windowRegistry().isLoaded("frmStatus"));
     settle();
     EXPECT_TRUE(other.isNull());
