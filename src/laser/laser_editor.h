@@ -43,8 +43,9 @@ class LaserSerial;
 // the serial number box's LaserSerial, the laser settings as the card's selected device while the
 // window has the focus, and the window's position kept under its name (key "Layout").
 //
-// An editor builds its controls, sets cmdLoad, cmdRead and txtSerial, makes the status text with
-// addStatusBox, and then calls buildFileMenu and attachSerial.
+// An editor builds its controls and sets cmdLoad, cmdRead and txtSerial; it makes the status text with
+// addStatusBox, calls attachSerial and buildFileMenu, and restorePosition once it has its size. Its
+// handlers that talk to the card hold the window (window_hold.h).
 class LaserEditor : public QMainWindow {
     Q_OBJECT
 public:
