@@ -1,6 +1,7 @@
 // What the two laser editors do alike, driven as the user drives them: the window takes the laser
-// settings as the card's device when it gets the focus, and File "&Close" closes it and keeps its
-// position under its own name.
+// settings as the card's device when it gets the focus, File "&Close" closes it and keeps its
+// position under its own name, and a card lost during File "&Save Serial#" ends the save with the
+// window.
 
 #include "laser_sim_fixture.h"
 
@@ -41,6 +42,18 @@ TEST_F(LaserSimTest, eitherEditorTakesTheFocusForTheLaserSettingsAndClosesFromIt
         EXPECT_FALSE(shell::windowRegistry().isLoaded(QString::fromLatin1(name)));
         EXPECT_EQ(shell::SettingsStore().value(QString::fromLatin1(name), QStringLiteral("Layout")),
                   QStringLiteral("1200,600"));
+    }
+}
+
+TEST_F(LaserSimTest, aCardLostDuringSaveSerialEndsTheSaveWithTheWindow) {
+    laser::registerOldLaserWindow();
+    laser::registerOmronLaserWindow();
+    for (const char* name : {"frmLaser", "frmLaserOmron"}) {
+        SCOPED_TRACE(name);
+        expectLostCardEnds(QString::fromLatin1(name),
+                           [](QWidget* editor) { testsupport::chooseMenuItem(editor, "mnuSaveN"); });
+        // No status is shown on the closed window ("OK" or "Failure" would stay for 2000 ms).
+        EXPECT_FALSE(clock.pauses().contains(2000));
     }
 }
 
