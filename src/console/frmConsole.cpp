@@ -15,6 +15,7 @@
 #include "test_bars.h"
 #include "twips.h"
 #include "ucScrollChange.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -131,7 +133,7 @@ void registerConsoleWindow() {
     shell::windowRegistry().registerFactory(QString::fromLatin1(frmConsole::kName), []() -> QWidget* {
         auto* console = new frmConsole;
         console->Form_Load();
-        if (console->isUnloaded()) {
+        if (!shell::isOpen(console)) {
             delete console;
             return nullptr;
         }
@@ -320,7 +322,7 @@ void frmConsole::enterDemoMode() {
 }
 
 void frmConsole::Form_Load() {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     ConsoleFields& f = consoleFields();
     if (!st.Connected) return enterDemoMode();
@@ -331,7 +333,7 @@ void frmConsole::Form_Load() {
     lblRez->setText(st.SelectedPresetName);
     if (st.SelectedPresetName.isEmpty()) {
         st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
-        if (!alive(self)) return;
+        if (!hold) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
             st.DemoMode = 1;
             return enterDemoMode();
@@ -341,7 +343,7 @@ void frmConsole::Form_Load() {
         if (name.isEmpty()) {
             shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {}, MsgIcon::Critical,
                                this);
-            if (alive(self)) close();
+            if (hold) close();
             return;
         }
         st.SelectedPresetName = name;
@@ -438,13 +440,13 @@ void positionFallback(Assignments& a, int h) {
 } // namespace
 
 bool frmConsole::readPositions() {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     auto failed = [&] {
         // A console without the card's values writes nothing: no steps, no Save, no Default.
         f.Active = 0;
-        if (!alive(self)) return false;
+        if (!hold) return false;
         cmdSave->setEnabled(false);
         cmdDefault->setEnabled(false);
         m_defaultHeld = true;
@@ -452,7 +454,7 @@ bool frmConsole::readPositions() {
     };
 
     const cardlink::ReadReply dig = link.ReadRegisters(cardlink::selector::Digitiser, 32);
-    if (!alive(self)) return false;
+    if (!hold) return false;
     if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) return failed();
     f.DigRegsRead = dig.data;
     auto reg = [&](int n) { return byteAt(f.DigRegsRead, n); };
@@ -484,7 +486,7 @@ bool frmConsole::readPositions() {
     ucScrlContrast->setValue(ucScrlContrast->Max() - f.GainAverage);
 
     const cardlink::ReadReply tx = link.ReadRegisters(cardlink::selector::Transmitter, 8);
-    if (!alive(self)) return false;
+    if (!hold) return false;
     if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) return failed();
     f.TxRegsRead = tx.data;
     const int h = hStartOf(byteAt(tx.data, 0), byteAt(tx.data, 1));
@@ -508,7 +510,7 @@ bool frmConsole::readPositions() {
 
     const cardlink::ReadReply serial =
         link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
-    if (!alive(self)) return false;
+    if (!hold) return false;
     f.DigRegsRead = serial.data;
     if (!serial.ok() || serial.data.size() < 2) return false;
     txtSerial->setText(QString::fromLatin1(serial.data.left(kLaserSerialLength)));
@@ -540,8 +542,6 @@ void frmConsole::closeEvent(QCloseEvent* event) {
 }
 
 void frmConsole::Form_QueryUnload() {
-    if (m_unloaded) return;
-    m_unloaded = true;
     const QPoint at = controls::pixelsToTwips(pos());
     shell::settings().storeWindowPosition(QString::fromLatin1(kSectionName), {at.x(), at.y()});
 }
@@ -556,20 +556,20 @@ void frmConsole::Form_Unload() {
 // Steps
 
 bool frmConsole::writeBar(Bar which, int reg33Upper) {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     for (const RegisterWrite& w : barWrites(which, reading(which), reg33Upper)) {
         cardlink::deviceLink().WriteRegister(w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
-        if (!alive(self)) return false;
+        if (!hold) return false;
     }
     return true;
 }
 
 void frmConsole::step(Bar which) {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
     if (which == Bar::Coarse || which == Bar::Phase) {
         cardlink::pause(1);
-        if (!alive(self)) return;
+        if (!hold) return;
     }
     // Live only with the card's registers read, 33h among them.
     if (f.Active != 0 && f.TxRegsRead.size() >= 2) {
@@ -579,13 +579,13 @@ void frmConsole::step(Bar which) {
 }
 
 void frmConsole::brightnessStep(int d) {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     // Each colour bar stays within its own range, so no offset byte leaves 0..255.
     for (ucScrollChange* b : {ucScrlR, ucScrlG, ucScrlB})
         b->setValue(std::clamp(b->Value() + d, 0, std::max(0, b->Max() - b->Min())));
     for (Bar colour : {Bar::R, Bar::G, Bar::B}) {
         step(colour);
-        if (!alive(self)) return;
+        if (!hold) return;
     }
 }
 
@@ -593,12 +593,12 @@ void frmConsole::brightnessStep(int d) {
 // Save and Default
 
 void frmConsole::cmdSave_Click() {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
     st.CardParams = st.Connected ? cardlink::deviceLink().ReadParameters(24).data : QByteArray();
-    if (!alive(self)) return;
+    if (!hold) return;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None,
                            this);
@@ -609,12 +609,12 @@ void frmConsole::cmdSave_Click() {
     if (shell::showMessage(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
                            QString::fromLatin1(kTitleSave), MsgIcon::None, this) != MsgAnswer::Yes)
         return;
-    if (!alive(self)) return;
+    if (!hold) return;
 
     setButtonsEnabled(false);
     auto end = [&](const QString& message) {
         if (!message.isEmpty()) shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this);
-        if (alive(self)) setButtonsEnabled(true);
+        if (hold) setButtonsEnabled(true);
     };
     presetsdb::Database* db = st.Db;
     const auto found = db != nullptr ? db->findPreset(presetsdb::PresetTable::Customer, name)
@@ -647,7 +647,7 @@ void frmConsole::cmdSave_Click() {
     const std::optional<QByteArray> record = customerPresetRecord(**stored, &badColumn);
     if (!record) return end(QString::fromLatin1(kMsgBadStoredValue).arg(badColumn, name));
     cardlink::pause(1);
-    if (!alive(self)) return;
+    if (!hold) return;
 
     const auto code = db->resolutionCode(name);
     if (!code.ok()) return end(code.error());
@@ -655,12 +655,12 @@ void frmConsole::cmdSave_Click() {
     const std::optional<int> address = code->has_value() ? recordAddressOfCode(**code) : std::nullopt;
     if (!address) return end(QString::fromLatin1(kMsgNoCurrentData));
     cardlink::deviceLink().WriteDBBlock(*address / 256, *address % 256, *record);
-    if (!alive(self)) return;
+    if (!hold) return;
     end({});
 }
 
 void frmConsole::cmdDefault_Click() {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
@@ -669,7 +669,7 @@ void frmConsole::cmdDefault_Click() {
     };
     if (st.Connected) {
         st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
-        if (!alive(self)) return;
+        if (!hold) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength)
             return tell(kMsgNoCurrentData);
         st.SelectedPresetName = shell::currentResolutionName(st.CardParams);
@@ -682,7 +682,7 @@ void frmConsole::cmdDefault_Click() {
     if (shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
                            QString::fromLatin1(kTitleDefault), MsgIcon::None, this) != MsgAnswer::Ok)
         return;
-    if (!alive(self)) return;
+    if (!hold) return;
 
     presetsdb::Database* db = st.Db;
     if (db == nullptr) return tell(kMsgNoDefaultData);
@@ -710,12 +710,12 @@ void frmConsole::cmdDefault_Click() {
 
     setButtonsEnabled(false);
     cardlink::waitWithoutUserInput(0);
-    if (!alive(self)) return;
+    if (!hold) return;
     const auto updated = db->updateCustomerValues(name, values);
     if (!updated.ok() || !*updated) {
         shell::showMessage(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
                            MsgButtons::Ok, title, MsgIcon::None, this);
-        if (alive(self)) setButtonsEnabled(true);
+        if (hold) setButtonsEnabled(true);
         return;
     }
 
@@ -793,9 +793,9 @@ int frmConsole::outerHeight(const QWidget* window) const {
 void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
     // Shown first, and placed by its outer measures once the desktop has framed it.
     QPointer<QWidget> placed(window);
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     shell::showFramed(this, {window});
-    if (!placed || !alive(self)) return;
+    if (!placed || !hold) return;
     const QRect screen = screenGeometry(this);
     shell::setOuterTop(window, top);
     if (height) shell::setOuterHeight(window, *height);
@@ -805,7 +805,7 @@ void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> hei
 }
 
 void frmConsole::picSharp_Click() {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     if (st.PhaseBarState != 0) {
         st.PhaseBarState = 0;
@@ -813,7 +813,7 @@ void frmConsole::picSharp_Click() {
         return;
     }
     cardlink::waitWithoutUserInput(0);
-    if (!alive(self)) return;
+    if (!hold) return;
     QWidget* test = shell::shellWindow(shell::frmTest::kName);
     if (test == nullptr) return;
 
@@ -835,15 +835,15 @@ void frmConsole::picSharp_Click() {
         st.PhaseBarState = kPhaseBeside;
     }
     cardlink::waitWithoutUserInput(0);
-    if (!alive(self) || !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName))) return;
+    if (!hold || !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName))) return;
     placeBarWindow(test, top, stripe);
 }
 
 void frmConsole::openColorBars(bool gray) {
-    QPointer<frmConsole> self(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     cardlink::waitWithoutUserInput(0);
-    if (!alive(self)) return;
+    if (!hold) return;
     QWidget* test = shell::shellWindow(shell::frmTest::kName);
     auto* bars = qobject_cast<shell::frmTestC*>(shell::shellWindow(shell::frmTestC::kName));
     if (test == nullptr || bars == nullptr) return;

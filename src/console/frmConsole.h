@@ -14,7 +14,6 @@
 #include "window_roles.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -79,12 +78,11 @@ public:
     ~frmConsole() override;
 
     // The load: mode, resolution name, the bars' ranges and positions from the presets and the card,
-    // the laser serial number and the stored position. Runs again on an open console.
+    // the laser serial number and the stored position. Runs again on an open console. It holds the
+    // window (window_hold.h), so a load that closes the window leaves it closed (shell::isOpen).
     void Form_Load() override;
     // Connect found a card: the console loads again.
     void cardConnected() override { Form_Load(); }
-    // Whether the load closed the window.
-    bool isUnloaded() const { return m_unloaded; }
 
     void cmdClose_Click();
     void cmdSave_Click();
@@ -140,7 +138,6 @@ private:
     bool writeBar(Bar bar, int reg33Upper);
     BarReading reading(Bar bar) const;
     void setButtonsEnabled(bool enabled);
-    bool alive(const QPointer<frmConsole>& self) const { return self && !m_unloaded; }
 
     // Test-bar placement.
     // Shows a test-pattern window at top, full width, with the stripe's height when one is given.
@@ -174,7 +171,6 @@ private:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdClose = nullptr;
     QWidget* m_pressedPicture = nullptr;
-    bool m_unloaded = false;
     // Default was disabled by a load that could not read the card (not by DEMO mode).
     bool m_defaultHeld = false;
 };

@@ -2,22 +2,18 @@
 
 #include "colors.h"
 #include "device_link.h"
-#include "dialogs.h"
-#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "module_state.h"
-#include "settings_store.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "window_hold.h"
 
 #include <QBoxLayout>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -42,7 +38,6 @@ constexpr QRect kCmdLoad{5745, 0, 975, 375};
 constexpr QRect kCmdRead{6780, 0, 975, 375};
 constexpr QRect kTxtMsg{5745, 240, 1095, 315};
 constexpr QPoint kFraReg{120, 480};
-constexpr int kFontHeight = 165; // the design's 8-point face
 
 // The grid inside its frame.
 constexpr int kGridRows = kOldRowCount + 1;
@@ -55,8 +50,6 @@ constexpr int kBarHeight = 255;
 constexpr const char* kHeaders[] = {"Address", "Name", "Value", "Control"};
 constexpr int kControlColumn = 3;
 
-constexpr quint32 kStatusBackground = 0xFFFFC0;
-
 const OldLaserRow& rowOf(int i) {
     return kOldRows[static_cast<size_t>(i)];
 }
@@ -67,12 +60,7 @@ bool hasEditableBit(const OldLaserRow& r) {
 
 } // namespace
 
-frmLaser::frmLaser(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QString::fromLatin1(kName));
-    setWindowTitle(QStringLiteral("Laser Driver "));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+frmLaser::frmLaser(QWidget* parent) : LaserEditor(kName, QStringLiteral("Laser Driver "), parent) {
     m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField2"), this);
     connect(m_rows, &ucBitsFieldArray::ClickBit, this, &frmLaser::ucBitsField2_ClickBit);
 
@@ -85,7 +73,7 @@ frmLaser::frmLaser(QWidget* parent) : QMainWindow(parent) {
     fraReg->setObjectName(QStringLiteral("fraReg"));
     fraReg->hide();
     LoadFrReg();
-    buildMenus();
+    buildFileMenu();
 
     // Without a card the settings are only edited; SavedSettings holds no copy.
     const bool connected = cardlink::state().Connected;
@@ -93,7 +81,7 @@ frmLaser::frmLaser(QWidget* parent) : QMainWindow(parent) {
     cmdLoad->setEnabled(connected);
     fraReg->show();
     adjustSize();
-    shell::placeEditorWindow(this, QString::fromLatin1(kLayoutSection));
+    restorePosition();
 }
 
 frmLaser::~frmLaser() = default;
@@ -117,7 +105,7 @@ void frmLaser::buildTopRow(QWidget* client) {
         {&cmdDefault, "cmdDefault", "&Default Settings", kCmdDefault, &frmLaser::cmdDefault_Click},
         {&cmdPrevios, "cmdPrevios", "&SaveToM", kCmdPrevios, &frmLaser::cmdPrevios_Click},
         {&cmdRestore, "cmdRestore", "&RestoreFrM", kCmdRestore, &frmLaser::cmdRestore_Click},
-        {&cmdLoad, "cmdLoad", "&Load", kCmdLoad, &frmLaser::cmdLoad_Click},
+        {&cmdLoad, "cmdLoad", kLoadCaption, kCmdLoad, &frmLaser::cmdLoad_Click},
         {&cmdRead, "cmdRead", "&Read", kCmdRead, &frmLaser::cmdRead_Click},
     };
     for (const auto& b : buttons) {
@@ -129,41 +117,11 @@ void frmLaser::buildTopRow(QWidget* client) {
     }
     cmdRestore->setEnabled(false);
 
-    txtMsg = new QLineEdit(client);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
-
-    m_serial = new LaserSerial(
-        txtSerial,
-        {.setBusy =
-             [this](bool busy) {
-                 setButtonsEnabled(!busy);
-                 setMenuItemsEnabled(!busy);
-             },
-         .showStatus =
-             [this](const QString& text) { shell::showStatusOver(txtMsg, text, txtSerial, kSerialStatusMs); },
-         .alive = [self = QPointer<frmLaser>(this)] { return alive(self); }});
-}
-
-void frmLaser::buildMenus() {
-    QMenuBar* bar = menuBar();
-    const auto item = [this](QMenu* menu, const char* name, const char* text, void (frmLaser::*handler)()) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenu* mnuFile = bar->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuLoad = item(mnuFile, "mnuLoad", "&Load", &frmLaser::mnuLoad_Click);
-    mnuRead = item(mnuFile, "mnuRead", "&Read", &frmLaser::mnuRead_Click);
-    item(mnuFile, "mnuSaveN", "&Save Serial#", &frmLaser::mnuSaveN_Click);
-    item(mnuFile, "mnuClose", "&Close", &frmLaser::mnuClose_Click);
+    addStatusBox(client, kTxtMsg);
+    attachSerial([this](bool busy) {
+        setButtonsEnabled(!busy);
+        setFileLoadReadEnabled(!busy);
+    });
 }
 
 void frmLaser::LoadFrReg() {
@@ -365,35 +323,33 @@ void frmLaser::showEvent(QShowEvent* event) {
 }
 
 std::optional<QByteArray> frmLaser::readSettings() {
-    QPointer<frmLaser> self(this);
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
-    const cardlink::ReadReply reply =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
-    if (!alive(self)) return std::nullopt;
+    const shell::WindowHold hold(this);
+    const cardlink::ReadReply reply = readSettingsReply();
+    if (!hold) return std::nullopt;
     // Only a whole image: a shorter reply would leave rows and registers disagreeing.
     if (!reply.ok() || reply.data.size() < kOldImageLength) return std::nullopt;
     return reply.data;
 }
 
 void frmLaser::readCardOnOpening() {
+    const shell::WindowHold hold(this);
     if (m_openingReadDone) return;
     m_openingReadDone = true;
     if (!cardlink::state().Connected) return;
-    QPointer<frmLaser> self(this);
     setButtonsEnabled(false);
-    setMenuItemsEnabled(false);
+    setFileLoadReadEnabled(false);
     SavedSettings = readSettings();
-    if (!alive(self)) return;
+    if (!hold) return;
     // A blank driver, or one that could not be read, shows the defaults; nothing is written.
     if (!SavedSettings || SavedSettings->at(0) == '\0')
         applyRows(kOldLaserDefaults);
     else
         SetToTable(*SavedSettings);
-    m_serial->readAtOpening();
-    if (!alive(self)) return;
+    serial()->readAtOpening();
+    if (!hold) return;
     setButtonsEnabled(true);
     cmdRestore->setEnabled(false);
-    setMenuItemsEnabled(true);
+    setFileLoadReadEnabled(true);
 }
 
 void frmLaser::setButtonsEnabled(bool enabled) {
@@ -401,64 +357,58 @@ void frmLaser::setButtonsEnabled(bool enabled) {
         b->setEnabled(enabled);
 }
 
-void frmLaser::setMenuItemsEnabled(bool enabled) {
-    mnuLoad->setEnabled(enabled);
-    mnuRead->setEnabled(enabled);
-}
-
 void frmLaser::cmdRead_Click() {
-    QPointer<frmLaser> self(this);
+    const shell::WindowHold hold(this);
     setButtonsEnabled(false);
-    setMenuItemsEnabled(false);
+    setFileLoadReadEnabled(false);
     const std::optional<QByteArray> image = readSettings();
-    if (!alive(self)) return;
+    if (!hold) return;
     if (image) {
         SetToTable(*image);
         cardlink::pause(kReadSettleMs);
-        if (!alive(self)) return;
+        if (!hold) return;
     }
     setButtonsEnabled(true);
-    setMenuItemsEnabled(true);
-    shell::showStatusOver(txtMsg, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead,
-                          kReadStatusMs);
+    setFileLoadReadEnabled(true);
+    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
 }
 
 void frmLaser::cmdLoad_Click() {
-    QPointer<frmLaser> self(this);
+    const shell::WindowHold hold(this);
     setButtonsEnabled(false);
-    cmdLoad->setText(QStringLiteral("Loading"));
-    setMenuItemsEnabled(false);
+    cmdLoad->setText(QString::fromLatin1(kLoadingCaption));
+    setFileLoadReadEnabled(false);
     const QByteArray written = composedImage();
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written);
-    if (!alive(self)) return;
+    if (!hold) return;
     QString status = QString::fromLatin1(kStatusReset);
     // A load that clears the registers is not read back.
     if (!clearsRegisters(written)) {
         const std::optional<QByteArray> back = readSettings();
-        if (!alive(self)) return;
+        if (!hold) return;
         const bool good = back && loadReadBackMatches(written, *back);
         status = QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure);
         // The rows show what the card holds now, whether the check passed or not.
         if (back) {
             SetToTable(*back);
             cardlink::pause(kLoadSettleMs);
-            if (!alive(self)) return;
+            if (!hold) return;
         }
     }
-    shell::showStatusOver(txtMsg, status, cmdLoad, kLoadStatusMs);
-    if (!alive(self)) return;
+    showStatus(status, cmdLoad, kLoadStatusMs);
+    if (!hold) return;
     setButtonsEnabled(true);
-    cmdLoad->setText(QStringLiteral("&Load"));
-    setMenuItemsEnabled(true);
+    cmdLoad->setText(QString::fromLatin1(kLoadCaption));
+    setFileLoadReadEnabled(true);
 }
 
 void frmLaser::cmdDefault_Click() {
-    QPointer<frmLaser> self(this);
+    const shell::WindowHold hold(this);
     setButtonsEnabled(false);
     applyRows(kOldLaserDefaults);
     cardlink::pause(kDefaultSettleMs);
-    if (!alive(self)) return;
+    if (!hold) return;
     // Load and Read too: the user sends the defaults with Load.
     setButtonsEnabled(true);
 }
@@ -479,44 +429,6 @@ void frmLaser::cmdRestore_Click() {
     // No copy (an opening without a card): the rows stay as they are.
     if (SavedSettings) SetToTable(*SavedSettings);
     setButtonsEnabled(true);
-}
-
-void frmLaser::mnuLoad_Click() {
-    shell::clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this);
-}
-
-void frmLaser::mnuRead_Click() {
-    shell::clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this);
-}
-
-void frmLaser::mnuSaveN_Click() {
-    m_serial->save();
-}
-
-void frmLaser::mnuClose_Click() {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
-    close();
-}
-
-void frmLaser::closeEvent(QCloseEvent* event) {
-    Form_QueryUnload();
-    event->accept();
-}
-
-void frmLaser::Form_QueryUnload() {
-    if (m_unloaded) return;
-    m_unloaded = true;
-    const QPoint at = controls::pixelsToTwips(pos());
-    shell::settings().storeWindowPosition(QString::fromLatin1(kLayoutSection), {at.x(), at.y()});
-}
-
-void frmLaser::changeEvent(QEvent* event) {
-    // Form_GotFocus: the window's commands go to the laser settings.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        cardlink::state().DevAddr = cardlink::selector::LaserSettings;
-    QMainWindow::changeEvent(event);
 }
 
 void frmLaser::cardConnected() {

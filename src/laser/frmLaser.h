@@ -15,13 +15,10 @@
 #include "window_roles.h"
 
 #include <QHash>
-#include <QMainWindow>
-#include <QPointer>
 
 #include <optional>
 
 class HScrollBar;
-class QAction;
 class QFrame;
 class QLineEdit;
 class QPushButton;
@@ -31,18 +28,15 @@ class ucBitsFieldArray;
 
 namespace laser {
 
-class LaserSerial;
-
 // The status of a Load that clears the registers (the others are in laser_editor.h), and the pause
 // after Default Settings (ms).
 inline constexpr char kStatusReset[] = "Reset";
 inline constexpr int kDefaultSettleMs = 500;
 
-class frmLaser : public QMainWindow, public shell::FollowsConnect {
+class frmLaser : public LaserEditor, public shell::FollowsConnect {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmLaser";
-    static constexpr char kLayoutSection[] = "frmLaser";
 
     // Loads the window: builds the grid with every row at 0, enables Read and Load when a card is
     // connected and restores the stored position. It talks to the card only in readCardOnOpening().
@@ -63,15 +57,11 @@ public:
     // The row refresh: the state text, the merge into the owning row and the value pair of row Index.
     void ucBitsField2_ClickBit(int Index);
 
-    void cmdRead_Click();
-    void cmdLoad_Click();
+    void cmdRead_Click() override;
+    void cmdLoad_Click() override;
     void cmdDefault_Click();
     void cmdPrevios_Click();
     void cmdRestore_Click();
-    void mnuLoad_Click();
-    void mnuRead_Click();
-    void mnuSaveN_Click();
-    void mnuClose_Click();
 
     ucBitsField* row(int i) const;
     OldRowValues rowValues() const;
@@ -79,18 +69,13 @@ public:
     QByteArray composedImage() const { return composeImage(rowValues()); }
     // The in-memory copy (nothing: no usable copy, as after an opening without a card).
     std::optional<QByteArray> savedSettings() const { return SavedSettings; }
-    LaserSerial* serial() const { return m_serial; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildTopRow(QWidget* client);
-    void buildMenus();
     void buildValuePair(int i);
-    void Form_QueryUnload();
 
     // The bar handlers (Change and Scroll run the same body).
     void barMoved(int i);
@@ -106,30 +91,20 @@ private:
     // A settings read whose reply holds a whole image; nothing otherwise (or when the window closed).
     std::optional<QByteArray> readSettings();
     void setButtonsEnabled(bool enabled);
-    void setMenuItemsEnabled(bool enabled);
-    static bool alive(const QPointer<frmLaser>& self) { return self && !self->m_unloaded; }
 
     ucBitsFieldArray* m_rows = nullptr;
     QHash<int, HScrollBar*> m_bars; // by row
     QHash<int, QLineEdit*> m_boxes; // by row
-    LaserSerial* m_serial = nullptr;
 
     QFrame* fraReg = nullptr;
     QTableWidget* FlexGrP = nullptr;
     QPushButton* cmdDefault = nullptr;
     QPushButton* cmdPrevios = nullptr;
     QPushButton* cmdRestore = nullptr;
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdRead = nullptr;
-    QLineEdit* txtSerial = nullptr;
-    QLineEdit* txtMsg = nullptr;
-    QAction* mnuLoad = nullptr;
-    QAction* mnuRead = nullptr;
 
     std::optional<QByteArray> SavedSettings;
     bool m_openingReadScheduled = false;
     bool m_openingReadDone = false;
-    bool m_unloaded = false;
 };
 
 } // namespace laser

@@ -1,11 +1,8 @@
 #include "frmLaserOmron.h"
 
-#include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "editor_window.h"
 #include "h_scroll_bar.h"
-#include "laser_editor.h"
 #include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -13,14 +10,13 @@
 #include "register_grid.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "window_hold.h"
 
 #include <QBoxLayout>
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -52,9 +48,6 @@ constexpr int kCurrentBoxWidth = 500;
 constexpr int kBoxHeight = 285;
 constexpr int kBarHeight = 255;
 constexpr int kMargin = 240;
-constexpr int kFontHeight = 165;
-
-constexpr quint32 kStatusBackground = 0xFFFFC0;
 
 // Column widths of a grid of the given width, in twips: the Address column 500 wide, or as wide
 // as its longest text needs in the face at hand; the others follow the Name column.
@@ -133,19 +126,15 @@ QString barName(Code code) {
 
 } // namespace
 
-frmLaserOmron::frmLaserOmron(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QString::fromLatin1(kName));
-    setWindowTitle(QStringLiteral("Omron Laser Driver "));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+frmLaserOmron::frmLaserOmron(QWidget* parent)
+    : LaserEditor(kName, QStringLiteral("Omron Laser Driver "), parent) {
     m_elements = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
     buildTopRow(client);
-    buildMenus();
+    buildFileMenu();
 
     LoadFr0();
     LoadFr1();
@@ -171,7 +160,7 @@ frmLaserOmron::frmLaserOmron(QWidget* parent) : QMainWindow(parent) {
                          TabStrip1->geometry().bottom() + 1 + twipsToPixels(kMargin));
     adjustSize();
     // A stored value without a "," (or without numbers) is no position: the window stays put.
-    shell::placeEditorWindow(this, QString::fromLatin1(kName));
+    restorePosition();
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
 }
 
@@ -182,7 +171,7 @@ void frmLaserOmron::buildTopRow(QWidget* client) {
         add(new QPushButton(QStringLiteral("&Default Settings"), client), QStringLiteral("cmdDefault"));
     cmdDefault->setGeometry(twipsToPixels(kCmdDefault));
     connect(cmdDefault, &QPushButton::clicked, this, &frmLaserOmron::cmdDefault_Click);
-    cmdLoad = add(new QPushButton(QStringLiteral("&Load"), client), QStringLiteral("cmdLoad"));
+    cmdLoad = add(new QPushButton(QString::fromLatin1(kLoadCaption), client), QStringLiteral("cmdLoad"));
     cmdLoad->setGeometry(twipsToPixels(kCmdLoad));
     connect(cmdLoad, &QPushButton::clicked, this, &frmLaserOmron::cmdLoad_Click);
     cmdRead = add(new QPushButton(QStringLiteral("&Read"), client), QStringLiteral("cmdRead"));
@@ -197,44 +186,16 @@ void frmLaserOmron::buildTopRow(QWidget* client) {
     lblCSerN->setBuddy(txtSerial);
     // Save Serial# keeps the card buttons and File Load and Read disabled while it runs, and gives
     // them back whether a card is connected or not.
-    m_serial = new LaserSerial(
-        txtSerial,
-        {.setBusy =
-             [this](bool busy) {
-                 cmdDefault->setEnabled(!busy);
-                 setCardButtonsEnabled(!busy);
-                 setMenusEnabled(!busy);
-             },
-         .showStatus =
-             [this](const QString& text) { shell::showStatusOver(txtMsg, text, txtSerial, kSerialStatusMs); },
-         .alive = [self = QPointer<frmLaserOmron>(this)] { return alive(self); }});
-
     TabStrip1 = add(new QTabWidget(client), QStringLiteral("TabStrip1"));
     TabStrip1->move(twipsToPixels(kTabStripAt));
 
     // The status text lies hidden along the lower edge of the button row.
-    txtMsg = add(new QLineEdit(client), QStringLiteral("txtMsg"));
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
-}
-
-void frmLaserOmron::buildMenus() {
-    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    auto item = [&](const char* name, const char* caption, void (frmLaserOmron::*handler)()) {
-        QAction* a = mnuFile->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, handler);
-        return a;
-    };
-    mnuLoad = item("mnuLoad", "&Load", &frmLaserOmron::mnuLoad_Click);
-    mnuRead = item("mnuRead", "&Read", &frmLaserOmron::mnuRead_Click);
-    mnuSaveN = item("mnuSaveN", "&Save Serial#", &frmLaserOmron::mnuSaveN_Click);
-    mnuClose = item("mnuClose", "&Close", &frmLaserOmron::mnuClose_Click);
+    addStatusBox(client, kTxtMsg);
+    attachSerial([this](bool busy) {
+        cmdDefault->setEnabled(!busy);
+        setCardButtonsEnabled(!busy);
+        setFileLoadReadEnabled(!busy);
+    });
 }
 
 void frmLaserOmron::LoadFr0() {
@@ -391,20 +352,18 @@ bool frmLaserOmron::SetToTable(const cardlink::ReadReply& reply) {
 }
 
 void frmLaserOmron::readOnOpening() {
+    const shell::WindowHold hold(this);
     if (m_openingReadDone) return;
     m_openingReadDone = true;
-    QPointer<frmLaserOmron> self(this);
     cardlink::waitWithoutUserInput(0);
-    if (!alive(self) || !cardlink::state().Connected) return;
+    if (!hold || !cardlink::state().Connected) return;
     setCardButtonsEnabled(true);
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
-    const cardlink::ReadReply s =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
-    if (!alive(self)) return;
+    const cardlink::ReadReply s = readSettingsReply();
+    if (!hold) return;
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
     if (!s.ok() || s.data.isEmpty() || s.data.at(0) == '\0' || !SetToTable(s)) cmdDefault_Click();
-    if (!alive(self)) return;
-    m_serial->readAtOpening();
+    if (!hold) return;
+    serial()->readAtOpening();
 }
 
 void frmLaserOmron::setCardButtonsEnabled(bool enabled) {
@@ -412,107 +371,64 @@ void frmLaserOmron::setCardButtonsEnabled(bool enabled) {
     cmdLoad->setEnabled(enabled);
 }
 
-void frmLaserOmron::setMenusEnabled(bool enabled) {
-    mnuLoad->setEnabled(enabled);
-    mnuRead->setEnabled(enabled);
-}
-
 void frmLaserOmron::cmdRead_Click() {
-    QPointer<frmLaserOmron> self(this);
+    const shell::WindowHold hold(this);
     cmdDefault->setEnabled(false);
     setCardButtonsEnabled(false);
-    setMenusEnabled(false);
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
-    const cardlink::ReadReply s =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
-    if (!alive(self)) return;
+    setFileLoadReadEnabled(false);
+    const cardlink::ReadReply s = readSettingsReply();
+    if (!hold) return;
     const bool read = SetToTable(s);
     if (read) cardlink::pause(kReadSettleMs);
-    if (!alive(self)) return;
+    if (!hold) return;
     setCardButtonsEnabled(true);
     cmdDefault->setEnabled(true);
-    setMenusEnabled(true);
-    shell::showStatusOver(txtMsg, QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead,
-                          kReadStatusMs);
+    setFileLoadReadEnabled(true);
+    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
 }
 
 void frmLaserOmron::cmdLoad_Click() {
-    QPointer<frmLaserOmron> self(this);
+    const shell::WindowHold hold(this);
     cmdDefault->setEnabled(false);
     setCardButtonsEnabled(false);
-    cmdLoad->setText(QStringLiteral("Loading"));
-    setMenusEnabled(false);
+    cmdLoad->setText(QString::fromLatin1(kLoadingCaption));
+    setFileLoadReadEnabled(false);
     const QByteArray block = loadBlock(stream());
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::LaserSettings, block);
-    if (!alive(self)) return;
+    if (!hold) return;
     const cardlink::ReadReply back =
         link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
-    if (!alive(self)) return;
+    if (!hold) return;
     const bool loaded = readBackMatches(back, block);
     // The rows show what the card returned, also after a failed check.
     if (SetToTable(back)) cardlink::pause(kLoadSettleMs);
-    if (!alive(self)) return;
-    shell::showStatusOver(txtMsg, QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad,
-                          kLoadStatusMs);
-    if (!alive(self)) return;
+    if (!hold) return;
+    showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
+    if (!hold) return;
     cmdRead->setEnabled(true);
     cmdDefault->setEnabled(true);
-    cmdLoad->setText(QStringLiteral("&Load"));
+    cmdLoad->setText(QString::fromLatin1(kLoadCaption));
     cmdLoad->setEnabled(true);
-    setMenusEnabled(true);
+    setFileLoadReadEnabled(true);
     cardlink::pause(omron::kPowerMessageDelayMs);
-    if (!alive(self)) return;
+    if (!hold) return;
     shell::showMessage(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
                        shell::MsgIcon::None, this);
 }
 
 void frmLaserOmron::cmdDefault_Click() {
-    QPointer<frmLaserOmron> self(this);
+    const shell::WindowHold hold(this);
     cmdDefault->setEnabled(false);
     setCardButtonsEnabled(false);
     showStream(defaultStream());
     for (int k = 1; k <= 50; ++k)
         ucBitsField1_ClickBit(k);
     cardlink::pause(omron::kDefaultSettleMs);
-    if (!alive(self)) return;
+    if (!hold) return;
     cmdDefault->setEnabled(true);
     setCardButtonsEnabled(cardlink::state().Connected);
-}
-
-void frmLaserOmron::mnuLoad_Click() {
-    shell::clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this);
-}
-
-void frmLaserOmron::mnuRead_Click() {
-    shell::clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this);
-}
-
-void frmLaserOmron::mnuSaveN_Click() {
-    m_serial->save();
-}
-
-void frmLaserOmron::mnuClose_Click() {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
-    close();
-}
-
-void frmLaserOmron::closeEvent(QCloseEvent* event) {
-    if (!m_unloaded) {
-        m_unloaded = true;
-        shell::storeWindowPositionOf(this, QString::fromLatin1(kName));
-    }
-    event->accept(); // the closing always goes on
-}
-
-void frmLaserOmron::changeEvent(QEvent* event) {
-    // Form_GotFocus: the window's commands go to the laser settings.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        cardlink::state().DevAddr = cardlink::selector::LaserSettings;
-    QMainWindow::changeEvent(event);
 }
 
 } // namespace laser

@@ -11,16 +11,14 @@
 // a box's text by program runs that control's handler at once, nested, and only when the value
 // changes; the chains this makes end after one nested level.
 
+#include "laser_editor.h"
 #include "omron_stream.h"
 
 #include <QHash>
-#include <QMainWindow>
-#include <QPointer>
 
 #include <array>
 
 class HScrollBar;
-class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,8 +29,6 @@ class ucBitsFieldArray;
 
 namespace laser {
 
-class LaserSerial;
-
 // The window's own message and pauses (the texts and pauses it shares are in laser_editor.h).
 namespace omron {
 inline constexpr char kMsgReapplyPower[] = "Reapply power of this card to reset the LASER";
@@ -40,7 +36,7 @@ inline constexpr int kPowerMessageDelayMs = 2000;
 inline constexpr int kDefaultSettleMs = 200;
 } // namespace omron
 
-class frmLaserOmron : public QMainWindow {
+class frmLaserOmron : public LaserEditor {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmLaserOmron";
@@ -64,25 +60,16 @@ public:
     // depend on it. Runs for a click on a bit box and after the elements were set by program.
     void ucBitsField1_ClickBit(int Index);
 
-    void cmdRead_Click();
-    void cmdLoad_Click();
+    void cmdRead_Click() override;
+    void cmdLoad_Click() override;
     void cmdDefault_Click();
-    void mnuLoad_Click();
-    void mnuRead_Click();
-    void mnuSaveN_Click();
-    void mnuClose_Click();
 
     ucBitsField* element(int k) const;
     // The stream as the byte elements hold it.
     Stream stream() const;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
     void buildTopRow(QWidget* client);
-    void buildMenus();
     void LoadFr0();
     void LoadFr1();
     void LoadFr2();
@@ -101,8 +88,6 @@ private:
     void placeCode(Code code, int value);
 
     void setCardButtonsEnabled(bool enabled);
-    void setMenusEnabled(bool enabled);
-    static bool alive(const QPointer<frmLaserOmron>& self) { return self && !self->m_unloaded; }
 
     template <typename T> T* add(T* widget, const QString& name) {
         widget->setObjectName(name);
@@ -113,22 +98,12 @@ private:
     QTabWidget* TabStrip1 = nullptr;
     std::array<QTableWidget*, 5> m_grids{};
     QPushButton* cmdDefault = nullptr;
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdRead = nullptr;
-    QLineEdit* txtMsg = nullptr;
     QLabel* lblCSerN = nullptr;
-    QLineEdit* txtSerial = nullptr;
-    LaserSerial* m_serial = nullptr;
-    QAction* mnuLoad = nullptr;
-    QAction* mnuRead = nullptr;
-    QAction* mnuSaveN = nullptr;
-    QAction* mnuClose = nullptr;
     // The number boxes and bars by code (the bars only for the current codes).
     QHash<int, QLineEdit*> m_codeBoxes;
     QHash<int, HScrollBar*> m_bars;
 
     bool m_openingReadDone = false;
-    bool m_unloaded = false;
 };
 
 } // namespace laser

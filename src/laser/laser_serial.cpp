@@ -107,9 +107,9 @@ void LaserSerial::txtSerial_Change() {
     m_lastSerialText = text;
 }
 
-bool LaserSerial::alive() const {
+bool LaserSerial::windowOpen() const {
     if (m_box.isNull()) return false;
-    return m_hooks.alive ? m_hooks.alive() : true;
+    return m_hooks.isOpen ? m_hooks.isOpen() : true;
 }
 
 bool LaserSerial::readAtOpening() {
@@ -117,14 +117,14 @@ bool LaserSerial::readAtOpening() {
     cardlink::state().DevAddr = cardlink::selector::LaserSerial;
     const cardlink::ReadReply reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!self || !alive()) return false;
+    if (!self || !windowOpen()) return false;
     m_box->setText(reply.ok() ? serialFromReply(reply.data) : QString());
     return reply.ok();
 }
 
 bool LaserSerial::save() {
     QPointer<LaserSerial> self(this);
-    auto standing = [&] { return self && alive(); };
+    auto standing = [&] { return self && windowOpen(); };
     if (m_hooks.setBusy) m_hooks.setBusy(true);
     // The length rule lets only one-byte characters into the box.
     const QByteArray written = m_box->text().toLatin1();

@@ -10,12 +10,13 @@
 //                                            File "&Load" / "&Read" */ },
 //         .showStatus = [this](const QString& text) { /* the window's status display over txtSerial,
 //                                                        for laser::kSerialStatusMs */ },
-//         .alive = [self = QPointer(this)] { return /* the window still stands */; }});
+//         .isOpen = [this] { return shell::isOpen(this); }});
 //
 // The box then starts at "HHHHH", passes typed letters and digits only (small letters as capitals)
 // and takes no text longer than five characters or holding a character outside Latin-1. The window
 // calls readAtOpening() in its opening read when a card is connected (after its settings), and save()
-// from File "&Save Serial#".
+// from File "&Save Serial#", holding itself (window_hold.h) meanwhile; each stops when the window
+// closed during a card exchange.
 
 #include <QObject>
 #include <QPointer>
@@ -56,7 +57,7 @@ public:
     struct Hooks {
         std::function<void(bool busy)> setBusy;
         std::function<void(const QString& text)> showStatus;
-        std::function<bool()> alive; // none: the window counts as standing while the box exists
+        std::function<bool()> isOpen; // none: the window counts as open while the box exists
     };
 
     // Attaches to the box (and becomes its child): sets the initial text and installs the key filter
@@ -79,7 +80,7 @@ protected:
 
 private:
     void txtSerial_Change();
-    bool alive() const;
+    bool windowOpen() const;
 
     QPointer<QLineEdit> m_box;
     Hooks m_hooks;

@@ -27,7 +27,7 @@ protected:
         next->move(0, 40);
         serial = new LaserSerial(box, {.setBusy = [this](bool busy) { busyCalls << busy; },
                                        .showStatus = [this](const QString& text) { statuses << text; },
-                                       .alive = {}});
+                                       .isOpen = {}});
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

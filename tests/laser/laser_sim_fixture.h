@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace lasertest {
 
 using cardsim::Fault;
@@ -27,10 +29,9 @@ protected:
         clock.pauseScale = 0.2; // a write's pause outlasts the card's end-of-frame gap even on a busy machine
     }
 
-    // The card vanishes at the next frame while the editor registered as `window` runs the command
-    // of `button`: the window closes with the link and nothing more goes to the card.
-    void expectLostCardEndsCommand(const QString& window, const char* button) {
-        SCOPED_TRACE(button);
+    // The card vanishes at the next frame while the editor registered as `window` runs what `command`
+    // does to it: the window closes with the link and nothing more goes to the card.
+    void expectLostCardEnds(const QString& window, const std::function<void(QWidget*)>& command) {
         testsupport::ClosingObserver observer;
         link->setObserver(&observer);
         ASSERT_TRUE(sim.isRunning() || sim.start());
@@ -40,13 +41,20 @@ protected:
         ASSERT_TRUE(opened);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
         sim.clearFrames();
+        clock.clear();
         sim.setFault(Fault::Vanish, 0, 1);
-        QTest::mouseClick(opened->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        command(opened);
         settle();
         EXPECT_TRUE(opened.isNull());
         EXPECT_EQ(frames().size(), 1);
         sim.stop();
         link->setObserver(nullptr);
+    }
+    void expectLostCardEndsCommand(const QString& window, const char* button) {
+        SCOPED_TRACE(button);
+        expectLostCardEnds(window, [button](QWidget* editor) {
+            QTest::mouseClick(editor->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        });
     }
 };
 

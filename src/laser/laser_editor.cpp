@@ -1,0 +1,129 @@
+#include "laser_editor.h"
+
+#include "colors.h"
+#include "device_link.h"
+#include "editor_window.h"
+#include "laser_serial.h"
+#include "module_state.h"
+#include "twips.h"
+#include "window_hold.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace laser {
+
+namespace {
+
+constexpr int kFontHeight = 165; // the design's 8-point face, in twips
+constexpr quint32 kStatusBackground = 0xFFFFC0;
+
+} // namespace
+
+LaserEditor::LaserEditor(const char* name, const QString& title, QWidget* parent)
+    : QMainWindow(parent), m_section(QString::fromLatin1(name)) {
+    setObjectName(m_section);
+    setWindowTitle(title);
+    QFont face = font();
+    face.setPixelSize(std::max(8, controls::twipsToPixels(kFontHeight)));
+    setFont(face);
+}
+
+LaserEditor::~LaserEditor() = default;
+
+void LaserEditor::buildFileMenu() {
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const auto item = [&](const char* name, const char* caption, void (LaserEditor::*handler)()) {
+        QAction* a = mnuFile->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    mnuLoad = item("mnuLoad", "&Load", &LaserEditor::mnuLoad_Click);
+    mnuRead = item("mnuRead", "&Read", &LaserEditor::mnuRead_Click);
+    item("mnuSaveN", "&Save Serial#", &LaserEditor::mnuSaveN_Click);
+    item("mnuClose", "&Close", &LaserEditor::mnuClose_Click);
+}
+
+void LaserEditor::addStatusBox(QWidget* client, const QRect& place) {
+    txtMsg = new QLineEdit(client);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setGeometry(controls::twipsToPixels(place));
+    txtMsg->setReadOnly(true);
+    txtMsg->setAlignment(Qt::AlignCenter);
+    txtMsg->setFocusPolicy(Qt::NoFocus);
+    controls::setBackColor(txtMsg, kStatusBackground);
+    txtMsg->hide();
+}
+
+void LaserEditor::attachSerial(std::function<void(bool busy)> setBusy) {
+    m_serial = new LaserSerial(
+        txtSerial,
+        {.setBusy = std::move(setBusy),
+         .showStatus = [this](const QString& text) { showStatus(text, txtSerial, kSerialStatusMs); },
+         .isOpen = [this] { return shell::isOpen(this); }});
+}
+
+void LaserEditor::restorePosition() {
+    shell::placeEditorWindow(this, m_section);
+}
+
+void LaserEditor::showStatus(const QString& text, const QWidget* over, int ms) {
+    shell::showStatusOver(txtMsg, text, over, ms);
+}
+
+cardlink::ReadReply LaserEditor::readSettingsReply() {
+    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+    return cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+}
+
+void LaserEditor::setFileLoadReadEnabled(bool enabled) {
+    mnuLoad->setEnabled(enabled);
+    mnuRead->setEnabled(enabled);
+}
+
+void LaserEditor::mnuLoad_Click() {
+    const shell::WindowHold hold(this);
+    shell::clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
+}
+
+void LaserEditor::mnuRead_Click() {
+    const shell::WindowHold hold(this);
+    shell::clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
+}
+
+void LaserEditor::mnuSaveN_Click() {
+    const shell::WindowHold hold(this);
+    m_serial->save();
+}
+
+void LaserEditor::mnuClose_Click() {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    close();
+}
+
+void LaserEditor::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    event->accept(); // the closing always goes on
+}
+
+void LaserEditor::Form_QueryUnload() {
+    shell::storeWindowPositionOf(this, m_section);
+}
+
+void LaserEditor::changeEvent(QEvent* event) {
+    // Form_GotFocus: the window's commands go to the laser settings.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        cardlink::state().DevAddr = cardlink::selector::LaserSettings;
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace laser

@@ -1,0 +1,61 @@
+// What the two laser editors do alike, driven as the user drives them: the window takes the laser
+// settings as the card's device when it gets the focus, File "&Close" closes it and keeps its
+// position under its own name, and a card lost during File "&Save Serial#" ends the save with the
+// window.
+
+#include "laser_sim_fixture.h"
+
+#include "old_laser_window.h"
+#include "omron_window.h"
+#include "settings_store.h"
+#include "twips.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace lasertest {
+namespace {
+
+TEST_F(LaserSimTest, eitherEditorTakesTheFocusForTheLaserSettingsAndClosesFromItsFileMenu) {
+    laser::registerOldLaserWindow();
+    laser::registerOmronLaserWindow();
+    cardlink::state().Connected = false;
+    for (const char* name : {"frmLaser", "frmLaserOmron"}) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> editor = shell::windowRegistry().show(QString::fromLatin1(name));
+        ASSERT_TRUE(editor);
+        testsupport::settle();
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        cardlink::state().DevAddr = 88;
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.data()));
+        EXPECT_EQ(cardlink::state().DevAddr, 64);
+
+        editor->move(controls::twipsToPixels(QPoint(1200, 600)));
+        testsupport::chooseMenuItem(editor, "mnuClose");
+        testsupport::settle();
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_FALSE(shell::windowRegistry().isLoaded(QString::fromLatin1(name)));
+        EXPECT_EQ(shell::SettingsStore().value(QString::fromLatin1(name), QStringLiteral("Layout")),
+                  QStringLiteral("1200,600"));
+    }
+}
+
+TEST_F(LaserSimTest, aCardLostDuringSaveSerialEndsTheSaveWithTheWindow) {
+    laser::registerOldLaserWindow();
+    laser::registerOmronLaserWindow();
+    for (const char* name : {"frmLaser", "frmLaserOmron"}) {
+        SCOPED_TRACE(name);
+        expectLostCardEnds(QString::fromLatin1(name),
+                           [](QWidget* editor) { testsupport::chooseMenuItem(editor, "mnuSaveN"); });
+        // No status is shown on the closed window ("OK" or "Failure" would stay for 2000 ms).
+        EXPECT_FALSE(clock.pauses().contains(2000));
+    }
+}
+
+} // namespace
+} // namespace lasertest
