@@ -188,7 +188,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
         start(c.cardLost);
         if (c.cardLost) sim.setFault(cardsim::Fault::Vanish, 0, 1);
         bool waited = false;
-        bool closedByUser = false;
+        bool closed = false; // by what was done to it
         QPoint at;
         QTimer user;
         user.setInterval(5);
@@ -199,7 +199,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
             waited = true;
             at = box->pos();
             c.user(*box);
-            closedByUser = !box->isVisible();
+            closed = !box->isVisible();
             if (box->isVisible()) box->reject(); // never leaves the test waiting
         });
         user.start();
@@ -207,7 +207,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
         const std::optional<NameBoxAnswer> answer = showInputBox(QPoint(1440, 720));
 
         EXPECT_EQ(waited, c.waited);
-        EXPECT_EQ(closedByUser, c.waited);
+        EXPECT_EQ(closed, c.waited);
         if (c.waited) {
             EXPECT_EQ(at, controls::twipsToPixels(QPoint(1440, 720)));
         }
