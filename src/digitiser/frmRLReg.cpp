@@ -12,6 +12,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QCheckBox>
@@ -253,13 +254,13 @@ void frmRLReg::cmdLoad_Click() {
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
-    shell::OpenWindow<frmRLReg> self(this);
+    shell::WindowHold<frmRLReg> hold(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)));
-    if (!self) return;
+    if (!hold) return;
     const cardlink::ReadReply back = link.ReadRegisterShort(cardlink::selector::Digitiser, *r);
-    if (!self) return;
+    if (!hold) return;
     // A read that failed verifies nothing.
     if (!back.ok() || back.data.isEmpty() || static_cast<quint8>(back.data.at(0)) != v) {
         shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
@@ -267,17 +268,17 @@ void frmRLReg::cmdLoad_Click() {
         return;
     }
     showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad);
-    if (!self) return;
+    if (!hold) return;
     editorFollows(*r, ucBitsFieldR->ReadByte());
 }
 
 void frmRLReg::cmdRead_Click() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    shell::OpenWindow<frmRLReg> self(this);
+    shell::WindowHold<frmRLReg> hold(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     const cardlink::ReadReply s = cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
-    if (!self) return;
+    if (!hold) return;
     // A failed read is no value: nothing changes.
     if (!s.ok() || s.data.isEmpty()) {
         showStatus(QString::fromLatin1(kStatusFailure), cmdRead);

@@ -7,6 +7,7 @@
 #include "module_state.h"
 #include "presets_texts.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 #include "work_in_pauses.h"
 
@@ -86,7 +87,7 @@ void frmReadEEPresets::readTable() {
     if (!start) return;
     const int base = *start;
     m_grTable->setRowCount(kDumpRows);
-    shell::OpenWindow<frmReadEEPresets> self(this);
+    shell::WindowHold<frmReadEEPresets> hold(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     // What each read brings is shown while the next read's pauses run; the last read's after it.
     shell::WorkInPauses display;
@@ -105,7 +106,7 @@ void frmReadEEPresets::readTable() {
             const int from = address + half * kReadBytes;
             const cardlink::ReadReply reply =
                 link.ReadDBBlock(cardlink::selector::CardMemory, 66, from / 256, from % 256);
-            if (!self) return;
+            if (!hold) return;
             display.post([this, r, half, reply] {
                 // A failed or short read shows its missing bytes as such, never as numbers.
                 for (int i = 0; i < kReadBytes; ++i) {

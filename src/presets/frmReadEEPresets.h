@@ -5,7 +5,6 @@
 // table is read once, right after the window is first shown; a byte the card did not send shows as
 // "--". While the window is open the main window's menu entry stays disabled.
 
-#include <QPointer>
 #include <QWidget>
 
 class QTableWidget;

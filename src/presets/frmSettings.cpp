@@ -11,6 +11,7 @@
 #include "settings_store.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 #include "window_roles.h"
 
@@ -239,9 +240,9 @@ void frmSettings::readCardOnOpening() {
     if (m_openingReadDone) return;
     m_openingReadDone = true;
     if (!st().Connected || !cardlink::hasDeviceLink()) return;
-    QPointer<frmSettings> self(this);
+    const shell::WindowHold hold(this);
     st().CardParams = cardlink::deviceLink().ReadParameters(24).data;
-    if (!alive(self)) return;
+    if (!hold) return;
     if (st().CardParams.size() >= kUsableBlock) {
         st().SelectedPresetName = shell::currentResolutionName(st().CardParams);
         cmdAdjust->setEnabled(!st().SelectedPresetName.isEmpty());
@@ -271,14 +272,14 @@ void frmSettings::cboPresets_Change() {
 
 void frmSettings::cmdLoad_Click() {
     if (!cmdLoad->isEnabled()) return;
-    QPointer<frmSettings> self(this);
+    const shell::WindowHold hold(this);
     cmdLoad->setEnabled(false);
     if (!loadChosenPreset()) return;
-    if (alive(self)) cmdLoad->setEnabled(true);
+    if (hold) cmdLoad->setEnabled(true);
 }
 
 bool frmSettings::loadChosenPreset() {
-    QPointer<frmSettings> self(this);
+    const shell::WindowHold hold(this);
     const int index = cboPresets->ListIndex();
     st().SelectedPresetIndex = index;
     st().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
@@ -288,7 +289,7 @@ bool frmSettings::loadChosenPreset() {
     // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
     auto refuse = [&](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
-        return alive(self);
+        return hold.isOpen();
     };
     if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
     if (st().Db == nullptr) return refuse(latin(kMsgDatabaseError).arg(QString()));
@@ -300,30 +301,30 @@ bool frmSettings::loadChosenPreset() {
 
     if (shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
                            shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
-        return alive(self);
-    if (!alive(self)) return false;
+        return hold.isOpen();
+    if (!hold) return false;
 
     // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
-    auto goOn = [&] { return alive(self) && st().Connected; };
+    auto goOn = [&] { return hold.isOpen() && st().Connected; };
     cardlink::DeviceLink& link = cardlink::deviceLink();
     using namespace cardlink::selector;
 
     st().DevAddr = Digitiser;
     link.WriteEEBlock(Digitiser, blocks.blocks->digitiser);
-    if (!goOn()) return alive(self);
+    if (!goOn()) return hold.isOpen();
     const auto low = dataOf(link.ReadRegisters(st().DevAddr, 62));
-    if (!goOn()) return alive(self);
+    if (!goOn()) return hold.isOpen();
     const auto high = dataOf(link.ReadRegisters(st().DevAddr, 8));
-    if (!goOn()) return alive(self);
+    if (!goOn()) return hold.isOpen();
     const std::optional<QByteArray> digitiserImage = joinImage(low, 24, high, 2);
 
     st().DevAddr = Transmitter;
     link.WriteEEBlock(Transmitter, blocks.blocks->transmitter);
-    if (!goOn()) return alive(self);
+    if (!goOn()) return hold.isOpen();
     const auto control = dataOf(link.ReadRegisters(Transmitter, 3));
-    if (!goOn()) return alive(self);
+    if (!goOn()) return hold.isOpen();
     const auto timing = dataOf(link.ReadRegisters(Transmitter, 8));
-    if (!goOn()) return alive(self);
+    if (!goOn()) return hold.isOpen();
     const std::optional<QByteArray> transmitterImage = joinImage(control, 15, timing, 12);
 
     // "Load OK" only when both chips read back what was written.
@@ -335,25 +336,25 @@ bool frmSettings::loadChosenPreset() {
     using shell::loadedAs;
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser); editor && digitiserImage)
         editor->SetToTable(*digitiserImage);
-    if (!alive(self)) return false;
+    if (!hold) return false;
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter); editor && transmitterImage)
         editor->SetToTable(*transmitterImage);
-    if (!alive(self)) return false;
+    if (!hold) return false;
     if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->Form_Load();
-    if (!alive(self)) return false;
+    if (!hold) return false;
 
     showVerdict(txtMsg->text());
-    return alive(self);
+    return hold.isOpen();
 }
 
 void frmSettings::showVerdict(const QString& text) {
-    QPointer<frmSettings> self(this);
+    const shell::WindowHold hold(this);
     txtMsg->setText(text);
     txtMsg->raise();
     txtMsg->show();
     cardlink::waitWithoutUserInput(0);
     cardlink::pause(kVerdictMs);
-    if (alive(self)) txtMsg->hide();
+    if (hold) txtMsg->hide();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,14 +386,14 @@ void frmSettings::cmdRemove_Click() {
                            {}, shell::MsgIcon::None, this);
         return;
     }
-    QPointer<frmSettings> self(this);
+    const shell::WindowHold hold(this);
     const QString name = cboPresets->text();
     if (shell::showMessage(latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {},
                            shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes) {
-        if (alive(self)) mnuRefresh_Click();
+        if (hold) mnuRefresh_Click();
         return;
     }
-    if (!alive(self) || st().Db == nullptr) return;
+    if (!hold || st().Db == nullptr) return;
     // Both tables in one transaction: a failure leaves both as they were.
     const auto removed = st().Db->removePreset(name);
     if (!removed) {
@@ -508,8 +509,6 @@ void frmSettings::printTable(presetsdb::PresetTable table, const QString& title)
 
 void frmSettings::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (m_unloaded) return;
-    m_unloaded = true;
     const QPoint at = controls::pixelsToTwips(pos());
     shell::settings().storeWindowPosition(latin(kName), {at.x(), at.y()});
     GridRecordset.reset();

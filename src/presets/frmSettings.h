@@ -10,7 +10,6 @@
 #include "window_roles.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <optional>
 
@@ -72,7 +71,6 @@ private:
     bool loadChosenPreset();
     void showVerdict(const QString& text);
     // Whether the window still exists and has not started closing.
-    static bool alive(const QPointer<frmSettings>& self) { return self && !self->m_unloaded; }
 
     TextComboBox* cboPresets = nullptr;
     QPushButton* cmdLoad = nullptr;
@@ -88,7 +86,6 @@ private:
     bool m_serviceCodeEntered = false;
     bool m_openingReadScheduled = false;
     bool m_openingReadDone = false;
-    bool m_unloaded = false;
 };
 
 } // namespace presets

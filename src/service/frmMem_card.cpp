@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "service_record.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -265,23 +266,23 @@ void frmMem_card::setClientHeight(int pixels) {
 // Card exchanges
 
 std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     const cardlink::ReadReply reply = cardlink::deviceLink().ReadDBBlock(
         cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address));
-    if (!self || reply.failed) return std::nullopt;
+    if (!hold || reply.failed) return std::nullopt;
     return reply.data;
 }
 
 bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
     cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
-    if (!self) return false;
+    if (!hold) return false;
     cardlink::pause(kAfterWriteMs);
-    if (!self) return false;
+    if (!hold) return false;
     const std::optional<QByteArray> back = readMemory(address, count);
-    if (!self) return false;
+    if (!hold) return false;
     ReadBackText = back.value_or(QByteArray());
     return back && back->size() >= compared && back->left(compared) == data.left(compared);
 }
@@ -295,7 +296,7 @@ void frmMem_card::setAddress(int address) {
 // Opening
 
 void frmMem_card::Form_Load() {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     setWindowTitle(QString::fromLatin1(kCaption));
     lblCapture->setText(QStringLiteral("Card Information"));
     setAddress(0);
@@ -306,7 +307,6 @@ void frmMem_card::Form_Load() {
     // Each field is read once; a short answer gives a shorter text. The counters are shown only from an
     // answer that holds them all: a card that does not answer shows nothing, not made-up counters.
     const std::optional<QByteArray> block = readMemory(kRunningTimeAddress, kTextCount);
-    if (!self.exists()) return;
     const std::optional<RunningTime> time = block ? decodeRunningTime(*block) : std::nullopt;
     if (!time) return failOpening();
     showRunningTime(*time);
@@ -314,7 +314,6 @@ void frmMem_card::Form_Load() {
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         const std::optional<QByteArray> text = readMemory(field.address, kTextCount);
-        if (!self.exists()) return;
         if (!text) return failOpening();
         box(i)->setText(decodeIdText(field, *text));
         CardMemSaved[static_cast<size_t>(i)] = box(i)->text();
@@ -322,7 +321,6 @@ void frmMem_card::Form_Load() {
 
     const std::optional<QList<RepairRecord>> records =
         walkRepairTable([this](int address) { return readMemory(address, kSlotCount); });
-    if (!self.exists()) return;
     if (!records) return failOpening();
     for (const RepairRecord& r : *records) {
         const int row = grRepair->rowCount();
@@ -339,7 +337,7 @@ void frmMem_card::showRunningTime(const RunningTime& t) {
 }
 
 void frmMem_card::failOpening() {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     // The link says why the read failed; anything but a missing or held port reads as no answer.
     const cardlink::DeviceLink& link = cardlink::deviceLink();
     QString text = QString::fromLatin1(kMsgNotRead);
@@ -348,7 +346,7 @@ void frmMem_card::failOpening() {
     else if (link.lastFailure() == cardlink::LinkFailure::PortHeld)
         text = QString::fromLatin1(kMsgPortHeld).arg(link.device());
     shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
-    if (!self) return;
+    if (!hold) return;
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();
     if (registry.find(QString::fromLatin1(kName)) == this)
@@ -418,11 +416,11 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 
 void frmMem_card::cmdApplyMem_Click() {
     if (EditState != 2) return;
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     if (shell::showMessage(QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes)
         return;
-    if (!self) return;
+    if (!hold) return;
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         QString& saved = CardMemSaved[static_cast<size_t>(i)];
@@ -430,7 +428,7 @@ void frmMem_card::cmdApplyMem_Click() {
         // The whole field is written and compared, so nothing of a longer old text stays behind.
         const QByteArray data = encodeIdText(field, box(i)->text());
         const bool written = writeAndCheck(field.address, data, kTextCount);
-        if (!self) return;
+        if (!hold) return;
         if (written) {
             // The box shows what the card now holds, as the next opening will show it.
             box(i)->setText(decodeIdText(field, data));
@@ -438,7 +436,7 @@ void frmMem_card::cmdApplyMem_Click() {
         } else {
             shell::showMessage(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
                                shell::MsgIcon::None, this);
-            if (!self) return;
+            if (!hold) return;
             box(i)->setText(saved);
         }
     }
@@ -449,7 +447,7 @@ void frmMem_card::cmdApplyMem_Click() {
 // Add
 
 void frmMem_card::cmdAddR_Click() {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     const QString title = QString::fromLatin1(kTitleWriteRepair);
     auto refuse = [this](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
@@ -461,7 +459,7 @@ void frmMem_card::cmdAddR_Click() {
     const QString whenWho =
         shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this)
             .value_or(QString());
-    if (!self || whenWho.trimmed().isEmpty()) return;
+    if (!hold || whenWho.trimmed().isEmpty()) return;
     if (whenWho.size() > kWhenWhoMax) return refuse(QString::fromLatin1(kMsgWhenWhoTooLong).arg(kWhenWhoMax));
     if (!fitsOneByteEach(whenWho)) return refuse(QString::fromLatin1(kMsgNotOneByte));
     // A record the table's rule does not count would be lost: never listed, and written over by the next.
@@ -470,7 +468,7 @@ void frmMem_card::cmdAddR_Click() {
     const QString what =
         shell::showInput(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this)
             .value_or(QString());
-    if (!self || what.isEmpty()) return;
+    if (!hold || what.isEmpty()) return;
     if (what.size() > whatMaxOfRecord(n))
         return refuse(QString::fromLatin1(kMsgWhatTooLong).arg(whatMaxOfRecord(n)));
     if (!fitsOneByteEach(what)) return refuse(QString::fromLatin1(kMsgNotOneByte));
@@ -479,7 +477,7 @@ void frmMem_card::cmdAddR_Click() {
     if (shell::showMessage(repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title,
                            shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
         return;
-    if (!self) return;
+    if (!hold) return;
 
     const int row = grRepair->rowCount();
     grRepair->insertRow(row);
@@ -490,11 +488,11 @@ void frmMem_card::cmdAddR_Click() {
     const QList<SlotWrite> writes = repairRecordWrites(n, whenWho, what);
     for (qsizetype k = 0; k < writes.size(); ++k) {
         const bool written = writeAndCheck(writes[k].address, writes[k].data, kSlotCount);
-        if (!self) return;
+        if (!hold) return;
         if (written) continue;
         shell::showMessage(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this);
-        if (!self) return;
+        if (!hold) return;
         // Without its When/Who the record is not on the card: its row goes, and the next Add takes its place.
         if (k == 0) {
             grRepair->removeRow(row);
@@ -507,16 +505,16 @@ void frmMem_card::cmdAddR_Click() {
 // Clear
 
 void frmMem_card::cmdClear_Click() {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     cmdClear->setEnabled(false);
     if (shell::showMessage(QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) == shell::MsgAnswer::Yes) {
-        if (!self) return;
+        if (!hold) return;
         bool done = false;
         for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt) {
             done = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(), kTextCount,
                                  kRunningTimeResetChecked);
-            if (!self) return;
+            if (!hold) return;
         }
         if (done) {
             for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
@@ -524,25 +522,25 @@ void frmMem_card::cmdClear_Click() {
         } else {
             shell::showMessage(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
                                shell::MsgIcon::None, this);
-            if (!self) return;
+            if (!hold) return;
         }
     }
-    if (!self) return;
+    if (!hold) return;
     if (shell::showMessage(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
                            QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None,
                            this) == shell::MsgAnswer::Yes &&
-        self)
+        hold)
         eraseRepairTable();
 }
 
 void frmMem_card::eraseRepairTable() {
-    shell::OpenWindow<frmMem_card> self(this);
+    shell::WindowHold<frmMem_card> hold(this);
     // The last record first: a record that cannot be erased ends the erase, so the records left on the
     // card stay one unbroken table that the next opening lists whole.
     const QByteArray zeros(kSlotBytes, '\0');
     for (int n = grRepair->rowCount() - 2; n >= 0; --n) {
         const bool erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount);
-        if (!self) return;
+        if (!hold) return;
         if (!erased) {
             shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
                                shell::MsgIcon::None, this);
@@ -550,7 +548,7 @@ void frmMem_card::eraseRepairTable() {
         }
         grRepair->removeRow(n + 1);
         cardlink::pause(kBetweenErasesMs);
-        if (!self) return;
+        if (!hold) return;
     }
 }
 

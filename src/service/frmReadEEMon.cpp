@@ -11,6 +11,7 @@
 #include "monitor_edid.h"
 #include "twips.h"
 #include "window_print.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -90,22 +91,6 @@ frmReadEEMon::frmReadEEMon(QWidget* parent) : QMainWindow(parent) {
 
 frmReadEEMon::~frmReadEEMon() {
     enableMonitorInfoItem(true);
-}
-
-frmReadEEMon::Busy::Busy(frmReadEEMon* window) : m_window(window) {
-    ++window->m_busy;
-}
-
-frmReadEEMon::Busy::~Busy() {
-    if (m_window && --m_window->m_busy == 0 && m_window->m_deletePending) m_window->deleteLater();
-}
-
-bool frmReadEEMon::event(QEvent* event) {
-    if (event->type() == QEvent::DeferredDelete && m_busy > 0) {
-        m_deletePending = true;
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 void frmReadEEMon::buildControls() {
@@ -238,23 +223,22 @@ void frmReadEEMon::fillTable(bool withProgress) {
 }
 
 bool frmReadEEMon::readAndShow(bool withProgress) {
-    QPointer<frmReadEEMon> self(this);
-    const MonitorDataRead read = ReadMonitorData(cardlink::deviceLink(), [&] { return alive(self); });
-    if (!alive(self) || !read.complete) return false;
+    const shell::WindowHold hold(this);
+    const MonitorDataRead read = ReadMonitorData(cardlink::deviceLink(), [&] { return hold.isOpen(); });
+    if (!hold || !read.complete) return false;
     m_edidRaw = read.data;
     fillTable(withProgress);
     return true;
 }
 
 void frmReadEEMon::readOnOpening() {
-    const Busy busy(this);
+    const shell::WindowHold hold(this);
     if (m_openingDone) return;
     m_openingDone = true;
     const cardlink::ModuleState& st = cardlink::state();
     if (!st.Connected) return;
-    QPointer<frmReadEEMon> self(this);
     const bool whole = readAndShow(true);
-    if (!alive(self)) return;
+    if (!hold) return;
     const bool transmitter = (cardlink::state().CardType & 1) == 0;
     cmdDefault->setVisible(transmitter);
     cmdDefaultR->setVisible(transmitter);
@@ -263,31 +247,30 @@ void frmReadEEMon::readOnOpening() {
 }
 
 void frmReadEEMon::mnuRefresh_Click() {
-    const Busy busy(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
     if (!st.Connected) {
         shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
         return;
     }
-    QPointer<frmReadEEMon> self(this);
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
         const cardlink::ReadReply answer = cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
-        if (!alive(self)) return;
+        if (!hold) return;
         reply = answer.failed ? QByteArray(1, '\0') : answer.data.left(2);
     }
     QString message = latin(kMsgNoData);
     if (reply == "OK") {
         const bool whole = readAndShow(false);
-        if (!alive(self)) return;
+        if (!hold) return;
         message = latin(whole ? kMsgRefreshed : kMsgReadIncomplete);
     } else if (reply == "NO") {
         message = latin(kMsgCouldntRead);
     }
     shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this);
-    if (alive(self)) mnuRefresh->setEnabled(true);
+    if (hold) mnuRefresh->setEnabled(true);
 }
 
 void frmReadEEMon::cmdDefault_Click() {
@@ -304,11 +287,10 @@ void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
 }
 
 void frmReadEEMon::loadDefault(DefaultEdid which) {
-    const Busy busy(this);
-    QPointer<frmReadEEMon> self(this);
+    const shell::WindowHold hold(this);
     setDefaultButtonsEnabled(false);
     const auto end = [&] {
-        if (alive(self)) setDefaultButtonsEnabled(true);
+        if (hold) setDefaultButtonsEnabled(true);
     };
     if (!cardlink::state().Connected) {
         shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
@@ -337,7 +319,7 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
 
     cardlink::MonitorWriteSteps steps;
     steps.beforeChunk = [&](int k) {
-        if (!alive(self)) return false;
+        if (!hold) return false;
         if (wait) {
             wait->raise();
             wait->ProgBar()->setValue(k);
@@ -347,31 +329,30 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     steps.afterChunk = [] { cardlink::waitWithoutUserInput(0); };
     // A write whose link failed has run the link's error path (the windows close, or the card is
     // disconnected): nothing more is written.
-    steps.writeFailed = [&] { return !alive(self) || !cardlink::state().Connected; };
+    steps.writeFailed = [&] { return !hold || !cardlink::state().Connected; };
     const cardlink::MonitorWriteEnding ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), defaultEdidBlock(which), steps);
     // The progress window goes also when this window was closed meanwhile.
     shell::closeWaitWindow();
-    if (!alive(self)) return;
+    if (!hold) return;
     txtMsg->hide();
     cardlink::deviceLink().closePortIfOpen();
     if (ending == cardlink::MonitorWriteEnding::Written) {
         shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
-        if (alive(self)) mnuRefresh_Click();
+        if (hold) mnuRefresh_Click();
     }
     end();
 }
 
 void frmReadEEMon::cmdTransmit_Click() {
-    const Busy busy(this);
-    QPointer<frmReadEEMon> self(this);
+    const shell::WindowHold hold(this);
     cmdTransmit->setEnabled(false);
     cardlink::deviceLink().SendMonitorCommand(kTransmitCommand);
-    if (alive(self)) cmdTransmit->setEnabled(true);
+    if (hold) cmdTransmit->setEnabled(true);
 }
 
 void frmReadEEMon::mnuSave_Click() {
-    const Busy busy(this);
+    const shell::WindowHold hold(this);
     // Only whole data make a monitor data file.
     if (!cardlink::isMonitorFileSize(m_edidRaw.size())) {
         shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this);
@@ -417,7 +398,7 @@ bool frmReadEEMon::writeFile(const QString& path) {
 }
 
 void frmReadEEMon::mnuPrint_Click() {
-    const Busy busy(this);
+    const shell::WindowHold hold(this);
     if (m_edidRaw.isEmpty()) {
         shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
@@ -446,7 +427,6 @@ void frmReadEEMon::closeEvent(QCloseEvent* event) {
 }
 
 void frmReadEEMon::Form_QueryUnload() {
-    m_unloaded = true;
     enableMonitorInfoItem(true);
 }
 

@@ -75,22 +75,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    // Held by every handler that waits (card exchanges, pauses, dialogs): a window closed meanwhile
-    // is deleted only once the last handler has returned, never under a control's own event code.
-    class Busy {
-    public:
-        explicit Busy(frmReadEEMon* window);
-        ~Busy();
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-
-    private:
-        QPointer<frmReadEEMon> m_window;
-    };
-
     void buildControls();
     void buildMenus();
     void layOutHeader();
@@ -101,7 +87,6 @@ private:
     QTableWidgetItem* addressCell(const QString& text) const;
     void loadDefault(DefaultEdid which);
     void setDefaultButtonsEnabled(bool enabled);
-    bool alive(const QPointer<frmReadEEMon>& self) const { return self && !m_unloaded; }
     // Writes the data to path at once or not at all; false, with a message, when it failed.
     bool writeFile(const QString& path);
     void Form_QueryUnload();
@@ -118,9 +103,6 @@ private:
     QAction* mnuRefresh = nullptr;
 
     QByteArray m_edidRaw;
-    bool m_unloaded = false;
-    int m_busy = 0;
-    bool m_deletePending = false;
     bool m_openingDone = false;
 };
 

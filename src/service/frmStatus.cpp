@@ -9,6 +9,7 @@
 #include "twips.h"
 #include "ucSwitchD10.h"
 #include "window_print.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -245,10 +246,10 @@ void frmStatus::Show_Status() {
 }
 
 bool frmStatus::readAndShow(bool opening) {
-    shell::OpenWindow<frmStatus> self(this);
+    shell::WindowHold<frmStatus> hold(this);
     cardlink::ModuleState& st = cardlink::state();
     const QByteArray block = cardlink::deviceLink().ReadParameters(24).data;
-    if (!self) return false;
+    if (!hold) return false;
     st.CardParams = block;
     const std::optional<StatusView> view = decodeStatus(cardlink::CardParameterBlock(block));
     if (!view) {
@@ -299,12 +300,12 @@ void frmStatus::showIncomplete() {
 }
 
 void frmStatus::cmdRefresh_Click() {
-    shell::OpenWindow<frmStatus> self(this);
+    shell::WindowHold<frmStatus> hold(this);
     cmdRefresh->setEnabled(false);
     Show_Status();
-    if (!self) return;
+    if (!hold) return;
     cardlink::pause(kRefreshSettleMs);
-    if (!self) return;
+    if (!hold) return;
     cmdRefresh->setEnabled(true);
 }
 

@@ -530,8 +530,6 @@ void frmStart::Form_Resize() {
 void frmStart::closeEvent(QCloseEvent* event) {
     // Form_QueryUnload: the close is never refused.
     event->accept();
-    if (m_unloaded) return;
-    m_unloaded = true;
     cardlink::ModuleState& st = cardlink::state();
     st.ExitRequested = true;
     st.Connected = false;

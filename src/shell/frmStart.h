@@ -10,7 +10,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
@@ -211,7 +210,6 @@ private:
     std::unique_ptr<presetsdb::Database> m_db;
     QHash<QString, QObject*> m_items; // controls and menu items by name, for the looks
     int m_linkFailures = 0;           // failure paths the link has run, counted for the import's writes
-    bool m_unloaded = false;
     bool m_shownOnce = false;
 
     QWidget* m_client = nullptr;

@@ -14,6 +14,7 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "test_bars.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include "presets_database.h"
@@ -152,7 +153,7 @@ void frmStart::mnuLaser_Click() {
 
 void frmStart::mnuReadMonInfo_Click() {
     ServiceHold hold;
-    QPointer<frmStart> self(this);
+    const WindowHold self(this);
     setEnabled(false);
     showWaitWindow();
     openWindow(windows::MonitorInfo);
@@ -195,7 +196,7 @@ void frmStart::mnuTests_Click() {
 
 void frmStart::mnuAutoPresets_Click() {
     ServiceHold hold;
-    QPointer<frmStart> self(this);
+    const WindowHold self(this);
     const bool disconnectEnabled = m_cmdDisconnect->isEnabled();
     menuItem("mnuAutoPresets")->setEnabled(false);
     m_cmdDisconnect->setEnabled(false);
@@ -269,16 +270,16 @@ void frmStart::mnuDBversion_Click() {
         return;
     }
     ServiceHold hold;
-    QPointer<frmStart> self(this);
+    const WindowHold self(this);
     const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
     const QString text =
         version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);
-    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, self);
+    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
 }
 
 void frmStart::mnuReadAutopresets_Click() {
     ServiceHold hold;
-    QPointer<frmStart> self(this);
+    const WindowHold self(this);
     cardlink::ModuleState& st = cardlink::state();
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
@@ -304,7 +305,7 @@ void frmStart::mnuReadAutopresets_Click() {
 
 void frmStart::mnuFile2Mem_Click() {
     ServiceHold hold;
-    QPointer<frmStart> self(this);
+    const WindowHold self(this);
     const QString path = showOpenFile(QString::fromLatin1(kTitleImport),
                                       programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
                                       QStringLiteral("Monitor data (*.bin);;All files (*)"), this);

@@ -1,16 +1,13 @@
 #include "window_registry.h"
 
 #include "module_state.h"
-
-#include <QApplication>
-#include <QEvent>
+#include "window_hold.h"
 
 namespace shell {
 
-namespace {
-// Marks a window the registry has closed and will delete.
-constexpr char kRetiring[] = "trivelmRetiring";
-} // namespace
+WindowRegistry::WindowRegistry() {
+    connect(&windowKeeper(), &WindowKeeper::closed, this, &WindowRegistry::releaseWindow);
+}
 
 void WindowRegistry::registerFactory(const QString& name, Factory factory) {
     m_factories.insert(name, std::move(factory));
@@ -30,6 +27,7 @@ void WindowRegistry::addWindow(const QString& name, QWidget* window) {
 
 void WindowRegistry::track(const QString& name, QWidget* window, bool owned) {
     m_windows.insert(name, Entry{window, owned});
+    keepWindow(window);
     connect(window, &QObject::destroyed, this, [this, name] {
         // Only the entry whose window is gone: a new window of the same name may stand there now.
         auto it = m_windows.find(name);
@@ -39,6 +37,15 @@ void WindowRegistry::track(const QString& name, QWidget* window, bool owned) {
 
 void WindowRegistry::release(const QString& name) {
     if (m_windows.remove(name) > 0) emit unloaded(name);
+}
+
+void WindowRegistry::releaseWindow(const QWidget* window) {
+    for (auto it = m_windows.constBegin(); it != m_windows.constEnd(); ++it) {
+        if (it->window == window) {
+            release(it.key());
+            return;
+        }
+    }
 }
 
 QWidget* WindowRegistry::find(const QString& name) const {
@@ -94,39 +101,13 @@ void WindowRegistry::close(const QString& name) {
     release(name);
     QWidget* w = entry.window.data();
     if (w == nullptr) return;
-    // The registry deletes what it made itself (below), even when the window's handler refused the
-    // close; its close must not delete it from wherever the close happens to run.
-    if (entry.owned) w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->close();
-    if (entry.owned) retire(w);
-}
-
-void WindowRegistry::retire(QWidget* w) {
-    w->setProperty(kRetiring, true);
-    w->installEventFilter(this);
-    w->deleteLater();
-}
-
-bool WindowRegistry::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::DeferredDelete || !watched->property(kRetiring).toBool())
-        return QObject::eventFilter(watched, event);
-    // A modal window runs: beneath it waits the handler that opened it, maybe one of this window, and a
-    // box of this window would go with it. The deletion waits until the modal window is gone; that
-    // happens where its exec() returned, inside that handler.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == watched) return false;
-    connect(
-        modal, &QObject::destroyed, watched, [watched] { watched->deleteLater(); }, Qt::SingleShotConnection);
-    return true;
+    if (entry.owned) retireWindow(w);
 }
 
 void WindowRegistry::closeAllExcept(const QStringList& keep) {
     for (const QString& name : loadedNames())
         if (!keep.contains(name)) close(name);
-}
-
-bool isRetiring(const QObject* window) {
-    return window != nullptr && window->property(kRetiring).toBool();
 }
 
 WindowRegistry& windowRegistry() {

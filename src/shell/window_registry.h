@@ -1,13 +1,10 @@
 #pragma once
 
 // The program's windows by name. A window is created on first use through the factory registered
-// under its name and is unloaded when it closes. A window closed by the program (the link's error
-// paths included) leaves the registry and closes at once: its close handler runs and marks it
-// unloaded, so that a handler of it still on the stack sees that and stops. Its deletion runs later
-// from the event loop, and never while a modal window runs (a message box of it, or one a handler
-// beneath is waiting on): it then waits until that modal window is gone. A message box shown by a
-// window survives its window's closing; a handler that made a card call checks through a QPointer
-// that its window still exists before it goes on.
+// under its name and leaves the registry when it closes, however it is closed (by the user, by itself,
+// or by the program: the link's error paths close every window); the next use makes a new one. Every
+// window the registry tracks lives under the rule of window_hold.h: its close handler runs once, and a
+// window the registry made is deleted once no handler holds it and no modal window runs.
 
 #include <QHash>
 #include <QObject>
@@ -23,6 +20,7 @@ namespace shell {
 class WindowRegistry : public QObject {
     Q_OBJECT
 public:
+    WindowRegistry();
     using Factory = std::function<QWidget*()>;
 
     using OpeningSteps = std::function<void(QWidget*)>;
@@ -55,7 +53,8 @@ public:
     void closeAllExcept(const QStringList& keep);
     void closeAll() { closeAllExcept({}); }
     // Closes one window when it is loaded; it leaves the registry at once, so the next use makes a new
-    // one. Its deletion waits as said above.
+    // one. A window the registry made counts as closed even when its close handler refused, and its
+    // deletion waits as said above.
     void close(const QString& name);
 
 signals:
@@ -69,9 +68,8 @@ private:
     };
     void track(const QString& name, QWidget* window, bool owned);
     void release(const QString& name);
-    // Deletes a window the registry made and has closed, once that is safe (see above).
-    void retire(QWidget* window);
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Releases whichever name the window stands under.
+    void releaseWindow(const QWidget* window);
 
     QHash<QString, Factory> m_factories;
     QHash<QString, OpeningSteps> m_openingSteps;
@@ -80,24 +78,5 @@ private:
 
 // The program's one registry.
 WindowRegistry& windowRegistry();
-
-// Whether the registry has closed this window and only waits to delete it.
-bool isRetiring(const QObject* window);
-
-// A handler's hold on its window across card exchanges and message boxes: false once the window is
-// deleted or closed by the program (the link's error paths close every window), so that the handler
-// stops there instead of going on with exchanges and messages for a window that is gone.
-template <typename T> class OpenWindow {
-public:
-    explicit OpenWindow(T* window) : m_window(window) {}
-    explicit operator bool() const { return m_window && !isRetiring(m_window.data()); }
-    // Whether the window is not deleted yet (it may be closed).
-    bool exists() const { return !m_window.isNull(); }
-    T* operator->() const { return m_window.data(); }
-    T* data() const { return m_window.data(); }
-
-private:
-    QPointer<T> m_window;
-};
 
 } // namespace shell

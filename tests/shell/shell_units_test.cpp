@@ -2,6 +2,7 @@
 #include "frmStart.h"
 #include "sync_display.h"
 #include "test_support.h"
+#include "window_hold.h"
 #include "window_registry.h"
 #include <QAccessible>
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -132,6 +135,81 @@ TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
     EXPECT_NE(registry.window("frmB"), nullptr);
     registry.closeAll();
     settle();
+}
+
+namespace {
+// A window that counts how often its close handler ran.
+class CountingWindow : public QWidget {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        event->accept();
+    }
+};
+} // namespace
+
+// A handler that waits holds its window: the window may close under it (by the user or the program)
+// and leave the registry, but it is deleted only when the last hold ends; its close handler runs once.
+TEST(WindowHold, aHeldWindowClosesAtOnceAndIsDeletedWhenTheLastHoldEnds) {
+    for (const bool byProgram : {false, true}) {
+        SCOPED_TRACE(byProgram ? "closed by the program" : "closed by the user");
+        WindowRegistry registry;
+        registry.registerFactory("frmA", [] { return new CountingWindow; });
+        QPointer<CountingWindow> a = static_cast<CountingWindow*>(registry.show("frmA"));
+        ASSERT_TRUE(a);
+        {
+            const WindowHold outer(a.data());
+            {
+                const WindowHold inner(a.data());
+                EXPECT_TRUE(inner);
+                if (byProgram)
+                    registry.close("frmA");
+                else
+                    a->close();
+                QCloseEvent again; // a second close request, as the window system may send
+                QApplication::sendEvent(a.data(), &again);
+                settle(); // the nested wait of a card call
+                ASSERT_FALSE(a.isNull());
+                EXPECT_FALSE(inner);
+                EXPECT_EQ(a->closes, 1);
+                EXPECT_FALSE(registry.isLoaded("frmA"));
+                EXPECT_NE(registry.window("frmA"), a.data()); // the next use makes a new one
+            }
+            settle();
+            EXPECT_FALSE(a.isNull()); // the outer handler still runs
+        }
+        settle();
+        EXPECT_TRUE(a.isNull());
+        registry.closeAll();
+        settle();
+    }
+}
+
+// While a modal window runs, the handler that opened it waits beneath it: no closed window is deleted
+// until the modal window is gone.
+TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
+    WindowRegistry registry;
+    registry.registerFactory("frmA", [] { return new QWidget; });
+    QPointer<QWidget> a = registry.show("frmA");
+    ASSERT_TRUE(a);
+    bool deletedUnderTheBox = true;
+    QTimer::singleShot(0, [&] {
+        registry.close("frmA");
+        QTimer::singleShot(20, [&] {
+            deletedUnderTheBox = a.isNull();
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+        });
+    });
+    {
+        QDialog box;
+        box.exec();
+    }
+    EXPECT_FALSE(deletedUnderTheBox);
+    settle();
+    EXPECT_TRUE(a.isNull());
 }
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {

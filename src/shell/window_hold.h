@@ -1,0 +1,76 @@
+#pragma once
+
+// How a window outlives the handlers of it that are still running.
+//
+// Every card call waits in a nested event loop where timers and posted calls run, so a window can be
+// closed while one of its handlers is still on the stack (the link's error paths close every window;
+// a timer ends a test bar). The rule, written once here:
+//
+// - A handler that talks to the card or waits on a box holds its window (WindowHold) for as long as
+//   it runs.
+// - A held window can be closed: its close handler runs (once, however often the window is closed
+//   afterwards) and it leaves the registry. It is deleted only when the last hold on it ends.
+// - After each card call the handler asks its hold whether the window is still open, and stops when
+//   it is not.
+// - While a modal window runs, no other window is deleted either: beneath it waits the handler that
+//   opened it, and a box of a window goes with its window.
+//
+// The registry keeps every window it tracks this way (keepWindow); a hold keeps any window it is
+// taken on.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace shell {
+
+// Puts the window under the rule above: its close handler runs once, and its deletion waits for its
+// holds and for any modal window.
+void keepWindow(QWidget* window);
+
+// Whether the window exists and is neither closed nor retired.
+bool isOpen(const QWidget* window);
+
+// Closes the window for good: it counts as closed even when its close handler refused, and it is
+// deleted as soon as the rule above allows.
+void retireWindow(QWidget* window);
+
+// Emits closed() when a kept window closes or is retired (once per window).
+class WindowKeeper : public QObject {
+    Q_OBJECT
+signals:
+    void closed(QWidget* window);
+
+private:
+    friend WindowKeeper& windowKeeper();
+    friend class WindowHoldBase;
+    WindowKeeper() = default;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+WindowKeeper& windowKeeper();
+
+class WindowHoldBase {
+public:
+    explicit WindowHoldBase(QWidget* window);
+    ~WindowHoldBase();
+    WindowHoldBase(const WindowHoldBase&) = delete;
+    WindowHoldBase& operator=(const WindowHoldBase&) = delete;
+
+    // Whether the window is still open (see the free isOpen).
+    bool isOpen() const { return shell::isOpen(m_window.data()); }
+    explicit operator bool() const { return isOpen(); }
+
+protected:
+    QPointer<QWidget> m_window;
+};
+
+// A handler's hold on its window: WindowHold hold(this); ... card call ...; if (!hold) return;
+template <typename T> class WindowHold : public WindowHoldBase {
+public:
+    explicit WindowHold(T* window) : WindowHoldBase(window) {}
+    // The window; it exists for as long as the hold lasts (open or not).
+    T* operator->() const { return static_cast<T*>(m_window.data()); }
+    T* data() const { return static_cast<T*>(m_window.data()); }
+};
+
+} // namespace shell
