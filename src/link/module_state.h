@@ -16,7 +16,7 @@ struct ModuleState {
     // Link and card state.
     bool Connected = false;     // a card answered the identity exchange
     int ComPort = 0;            // serial port number
-    QByteArray CardParams;      // last parameter block (or 12 transmitter register bytes after a sync cycle)
+    QByteArray CardParams;      // the parameter block read last; a failed read leaves it short or empty
     int CardType = 0;           // card word of the block; bit 0 set = receiver
     int DevAddr = 0;            // device selector of the next card command (EDID offset while writing monitor data)
     int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
@@ -27,10 +27,6 @@ struct ModuleState {
 
     // Hand-over between windows.
     QString AppTitle;
-    QString InputResult;
-    QString InputDescription;
-    qint32 InputBoxLeft = 0; // twips
-    qint32 InputBoxTop = 0;  // twips
     QString SelectedPresetName;
     int SelectedPresetIndex = 0;
     QString AutoPresetPage;

@@ -23,7 +23,6 @@ struct Script {
     QQueue<MsgAnswer> messages;
     QQueue<std::optional<QString>> inputs;
     QQueue<QString> files;
-    QQueue<std::optional<NameBoxAnswer>> nameBoxes;
     QQueue<std::optional<QString>> printers;
     bool unattended = false;
     QList<dialogs::Shown> shown;
@@ -227,19 +226,6 @@ void answerNextFile(const QString& path) {
 void answerNextPrinter(std::optional<QString> pdfPath) {
     script().printers.enqueue(std::move(pdfPath));
 }
-void answerNextNameBox(std::optional<NameBoxAnswer> answer) {
-    script().nameBoxes.enqueue(std::move(answer));
-}
-
-std::optional<std::optional<NameBoxAnswer>> scriptedNameBox(const QString& title) {
-    Script& s = script();
-    if (programEnding()) return std::optional<NameBoxAnswer>();
-    s.shown.append({Kind::NameBox, QString(), title, MsgButtons::OkCancel});
-    if (!s.nameBoxes.isEmpty()) return s.nameBoxes.dequeue();
-    if (s.unattended) return std::optional<NameBoxAnswer>();
-    return std::nullopt;
-}
-
 void setUnattended(bool unattended) {
     script().unattended = unattended;
 }
@@ -260,7 +246,6 @@ void clear() {
     s.messages.clear();
     s.inputs.clear();
     s.files.clear();
-    s.nameBoxes.clear();
     s.printers.clear();
     s.shown.clear();
 }

@@ -39,16 +39,10 @@ QString showSaveFile(const QString& caption, const QString& initialPath, const Q
 // recorded among the dialogs shown.
 bool showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
 
-// The name input box's answer (frmInputBox): the preset name and the description.
-struct NameBoxAnswer {
-    QString name;
-    QString description;
-};
-
 // The test side.
 namespace dialogs {
 
-enum class Kind { Message, Input, OpenFile, SaveFile, NameBox };
+enum class Kind { Message, Input, OpenFile, SaveFile };
 
 // One dialog as it was asked for.
 struct Shown {
@@ -65,12 +59,6 @@ void answerNextInput(std::optional<QString> answer);
 void answerNextFile(const QString& path);
 // The next printer dialog prints to this PDF file; nothing answers Cancel.
 void answerNextPrinter(std::optional<QString> pdfPath);
-// Nothing answers Cancel.
-void answerNextNameBox(std::optional<NameBoxAnswer> answer);
-
-// For frmInputBox: records the name box as asked for. Nothing when it is to be shown for real;
-// otherwise the answer given ahead (or Cancel when unattended), an empty inner value meaning Cancel.
-std::optional<std::optional<NameBoxAnswer>> scriptedNameBox(const QString& title);
 
 // Unattended: a dialog without a queued answer is not shown either; it takes the safe answer
 // (OK or Cancel for a message box, Cancel for an input box or a file dialog).

@@ -2,11 +2,11 @@
 
 #include "card_parameters.h"
 #include "device_link.h"
-#include "dialogs.h"
 #include "frmStart.h"
 #include "module_state.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "window_registry.h"
 
 #include "presets_database.h"
 
@@ -47,7 +47,7 @@ QString descriptionOf(const QString& name) {
 
 } // namespace
 
-frmInputBox::frmInputBox(QWidget* parent) : QDialog(parent) {
+frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -93,7 +93,7 @@ frmInputBox::frmInputBox(QWidget* parent) : QDialog(parent) {
 void frmInputBox::Form_Load() {
     cardlink::ModuleState& st = cardlink::state();
     if (const QCursor* pointer = QGuiApplication::overrideCursor()) m_pointer = pointer->shape();
-    move(controls::twipsToPixels(QPoint(st.InputBoxLeft, st.InputBoxTop)));
+    move(controls::twipsToPixels(m_topLeft));
     keepOnScreen();
 
     const QStringList names = presetNames();
@@ -150,7 +150,6 @@ void frmInputBox::cboPresets_Click() {
     const QString name = m_cboPresets->text();
     m_txtInput->setText(descriptionOf(name));
     m_txtInput->setCursorPosition(0); // a long description shows its start
-    cardlink::state().InputResult = name;
 }
 
 void frmInputBox::cmdOK_Click() {
@@ -168,14 +167,10 @@ void frmInputBox::reject() {
 }
 
 void frmInputBox::done(int result) {
-    cardlink::ModuleState& st = cardlink::state();
-    if (g_cancelled) {
-        st.InputResult.clear();
-        st.InputDescription.clear();
-    } else {
-        st.InputResult = m_cboPresets->text();
-        st.InputDescription = m_txtInput->text();
-    }
+    if (g_cancelled)
+        m_answer.reset();
+    else
+        m_answer = NameBoxAnswer{m_cboPresets->text(), m_txtInput->text()};
     // The screen-wide pointer as it was when the box opened.
     const QCursor* now = QGuiApplication::overrideCursor();
     if (m_pointer && now != nullptr && now->shape() != *m_pointer)
@@ -183,16 +178,18 @@ void frmInputBox::done(int result) {
     QDialog::done(result);
 }
 
-void showInputBox(QWidget* parent) {
-    cardlink::ModuleState& st = cardlink::state();
-    if (const auto scripted = dialogs::scriptedNameBox(QString::fromLatin1(frmInputBox::kCaption))) {
-        st.InputResult = *scripted ? (*scripted)->name : QString();
-        st.InputDescription = *scripted ? (*scripted)->description : QString();
-        return;
-    }
-    frmInputBox box(parent);
+std::optional<NameBoxAnswer> showInputBox(QPoint topLeft) {
+    if (cardlink::state().ExitRequested) return std::nullopt;
+    frmInputBox box(topLeft);
+    // Among the program's windows while it is up: the registry closes it with every other window.
+    windowRegistry().addWindow(QString::fromLatin1(frmInputBox::kName), &box);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    // Its card read may lose the link, which closes the box at once.
     box.Form_Load();
-    box.exec();
+    if (box.isVisible()) box.exec();
+    return box.answer();
 }
 
 } // namespace shell

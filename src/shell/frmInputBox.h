@@ -2,11 +2,13 @@
 
 // The name input box: the small modal dialog in which the user names a preset for "Save As". It
 // lists the presets of the database, proposes the resolution the card receives when a card is
-// connected, shows a preset's description and takes a new one. The answer lands in InputResult and
-// InputDescription; Cancel, Esc and the close box give "" and "".
+// connected, shows a preset's description and takes a new one. It answers the name and the
+// description; Cancel, Esc and the close box answer nothing.
 
 #include <QCursor>
 #include <QDialog>
+#include <QPoint>
+#include <QString>
 
 #include <optional>
 
@@ -17,25 +19,37 @@ class TextComboBox;
 
 namespace shell {
 
+// The name input box's answer: the preset name as typed or picked (blanks kept) and the description.
+struct NameBoxAnswer {
+    QString name;
+    QString description;
+    bool operator==(const NameBoxAnswer&) const = default;
+};
+
 class frmInputBox : public QDialog {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmInputBox";
     static constexpr char kCaption[] = "Enter the Name";
 
-    explicit frmInputBox(QWidget* parent = nullptr);
+    // topLeft: where the box puts its top left corner on the screen, in twips.
+    explicit frmInputBox(QPoint topLeft = {});
 
-    // The opening steps: the position from InputBoxLeft and InputBoxTop, the list of presets and, with
-    // a card connected, the proposal of its current resolution.
+    // The opening steps: the box moves to its place, lists the presets and, with a card connected,
+    // proposes the card's current resolution.
     void Form_Load();
 
-    // Choosing a name (picking an entry or typing): its description, and InputResult.
+    // Choosing a name (picking an entry or typing): its description.
     void cboPresets_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
 
     TextComboBox* cboPresets() const { return m_cboPresets; }
     QLineEdit* txtInput() const { return m_txtInput; }
+
+    // What the box answered when it closed: the name and the description after OK; nothing after
+    // Cancel, Esc or the close box (nor before it has closed).
+    const std::optional<NameBoxAnswer>& answer() const { return m_answer; }
 
     // Cancel, Esc and the close box.
     void reject() override;
@@ -56,10 +70,13 @@ private:
     TextComboBox* m_cboPresets;
     QLabel* m_lblDescription;
     std::optional<Qt::CursorShape> m_pointer;
+    QPoint m_topLeft; // twips
+    std::optional<NameBoxAnswer> m_answer;
 };
 
-// Shows the name input box modally, placed at InputBoxLeft and InputBoxTop; when it has closed,
-// InputResult and InputDescription hold its answer. Tests answer it ahead (dialogs::answerNextNameBox).
-void showInputBox(QWidget* parent = nullptr);
+// Shows the name input box modally with its top left corner at topLeft (twips, on the screen) and
+// gives its answer once it has closed. Nothing when it was cancelled, when the program closed it (the
+// link's closing of every window closes it too) or when the program is ending.
+std::optional<NameBoxAnswer> showInputBox(QPoint topLeft);
 
 } // namespace shell

@@ -175,9 +175,8 @@ void frmStart::mnuCardMemory_Click() {
 void frmStart::mnuDatabase_Click() {
     ServiceHold hold;
     const cardlink::ModuleState& st = cardlink::state();
-    // The parameter block kept last decides; it is not read again. After a sync display the variable
-    // holds transmitter registers instead, which say nothing of the input (and a DVI card has no sync
-    // display).
+    // The parameter block kept last decides; it is not read again (a block too short to tell does not
+    // refuse).
     const cardlink::CardParameterBlock block(st.CardParams);
     const bool dvi = block.size() >= cardlink::CardParameterBlock::kIdentityLength && !*block.rgbInput();
     if (st.Connected && dvi) {

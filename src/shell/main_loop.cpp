@@ -177,9 +177,9 @@ void MainLoop::syncCycle() {
 
     // Nothing more goes to the card once the parameter read has lost it.
     if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
-        st.CardParams =
+        const QByteArray registers =
             link.ReadRegisters(cardlink::selector::Transmitter, 8).data.left(kTransmitterRegisterCount);
-        m_window.syncHorizontalBox()->setText(activeResolutionText(st.CardParams));
+        m_window.syncHorizontalBox()->setText(activeResolutionText(registers));
     }
 
     pause(kAfterSyncMs);

@@ -6,24 +6,12 @@
 #include "presets_database.h"
 #include "twips.h"
 #include "value_conversions.h"
-#include "window_registry.h"
 
-#include <QDialog>
 #include <QPointer>
 
 namespace shell {
 
 namespace {
-
-// Shows the name input box modally; InputResult and InputDescription then hold its answer ("" and
-// "" when there is no box or it was cancelled).
-void askForName() {
-    cardlink::ModuleState& st = cardlink::state();
-    st.InputResult.clear();
-    st.InputDescription.clear();
-    auto* box = qobject_cast<QDialog*>(windowRegistry().show(QString::fromLatin1(frmInputBox::kName)));
-    if (box != nullptr && box->isVisible()) box->exec();
-}
 
 void reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
     showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent);
@@ -42,20 +30,16 @@ QString presetNotSavedMessage(const QString& name, const QString& reason) {
 void SavePresetAs(QWidget* editor, QWidget* pressedButton,
                   const std::function<presetsdb::RegisterValues()>& registers) {
     QPointer<QWidget> alive(editor);
-    cardlink::ModuleState& st = cardlink::state();
-    if (pressedButton != nullptr) {
-        const QPoint corner = controls::pixelsToTwips(
+    QPoint corner; // twips
+    if (pressedButton != nullptr)
+        corner = controls::pixelsToTwips(
             pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
-        st.InputBoxLeft = corner.x();
-        st.InputBoxTop = corner.y();
-    }
-    askForName();
-    if (!alive) return;
-    const QString name = st.InputResult; // kept as typed, blanks and all
-    const QString description = st.InputDescription;
+    const std::optional<NameBoxAnswer> named = showInputBox(corner);
+    if (!alive || !named) return;
+    const QString& name = named->name; // kept as typed, blanks and all
     if (name.trimmed().isEmpty()) return;
 
-    presetsdb::Database* db = st.Db;
+    presetsdb::Database* db = cardlink::state().Db;
     if (db == nullptr) {
         reportNotSaved(name, QString::fromLatin1(kMsgPresetsDbClosed), editor);
         return;
@@ -76,7 +60,7 @@ void SavePresetAs(QWidget* editor, QWidget* pressedButton,
     request.name = name;
     request.nameSort = cardlink::FormatResolution(name);
     request.vertical = cardlink::ParseVertical(name);
-    request.description = description;
+    request.description = named->description;
     request.registers = registers();
     if (const presetsdb::Status saved = db->saveAs(request); !saved)
         reportNotSaved(name, saved.error(), editor);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The small windows the whole program shares, made through the window registry under their names:
-// the progress window, the three test-pattern windows and the name input box.
+// the progress window and the three test-pattern windows.
 
 class QWidget;
 
@@ -9,7 +9,7 @@ namespace shell {
 
 class WindowRegistry;
 
-// Registers the factories of frmWait, frmTest, frmTestC, frmTestG and frmInputBox.
+// Registers the factories of frmWait, frmTest, frmTestC and frmTestG.
 void registerShellWindows(WindowRegistry& registry);
 
 // The loaded window of that name, or a new one (the shell's factories are registered first when

@@ -2,20 +2,18 @@
 // existing one in both tables, the questions, names and answers that write nothing, and a database
 // that fails half way.
 
+#include "card_test_helpers.h"
 #include "dialogs.h"
 #include "digitiser_save_as.h"
 #include "frmAD9888.h"
 #include "frmInputBox.h"
 #include "module_state.h"
 #include "presetsdb_fixture.h"
-#include "shell_windows.h"
 #include "text_combo_box.h"
-#include "twips.h"
 #include "ucBitsField.h"
 #include "window_registry.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -29,33 +27,6 @@ using presetsdb::PresetTable;
 using shell::MsgAnswer;
 
 namespace {
-
-// Stands in for the name input box: gives the answer it was made with, as the box does when it closes,
-// and remembers where it was asked to open.
-class NameBoxStandIn : public QDialog {
-public:
-    NameBoxStandIn(std::optional<shell::NameBoxAnswer> answer, QPoint& openedAt)
-        : m_answer(std::move(answer)), m_openedAt(openedAt) {
-        setModal(true);
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QDialog::showEvent(event);
-        cardlink::ModuleState& st = cardlink::state();
-        m_openedAt = QPoint(st.InputBoxLeft, st.InputBoxTop);
-        QTimer::singleShot(0, this, [this] {
-            cardlink::ModuleState& st = cardlink::state();
-            st.InputResult = m_answer ? m_answer->name : QString();
-            st.InputDescription = m_answer ? m_answer->description : QString();
-            m_answer ? accept() : reject();
-        });
-    }
-
-private:
-    std::optional<shell::NameBoxAnswer> m_answer;
-    QPoint& m_openedAt;
-};
 
 // What the editor's rows hold for register reg in these tests (14H included, which is never saved).
 int shownValue(int reg) {
@@ -87,11 +58,14 @@ protected:
         shell::dialogs::setUnattended(false);
     }
 
-    // Save As with the name box answering `answer` and the question (if one comes) `question`.
+    // Save As with the user answering the name box with `answer` (Cancel for nothing) and the
+    // question (if one comes) with `question`.
     void saveAs(std::optional<shell::NameBoxAnswer> answer,
                 std::optional<MsgAnswer> question = MsgAnswer::Yes) {
-        shell::windowRegistry().registerFactory(
-            "frmInputBox", [this, answer] { return new NameBoxStandIn(answer, nameBoxAt); });
+        if (answer)
+            testsupport::typeIntoNameBoxWhenShown(answer->name, answer->description);
+        else
+            testsupport::typeIntoNameBoxWhenShown(std::nullopt);
         if (question) shell::dialogs::answerNextMessage(*question);
         SaveAsFromEditor(*editor, cmdSave());
         QCoreApplication::processEvents();
@@ -142,7 +116,6 @@ protected:
     presetsdb_test::DatabaseCopy copy;
     std::unique_ptr<presetsdb::Database> db;
     std::unique_ptr<frmAD9888> editor;
-    QPoint nameBoxAt;
 };
 
 } // namespace
@@ -156,10 +129,6 @@ TEST_F(DigitiserSaveAsTest, aNewPresetGoesIntoBothTables) {
 
     saveAs(shell::NameBoxAnswer{name, "Wide panel"});
 
-    // The box opened at the lower right corner of the button.
-    const QPoint corner =
-        controls::pixelsToTwips(cmdSave()->mapToGlobal(QPoint(cmdSave()->width(), cmdSave()->height())));
-    EXPECT_EQ(nameBoxAt, corner);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0].text, "Are you sure to add new settings?");
     EXPECT_EQ(messages()[0].title, "Add Settings to Database");
@@ -267,7 +236,6 @@ TEST_F(DigitiserSaveAsTest, aFailingDatabaseLeavesBothTablesAsTheyWereAndSaysSo)
 
 TEST_F(DigitiserSaveAsTest, theShellsNameInputBoxOpensAtTheButtonAndItsAnswerIsSaved) {
     shell::WindowRegistry& registry = shell::windowRegistry();
-    shell::registerShellWindows(registry);
     QPoint openedAt;
     int listed = 0;
     // The user, once the box is up: a new name and a description, then OK.

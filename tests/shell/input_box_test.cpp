@@ -8,12 +8,12 @@
 #include "module_state.h"
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
-#include "shell_windows.h"
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using namespace shell;
 using testsupport::ProgramFixture;
@@ -60,9 +61,7 @@ protected:
 TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
     ASSERT_TRUE(sim.setMode("1024x768x60"));
     start(false);
-    cardlink::state().InputBoxLeft = 1440;
-    cardlink::state().InputBoxTop = 720;
-    frmInputBox box;
+    frmInputBox box(QPoint(1440, 720));
     box.Form_Load();
 
     const QStringList names = items(box.cboPresets());
@@ -75,9 +74,9 @@ TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
     EXPECT_EQ(box.windowTitle(), "Enter the Name");
     EXPECT_TRUE(sim.frames().isEmpty());
 
+    EXPECT_FALSE(box.answer());
     box.findChild<QPushButton*>("cmdOK")->click();
-    EXPECT_EQ(cardlink::state().InputResult, "");
-    EXPECT_EQ(cardlink::state().InputDescription, "");
+    EXPECT_EQ(box.answer(), NameBoxAnswer{});
 }
 
 TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
@@ -106,8 +105,7 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
         EXPECT_EQ(box.txtInput()->text(), description(c.proposed));
 
         box.findChild<QPushButton*>("cmdOK")->click();
-        EXPECT_EQ(cardlink::state().InputResult, c.proposed);
-        EXPECT_EQ(cardlink::state().InputDescription, description(c.proposed));
+        EXPECT_EQ(box.answer(), (NameBoxAnswer{c.proposed, description(c.proposed)}));
     }
 }
 
@@ -121,12 +119,10 @@ TEST_F(InputBoxTest, typingANameBringsItsDescriptionOrNone) {
     EXPECT_EQ(box.txtInput()->text(), description("800x600x75"));
     QTest::keyClicks(typed, "0");
     EXPECT_EQ(box.txtInput()->text(), "");
-    EXPECT_EQ(cardlink::state().InputResult, "800x600x750");
 
     box.txtInput()->setText("my own words");
     QTest::keyClick(&box, Qt::Key_Return);
-    EXPECT_EQ(cardlink::state().InputResult, "800x600x750");
-    EXPECT_EQ(cardlink::state().InputDescription, "my own words");
+    EXPECT_EQ(box.answer(), (NameBoxAnswer{"800x600x750", "my own words"}));
 }
 
 TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
@@ -154,8 +150,7 @@ TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
         box.txtInput()->setText("typed");
         c.close(box);
         EXPECT_FALSE(box.isVisible());
-        EXPECT_EQ(cardlink::state().InputResult, "");
-        EXPECT_EQ(cardlink::state().InputDescription, "");
+        EXPECT_FALSE(box.answer());
     }
 }
 
@@ -169,31 +164,60 @@ TEST_F(InputBoxTest, anEmptyTableListsNothingAndTheCardIsNotRead) {
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
-TEST_F(InputBoxTest, answeredAheadItIsNotShown) {
-    start(false);
-    dialogs::answerNextNameBox(NameBoxAnswer{"800x600x60", "a note"});
-    showInputBox();
-    EXPECT_EQ(cardlink::state().InputResult, "800x600x60");
-    EXPECT_EQ(cardlink::state().InputDescription, "a note");
-    showInputBox(); // unattended: Cancel
-    EXPECT_EQ(cardlink::state().InputResult, "");
-    ASSERT_EQ(dialogs::shown().size(), 2);
-    EXPECT_EQ(dialogs::shown()[0].kind, dialogs::Kind::NameBox);
-}
+TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
+    const struct {
+        const char* what;
+        bool cardLost; // the card vanishes as the box reads its resolution
+        std::function<void(frmInputBox&)> user;
+        bool waited;        // the box waited for the user
+        const char* answer; // the name it answered, with that preset's description; nullptr: nothing
+    } cases[] = {
+        {"a name typed, OK", false,
+         [](frmInputBox& box) {
+             QTest::keyClicks(box.cboPresets()->lineEdit(), "800x600x60");
+             QTest::mouseClick(box.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+         },
+         true, "800x600x60"},
+        {"the program closes every other window", false,
+         [](frmInputBox&) { windowRegistry().closeAllExcept({"frmStart"}); }, true, nullptr},
+        {"the card lost as it opens", true, [](frmInputBox&) {}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.reset();
+        start(c.cardLost);
+        if (c.cardLost) sim.setFault(cardsim::Fault::Vanish, 0, 1);
+        bool waited = false;
+        bool closed = false; // by what was done to it
+        QPoint at;
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<frmInputBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || cardlink::waitRunning()) return;
+            user.stop();
+            waited = true;
+            at = box->pos();
+            c.user(*box);
+            closed = !box->isVisible();
+            if (box->isVisible()) box->reject(); // never leaves the test waiting
+        });
+        user.start();
 
-TEST_F(InputBoxTest, shownThroughTheRegistryItLoadsAndClosesAsItself) {
-    start(false);
-    registerShellWindows(windowRegistry());
-    auto* box = qobject_cast<frmInputBox*>(windowRegistry().show(frmInputBox::kName));
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->cboPresets()->count(), 22);
-    box->cboPresets()->setText("800x600x60");
-    box->findChild<QPushButton*>("cmdOK")->click();
-    settle();
-    EXPECT_EQ(cardlink::state().InputResult, "800x600x60");
-    EXPECT_EQ(cardlink::state().InputDescription, description("800x600x60"));
-    EXPECT_FALSE(windowRegistry().isLoaded(frmInputBox::kName));
+        const std::optional<NameBoxAnswer> answer = showInputBox(QPoint(1440, 720));
+
+        EXPECT_EQ(waited, c.waited);
+        EXPECT_EQ(closed, c.waited);
+        if (c.waited) {
+            EXPECT_EQ(at, controls::twipsToPixels(QPoint(1440, 720)));
+        }
+        if (c.answer) {
+            EXPECT_EQ(answer, (NameBoxAnswer{c.answer, description(c.answer)}));
+        } else {
+            EXPECT_FALSE(answer);
+        }
+        EXPECT_FALSE(windowRegistry().isLoaded(frmInputBox::kName));
+    }
 }
 
 TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
@@ -201,10 +225,7 @@ TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
     start(true);
     // Asked to open at the screen's bottom right corner (a Save As button near the edge).
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint corner = controls::pixelsToTwips(area.bottomRight());
-    cardlink::state().InputBoxLeft = corner.x();
-    cardlink::state().InputBoxTop = corner.y();
-    frmInputBox box;
+    frmInputBox box(controls::pixelsToTwips(area.bottomRight()));
     box.Form_Load();
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));

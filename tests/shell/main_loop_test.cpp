@@ -88,7 +88,7 @@ TEST_F(MainLoopTest, checkSyncShowsTheSyncValuesAndTheActiveResolution) {
     EXPECT_EQ(text("txtH"), " 1024x768");
     EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
     EXPECT_EQ(sim.frames().last().bytes, QByteArray("RDEE\x60\xFE"));
-    EXPECT_EQ(cardlink::state().CardParams.size(), 12);
+    EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock()); // the registers are only shown
     EXPECT_EQ(cardlink::state().SyncRequest, 0);
     EXPECT_TRUE(enabled("cmdSync"));
     EXPECT_FALSE(shown("shp1"));

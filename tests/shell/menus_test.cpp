@@ -202,16 +202,6 @@ TEST_F(MenusTest, theListOfPresetsRefusesAConnectedDviCardOnly) {
     EXPECT_TRUE(opened().isEmpty());
     EXPECT_TRUE(sim.frames().isEmpty()); // the block kept last decides
 
-    // Registers a sync display left in CardParams say nothing of the input.
-    const QByteArray block = cardlink::state().CardParams;
-    cardlink::state().CardParams = QByteArray(12, '\0');
-    trigger("mnuDatabase");
-    EXPECT_EQ(opened(), QStringList({"frmSettings"}));
-    windowRegistry().closeAllExcept({"frmStart"});
-    settle();
-    openings.clear();
-    cardlink::state().CardParams = block;
-
     // Disconnected, the stale block of the DVI card does not refuse.
     dialogs::clear();
     child<QPushButton>("cmdDisconnect")->click();
@@ -226,7 +216,7 @@ TEST_F(MenusTest, theLaserEditorFollowsTheFirmwareOrTheUsersAnswer) {
         bool connected;
         int firmware;
         std::optional<MsgAnswer> answer; // the question is asked
-        bool shortBlock;                 // CardParams holds a sync cycle's 12 bytes: read again
+        bool shortBlock;                 // the block kept last is too short to tell: read again
         bool noParameters;               // and the card sends none
         const char* opens;
     } cases[] = {
@@ -271,4 +261,30 @@ TEST_F(MenusTest, theLaserEditorFollowsTheFirmwareOrTheUsersAnswer) {
         windowRegistry().closeAllExcept({"frmStart"});
         settle();
     }
+}
+
+TEST_F(MenusTest, afterASyncDisplayTheMenusKnowTheBlockItRead) {
+    sim.config().firmwareMajor = 9;
+    ASSERT_TRUE(sim.setMode("1024x768x60"));
+    storeUserSetting("StartUp", "PORT", "3");
+    startProgram();
+    ASSERT_TRUE(cardlink::state().Connected);
+    // The card's input is switched to DVI; a sync display then reads its block and the transmitter.
+    sim.config().dvi = true;
+    sim.clearFrames();
+    child<QPushButton>("cmdSync")->click();
+    tick();
+    ASSERT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
+
+    sim.clearFrames();
+    trigger("mnuDatabase");
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kDviNoPresetsText}));
+    EXPECT_TRUE(opened().isEmpty());
+
+    sim.clearFrames();
+    openings.clear();
+    window().mnuLaser_Click();
+    settle();
+    EXPECT_EQ(opened(), QStringList({"frmLaser"})); // firmware 9
+    EXPECT_TRUE(sim.frames().isEmpty());
 }
