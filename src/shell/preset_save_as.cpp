@@ -6,8 +6,8 @@
 #include "presets_database.h"
 #include "twips.h"
 #include "value_conversions.h"
+#include "window_hold.h"
 
-#include <QPointer>
 
 namespace shell {
 
@@ -29,13 +29,13 @@ QString presetNotSavedMessage(const QString& name, const QString& reason) {
 
 void SavePresetAs(QWidget* editor, QWidget* pressedButton,
                   const std::function<presetsdb::RegisterValues()>& registers) {
-    QPointer<QWidget> alive(editor);
+    const WindowHold hold(editor);
     QPoint corner; // twips
     if (pressedButton != nullptr)
         corner = controls::pixelsToTwips(
             pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
     const std::optional<NameBoxAnswer> named = showInputBox(corner);
-    if (!alive || !named) return;
+    if (!hold || !named) return;
     const QString& name = named->name; // kept as typed, blanks and all
     if (name.trimmed().isEmpty()) return;
 
@@ -54,7 +54,7 @@ void SavePresetAs(QWidget* editor, QWidget* pressedButton,
     const MsgAnswer answer = showMessage(
         found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), MsgButtons::YesNoCancel,
         QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), MsgIcon::None, editor);
-    if (answer != MsgAnswer::Yes || !alive) return;
+    if (answer != MsgAnswer::Yes || !hold) return;
 
     presetsdb::SaveAsRequest request;
     request.name = name;
