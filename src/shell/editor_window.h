@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QLineEdit;
@@ -65,5 +67,24 @@ struct EditorTopRow {
 // named as the designs name it. Where the face needs a wider address box, what stands right of it
 // moves along.
 EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design);
+
+// A register tab of an editor: the frame and grid named as the designs name them, the tab's caption,
+// the rows it shows, and the grid's size (column widths and row height in twips).
+struct RegisterTab {
+    const char* frame;
+    const char* grid;
+    const char* caption;
+    int firstRow;
+    int lastRow;
+    int gridRows; // the header row included
+    std::array<int, 4> columnWidths;
+    int rowHeight;
+};
+
+// A Control cell: the widgets side by side, `lead` twips in from the cell's left edge, or at its right
+// end (150 twips in from it) when lead is negative. A widget with a fixed width keeps it, the others
+// share the rest; the cell's own text shows through where no widget stands.
+inline constexpr int kCellMargin = 50;
+QWidget* controlCell(std::initializer_list<QWidget*> widgets, int lead = kCellMargin);
 
 } // namespace shell

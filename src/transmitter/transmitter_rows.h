@@ -6,6 +6,8 @@
 // holds its field's bits at their own places, and an edit of it is folded into the row that carries
 // the whole register before anything is written.
 
+#include "editor_window.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -137,16 +139,7 @@ inline constexpr BarDesign kBarDeCnt{"HScrl36", 2047};
 inline constexpr BarDesign kBarDeLin{"HScrl38", 2047};
 
 // One tab: its frame and grid, the rows it shows, and the sizes its build computes, in twips.
-struct TransmitterTab {
-    const char* frame;
-    const char* grid;
-    const char* caption;
-    int firstRow;
-    int lastRow;
-    int gridRows; // the header row included
-    std::array<int, 4> columnWidths;
-    int rowHeight;
-};
+using TransmitterTab = shell::RegisterTab;
 
 // Column widths and row heights in twips. The rows are the grids' heights shared out: tab 1 has
 // 4735 twips for 14 rows, tabs 2 and 3 have 6535 for 22 and 18. The Address column is wide enough for
