@@ -170,10 +170,7 @@ HScrollBar* frmAD9888::scrollBar(const char* name) const {
 }
 
 RowValues frmAD9888::rowValues() const {
-    RowValues values{};
-    for (int k = 0; k < kRowCount; ++k)
-        values[k] = rowValue(k);
-    return values;
+    return rowValuesOf<kRowCount>();
 }
 
 QByteArray frmAD9888::DigitizerLoadBlock() const {

@@ -219,14 +219,12 @@ constexpr int rowOf(Refresh r) {
 
 // The tab (0 to 3) that shows row k.
 constexpr int tabOf(int k) {
-    for (int t = 0; t < 4; ++t)
-        if (k >= kTabs[t].firstRow && k <= kTabs[t].lastRow) return t;
-    return -1;
+    return shell::tabOfRow(kTabs, k);
 }
 
 // The grid row of row k (row 0 of a grid holds the headers).
 constexpr int gridRowOf(int k) {
-    return k - kTabs[tabOf(k)].firstRow + 1;
+    return shell::gridRowOfRow(kTabs, k);
 }
 
 // The text a Description row shows for the value v.

@@ -81,6 +81,17 @@ struct RegisterTab {
     int rowHeight;
 };
 
+// The tab that shows row k (-1: none), and the row's grid row there (row 0 of a grid holds the
+// headers).
+template <std::size_t N> constexpr int tabOfRow(const std::array<RegisterTab, N>& tabs, int k) {
+    for (int t = 0; t < static_cast<int>(N); ++t)
+        if (k >= tabs[t].firstRow && k <= tabs[t].lastRow) return t;
+    return -1;
+}
+template <std::size_t N> constexpr int gridRowOfRow(const std::array<RegisterTab, N>& tabs, int k) {
+    return k - tabs[tabOfRow(tabs, k)].firstRow + 1;
+}
+
 // A Control cell: the widgets side by side, `lead` twips in from the cell's left edge, or at its right
 // end (150 twips in from it) when lead is negative. A widget with a fixed width keeps it, the others
 // share the rest; the cell's own text shows through where no widget stands.

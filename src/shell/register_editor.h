@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include <array>
 #include <initializer_list>
 #include <optional>
 
@@ -104,6 +105,13 @@ protected:
     void finishLayout(int tabsMargin);
 
     int rowValue(int k) const;
+    // The values of rows 0 to N-1.
+    template <std::size_t N> std::array<int, N> rowValuesOf() const {
+        std::array<int, N> values{};
+        for (int k = 0; k < static_cast<int>(N); ++k)
+            values[k] = rowValue(k);
+        return values;
+    }
 
     // A register tab: its frame and grid, and the grid's rows built by buildRow(grid, element).
     QTableWidget* addTab(const RegisterTab& tab, QPoint gridAt,

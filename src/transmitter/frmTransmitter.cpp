@@ -82,10 +82,7 @@ frmTransmitter::frmTransmitter(QWidget* parent) : RegisterEditor(kDesign, parent
 frmTransmitter::~frmTransmitter() = default;
 
 RowValues frmTransmitter::rowValues() const {
-    RowValues values{};
-    for (int k = 0; k < kRowCount; ++k)
-        values[k] = rowValue(k);
-    return values;
+    return rowValuesOf<kRowCount>();
 }
 
 QByteArray frmTransmitter::TransmitterLoadBlock() const {

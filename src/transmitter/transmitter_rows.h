@@ -152,14 +152,12 @@ inline constexpr std::array<TransmitterTab, 3> kTabs{{
 
 // The tab (0 to 2) that shows row k.
 constexpr int tabOf(int k) {
-    for (int t = 0; t < 3; ++t)
-        if (k >= kTabs[t].firstRow && k <= kTabs[t].lastRow) return t;
-    return -1;
+    return shell::tabOfRow(kTabs, k);
 }
 
 // The grid row of row k (row 0 of a grid holds the headers).
 constexpr int gridRowOf(int k) {
-    return k - kTabs[tabOf(k)].firstRow + 1;
+    return shell::gridRowOfRow(kTabs, k);
 }
 
 // The meaning text of row k for the value v, or none.
