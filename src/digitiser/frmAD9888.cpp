@@ -33,24 +33,25 @@ using controls::twipsToPixels;
 
 // The window's frame: the controls outside the grids (in twips) and how it reads the chip.
 constexpr shell::RegisterEditorDesign kDesign{
-    frmAD9888::kName,
-    "Trivelm Optimization",
-    frmAD9888::kLayoutSection,
-    cardlink::selector::Digitiser,
-    {kDevAddrText, QRect(120, 120, 720, 480), QRect(840, 240, 1215, 285), QRect(2040, 120, 720, 480),
-     QRect(2760, 240, 615, 285), QRect(3720, 240, 1095, 375), QRect(4920, 240, 855, 375),
-     QRect(5880, 240, 735, 375), QPoint(6720, 240), QRect(4800, 480, 975, 330), QRect(240, 720, 7605, 6015)},
-    "Addresses",
-    kFirstReadCount,
-    kSecondReadCount,
-    firstReplyComplete,
-    joinRegisterImage,
-    kStatusShownMs,
-    kReadSettleMs,
-    // Read and Load leave "Load Register On Change" as the box says.
-    false,
-    true,
-    false,
+    .name = frmAD9888::kName,
+    .caption = "Trivelm Optimization",
+    .layoutSection = frmAD9888::kLayoutSection,
+    .selector = cardlink::selector::Digitiser,
+    .topRow = {kDevAddrText, QRect(120, 120, 720, 480), QRect(840, 240, 1215, 285),
+               QRect(2040, 120, 720, 480), QRect(2760, 240, 615, 285), QRect(3720, 240, 1095, 375),
+               QRect(4920, 240, 855, 375), QRect(5880, 240, 735, 375), QPoint(6720, 240),
+               QRect(4800, 480, 975, 330), QRect(240, 720, 7605, 6015)},
+    .tabToolTip = "Addresses",
+    .firstReadCount = kFirstReadCount,
+    .secondReadCount = kSecondReadCount,
+    .firstReplyComplete = firstReplyComplete,
+    .joinRegisterImage = joinRegisterImage,
+    .readStatusMs = kStatusShownMs,
+    .readSettleMs = kReadSettleMs,
+    // "Load Register On Change" keeps its say while Read and Load run.
+    .readAndLoadHoldWrites = false,
+    .openingReadReportsFailure = true,
+    .loadDisablesFileMenu = false,
 };
 
 // Rows the handlers address by their part of a register.

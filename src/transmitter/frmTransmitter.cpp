@@ -26,24 +26,25 @@ constexpr int kSelector = cardlink::selector::Transmitter;
 
 // The window's frame: the controls outside the grids (in twips) and how it reads the chip.
 constexpr shell::RegisterEditorDesign kDesign{
-    frmTransmitter::kName,
-    "PanelLink Transmitter",
-    frmTransmitter::kName,
-    kSelector,
-    {kDevAddrText, QRect(120, 120, 855, 495), QRect(960, 240, 1215, 285), QRect(2280, 120, 735, 495),
-     QRect(3000, 240, 615, 285), QRect(3720, 120, 1095, 375), QRect(5040, 120, 975, 375),
-     QRect(6120, 120, 855, 375), QPoint(7200, 120), QRect(5040, 360, 975, 330), QRect(240, 720, 8205, 7095)},
-    "Addresses (Hex)",
-    kFirstReadCount,
-    kSecondReadCount,
-    firstReplyComplete,
-    joinRegisterImage,
-    kReadStatusMs,
-    kSettleMs,
-    // Read and Load keep edits that arrive meanwhile from the card.
-    true,
-    false,
-    true,
+    .name = frmTransmitter::kName,
+    .caption = "PanelLink Transmitter",
+    .layoutSection = frmTransmitter::kName,
+    .selector = kSelector,
+    .topRow = {kDevAddrText, QRect(120, 120, 855, 495), QRect(960, 240, 1215, 285),
+               QRect(2280, 120, 735, 495), QRect(3000, 240, 615, 285), QRect(3720, 120, 1095, 375),
+               QRect(5040, 120, 975, 375), QRect(6120, 120, 855, 375), QPoint(7200, 120),
+               QRect(5040, 360, 975, 330), QRect(240, 720, 8205, 7095)},
+    .tabToolTip = "Addresses (Hex)",
+    .firstReadCount = kFirstReadCount,
+    .secondReadCount = kSecondReadCount,
+    .firstReplyComplete = firstReplyComplete,
+    .joinRegisterImage = joinRegisterImage,
+    .readStatusMs = kReadStatusMs,
+    .readSettleMs = kSettleMs,
+    // Edits that arrive while Read or Load talks to the card stay in the window.
+    .readAndLoadHoldWrites = true,
+    .openingReadReportsFailure = false,
+    .loadDisablesFileMenu = true,
 };
 
 // Rows the handlers address by their register.
