@@ -2,8 +2,7 @@
 
 #include "frmAD9888.h"
 #include "preset_save_as.h"
-
-#include <QPointer>
+#include "window_hold.h"
 
 namespace digitiser {
 
@@ -26,9 +25,9 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
 }
 
 void SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
-    QPointer<frmAD9888> alive(&editor);
-    shell::SavePresetAs(&editor, pressedButton, [alive] {
-        return alive ? presetRegisters(alive->rowValues()) : presetsdb::RegisterValues{};
+    const shell::WindowHold hold(&editor);
+    shell::SavePresetAs(&editor, pressedButton, [&hold] {
+        return hold.isOpen() ? presetRegisters(hold->rowValues()) : presetsdb::RegisterValues{};
     });
 }
 

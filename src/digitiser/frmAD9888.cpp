@@ -1,35 +1,25 @@
 #include "frmAD9888.h"
 
-#include "colors.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_save_as.h"
-#include "editor_window.h"
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
-#include "register_grid.h"
-#include "settings_store.h"
 #include "test_bars.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 #include "value_conversions.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QSignalBlocker>
-#include <QStyle>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,19 +31,28 @@ namespace {
 
 using controls::twipsToPixels;
 
-// The window's controls outside the grids, in twips.
-constexpr QRect kLblDevAddr{120, 120, 720, 480};
-constexpr QRect kTxtDevAddr{840, 240, 1215, 285};
-constexpr QRect kLblChSum{2040, 120, 720, 480};
-constexpr QRect kTxtChSum{2760, 240, 615, 285};
-constexpr QRect kCmdSave{3720, 240, 1095, 375};
-constexpr QRect kCmdLoad{4920, 240, 855, 375};
-constexpr QRect kCmdRead{5880, 240, 735, 375};
-constexpr QPoint kChkChange{6720, 240};
-constexpr QRect kTxtMsg{4800, 480, 975, 330};
-constexpr QRect kTabStrip{240, 720, 7605, 6015};
-constexpr int kMargin = 240;
-constexpr int kFontHeight = 165; // the designs' 8-point face
+// The window's frame: the controls outside the grids (in twips) and how it reads the chip.
+constexpr shell::RegisterEditorDesign kDesign{
+    .name = frmAD9888::kName,
+    .caption = "Trivelm Optimization",
+    .layoutSection = frmAD9888::kLayoutSection,
+    .selector = cardlink::selector::Digitiser,
+    .topRow = {kDevAddrText, QRect(120, 120, 720, 480), QRect(840, 240, 1215, 285),
+               QRect(2040, 120, 720, 480), QRect(2760, 240, 615, 285), QRect(3720, 240, 1095, 375),
+               QRect(4920, 240, 855, 375), QRect(5880, 240, 735, 375), QPoint(6720, 240),
+               QRect(4800, 480, 975, 330), QRect(240, 720, 7605, 6015)},
+    .tabToolTip = "Addresses",
+    .firstReadCount = kFirstReadCount,
+    .secondReadCount = kSecondReadCount,
+    .firstReplyComplete = firstReplyComplete,
+    .joinRegisterImage = joinRegisterImage,
+    .readStatusMs = kStatusShownMs,
+    .readSettleMs = kReadSettleMs,
+    // "Load Register On Change" keeps its say while Read and Load run.
+    .readAndLoadHoldWrites = false,
+    .openingReadReportsFailure = true,
+    .loadDisablesFileMenu = false,
+};
 
 // Rows the handlers address by their part of a register.
 constexpr int kPllHighRow = wholeRegisterRow(0x01);
@@ -100,75 +99,24 @@ std::unique_ptr<WaitTimer> makeWaitTimer() {
     return std::make_unique<RealWaitTimer>();
 }
 
-frmAD9888::frmAD9888(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QString::fromLatin1(kName));
-    setWindowTitle(QStringLiteral("Trivelm Optimization"));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
-    m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
-    connect(m_rows, &ucBitsFieldArray::ClickBit, this, &frmAD9888::ucBitsField1_ClickBit);
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
-    buildTopRow(client);
-
+frmAD9888::frmAD9888(QWidget* parent) : RegisterEditor(kDesign, parent) {
     // The four tabs, each a frame with its grid; the first one shows.
     LoadFr1();
     LoadFr2();
     LoadFr3();
     LoadFr4();
-    TabStrip1->setCurrentIndex(0);
     setWaitTimer(makeWaitTimer());
     connectHandlers();
     buildMenus();
     BrightReady = true;
     ContrastReady = true;
-
-    const bool connected = cardlink::state().Connected;
-    cmdRead->setEnabled(connected);
-    cmdLoad->setEnabled(connected);
-
-    // A grid widened for this platform's font widens the tab strip with it.
-    controls::fitTabsToGrids(TabStrip1, 8);
-    const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
-    const int tabRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
-    const int right = std::max(tabRight, chkRight) + kMargin;
-    client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
-    adjustSize();
-    restorePosition();
-
-    ChkChange->setChecked(false);
-    m_loadOnChange = false;
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
+    finishLayout(8);
 }
 
 frmAD9888::~frmAD9888() = default;
 
-void frmAD9888::addControl(QWidget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    m_controls.insert(QString::fromLatin1(name), widget);
-}
-
-void frmAD9888::buildTopRow(QWidget* client) {
-    const shell::EditorTopRow row =
-        shell::buildEditorTopRow(client, {kDevAddrText, kLblDevAddr, kTxtDevAddr, kLblChSum, kTxtChSum,
-                                          kCmdSave, kCmdLoad, kCmdRead, kChkChange, kTxtMsg, kTabStrip});
-    txtChSum = row.txtChSum;
-    cmdSave = row.cmdSave;
-    cmdLoad = row.cmdLoad;
-    cmdRead = row.cmdRead;
-    ChkChange = row.ChkChange;
-    TabStrip1 = row.TabStrip1;
-    txtMsg = row.txtMsg;
-    connect(cmdSave, &QPushButton::clicked, this, &frmAD9888::cmdSave_Click);
-    connect(cmdLoad, &QPushButton::clicked, this, &frmAD9888::cmdLoad_Click);
-    connect(cmdRead, &QPushButton::clicked, this, &frmAD9888::cmdRead_Click);
-    connect(ChkChange, &QCheckBox::toggled, this, &frmAD9888::ChkChange_Click);
-}
-
 void frmAD9888::buildMenus() {
+    // The File menu is the frame's.
     QMenuBar* bar = menuBar();
     const auto item = [this](QMenu* menu, const char* name, const char* text, void (frmAD9888::*handler)()) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
@@ -176,11 +124,6 @@ void frmAD9888::buildMenus() {
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    QMenu* mnuFile = bar->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(mnuFile, "mnuLoad", "&Load", &frmAD9888::mnuLoad_Click);
-    item(mnuFile, "mnuRead", "&Read", &frmAD9888::mnuRead_Click);
-    item(mnuFile, "mnuClose", "&Close", &frmAD9888::mnuClose_Click);
     QMenu* mnuTools = bar->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     item(mnuTools, "mnuLRReg", "Load/Read &Register", &frmAD9888::mnuLRReg_Click);
@@ -227,28 +170,12 @@ HScrollBar* frmAD9888::scrollBar(const char* name) const {
     return control<HScrollBar>(name);
 }
 
-ucBitsField* frmAD9888::row(int k) const {
-    return m_rows->at(k);
-}
-
-int frmAD9888::rowValue(int k) const {
-    const ucBitsField* r = row(k);
-    return r == nullptr ? 0 : r->ReadByte();
-}
-
 RowValues frmAD9888::rowValues() const {
-    RowValues values{};
-    for (int k = 0; k < kRowCount; ++k)
-        values[k] = rowValue(k);
-    return values;
+    return rowValuesOf<kRowCount>();
 }
 
 QByteArray frmAD9888::DigitizerLoadBlock() const {
     return loadBlock(rowValues());
-}
-
-void frmAD9888::restorePosition() {
-    shell::placeEditorWindow(this, QString::fromLatin1(kLayoutSection));
 }
 
 void frmAD9888::showEvent(QShowEvent* event) {
@@ -259,78 +186,23 @@ void frmAD9888::showEvent(QShowEvent* event) {
     }
 }
 
-void frmAD9888::readChipOnOpening() {
-    if (m_openingReadDone) return;
-    m_openingReadDone = true;
-    if (!cardlink::state().Connected) return;
-    QPointer<frmAD9888> self(this);
-    setCardControlsEnabled(false);
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
-    const std::optional<QByteArray> image = readRegisterImage();
-    if (!alive(self)) return;
-    if (image) SetToTable(*image);
-    setCardControlsEnabled(true);
-    if (!image) showStatus(QString::fromLatin1(kStatusFailure), cmdRead);
-}
-
-std::optional<QByteArray> frmAD9888::readRegisterImage() {
-    QPointer<frmAD9888> self(this);
-    cardlink::DeviceLink& link = cardlink::deviceLink();
-    const cardlink::ReadReply first = link.ReadRegisters(cardlink::selector::Digitiser, kFirstReadCount);
-    // No second request when the first one brought no complete bank.
-    if (!alive(self) || !firstReplyComplete(first)) return std::nullopt;
-    const cardlink::ReadReply second = link.ReadRegisters(cardlink::selector::Digitiser, kSecondReadCount);
-    if (!alive(self)) return std::nullopt;
-    return joinRegisterImage(first, second);
-}
-
-void frmAD9888::setCardControlsEnabled(bool enabled) {
-    cmdRead->setEnabled(enabled);
-    cmdLoad->setEnabled(enabled);
-    // Nor can the box be toggled meanwhile, so it always shows what the editor does.
-    ChkChange->setEnabled(enabled);
-}
-
-void frmAD9888::cmdRead_Click() {
-    QPointer<frmAD9888> self(this);
-    setCardControlsEnabled(false);
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
-    const std::optional<QByteArray> image = readRegisterImage();
-    if (!alive(self)) return;
-    if (image) SetToTable(*image);
-    cardlink::pause(kReadSettleMs);
-    if (!alive(self)) return;
-    setCardControlsEnabled(true);
-    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead);
-}
-
 void frmAD9888::cmdLoad_Click() {
-    QPointer<frmAD9888> self(this);
-    setCardControlsEnabled(false);
-    cmdLoad->setText(QStringLiteral("Loading"));
+    const shell::WindowHold hold(this);
+    const bool loadOnChange = beginLoad();
     const QByteArray block = DigitizerLoadBlock();
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::Digitiser, block);
-    if (!alive(self)) return;
+    if (!hold) return;
     const cardlink::ReadReply back = link.ReadRegisters(cardlink::selector::Digitiser, kFirstReadCount);
-    if (!alive(self)) return;
+    if (!hold) return;
     if (loadReadBackMatches(back, block))
-        showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad);
+        showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs);
     else
         shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this);
-    if (!alive(self)) return;
-    cmdLoad->setText(QStringLiteral("&Load"));
-    setCardControlsEnabled(true);
-}
-
-void frmAD9888::ChkChange_Click() {
-    m_loadOnChange = ChkChange->checkState() == Qt::Checked;
-}
-
-void frmAD9888::showStatus(const QString& text, QPushButton* over) {
-    shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
+    if (!hold) return;
+    endLoad(loadOnChange);
 }
 
 bool frmAD9888::SetToTable(const QByteArray& image) {
@@ -364,6 +236,7 @@ bool frmAD9888::SetToTable(const QByteArray& image) {
 }
 
 void frmAD9888::ucBitsField1_ClickBit(int Index) {
+    const shell::WindowHold hold(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     if (Index < 0 || Index >= kRowCount) return;
     const int v = rowValue(Index);
@@ -387,35 +260,6 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
         writeOnChange(r.reg, rowValue(holderOf(Index)));
         break;
     }
-}
-
-void frmAD9888::writeRegister(int reg, int value) {
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
-    cardlink::deviceLink().WriteRegister(cardlink::selector::Digitiser, reg,
-                                         QByteArray(1, static_cast<char>(value & 0xFF)));
-}
-
-bool frmAD9888::writeOnChange(int reg, int value) {
-    if (!m_loadOnChange) return true;
-    QPointer<frmAD9888> self(this);
-    writeRegister(reg, value);
-    return alive(self);
-}
-
-bool frmAD9888::setPosition(HScrollBar* bar, int value) {
-    QPointer<frmAD9888> self(this);
-    if (bar->isSliderDown()) {
-        // The bar would call this a Scroll while the user holds its thumb.
-        const int before = bar->value();
-        {
-            const QSignalBlocker quiet(bar);
-            bar->setValue(value);
-        }
-        if (bar->value() != before) emit bar->Change();
-    } else {
-        bar->setValue(value);
-    }
-    return alive(self);
 }
 
 bool frmAD9888::refreshCompanions(int k, int v) {
@@ -470,6 +314,7 @@ bool frmAD9888::refreshCompanions(int k, int v) {
 // The register value bars.
 
 void frmAD9888::HScrlPLL_Change() {
+    const shell::WindowHold hold(this);
     const int p = scrollBar("HScrlPLL")->value();
     control<QLineEdit>("txtPLLc")->setText(QString::number(p));
     if (p < kPllLimit) {
@@ -482,6 +327,7 @@ void frmAD9888::HScrlPLL_Change() {
 }
 
 void frmAD9888::valueBarMoved(int i) {
+    const shell::WindowHold hold(this);
     const ValueBarRule& rule = kValueBars[i];
     ucBitsField* r = row(rule.row);
     r->WriteByte(scrollBar(kRows[rule.row].control)->value() * rule.weight + (r->ReadByte() & rule.kept));
@@ -521,6 +367,7 @@ void frmAD9888::CheckBri() {
 }
 
 void frmAD9888::gainBarMoved(int colour, bool change) {
+    const shell::WindowHold hold(this);
     // Red's drag and the clicks of green and blue bring the master bar along.
     const bool resync = change == (colour != 0);
     const int k = kGainRows[colour];
@@ -550,6 +397,7 @@ void frmAD9888::gainBarMoved(int colour, bool change) {
 }
 
 void frmAD9888::offsetBarMoved(int colour, bool change) {
+    const shell::WindowHold hold(this);
     const int k = kOffsetRows[colour];
     HScrollBar* own = scrollBar(kRows[k].control);
     HScrollBar* master = scrollBar("HScrlBritnes");
@@ -614,6 +462,7 @@ bool frmAD9888::showOffsets() {
 }
 
 void frmAD9888::HScrlContrast_Change() {
+    const shell::WindowHold hold(this);
     HScrollBar* master = scrollBar("HScrlContrast");
     const int d = master->value() - LastContrast;
     if (!ContrastReady) {
@@ -659,6 +508,7 @@ void frmAD9888::HScrlContrast_Change() {
 }
 
 void frmAD9888::HScrlContrast_Scroll() {
+    const shell::WindowHold hold(this);
     HScrollBar* master = scrollBar("HScrlContrast");
     const int d = master->value() - LastContrast;
     if (!ContrastReady) {
@@ -680,6 +530,7 @@ void frmAD9888::HScrlContrast_Scroll() {
 }
 
 void frmAD9888::HScrlBritnes_Change() {
+    const shell::WindowHold hold(this);
     HScrollBar* master = scrollBar("HScrlBritnes");
     const int d = master->value() - LastBrightness;
     if (!BrightReady) {
@@ -717,6 +568,7 @@ void frmAD9888::HScrlBritnes_Change() {
 }
 
 void frmAD9888::HScrlBritnes_Scroll() {
+    const shell::WindowHold hold(this);
     HScrollBar* master = scrollBar("HScrlBritnes");
     const int d = master->value() - LastBrightness;
     if (!BrightReady) {
@@ -762,6 +614,7 @@ void frmAD9888::cbo03_1_Change() {
 }
 
 void frmAD9888::cbo03_1_Click() {
+    const shell::WindowHold hold(this);
     cbo03_1_Change();
     writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
 }
@@ -774,6 +627,7 @@ void frmAD9888::cbo03_2_Change() {
 }
 
 void frmAD9888::cbo03_2_Click() {
+    const shell::WindowHold hold(this);
     cbo03_2_Change();
     writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
 }
@@ -792,6 +646,7 @@ void frmAD9888::cbo15_2_Change() {
 }
 
 void frmAD9888::cbo15_2_Click() {
+    const shell::WindowHold hold(this);
     const int i = control<TextComboBox>("cbo15_2")->ListIndex();
     if (i < 0) return;
     row(kBandwidthRow)->WriteByte(i * 2);
@@ -811,26 +666,12 @@ void frmAD9888::txtPLLc_Change() {
 
 // The menus.
 
-void frmAD9888::mnuLoad_Click() {
-    shell::clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this);
-}
-
-void frmAD9888::mnuRead_Click() {
-    shell::clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this);
-}
-
-void frmAD9888::mnuClose_Click() {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
-    close();
-}
-
 void frmAD9888::cmdSave_Click() {
     SaveAsFromEditor(*this, cmdSave);
 }
 
 void frmAD9888::mnuLRReg_Click() {
+    const shell::WindowHold hold(this);
     const QString name = QString::fromLatin1(frmRLReg::kName);
     // The editor waits until the dialog is closed.
     if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name))) dialog->exec();
@@ -840,30 +681,9 @@ void frmAD9888::mnuTestBars_Click() {
     shell::toggleAllTestBars(this, mnuTestBars);
 }
 
-void frmAD9888::closeEvent(QCloseEvent* event) {
-    Form_QueryUnload();
-    event->accept(); // the closing always goes on
-}
-
-void frmAD9888::Form_QueryUnload() {
-    if (m_unloaded) return;
-    m_unloaded = true;
-    m_loadOnChange = false;
-    shell::storeWindowPositionOf(this, QString::fromLatin1(kLayoutSection));
+void frmAD9888::closing() {
     // The stacked test bars end with the window that opened them.
     shell::endAllTestBars();
-}
-
-void frmAD9888::changeEvent(QEvent* event) {
-    // Form_GotFocus: the editor's commands go to the digitiser.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        cardlink::state().DevAddr = cardlink::selector::Digitiser;
-    QMainWindow::changeEvent(event);
-}
-
-void frmAD9888::cardConnected() {
-    cmdLoad->setEnabled(true);
-    cmdRead->setEnabled(true);
 }
 
 } // namespace digitiser

@@ -13,35 +13,26 @@
 // and only when the value changes. The row handler refreshes companions this way, and the contrast
 // and brightness bars keep each other in step through it.
 
-#include "editor_window.h"
+#include "register_editor.h"
 #include "register_image.h"
-#include "window_roles.h"
 
 #include <QHash>
-#include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class HScrollBar;
 class QAction;
-class QCheckBox;
-class QFrame;
 class QLineEdit;
-class QPushButton;
-class QTabWidget;
 class QTableWidget;
 class TextComboBox;
-class ucBitsField;
-class ucBitsFieldArray;
 
 namespace digitiser {
 
 // Status texts shown over the pressed button, and the message of a failed Load.
-inline constexpr char kStatusReadOk[] = "Read OK";
+using shell::kStatusFailure;
+using shell::kStatusReadOk;
 inline constexpr char kStatusLoadOk[] = "OK";
-inline constexpr char kStatusFailure[] = "Failure";
 inline constexpr char kMsgLoadFailure[] = "Failure";
 
 // The File menu's Load and Read while their buttons are disabled.
@@ -71,7 +62,7 @@ public:
 // The window's own tmrWait, on a QTimer.
 std::unique_ptr<WaitTimer> makeWaitTimer();
 
-class frmAD9888 : public QMainWindow, public shell::FollowsConnect, public shell::TakesRegisterImage {
+class frmAD9888 : public shell::RegisterEditor {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmAD9888";
@@ -84,53 +75,41 @@ public:
     explicit frmAD9888(QWidget* parent = nullptr);
     ~frmAD9888() override;
 
-    // The opening read, run once, right after the window is first shown (whoever opens it): when a
-    // card is connected, the chip's registers fill the rows; a read that brings no complete image
-    // shows "Failure" and leaves the rows at 0.
-    void readChipOnOpening();
+    // The opening read (readChipOnOpening) runs right after the window is first shown, whoever opens
+    // it; a read that brings no complete image shows "Failure" and leaves the rows at 0.
 
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
     // and shows the check sum, without writing to the card. An image shorter than 26 bytes changes
     // nothing and gives false.
     bool SetToTable(const QByteArray& image) override;
-    // Connect found a card: Load and Read work again.
-    void cardConnected() override;
-
     // The row handler: keeps a row's companions, its whole-register row and (while "Load Register On
     // Change" is ticked) the chip in line with the row's value. Runs for a click on a bit box of
     // element Index and for refreshes after rows were set by program.
-    void ucBitsField1_ClickBit(int Index);
+    void ucBitsField1_ClickBit(int Index) override;
 
     // MinGain/MaxGain from the gain rows, MinOffset/MaxOffset from the offset rows.
     void CheckContr();
     void CheckBri();
 
     // Handlers.
-    void cmdRead_Click();
-    void cmdLoad_Click();
+    void cmdLoad_Click() override;
     // Save As: the rows as a preset of both preset tables.
-    void cmdSave_Click();
-    void ChkChange_Click();
+    void cmdSave_Click() override;
 
     // Puts in the timer behind tmrWait (the window starts with one on a QTimer).
     void setWaitTimer(std::unique_ptr<WaitTimer> timer);
 
-    bool LoadOnChange() const { return m_loadOnChange; }
-    ucBitsField* row(int k) const;
     RowValues rowValues() const;
     // Registers 01H-17H as the rows hold them now.
     QByteArray DigitizerLoadBlock() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void closing() override;
 
 private:
     bool m_openingReadScheduled = false;
-    bool m_openingReadDone = false;
 
-    void buildTopRow(QWidget* client);
     void LoadFr1();
     void LoadFr2();
     void LoadFr3();
@@ -138,8 +117,6 @@ private:
     QTableWidget* buildGrid(int tab);
     void buildRow(QTableWidget* grid, int k);
     HScrollBar* makeBar(const char* name);
-    void restorePosition();
-    void Form_QueryUnload();
 
     // Wires the companions, the menus and tmrWait to their handlers once everything is built.
     void connectHandlers();
@@ -173,66 +150,25 @@ private:
     void cbo15_2_Click();
     void txtPLLc_Change();
 
-    void mnuLoad_Click();
-    void mnuRead_Click();
-    void mnuClose_Click();
     void mnuLRReg_Click();
     void mnuTestBars_Click();
 
-    // Registers 00H-19H as two reads, or nothing when either reply is incomplete (or the window
-    // closed meanwhile).
-    std::optional<QByteArray> readRegisterImage();
-    // False when the window is gone afterwards.
+    // False when the window closed meanwhile.
     bool refreshCompanions(int k, int v);
-    void writeRegister(int reg, int value);
-    // Writes the register while "Load Register On Change" is ticked; false when the window is gone
-    // afterwards (a lost link closes every window), so the caller stops.
-    bool writeOnChange(int reg, int value);
-    // Sets a bar's position by program: its Change handler runs, nested, when the position changes
-    // (also while the user holds the thumb). False when the window is gone afterwards.
-    bool setPosition(HScrollBar* bar, int value);
     HScrollBar* scrollBar(const char* name) const;
     // Puts value into row k when it lies in 0 to 255; otherwise the row keeps its value (false).
     bool putInRange(int k, int value);
     int& lastGain(int colour);
     int& lastOffset(int colour);
-    void setCardControlsEnabled(bool enabled);
-    void showStatus(const QString& text, QPushButton* over);
-    // Whether the window still exists and has not started closing.
-    static bool alive(const QPointer<frmAD9888>& self) { return self && !self->m_unloaded; }
-    int rowValue(int k) const;
 
-    template <typename T> T* control(const char* name) const {
-        return qobject_cast<T*>(m_controls.value(QLatin1String(name)));
-    }
-    // Names a control and keeps it for lookup by that name.
-    void addControl(QWidget* widget, const char* name);
-    template <typename T> T* add(T* widget, const char* name) {
-        addControl(widget, name);
-        return widget;
-    }
-
-    ucBitsFieldArray* m_rows = nullptr;
-    QHash<QString, QWidget*> m_controls;
     // The value boxes beside the colour bars, by row.
     QHash<int, QLineEdit*> m_colourReadouts;
-    std::array<QFrame*, 4> m_frames{};
-
-    QTabWidget* TabStrip1 = nullptr;
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdRead = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QCheckBox* ChkChange = nullptr;
-    QLineEdit* txtMsg = nullptr;
-    QLineEdit* txtChSum = nullptr;
 
     QAction* mnuTestBars = nullptr;
     std::unique_ptr<WaitTimer> tmrWait;
 
-    bool m_loadOnChange = false;
     // A master contrast step that passed the gate is running (its own nested events are dropped).
     bool m_contrastStepRunning = false;
-    bool m_unloaded = false;
 
     // Contrast and brightness state: the reference positions of the colour and master bars, the
     // extremes of the three gains and offsets, and the flags of the bars' stepping.

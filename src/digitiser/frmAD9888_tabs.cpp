@@ -5,21 +5,13 @@
 #include "frmAD9888.h"
 
 #include "colors.h"
-#include "busy_probe.h"
 #include "h_scroll_bar.h"
-#include "register_grid.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
 #include <QBoxLayout>
-#include <QEvent>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QStyle>
-#include <QTabWidget>
 #include <QTableWidget>
 
 namespace digitiser {
@@ -27,8 +19,6 @@ namespace digitiser {
 namespace {
 
 using controls::twipsToPixels;
-
-constexpr char kTabToolTip[] = "Addresses";
 
 // The value bars: range 0 to max, arrow and trough step, height in twips.
 struct BarDesign {
@@ -83,7 +73,8 @@ constexpr int kColourBoxWidth = 400;
 constexpr int kPhaseBoxWidth = 600;
 constexpr int kSogBoxWidth = 495;
 constexpr int kSmallBoxWidth = 855;
-constexpr int kCellMargin = 50;
+using shell::controlCell;
+using shell::kCellMargin;
 constexpr int kBlockSpacing = 10;
 constexpr int kBoxHeight = 285;
 
@@ -105,68 +96,24 @@ QLineEdit* readOnlyBox(QLineEdit* box, Qt::Alignment align, bool framed) {
     return box;
 }
 
-// A Control cell: the widgets side by side, 50 twips inside the cell's edges; a widget with a fixed
-// width keeps it, the others share the rest.
-QWidget* controlCell(std::initializer_list<QWidget*> widgets) {
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(twipsToPixels(kCellMargin), 0, twipsToPixels(kCellMargin), 0);
-    layout->setSpacing(twipsToPixels(kCellMargin));
-    bool stretches = false;
-    for (QWidget* w : widgets) {
-        const bool fixed = w->minimumWidth() == w->maximumWidth();
-        layout->addWidget(w, fixed ? 0 : 1, Qt::AlignVCenter);
-        stretches = stretches || !fixed;
-    }
-    if (!stretches) layout->addStretch(1);
-    return cell;
-}
-
 } // namespace
 
 HScrollBar* frmAD9888::makeBar(const char* name) {
-    auto* bar = add(new HScrollBar, name);
-    controls::holdRepeatsWhileBusy(bar);
-    for (const BarDesign& d : kBars) {
-        if (qstrcmp(d.name, name) != 0) continue;
-        bar->setRange(0, d.max);
-        bar->setSingleStep(d.step);
-        bar->setPageStep(d.step);
-        bar->setFixedHeight(twipsToPixels(d.height));
-    }
-    bar->setValue(0);
-    return bar;
+    const BarDesign* d = std::find_if(std::begin(kBars), std::end(kBars),
+                                      [name](const BarDesign& b) { return qstrcmp(b.name, name) == 0; });
+    return addBar(name, d->max, d->step, d->height);
 }
 
 QTableWidget* frmAD9888::buildGrid(int t) {
-    const RegisterTab& tab = kTabs[t];
-    auto* frame = add(new QFrame, tab.frame);
-    m_frames[t] = frame;
-    TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
-    TabStrip1->setTabToolTip(t, QString::fromLatin1(kTabToolTip));
-
-    auto* grid =
-        add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight), tab.grid);
-
-    for (int k = tab.firstRow; k <= tab.lastRow; ++k)
-        buildRow(grid, k);
-    controls::fitTextColumns(grid);
-    return grid;
+    return addTab(kTabs[t], {}, [this](QTableWidget* grid, int k) { buildRow(grid, k); });
 }
 
 void frmAD9888::buildRow(QTableWidget* grid, int k) {
     const RegisterRow& r = kRows[k];
     const int gridRow = gridRowOf(k);
-
-    // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
-    ucBitsField* element = m_rows->create(k, grid);
-    controls::applyBitLooks(element, r.bits, r.readouts);
-    grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
-
-    grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));
-    auto* name = new QTableWidgetItem(QString::fromLatin1(r.name));
-    if (r.nameColour != kGridTextColour) name->setForeground(controls::toQColor(r.nameColour));
-    grid->setItem(gridRow, 1, name);
+    ucBitsField* element = addRowCells(grid, gridRow, k, r.address, r.name, r.bits, r.readouts);
+    if (r.nameColour != kGridTextColour)
+        grid->item(gridRow, 1)->setForeground(controls::toQColor(r.nameColour));
     if (r.gridText != nullptr)
         grid->setItem(gridRow, 3, new QTableWidgetItem(QString::fromLatin1(r.gridText)));
 

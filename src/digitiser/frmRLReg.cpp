@@ -78,7 +78,7 @@ public:
         setBox(false);
     }
     ~EditorWritesHeld() {
-        if (m_held && m_editor && m_box) setBox(true);
+        if (m_held && shell::isOpen(m_editor) && m_box) setBox(true);
     }
     EditorWritesHeld(const EditorWritesHeld&) = delete;
     EditorWritesHeld& operator=(const EditorWritesHeld&) = delete;
@@ -234,6 +234,7 @@ void frmRLReg::HScrlR_Change() {
 
 void frmRLReg::ucBitsFieldR_ClickBit() {
     if (!m_loadOnChange) return;
+    const shell::WindowHold hold(this);
     const std::optional<int> r = currentRegister();
     if (!r) return;
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
@@ -246,15 +247,16 @@ void frmRLReg::ChkChange_Click() {
 }
 
 void frmRLReg::cmdLoad_Click() {
+    const shell::WindowHold hold(this);
     const std::optional<int> r = currentRegister();
     if (!r) return;
     if (shell::showMessage(QString::fromLatin1(kMsgLoadRegister), shell::MsgButtons::YesNo, {},
-                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes)
+                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes ||
+        !hold)
         return;
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
-    shell::WindowHold<frmRLReg> hold(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)));
@@ -275,7 +277,7 @@ void frmRLReg::cmdLoad_Click() {
 void frmRLReg::cmdRead_Click() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    shell::WindowHold<frmRLReg> hold(this);
+    const shell::WindowHold hold(this);
     cardlink::state().DevAddr = cardlink::selector::Digitiser;
     const cardlink::ReadReply s = cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
     if (!hold) return;
@@ -292,7 +294,7 @@ void frmRLReg::cmdRead_Click() {
 void frmRLReg::editorFollows(int reg, int value) {
     frmAD9888* ed = editor();
     if (ed == nullptr) return;
-    QPointer<frmAD9888> alive(ed);
+    const shell::WindowHold editorHold(ed);
     // The register's rows first (all of them, for a split register), so that the refresh below folds
     // the new bits, not the old ones, into the row that carries the whole register.
     if (registerEditorIndex(reg) >= 0) {
@@ -303,7 +305,7 @@ void frmRLReg::editorFollows(int reg, int value) {
     // The register is on the chip already and the other registers did not change: the refresh only
     // brings the editor's companions into line and writes nothing.
     EditorWritesHeld held(*ed);
-    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && alive; ++k)
+    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && editorHold; ++k)
         ed->ucBitsField1_ClickBit(k);
 }
 

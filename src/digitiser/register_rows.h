@@ -6,6 +6,7 @@
 // lets the user toggle, which bits it takes from a register image, how it folds back into the row
 // that carries its whole register, what stands beside it in the Control column, and what it writes.
 
+#include "editor_window.h"
 #include "register_grid.h"
 
 #include <QtGlobal>
@@ -178,16 +179,7 @@ inline constexpr int pllDivisor(int high, int low) {
 }
 
 // One tab: its frame and grid, the rows it shows, and the grid's design sizes in twips.
-struct RegisterTab {
-    const char* frame;
-    const char* grid;
-    const char* caption;
-    int firstRow;
-    int lastRow;
-    int gridRows; // the header row included
-    std::array<int, 4> columnWidths;
-    int rowHeight;
-};
+using shell::RegisterTab;
 
 inline constexpr std::array<RegisterTab, 4> kTabs{{
     {"fraT1", "FlexGr1", "00 - 0DH", 0, 14, 16, {400, 1798, 2598, 2448}, 326},
@@ -227,14 +219,12 @@ constexpr int rowOf(Refresh r) {
 
 // The tab (0 to 3) that shows row k.
 constexpr int tabOf(int k) {
-    for (int t = 0; t < 4; ++t)
-        if (k >= kTabs[t].firstRow && k <= kTabs[t].lastRow) return t;
-    return -1;
+    return shell::tabOfRow(kTabs, k);
 }
 
 // The grid row of row k (row 0 of a grid holds the headers).
 constexpr int gridRowOf(int k) {
-    return k - kTabs[tabOf(k)].firstRow + 1;
+    return shell::gridRowOfRow(kTabs, k);
 }
 
 // The text a Description row shows for the value v.

@@ -6,6 +6,7 @@
 #include "settings_store.h"
 #include "twips.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -121,6 +122,25 @@ EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design
                                                           row.ChkChange, row.txtMsg})
             w->move(w->x() + shift, w->y());
     return row;
+}
+
+QWidget* controlCell(std::initializer_list<QWidget*> widgets, int lead) {
+    constexpr int kRightEndMargin = 150;
+    using controls::twipsToPixels;
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(lead < 0 ? 0 : twipsToPixels(lead), 0,
+                               twipsToPixels(lead < 0 ? kRightEndMargin : kCellMargin), 0);
+    layout->setSpacing(twipsToPixels(kCellMargin));
+    if (lead < 0) layout->addStretch(1);
+    bool stretches = false;
+    for (QWidget* w : widgets) {
+        const bool fixed = w->minimumWidth() == w->maximumWidth();
+        layout->addWidget(w, fixed ? 0 : 1, Qt::AlignVCenter);
+        stretches = stretches || !fixed;
+    }
+    if (lead >= 0 && !stretches) layout->addStretch(1);
+    return cell;
 }
 
 } // namespace shell

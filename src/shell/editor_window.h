@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QLineEdit;
@@ -65,5 +67,35 @@ struct EditorTopRow {
 // named as the designs name it. Where the face needs a wider address box, what stands right of it
 // moves along.
 EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design);
+
+// A register tab of an editor: the frame and grid named as the designs name them, the tab's caption,
+// the rows it shows, and the grid's size (column widths and row height in twips).
+struct RegisterTab {
+    const char* frame;
+    const char* grid;
+    const char* caption;
+    int firstRow;
+    int lastRow;
+    int gridRows; // the header row included
+    std::array<int, 4> columnWidths;
+    int rowHeight;
+};
+
+// The tab that shows row k (-1: none), and the row's grid row there (row 0 of a grid holds the
+// headers).
+template <std::size_t N> constexpr int tabOfRow(const std::array<RegisterTab, N>& tabs, int k) {
+    for (int t = 0; t < static_cast<int>(N); ++t)
+        if (k >= tabs[t].firstRow && k <= tabs[t].lastRow) return t;
+    return -1;
+}
+template <std::size_t N> constexpr int gridRowOfRow(const std::array<RegisterTab, N>& tabs, int k) {
+    return k - tabs[tabOfRow(tabs, k)].firstRow + 1;
+}
+
+// A Control cell: the widgets side by side, `lead` twips in from the cell's left edge, or at its right
+// end (150 twips in from it) when lead is negative. A widget with a fixed width keeps it, the others
+// share the rest; the cell's own text shows through where no widget stands.
+inline constexpr int kCellMargin = 50;
+QWidget* controlCell(std::initializer_list<QWidget*> widgets, int lead = kCellMargin);
 
 } // namespace shell

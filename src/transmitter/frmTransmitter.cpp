@@ -1,9 +1,6 @@
 #include "frmTransmitter.h"
 
-#include "colors.h"
 #include "device_link.h"
-#include "dialogs.h"
-#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
 #include "preset_save_as.h"
@@ -11,14 +8,10 @@
 #include "twips.h"
 #include "ucBitsField.h"
 #include "value_conversions.h"
+#include "window_hold.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -31,19 +24,28 @@ namespace {
 using controls::twipsToPixels;
 constexpr int kSelector = cardlink::selector::Transmitter;
 
-// The window's controls outside the grids, in twips.
-constexpr QRect kLblDevAddr{120, 120, 855, 495};
-constexpr QRect kTxtDevAddr{960, 240, 1215, 285};
-constexpr QRect kLblChSum{2280, 120, 735, 495};
-constexpr QRect kTxtChSum{3000, 240, 615, 285};
-constexpr QRect kCmdSave{3720, 120, 1095, 375};
-constexpr QRect kCmdLoad{5040, 120, 975, 375};
-constexpr QRect kCmdRead{6120, 120, 855, 375};
-constexpr QPoint kChkChange{7200, 120};
-constexpr QRect kTxtMsg{5040, 360, 975, 330};
-constexpr QRect kTabStrip{240, 720, 8205, 7095};
-constexpr int kMargin = 240;
-constexpr int kFontHeight = 165; // the design's 8-point face
+// The window's frame: the controls outside the grids (in twips) and how it reads the chip.
+constexpr shell::RegisterEditorDesign kDesign{
+    .name = frmTransmitter::kName,
+    .caption = "PanelLink Transmitter",
+    .layoutSection = frmTransmitter::kName,
+    .selector = kSelector,
+    .topRow = {kDevAddrText, QRect(120, 120, 855, 495), QRect(960, 240, 1215, 285),
+               QRect(2280, 120, 735, 495), QRect(3000, 240, 615, 285), QRect(3720, 120, 1095, 375),
+               QRect(5040, 120, 975, 375), QRect(6120, 120, 855, 375), QPoint(7200, 120),
+               QRect(5040, 360, 975, 330), QRect(240, 720, 8205, 7095)},
+    .tabToolTip = "Addresses (Hex)",
+    .firstReadCount = kFirstReadCount,
+    .secondReadCount = kSecondReadCount,
+    .firstReplyComplete = firstReplyComplete,
+    .joinRegisterImage = joinRegisterImage,
+    .readStatusMs = kReadStatusMs,
+    .readSettleMs = kSettleMs,
+    // Edits that arrive while Read or Load talks to the card stay in the window.
+    .readAndLoadHoldWrites = true,
+    .openingReadReportsFailure = false,
+    .loadDisablesFileMenu = true,
+};
 
 // Rows the handlers address by their register.
 constexpr int kRow09 = 15;
@@ -70,89 +72,18 @@ QString hexDigits(int b) {
 
 } // namespace
 
-frmTransmitter::frmTransmitter(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QString::fromLatin1(kName));
-    setWindowTitle(QStringLiteral("PanelLink Transmitter"));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
-    m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
-    connect(m_rows, &ucBitsFieldArray::ClickBit, this, &frmTransmitter::ucBitsField1_ClickBit);
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
-    buildTopRow(client);
+frmTransmitter::frmTransmitter(QWidget* parent) : RegisterEditor(kDesign, parent) {
     LoadFr0();
     LoadFr1();
     LoadFr2();
-    TabStrip1->setCurrentIndex(0);
-    fitTabStrip();
-    buildMenus();
-
-    const bool connected = cardlink::state().Connected;
-    cmdRead->setEnabled(connected);
-    cmdLoad->setEnabled(connected);
-
-    const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
-    const int tabsRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
-    const int right = std::max(tabsRight, chkRight) + kMargin;
-    client->setFixedSize(twipsToPixels(QSize(right, kTabStrip.bottom() + 1 + kMargin)));
-    adjustSize();
-    // A stored value that is empty or no position (no comma) leaves the window where it is.
-    shell::placeEditorWindow(this, QString::fromLatin1(kName));
-    cardlink::state().DevAddr = kSelector;
+    // The page's margin on the right as on the left.
+    finishLayout(twipsToPixels(2 * shell::kCellMargin));
 }
 
 frmTransmitter::~frmTransmitter() = default;
 
-void frmTransmitter::buildTopRow(QWidget* client) {
-    const shell::EditorTopRow row =
-        shell::buildEditorTopRow(client, {kDevAddrText, kLblDevAddr, kTxtDevAddr, kLblChSum, kTxtChSum,
-                                          kCmdSave, kCmdLoad, kCmdRead, kChkChange, kTxtMsg, kTabStrip});
-    txtChSum = row.txtChSum;
-    cmdSave = row.cmdSave;
-    cmdLoad = row.cmdLoad;
-    cmdRead = row.cmdRead;
-    ChkChange = row.ChkChange;
-    TabStrip1 = row.TabStrip1;
-    txtMsg = row.txtMsg;
-    connect(cmdSave, &QPushButton::clicked, this, &frmTransmitter::cmdSave_Click);
-    connect(cmdLoad, &QPushButton::clicked, this, &frmTransmitter::cmdLoad_Click);
-    connect(cmdRead, &QPushButton::clicked, this, &frmTransmitter::cmdRead_Click);
-    // The box's state, however it changed, is what the editor does.
-    connect(ChkChange, &QCheckBox::toggled, this, &frmTransmitter::ChkChange_Click);
-}
-
-void frmTransmitter::buildMenus() {
-    const auto item = [this](QMenu* menu, const char* name, const char* text,
-                             void (frmTransmitter::*handler)()) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuLoad = item(mnuFile, "mnuLoad", "&Load", &frmTransmitter::mnuLoad_Click);
-    mnuRead = item(mnuFile, "mnuRead", "&Read", &frmTransmitter::mnuRead_Click);
-    item(mnuFile, "mnuClose", "&Close", &frmTransmitter::mnuClose_Click);
-}
-
-ucBitsField* frmTransmitter::row(int k) const {
-    return m_rows->at(k);
-}
-
-int frmTransmitter::rowValue(int k) const {
-    const ucBitsField* r = row(k);
-    return r == nullptr ? 0 : r->ReadByte();
-}
-
 RowValues frmTransmitter::rowValues() const {
-    RowValues values{};
-    for (int k = 0; k < kRowCount; ++k)
-        values[k] = rowValue(k);
-    return values;
+    return rowValuesOf<kRowCount>();
 }
 
 QByteArray frmTransmitter::TransmitterLoadBlock() const {
@@ -161,91 +92,32 @@ QByteArray frmTransmitter::TransmitterLoadBlock() const {
 
 // Reading and loading.
 
-void frmTransmitter::readChipOnOpening() {
-    if (m_openingReadDone) return;
-    m_openingReadDone = true;
-    if (!cardlink::state().Connected) return;
-    QPointer<frmTransmitter> self(this);
-    setCardControlsEnabled(false);
-    cardlink::state().DevAddr = kSelector;
-    const std::optional<QByteArray> image = readRegisterImage();
-    if (!alive(self)) return;
-    if (image) SetToTable(*image);
-    setCardControlsEnabled(true);
-    cardlink::state().DevAddr = kSelector;
-}
-
-std::optional<QByteArray> frmTransmitter::readRegisterImage(SecondBank secondBank) {
-    QPointer<frmTransmitter> self(this);
-    cardlink::DeviceLink& link = cardlink::deviceLink();
-    const cardlink::ReadReply first = link.ReadRegisters(kSelector, kFirstReadCount);
-    if (!alive(self)) return std::nullopt;
-    if (secondBank == SecondBank::AfterCompleteFirst && !firstReplyComplete(first)) return std::nullopt;
-    const cardlink::ReadReply second = link.ReadRegisters(kSelector, kSecondReadCount);
-    if (!alive(self)) return std::nullopt;
-    return joinRegisterImage(first, second);
-}
-
-void frmTransmitter::setCardControlsEnabled(bool enabled) {
-    cmdRead->setEnabled(enabled);
-    cmdLoad->setEnabled(enabled);
-    // Nor can the box be toggled meanwhile, so it always shows what the editor does.
-    ChkChange->setEnabled(enabled);
-}
-
-void frmTransmitter::cmdRead_Click() {
-    QPointer<frmTransmitter> self(this);
-    m_loadOnChange = false;
-    setCardControlsEnabled(false);
-    cardlink::state().DevAddr = kSelector;
-    const std::optional<QByteArray> image = readRegisterImage();
-    if (!alive(self)) return;
-    if (image) SetToTable(*image);
-    cardlink::pause(kSettleMs);
-    if (!alive(self)) return;
-    // Load too, also while "Load Register On Change" is ticked.
-    setCardControlsEnabled(true);
-    shell::showStatusOver(txtMsg, QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead,
-                          kReadStatusMs);
-    if (!alive(self)) return;
-    // The box, which could not change meanwhile, says again whether edits are written.
-    m_loadOnChange = ChkChange->isChecked();
-}
-
 void frmTransmitter::cmdLoad_Click() {
-    QPointer<frmTransmitter> self(this);
-    m_loadOnChange = false;
-    setCardControlsEnabled(false);
-    cmdLoad->setText(QStringLiteral("Loading"));
-    mnuLoad->setEnabled(false);
-    mnuRead->setEnabled(false);
+    const shell::WindowHold hold(this);
+    const bool loadOnChange = beginLoad();
 
     const QByteArray block = TransmitterLoadBlock();
     cardlink::state().DevAddr = kSelector;
     cardlink::deviceLink().WriteEEBlock(kSelector, block);
-    if (!alive(self)) return;
+    if (!hold) return;
     // Both banks are read back, also when the first reply is lost.
-    const std::optional<QByteArray> back = readRegisterImage(SecondBank::Always);
-    if (!alive(self)) return;
+    const std::optional<QByteArray> back = readRegisterImage(true);
+    if (!hold) return;
     const bool good = back && loadReadBackMatches(*back, block);
     if (back) {
         // The window shows what the chip holds, also after a mismatch.
         SetToTable(*back);
         cardlink::pause(kSettleMs);
-        if (!alive(self)) return;
+        if (!hold) return;
     }
-    shell::showStatusOver(txtMsg, QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad,
-                          kLoadStatusMs);
-    if (!alive(self)) return;
-    cmdLoad->setText(QStringLiteral("&Load"));
-    setCardControlsEnabled(true);
-    mnuLoad->setEnabled(true);
-    mnuRead->setEnabled(true);
-    m_loadOnChange = ChkChange->isChecked();
+    showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
+    if (!hold) return;
+    endLoad(loadOnChange);
 }
 
-void frmTransmitter::ChkChange_Click(bool ticked) {
-    m_loadOnChange = ticked;
+void frmTransmitter::ChkChange_Click() {
+    RegisterEditor::ChkChange_Click();
+    const bool ticked = m_loadOnChange;
     // Load stays off while every edit is written at once; unticking gives it back, card or not.
     cmdLoad->setEnabled(!ticked);
     setReservedRowsEditable(ticked);
@@ -289,6 +161,7 @@ bool frmTransmitter::SetToTable(const QByteArray& image) {
 // Editing.
 
 void frmTransmitter::ucBitsField1_ClickBit(int Index) {
+    const shell::WindowHold hold(this);
     cardlink::state().DevAddr = kSelector;
     if (Index < 0 || Index >= kRowCount) return;
     const TransmitterRow& r = kRows[Index];
@@ -397,20 +270,6 @@ void frmTransmitter::setControlText(int k, const QString& text) {
     cell->setText(text);
 }
 
-bool frmTransmitter::writeOnChange(int reg, int value) {
-    if (!m_loadOnChange) return true;
-    QPointer<frmTransmitter> self(this);
-    cardlink::state().DevAddr = kSelector;
-    cardlink::deviceLink().WriteRegister(kSelector, reg, QByteArray(1, static_cast<char>(value & 0xFF)));
-    return alive(self);
-}
-
-bool frmTransmitter::setPosition(HScrollBar* bar, int value) {
-    QPointer<frmTransmitter> self(this);
-    bar->setValue(value);
-    return alive(self);
-}
-
 // The MSEL combo: typing only sets the rows; a choice from the list also writes 09h.
 
 void frmTransmitter::setMsel(int m) {
@@ -428,6 +287,7 @@ void frmTransmitter::cbo09_Change() {
 }
 
 void frmTransmitter::cbo09_Click() {
+    const shell::WindowHold hold(this);
     const int i = control<TextComboBox>("cbo09")->ListIndex();
     if (i < 0) return;
     setMsel(i);
@@ -437,6 +297,7 @@ void frmTransmitter::cbo09_Click() {
 // The bars.
 
 void frmTransmitter::HScrl0A_1_Change() {
+    const shell::WindowHold hold(this);
     const int v = control<HScrollBar>(kBarDk.name)->value();
     row(kRow0A)->WriteByte(v * 32 + (rowValue(kRow0A) & 31));
     control<QLineEdit>("txt0A_1")->setText(QString::number(v));
@@ -444,6 +305,7 @@ void frmTransmitter::HScrl0A_1_Change() {
 }
 
 void frmTransmitter::HScrl0A_2_Change() {
+    const shell::WindowHold hold(this);
     const int v = control<HScrollBar>(kBarCtl.name)->value();
     row(kRowCtl)->WriteByte(v * 2);
     row(kRow0A)->WriteByte(v * 2 + (rowValue(kRow0A) & 241));
@@ -452,6 +314,7 @@ void frmTransmitter::HScrl0A_2_Change() {
 }
 
 void frmTransmitter::HScrl32_Change() {
+    const shell::WindowHold hold(this);
     const int v = control<HScrollBar>(kBarDeDly.name)->value();
     control<QLineEdit>("txt33")->setText(QString::number(v));
     row(kRow32)->WriteByte(v % 256);
@@ -462,6 +325,7 @@ void frmTransmitter::HScrl32_Change() {
 }
 
 void frmTransmitter::HScrl34_Change() {
+    const shell::WindowHold hold(this);
     row(kRow34)->WriteByte(control<HScrollBar>(kBarDeTop.name)->value());
     writeOnChange(0x34, rowValue(kRow34));
 }
@@ -472,6 +336,7 @@ bool frmTransmitter::writeWideValue(int lowRow, int highRow) {
 }
 
 void frmTransmitter::HScrl36_Change() {
+    const shell::WindowHold hold(this);
     const int v = control<HScrollBar>(kBarDeCnt.name)->value();
     control<QLineEdit>("txt37")->setText(QString::number(v));
     row(kRow37)->WriteByte(v / 256);
@@ -480,6 +345,7 @@ void frmTransmitter::HScrl36_Change() {
 }
 
 void frmTransmitter::HScrl38_Change() {
+    const shell::WindowHold hold(this);
     const int v = control<HScrollBar>(kBarDeLin.name)->value();
     control<QLineEdit>("txt39")->setText(QString::number(v));
     row(kRow39)->WriteByte(v / 256);
@@ -489,49 +355,11 @@ void frmTransmitter::HScrl38_Change() {
 
 // The File menu, Save As and closing.
 
-void frmTransmitter::mnuLoad_Click() {
-    shell::clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this);
-}
-
-void frmTransmitter::mnuRead_Click() {
-    shell::clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this);
-}
-
-void frmTransmitter::mnuClose_Click() {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
-    close();
-}
-
 void frmTransmitter::cmdSave_Click() {
-    QPointer<frmTransmitter> self(this);
-    shell::SavePresetAs(this, cmdSave, [self] {
-        return self ? presetRegisters(self->rowValues()) : presetsdb::RegisterValues{};
+    const shell::WindowHold hold(this);
+    shell::SavePresetAs(this, cmdSave, [&hold] {
+        return hold.isOpen() ? presetRegisters(hold->rowValues()) : presetsdb::RegisterValues{};
     });
-}
-
-void frmTransmitter::closeEvent(QCloseEvent* event) {
-    Form_QueryUnload();
-    event->accept(); // the closing always goes on
-}
-
-void frmTransmitter::Form_QueryUnload() {
-    if (m_unloaded) return;
-    m_unloaded = true;
-    m_loadOnChange = false;
-    shell::storeWindowPositionOf(this, QString::fromLatin1(kName));
-}
-
-void frmTransmitter::changeEvent(QEvent* event) {
-    // Form_GotFocus: the editor's commands go to the transmitter.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) cardlink::state().DevAddr = kSelector;
-    QMainWindow::changeEvent(event);
-}
-
-void frmTransmitter::cardConnected() {
-    cmdLoad->setEnabled(true);
-    cmdRead->setEnabled(true);
 }
 
 } // namespace transmitter

@@ -13,40 +13,28 @@
 // text by program runs that control's handler at once, nested in the code that set it, and only
 // when the value changes.
 
+#include "register_editor.h"
 #include "transmitter_image.h"
-#include "window_roles.h"
-
-#include <QHash>
-#include <QMainWindow>
-#include <QPointer>
 
 #include <array>
 
 class HScrollBar;
-class QAction;
-class QCheckBox;
-class QFrame;
 class QLineEdit;
-class QPushButton;
-class QTabWidget;
 class QTableWidget;
-class TextComboBox;
-class ucBitsField;
-class ucBitsFieldArray;
 
 namespace transmitter {
 
 // Status texts shown over the pressed button.
-inline constexpr char kStatusReadOk[] = "Read OK";
+using shell::kStatusFailure;
+using shell::kStatusReadOk;
 inline constexpr char kStatusLoadOk[] = "Load OK";
-inline constexpr char kStatusFailure[] = "Failure";
 
 // How long the status text stays after Read and after Load, and the pause after decoding (ms).
 inline constexpr int kReadStatusMs = 2000;
 inline constexpr int kLoadStatusMs = 1500;
 inline constexpr int kSettleMs = 100;
 
-class frmTransmitter : public QMainWindow, public shell::FollowsConnect, public shell::TakesRegisterImage {
+class frmTransmitter : public shell::RegisterEditor {
     Q_OBJECT
 public:
     static constexpr char kName[] = "frmTransmitter";
@@ -57,53 +45,35 @@ public:
     explicit frmTransmitter(QWidget* parent = nullptr);
     ~frmTransmitter() override;
 
-    // The opening read, run once the window is first shown: when a card is connected and both banks
-    // come back whole, the rows show the chip. Nothing is said either way.
-    void readChipOnOpening();
+    // The opening read (readChipOnOpening), run once the window is first shown, says nothing either
+    // way.
 
     // Spreads a register image (27 bytes: 00h-0Eh, 32h-3Dh) over the rows, refreshes every row's
     // companions and shows the check sum, without writing to the card. An image shorter than 27
     // bytes changes nothing and gives false. The presets list calls it after loading a preset.
     bool SetToTable(const QByteArray& image) override;
-    // Connect found a card: Load and Read work again.
-    void cardConnected() override;
-
     // The row handler: keeps a row's meaning text, companions and whole-register row in line with the
     // row's value and, while "Load Register On Change" is ticked, writes its register. Runs for a click
     // on a bit box of element Index and for the refreshes of SetToTable.
-    void ucBitsField1_ClickBit(int Index);
+    void ucBitsField1_ClickBit(int Index) override;
 
-    bool LoadOnChange() const { return m_loadOnChange; }
-    ucBitsField* row(int k) const;
+    void cmdLoad_Click() override;
+    void cmdSave_Click() override;
+    // Also Load off while the box is ticked, and the reserved rows editable.
+    void ChkChange_Click() override;
+
     RowValues rowValues() const;
     // Registers 08h, 09h, 0Ah and 32h-39h as the rows hold them now.
     QByteArray TransmitterLoadBlock() const;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void buildTopRow(QWidget* client);
-    void buildMenus();
-    void fitTabStrip();
     void LoadFr0();
     void LoadFr1();
     void LoadFr2();
     QTableWidget* buildGrid(int tab);
     void buildRow(QTableWidget* grid, int k);
-    // Widens the tab strip where a grid needs more than its design width.
     HScrollBar* makeBar(const BarDesign& design);
     QLineEdit* makeNumberBox(const char* name);
-    void Form_QueryUnload();
-
-    void cmdRead_Click();
-    void cmdLoad_Click();
-    void cmdSave_Click();
-    void ChkChange_Click(bool ticked);
-    void mnuLoad_Click();
-    void mnuRead_Click();
-    void mnuClose_Click();
 
     void cbo09_Change();
     void cbo09_Click();
@@ -121,51 +91,10 @@ private:
     // The two registers of a bar that spans a low byte row and the low bits of a high byte row.
     bool writeWideValue(int lowRow, int highRow);
 
-    // Which banks a register image reads: Read and the opening stop after an incomplete first bank;
-    // Load's read-back always asks for both.
-    enum class SecondBank { AfterCompleteFirst, Always };
-    // Registers 00h-0Eh and 32h-3Dh as two reads, or nothing when either reply is incomplete (or the
-    // window closed meanwhile).
-    std::optional<QByteArray> readRegisterImage(SecondBank second = SecondBank::AfterCompleteFirst);
-    // Writes the register while "Load Register On Change" is ticked; false when the window is gone
-    // afterwards (a lost link closes every window), so the caller stops.
-    bool writeOnChange(int reg, int value);
-    // Sets a bar's position by program; its handler runs, nested, when the position changes. False
-    // when the window is gone afterwards.
-    bool setPosition(HScrollBar* bar, int value);
-    void setCardControlsEnabled(bool enabled);
     void setReservedRowsEditable(bool editable);
     void setControlText(int k, const QString& text);
-    static bool alive(const QPointer<frmTransmitter>& self) { return self && !self->m_unloaded; }
-    int rowValue(int k) const;
 
-    template <typename T> T* control(const char* name) const {
-        return qobject_cast<T*>(m_controls.value(QLatin1String(name)));
-    }
-    // Names a control and keeps it for lookup by that name.
-    template <typename T> T* add(T* widget, const char* name) {
-        widget->setObjectName(QString::fromLatin1(name));
-        m_controls.insert(QString::fromLatin1(name), widget);
-        return widget;
-    }
-
-    ucBitsFieldArray* m_rows = nullptr;
-    QHash<QString, QWidget*> m_controls;
     std::array<QTableWidget*, 3> m_grids{};
-
-    QTabWidget* TabStrip1 = nullptr;
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdRead = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QCheckBox* ChkChange = nullptr;
-    QLineEdit* txtMsg = nullptr;
-    QLineEdit* txtChSum = nullptr;
-    QAction* mnuLoad = nullptr;
-    QAction* mnuRead = nullptr;
-
-    bool m_loadOnChange = false;
-    bool m_openingReadDone = false;
-    bool m_unloaded = false;
 };
 
 } // namespace transmitter

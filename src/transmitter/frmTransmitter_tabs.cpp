@@ -6,18 +6,12 @@
 #include "frmTransmitter.h"
 
 #include "colors.h"
-#include "busy_probe.h"
 #include "h_scroll_bar.h"
-#include "register_grid.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
 
-#include <QBoxLayout>
-#include <QFrame>
 #include <QLineEdit>
-#include <QStyle>
-#include <QTabWidget>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -28,12 +22,11 @@ namespace {
 
 using controls::twipsToPixels;
 
-constexpr char kTabToolTip[] = "Addresses (Hex)";
+using shell::controlCell;
+using shell::kCellMargin;
 
 // Design sizes in twips.
-constexpr int kCellMargin = 50;
 constexpr int kGridTop = 100;
-constexpr int kRightMargin = 150;
 constexpr int kIdBoxSize[] = {885, 300};
 constexpr int kNumberBoxSize[] = {855, 285};
 constexpr int kComboWidth = 615;
@@ -47,36 +40,10 @@ QLineEdit* displayBox(QLineEdit* box, int width, int height) {
     return box;
 }
 
-// A Control cell's widgets: `lead` twips in from the cell's left edge, or at its right end (less
-// kRightMargin) when lead is negative. The cell's own text shows through where no widget stands.
-QWidget* controlCell(std::initializer_list<QWidget*> widgets, int lead) {
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(lead < 0 ? 0 : twipsToPixels(lead), 0,
-                               lead < 0 ? twipsToPixels(kRightMargin) : twipsToPixels(kCellMargin), 0);
-    layout->setSpacing(twipsToPixels(kCellMargin));
-    if (lead < 0) layout->addStretch(1);
-    bool stretches = false;
-    for (QWidget* w : widgets) {
-        const bool fixed = w->minimumWidth() == w->maximumWidth();
-        layout->addWidget(w, fixed ? 0 : 1, Qt::AlignVCenter);
-        stretches = stretches || !fixed;
-    }
-    if (lead >= 0 && !stretches) layout->addStretch(1);
-    return cell;
-}
-
 } // namespace
 
 HScrollBar* frmTransmitter::makeBar(const BarDesign& design) {
-    auto* bar = add(new HScrollBar, design.name);
-    controls::holdRepeatsWhileBusy(bar);
-    bar->setRange(0, design.max);
-    bar->setSingleStep(1);
-    bar->setPageStep(1);
-    bar->setFixedHeight(twipsToPixels(kBarHeight));
-    bar->setValue(0);
-    return bar;
+    return addBar(design.name, design.max, 1, kBarHeight);
 }
 
 QLineEdit* frmTransmitter::makeNumberBox(const char* name) {
@@ -84,39 +51,19 @@ QLineEdit* frmTransmitter::makeNumberBox(const char* name) {
 }
 
 QTableWidget* frmTransmitter::buildGrid(int t) {
-    const TransmitterTab& tab = kTabs[t];
-    auto* frame = add(new QFrame, tab.frame);
-    TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
-    TabStrip1->setTabToolTip(t, QString::fromLatin1(kTabToolTip));
-
-    auto* grid = add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight,
-                                                twipsToPixels(QPoint(kCellMargin, kGridTop))),
-                     tab.grid);
-    m_grids[t] = grid;
-    for (int k = tab.firstRow; k <= tab.lastRow; ++k)
-        buildRow(grid, k);
-    controls::fitTextColumns(grid);
-    return grid;
+    // The rows set their Control texts in the grid as they are built.
+    return addTab(kTabs[t], twipsToPixels(QPoint(kCellMargin, kGridTop)),
+                  [this, t](QTableWidget* grid, int k) {
+                      m_grids[t] = grid;
+                      buildRow(grid, k);
+                  });
 }
 
 void frmTransmitter::buildRow(QTableWidget* grid, int k) {
     const TransmitterRow& r = kRows[k];
-    const int gridRow = gridRowOf(k);
-
-    // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
-    ucBitsField* element = m_rows->create(k, grid);
-    controls::applyBitLooks(element, r.bits, r.readouts);
-    grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
-
-    grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(r.address)));
-    grid->setItem(gridRow, 1, new QTableWidgetItem(QString::fromLatin1(r.name)));
+    addRowCells(grid, gridRowOf(k), k, r.address, r.name, r.bits, r.readouts);
     if (r.gridText != nullptr) setControlText(k, QString::fromLatin1(r.gridText));
     if (const char* meaning = meaningOf(k, 0)) setControlText(k, QString::fromLatin1(meaning));
-}
-
-void frmTransmitter::fitTabStrip() {
-    // The page's margin on the right as on the left.
-    controls::fitTabsToGrids(TabStrip1, twipsToPixels(2 * kCellMargin));
 }
 
 void frmTransmitter::LoadFr0() {

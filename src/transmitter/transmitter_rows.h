@@ -6,6 +6,8 @@
 // holds its field's bits at their own places, and an edit of it is folded into the row that carries
 // the whole register before anything is written.
 
+#include "editor_window.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -137,16 +139,7 @@ inline constexpr BarDesign kBarDeCnt{"HScrl36", 2047};
 inline constexpr BarDesign kBarDeLin{"HScrl38", 2047};
 
 // One tab: its frame and grid, the rows it shows, and the sizes its build computes, in twips.
-struct TransmitterTab {
-    const char* frame;
-    const char* grid;
-    const char* caption;
-    int firstRow;
-    int lastRow;
-    int gridRows; // the header row included
-    std::array<int, 4> columnWidths;
-    int rowHeight;
-};
+using TransmitterTab = shell::RegisterTab;
 
 // Column widths and row heights in twips. The rows are the grids' heights shared out: tab 1 has
 // 4735 twips for 14 rows, tabs 2 and 3 have 6535 for 22 and 18. The Address column is wide enough for
@@ -159,14 +152,12 @@ inline constexpr std::array<TransmitterTab, 3> kTabs{{
 
 // The tab (0 to 2) that shows row k.
 constexpr int tabOf(int k) {
-    for (int t = 0; t < 3; ++t)
-        if (k >= kTabs[t].firstRow && k <= kTabs[t].lastRow) return t;
-    return -1;
+    return shell::tabOfRow(kTabs, k);
 }
 
 // The grid row of row k (row 0 of a grid holds the headers).
 constexpr int gridRowOf(int k) {
-    return k - kTabs[tabOf(k)].firstRow + 1;
+    return shell::gridRowOfRow(kTabs, k);
 }
 
 // The meaning text of row k for the value v, or none.

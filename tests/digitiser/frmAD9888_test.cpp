@@ -320,6 +320,46 @@ TEST_F(DigitiserEditorTest, closingStoresThePositionAndClosesTheTestBarsItOpened
     }
 }
 
+// The program closes every window while Read or Load waits for the card's first answer, as a lost link
+// does: the editor stops there, shows nothing more and is gone once its handler has returned.
+TEST_F(DigitiserEditorTest, closedWhileWaitingForTheCardStopsAndGoes) {
+    registerDigitiserWindows();
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    const struct {
+        const char* button;
+        QList<QByteArray> sent;
+    } cases[] = {
+        {"cmdRead", {rdee(255)}},
+        {"cmdLoad", {QByteArray("WREE") + bytes({32, 255}) + blockAfterReading(chipA()), rdee(255)}},
+    };
+    for (const auto& c : cases) {
+        cardlink::state().Connected = true;
+        QPointer<QWidget> window = registry.show(QString::fromLatin1(frmAD9888::kName));
+        ASSERT_NE(window, nullptr);
+        pumpUntil([&] { return frames().size() == 2; }); // the opening read
+        sim.clearFrames();
+        clock.clear();
+        // The first read the card receives closes them, while the editor waits for its answer.
+        QObject closer;
+        bool armed = true;
+        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &closer,
+                         [&registry, &armed](const cardsim::FrameRecord& f) {
+                             if (!armed || !f.bytes.startsWith("RDEE")) return;
+                             armed = false;
+                             registry.closeAll();
+                         });
+        QTest::mouseClick(testsupport::namedChild<QPushButton>(window, QString::fromLatin1(c.button)),
+                          Qt::LeftButton);
+
+        EXPECT_EQ(frames(), c.sent) << c.button;
+        EXPECT_FALSE(clock.pauses().contains(kStatusPause)) << c.button;
+        EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()) << c.button;
+        EXPECT_FALSE(registry.isLoaded(QString::fromLatin1(frmAD9888::kName))) << c.button;
+        settle();
+        EXPECT_TRUE(window.isNull()) << c.button;
+    }
+}
+
 TEST_F(DigitiserEditorTest, screenshotOfEveryTab) {
     open(true);
     testsupport::screenshotEveryTab(editor.get(), child<QTabWidget>("TabStrip1"),

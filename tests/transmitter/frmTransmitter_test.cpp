@@ -338,6 +338,43 @@ TEST_F(TransmitterEditorTest, restoresItsPositionOnTheScreenAndStoresItWhenClosi
     EXPECT_TRUE(editor->isVisible());
 }
 
+// The program closes every window while Read or Load waits for the card's first answer, as a lost link
+// does: the editor stops there, shows nothing more and is gone once its handler has returned.
+TEST_F(TransmitterEditorTest, closedWhileWaitingForTheCardStopsAndGoes) {
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    const struct {
+        const char* button;
+        QList<QByteArray> sent;
+    } cases[] = {
+        {"cmdRead", {rdee(255)}},
+        {"cmdLoad",
+         {QByteArray("WREE") +
+              bytes({96, 255, 0xBF, 0xB5, 0x5E, 0xC8, 0xF1, 0x23, 0x77, 0x00, 0x05, 0x00, 0x06}),
+          rdee(255)}},
+    };
+    for (const auto& c : cases) {
+        open(true);
+        startRecording();
+        // The first read the card receives closes them, while the editor waits for its answer.
+        QObject closer;
+        bool armed = true;
+        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &closer,
+                         [&registry, &armed](const cardsim::FrameRecord& f) {
+                             if (!armed || !f.bytes.startsWith("RDEE")) return;
+                             armed = false;
+                             registry.closeAll();
+                         });
+        QTest::mouseClick(child<QPushButton>(c.button), Qt::LeftButton);
+
+        EXPECT_EQ(frames(), c.sent) << c.button;
+        EXPECT_FALSE(clock.pauses().contains(kSettle)) << c.button;
+        EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()) << c.button;
+        EXPECT_FALSE(registry.isLoaded(QString::fromLatin1(frmTransmitter::kName))) << c.button;
+        testsupport::settle();
+        EXPECT_TRUE(editor.isNull()) << c.button;
+    }
+}
+
 TEST_F(TransmitterEditorTest, screenshotOfEveryTab) {
     open(true);
     testsupport::screenshotEveryTab(editor.data(), child<QTabWidget>("TabStrip1"),

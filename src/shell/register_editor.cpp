@@ -1,0 +1,305 @@
+#include "register_editor.h"
+
+#include "busy_probe.h"
+#include "device_link.h"
+#include "h_scroll_bar.h"
+#include "module_state.h"
+#include "register_grid.h"
+#include "twips.h"
+#include "ucBitsField.h"
+#include "window_hold.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+using controls::twipsToPixels;
+
+constexpr int kMargin = 240;     // round the tab strip, in twips
+constexpr int kFontHeight = 165; // the designs' 8-point face
+
+} // namespace
+
+RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* parent)
+    : QMainWindow(parent), m_design(design) {
+    // The close handler runs once however the editor is made and however often it is closed.
+    keepWindow(this);
+    setObjectName(QString::fromLatin1(design.name));
+    setWindowTitle(QString::fromLatin1(design.caption));
+    QFont face = font();
+    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
+    setFont(face);
+    m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
+    connect(m_rows, &ucBitsFieldArray::ClickBit, this, [this](int Index) { ucBitsField1_ClickBit(Index); });
+
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    const EditorTopRow row = buildEditorTopRow(m_client, design.topRow);
+    txtChSum = row.txtChSum;
+    cmdSave = row.cmdSave;
+    cmdLoad = row.cmdLoad;
+    cmdRead = row.cmdRead;
+    ChkChange = row.ChkChange;
+    TabStrip1 = row.TabStrip1;
+    txtMsg = row.txtMsg;
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(); });
+    connect(cmdRead, &QPushButton::clicked, this, &RegisterEditor::cmdRead_Click);
+    // The box's state, however it changed, is what the editor does.
+    connect(ChkChange, &QCheckBox::toggled, this, [this] { ChkChange_Click(); });
+
+    const auto item = [this](QMenu* menu, const char* name, const char* text,
+                             void (RegisterEditor::*handler)()) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuLoad = item(mnuFile, "mnuLoad", "&Load", &RegisterEditor::mnuLoad_Click);
+    mnuRead = item(mnuFile, "mnuRead", "&Read", &RegisterEditor::mnuRead_Click);
+    item(mnuFile, "mnuClose", "&Close", &RegisterEditor::mnuClose_Click);
+
+    const bool connected = cardlink::state().Connected;
+    cmdRead->setEnabled(connected);
+    cmdLoad->setEnabled(connected);
+}
+
+RegisterEditor::~RegisterEditor() = default;
+
+void RegisterEditor::finishLayout(int tabsMargin) {
+    TabStrip1->setCurrentIndex(0);
+    // A grid widened for this platform's font widens the tab strip with it.
+    controls::fitTabsToGrids(TabStrip1, tabsMargin);
+    const int chkRight = controls::pixelsToTwips(ChkChange->geometry().right() + 1);
+    const int tabsRight = controls::pixelsToTwips(TabStrip1->geometry().right() + 1);
+    const int right = std::max(tabsRight, chkRight) + kMargin;
+    m_client->setFixedSize(twipsToPixels(QSize(right, m_design.topRow.tabStrip.bottom() + 1 + kMargin)));
+    adjustSize();
+    // A stored value that is empty or no position (no comma) leaves the window where it is.
+    placeEditorWindow(this, QString::fromLatin1(m_design.layoutSection));
+
+    ChkChange->setChecked(false);
+    m_loadOnChange = false;
+    cardlink::state().DevAddr = m_design.selector;
+}
+
+void RegisterEditor::addControl(QWidget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    m_controls.insert(QString::fromLatin1(name), widget);
+}
+
+ucBitsField* RegisterEditor::row(int k) const {
+    return m_rows->at(k);
+}
+
+int RegisterEditor::rowValue(int k) const {
+    const ucBitsField* r = row(k);
+    return r == nullptr ? 0 : r->ReadByte();
+}
+
+// The tabs.
+
+QTableWidget* RegisterEditor::addTab(const RegisterTab& tab, QPoint gridAt,
+                                     const std::function<void(QTableWidget*, int)>& buildRow) {
+    auto* frame = add(new QFrame, tab.frame);
+    const int t = TabStrip1->addTab(frame, QString::fromLatin1(tab.caption));
+    TabStrip1->setTabToolTip(t, QString::fromLatin1(m_design.tabToolTip));
+    auto* grid = add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight, gridAt),
+                     tab.grid);
+    for (int k = tab.firstRow; k <= tab.lastRow; ++k)
+        buildRow(grid, k);
+    controls::fitTextColumns(grid);
+    return grid;
+}
+
+ucBitsField* RegisterEditor::addRowCells(QTableWidget* grid, int gridRow, int k, const char* address,
+                                         const char* name, const char* bits, bool readouts) {
+    // The bit-field row: which bits take part, which the user may toggle, which are marked read-only.
+    ucBitsField* element = m_rows->create(k, grid);
+    controls::applyBitLooks(element, bits, readouts);
+    grid->setCellWidget(gridRow, 2, controls::valueCellOf(element));
+    grid->setItem(gridRow, 0, new QTableWidgetItem(QString::fromLatin1(address)));
+    grid->setItem(gridRow, 1, new QTableWidgetItem(QString::fromLatin1(name)));
+    return element;
+}
+
+HScrollBar* RegisterEditor::addBar(const char* name, int max, int step, int heightTwips) {
+    auto* bar = add(new HScrollBar, name);
+    controls::holdRepeatsWhileBusy(bar);
+    bar->setRange(0, max);
+    bar->setSingleStep(step);
+    bar->setPageStep(step);
+    bar->setFixedHeight(twipsToPixels(heightTwips));
+    bar->setValue(0);
+    return bar;
+}
+
+// Reading.
+
+void RegisterEditor::readChipOnOpening() {
+    if (m_openingReadDone) return;
+    m_openingReadDone = true;
+    if (!cardlink::state().Connected) return;
+    const WindowHold hold(this);
+    setCardControlsEnabled(false);
+    cardlink::state().DevAddr = m_design.selector;
+    const std::optional<QByteArray> image = readRegisterImage();
+    if (!hold) return;
+    if (image) SetToTable(*image);
+    setCardControlsEnabled(true);
+    if (!image && m_design.openingReadReportsFailure) {
+        showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs);
+        if (!hold) return;
+    }
+    cardlink::state().DevAddr = m_design.selector;
+}
+
+std::optional<QByteArray> RegisterEditor::readRegisterImage(bool always) {
+    const WindowHold hold(this);
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    const cardlink::ReadReply first = link.ReadRegisters(m_design.selector, m_design.firstReadCount);
+    if (!hold) return std::nullopt;
+    // No second request when the first one brought no complete bank, unless asked for both.
+    if (!always && !m_design.firstReplyComplete(first)) return std::nullopt;
+    const cardlink::ReadReply second = link.ReadRegisters(m_design.selector, m_design.secondReadCount);
+    if (!hold) return std::nullopt;
+    return m_design.joinRegisterImage(first, second);
+}
+
+void RegisterEditor::setCardControlsEnabled(bool enabled) {
+    cmdRead->setEnabled(enabled);
+    cmdLoad->setEnabled(enabled);
+    // Nor can the box be toggled meanwhile, so it always shows what the editor does.
+    ChkChange->setEnabled(enabled);
+}
+
+void RegisterEditor::cmdRead_Click() {
+    const WindowHold hold(this);
+    const bool loadOnChange = m_loadOnChange;
+    if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
+    setCardControlsEnabled(false);
+    cardlink::state().DevAddr = m_design.selector;
+    const std::optional<QByteArray> image = readRegisterImage();
+    if (!hold) return;
+    if (image) SetToTable(*image);
+    cardlink::pause(m_design.readSettleMs);
+    if (!hold) return;
+    // Load too, also while "Load Register On Change" is ticked.
+    setCardControlsEnabled(true);
+    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead, m_design.readStatusMs);
+    if (!hold) return;
+    if (m_design.readAndLoadHoldWrites) m_loadOnChange = loadOnChange;
+}
+
+bool RegisterEditor::beginLoad() {
+    const bool loadOnChange = m_loadOnChange;
+    if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
+    setCardControlsEnabled(false);
+    cmdLoad->setText(QStringLiteral("Loading"));
+    if (m_design.loadDisablesFileMenu) {
+        mnuLoad->setEnabled(false);
+        mnuRead->setEnabled(false);
+    }
+    return loadOnChange;
+}
+
+void RegisterEditor::endLoad(bool loadOnChange) {
+    cmdLoad->setText(QStringLiteral("&Load"));
+    setCardControlsEnabled(true);
+    if (m_design.loadDisablesFileMenu) {
+        mnuLoad->setEnabled(true);
+        mnuRead->setEnabled(true);
+    }
+    if (m_design.readAndLoadHoldWrites) m_loadOnChange = loadOnChange;
+}
+
+void RegisterEditor::showStatus(const QString& text, QPushButton* over, int ms) {
+    showStatusOver(txtMsg, text, over, ms);
+}
+
+// Editing.
+
+void RegisterEditor::ChkChange_Click() {
+    m_loadOnChange = ChkChange->checkState() == Qt::Checked;
+}
+
+bool RegisterEditor::writeOnChange(int reg, int value) {
+    if (!m_loadOnChange) return true;
+    const WindowHold hold(this);
+    cardlink::state().DevAddr = m_design.selector;
+    cardlink::deviceLink().WriteRegister(m_design.selector, reg,
+                                         QByteArray(1, static_cast<char>(value & 0xFF)));
+    return hold.isOpen();
+}
+
+bool RegisterEditor::setPosition(HScrollBar* bar, int value) {
+    const WindowHold hold(this);
+    if (bar->isSliderDown()) {
+        // The bar would call this a Scroll while the user holds its thumb.
+        const int before = bar->value();
+        {
+            const QSignalBlocker quiet(bar);
+            bar->setValue(value);
+        }
+        if (bar->value() != before) emit bar->Change();
+    } else {
+        bar->setValue(value);
+    }
+    return hold.isOpen();
+}
+
+// The File menu, closing and focus.
+
+void RegisterEditor::mnuLoad_Click() {
+    const WindowHold hold(this);
+    clickOrSayNoConnection(
+        cmdLoad, [this] { cmdLoad_Click(); }, this);
+}
+
+void RegisterEditor::mnuRead_Click() {
+    const WindowHold hold(this);
+    clickOrSayNoConnection(
+        cmdRead, [this] { cmdRead_Click(); }, this);
+}
+
+void RegisterEditor::mnuClose_Click() {
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    close();
+}
+
+void RegisterEditor::closeEvent(QCloseEvent* event) {
+    // Form_QueryUnload; the closing always goes on.
+    m_loadOnChange = false;
+    storeWindowPositionOf(this, QString::fromLatin1(m_design.layoutSection));
+    closing();
+    event->accept();
+}
+
+void RegisterEditor::changeEvent(QEvent* event) {
+    // Form_GotFocus: the editor's commands go to its chip.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        cardlink::state().DevAddr = m_design.selector;
+    QMainWindow::changeEvent(event);
+}
+
+void RegisterEditor::cardConnected() {
+    cmdLoad->setEnabled(true);
+    cmdRead->setEnabled(true);
+}
+
+} // namespace shell
