@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -792,10 +791,10 @@ int frmConsole::outerHeight(const QWidget* window) const {
 
 void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
     // Shown first, and placed by its outer measures once the desktop has framed it.
-    QPointer<QWidget> placed(window);
     const shell::WindowHold hold(this);
+    const shell::WindowHold bar(window);
     shell::showFramed(this, {window});
-    if (!placed || !hold) return;
+    if (!hold || !bar) return;
     const QRect screen = screenGeometry(this);
     shell::setOuterTop(window, top);
     if (height) shell::setOuterHeight(window, *height);

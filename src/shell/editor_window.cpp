@@ -5,13 +5,13 @@
 #include "dialogs.h"
 #include "settings_store.h"
 #include "twips.h"
+#include "window_hold.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -21,15 +21,15 @@
 namespace shell {
 
 void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
-    QPointer<QLineEdit> self(box);
+    const WindowHold hold(box->window());
     box->setText(text);
     box->raise();
     box->move(over->x(), box->y());
     box->show();
     cardlink::waitWithoutUserInput(0);
-    if (!self) return;
+    if (!hold) return;
     cardlink::pause(ms);
-    if (!self) return;
+    if (!hold) return;
     box->hide();
 }
 
