@@ -43,6 +43,7 @@ protected:
         const QString name = QString::fromLatin1(frmMem_card::kName);
         shell::windowRegistry().registerFactory(name, [step] {
             auto* window = new frmMem_card;
+            window->build();
             QObject::connect(window->findChild<QLineEdit*>(QStringLiteral("txtSerN")),
                              &QLineEdit::textChanged, window, step, Qt::SingleShotConnection);
             return window;

@@ -242,7 +242,8 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
         EXPECT_TRUE(busyLook);
         const int shownRows = static_cast<int>(f.shown.size()) / 16;
         ASSERT_FALSE(bar.isEmpty());
-        EXPECT_EQ(bar.first(), QStringLiteral("1 of %1").arg(shownRows));
+        // The bar counts the rows of the first block until that announces a second.
+        EXPECT_EQ(bar.first(), QStringLiteral("1 of 8"));
         EXPECT_EQ(bar.last(), QStringLiteral("%1 of %1").arg(shownRows));
         EXPECT_EQ(shell::waitWindow(), nullptr);
         EXPECT_TRUE(window().isEnabled());
