@@ -269,6 +269,39 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
     }
 }
 
+// Chosen from the menu, the window is built while its first read runs, and each row shows while the
+// pauses of the read after the one that completed it run (at no cost: the card's time runs anyway).
+TEST_F(MonitorWindowTest, eachRowShowsWhileTheNextReadsPausesRun) {
+    startWithCard(false);
+    const QByteArray two = baseBlock(1) + extensionBlock();
+    sim.edid() = two;
+    // At the start of every pause: the data rows whose address shows; -1 while the window is not built.
+    QList<int> seen;
+    clock.onPause = [&](int) {
+        const auto* w = shell::windowRegistry().findAs<frmReadEEMon>(frmReadEEMon::kName);
+        const auto* grid = w == nullptr ? nullptr : w->findChild<QTableWidget*>(QStringLiteral("grTable"));
+        int rows = grid == nullptr ? -1 : 0;
+        for (int r = 0; grid != nullptr && r < grid->rowCount(); ++r)
+            rows += grid->item(r, 0) != nullptr && !grid->item(r, 0)->text().isEmpty();
+        seen << rows;
+    };
+    testsupport::chooseMenuItem(&window(), "mnuReadMonInfo");
+    settle();
+    clock.onPause = nullptr;
+    auto* w = shell::windowRegistry().findAs<frmReadEEMon>(frmReadEEMon::kName);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(tableBytes(w), two);
+
+    // Whole rows after each of the 12 chunks (24, 24, 24, 24, 16 and 16 bytes a block); a chunk's
+    // pauses are 20, 20 and 50 ms.
+    const int whole[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 16};
+    QList<int> expected;
+    for (int k = 1; k <= 12; ++k)
+        expected << (k == 1 ? -1 : whole[k - 2]) << whole[k - 1] << whole[k - 1];
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
     const struct {
         const char* name;
