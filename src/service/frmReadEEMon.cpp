@@ -76,6 +76,13 @@ QString withDefaultSuffix(const QString& path) {
     return path + QLatin1Char('.') + latin(kDefaultSuffix);
 }
 
+// The whole data rows once the chunk that starts at `offset` has been read; 0 when none does.
+int rowsAfterNextChunk(int offset) {
+    for (const cardlink::EdidChunk& chunk : cardlink::edidChunkPlan(2))
+        if (chunk.offset == offset) return (chunk.offset + chunk.length) / (kColumns - 1);
+    return 0;
+}
+
 } // namespace
 
 frmReadEEMon::frmReadEEMon(QWidget* parent) : QMainWindow(parent) {
@@ -209,15 +216,16 @@ QTableWidgetItem* frmReadEEMon::addressCell(const QString& text) const {
     return cell;
 }
 
-void frmReadEEMon::showRow(int r, int rows, const QByteArray& data, bool withProgress) {
-    if (grTable->rowCount() < rows) grTable->setRowCount(rows);
-    if (withProgress) {
-        if (shell::frmWait* wait = shell::waitWindow()) {
-            wait->raise();
-            wait->ProgBar()->setRange(0, rows);
-            wait->ProgBar()->setValue(r);
-        }
+void frmReadEEMon::countRow(int r, int rows) {
+    if (shell::frmWait* wait = shell::waitWindow()) {
+        wait->raise();
+        wait->ProgBar()->setRange(0, rows);
+        wait->ProgBar()->setValue(r);
     }
+}
+
+void frmReadEEMon::showRow(int r, int rows, const QByteArray& data) {
+    if (grTable->rowCount() < rows) grTable->setRowCount(rows);
     grTable->setItem(r - 1, 0, addressCell(edidRowAddressText(r)));
     for (int c = 1; c < kColumns; ++c) {
         const int at = (r - 1) * (kColumns - 1) + c - 1;
@@ -232,7 +240,7 @@ void frmReadEEMon::fillTable() {
     const int rows = edidDataRows(m_edidRaw);
     grTable->setRowCount(rows);
     for (int r = 1; r <= rows; ++r)
-        showRow(r, rows, m_edidRaw, false);
+        showRow(r, rows, m_edidRaw);
     endTable();
 }
 
@@ -243,15 +251,21 @@ void frmReadEEMon::endTable() {
 
 bool frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
     const shell::WindowHold hold(this);
-    // While the opening reads, each row shows (the progress window counting it) during the pauses of
-    // the read after the one that completed it.
+    // While the opening reads, the progress window counts the rows being read, and each row shows
+    // during the pauses of the read after the one that completed it.
     int rowsPosted = 0;
+    int rowsCounted = 0;
     const auto chunkRead = [&](const QByteArray& soFar) {
+        if (display == nullptr) return;
         const int rows = edidRowsToRead(soFar);
-        for (; display != nullptr && rowsPosted < static_cast<int>(soFar.size()) / (kColumns - 1);
-             ++rowsPosted)
-            display->post([this, r = rowsPosted + 1, rows, soFar] { showRow(r, rows, soFar, true); });
+        for (; rowsPosted < static_cast<int>(soFar.size()) / (kColumns - 1); ++rowsPosted)
+            display->post([this, r = rowsPosted + 1, rows, soFar] { showRow(r, rows, soFar); });
+        // The rows the next read completes.
+        const int next = rowsAfterNextChunk(static_cast<int>(soFar.size()));
+        for (; rowsCounted < std::min(next, rows); ++rowsCounted)
+            display->post([this, r = rowsCounted + 1, rows] { countRow(r, rows); });
     };
+    chunkRead({});
     const MonitorDataRead read = ReadMonitorData(
         cardlink::deviceLink(), [&] { return hold.isOpen(); }, chunkRead);
     if (display != nullptr) display->flush();

@@ -94,7 +94,9 @@ private:
     // was incomplete (the table shows what it showed before).
     bool readAndShow(shell::WorkInPauses* display);
     // Data row r (from 1) of a table of `rows` rows, from data.
-    void showRow(int r, int rows, const QByteArray& data, bool withProgress);
+    void showRow(int r, int rows, const QByteArray& data);
+    // The progress window's bar at row r of `rows`.
+    static void countRow(int r, int rows);
     void fillTable();
     void endTable();
     // The table without data: 8 rows without addresses, "XX".

@@ -229,14 +229,19 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
         auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&] {
             const shell::frmWait* wait = shell::waitWindow();
             busyLook = busyLook && wait != nullptr && wait->isVisible() && !window().isEnabled();
+        });
+        // The bar is watched from the first pause on.
+        clock.onPause = [&](int) {
+            const shell::frmWait* wait = shell::waitWindow();
             if (wait == nullptr || watchedBar) return;
             watchedBar = wait->ProgBar();
             QObject::connect(watchedBar, &QProgressBar::valueChanged, watchedBar, [&](int value) {
                 bar << QStringLiteral("%1 of %2").arg(value).arg(watchedBar->maximum());
             });
-        });
+        };
         frmReadEEMon* w = openFromMenu();
         QObject::disconnect(watch);
+        clock.onPause = nullptr;
         ASSERT_NE(w, nullptr);
 
         EXPECT_TRUE(busyLook);
