@@ -17,6 +17,7 @@
 #include "ucScrollChange.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -129,15 +130,14 @@ void resetConsoleFields() {
 }
 
 void registerConsoleWindow() {
-    shell::windowRegistry().registerFactory(QString::fromLatin1(frmConsole::kName), []() -> QWidget* {
-        auto* console = new frmConsole;
-        console->Form_Load();
-        if (!shell::isOpen(console)) {
-            delete console;
-            return nullptr;
-        }
-        return console;
-    });
+    // Built apart from its loading: the main window builds it while it reads the card's parameters.
+    shell::windowRegistry().registerFactory(
+        QString::fromLatin1(frmConsole::kName), [] { return new frmConsole; },
+        [](QWidget* window) {
+            auto* console = static_cast<frmConsole*>(window);
+            console->Form_Load();
+            return shell::isOpen(console);
+        });
 }
 
 frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -351,8 +351,14 @@ void frmConsole::Form_Load() {
         return enterDemoMode();
     }
 
-    setDefaultWindow();
-    if (!readPositions()) return;
+    // The default row is looked up while the first register read runs.
+    shell::WorkInPauses lookup;
+    lookup.post([this, &hold] {
+        if (hold) setDefaultWindow();
+    });
+    const bool read = readPositions();
+    lookup.flush();
+    if (!read) return;
     restorePosition();
 }
 

@@ -9,8 +9,8 @@ void registerCardMemoryWindow() {
     shell::WindowRegistry& registry = shell::windowRegistry();
     const QString name = QString::fromLatin1(frmMem_card::kName);
     registry.registerFactory(name, [] { return new frmMem_card; });
-    registry.setOpeningSteps(name, [](QWidget* window) {
-        if (auto* memory = qobject_cast<frmMem_card*>(window)) memory->Form_Load();
+    registry.setBuildingSteps(name, [](QWidget* window, const std::function<void()>& built) {
+        if (auto* memory = qobject_cast<frmMem_card*>(window)) memory->Form_Load(built);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "twips.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,10 @@ frmMem_card::frmMem_card(QWidget* parent) : QMainWindow(parent) {
     QFont face = font();
     face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
     setFont(face);
+}
+
+void frmMem_card::build() {
+    if (lblCapture != nullptr) return;
     buildControls();
 
     // The grid's headings, then only the upper part shows.
@@ -295,18 +300,25 @@ void frmMem_card::setAddress(int address) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-void frmMem_card::Form_Load() {
+void frmMem_card::Form_Load(const std::function<void()>& built) {
     shell::WindowHold<frmMem_card> hold(this);
     setWindowTitle(QString::fromLatin1(kCaption));
-    lblCapture->setText(QStringLiteral("Card Information"));
     setAddress(0);
-    for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
-        b->clear();
+    // The window is built while the first read runs.
+    shell::WorkInPauses building;
+    building.post([this, built] {
+        build();
+        lblCapture->setText(QStringLiteral("Card Information"));
+        for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
+            b->clear();
+        if (built) built();
+    });
 
     // A read that failed because the link closed the window still ends with this window's message.
     // Each field is read once; a short answer gives a shorter text. The counters are shown only from an
     // answer that holds them all: a card that does not answer shows nothing, not made-up counters.
     const std::optional<QByteArray> block = readMemory(kRunningTimeAddress, kTextCount);
+    building.flush();
     const std::optional<RunningTime> time = block ? decodeRunningTime(*block) : std::nullopt;
     if (!time) return failOpening();
     showRunningTime(*time);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QFrame;
@@ -61,11 +62,16 @@ public:
     static constexpr int kUnlockKey = Qt::Key_M;
     static constexpr int kClearKey = Qt::Key_C;
 
-    // Makes the window locked, with its grid headings and only its upper part showing.
+    // Makes the window; its controls come with build().
     explicit frmMem_card(QWidget* parent = nullptr);
+    // Builds the controls (once): the window locked, with its grid headings and only its upper part
+    // showing.
+    void build();
 
-    // Reads and shows the record. When a read fails the user is told and the window closes itself.
-    void Form_Load();
+    // Reads and shows the record, building the window while the first read runs; then `built` is
+    // called (the registry shows the window). When a read fails the user is told and the window closes
+    // itself.
+    void Form_Load(const std::function<void()>& built = {});
 
     // Handlers.
     void Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift);

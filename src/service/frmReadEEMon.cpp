@@ -10,9 +10,10 @@
 #include "monitor_data.h"
 #include "monitor_edid.h"
 #include "twips.h"
-#include "window_print.h"
 #include "window_hold.h"
+#include "window_print.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -75,6 +76,13 @@ QString withDefaultSuffix(const QString& path) {
     return path + QLatin1Char('.') + latin(kDefaultSuffix);
 }
 
+// The whole data rows once the chunk that starts at `offset` has been read; 0 when none does.
+int rowsAfterNextChunk(int offset) {
+    for (const cardlink::EdidChunk& chunk : cardlink::edidChunkPlan(2))
+        if (chunk.offset == offset) return (chunk.offset + chunk.length) / (kColumns - 1);
+    return 0;
+}
+
 } // namespace
 
 frmReadEEMon::frmReadEEMon(QWidget* parent) : QMainWindow(parent) {
@@ -84,6 +92,10 @@ frmReadEEMon::frmReadEEMon(QWidget* parent) : QMainWindow(parent) {
     face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
     setFont(face);
     enableMonitorInfoItem(false);
+}
+
+void frmReadEEMon::build() {
+    if (grTable != nullptr) return;
     buildControls();
     buildMenus();
     layOutHeader();
@@ -184,9 +196,15 @@ void frmReadEEMon::layOutHeader() {
     const int w = (kGrTable.width() - kAddressColumnWidth - 100 - scrollBar) / (kColumns - 1);
     for (int i = 1; i < kColumns; ++i)
         grTable->setColumnWidth(i, twipsToPixels(w));
+    showEmptyRows();
+}
+
+void frmReadEEMon::showEmptyRows() {
+    grTable->clearContents();
     grTable->setRowCount(edidDataRows({}));
     for (int r = 0; r < grTable->rowCount(); ++r)
         grTable->setItem(r, 0, addressCell({}));
+    lblRCS->setText(edidControlSumText({}));
 }
 
 QTableWidgetItem* frmReadEEMon::addressCell(const QString& text) const {
@@ -198,46 +216,86 @@ QTableWidgetItem* frmReadEEMon::addressCell(const QString& text) const {
     return cell;
 }
 
-void frmReadEEMon::fillTable(bool withProgress) {
+void frmReadEEMon::countRow(int r, int rows) {
+    if (shell::frmWait* wait = shell::waitWindow()) {
+        wait->raise();
+        wait->ProgBar()->setRange(0, rows);
+        wait->ProgBar()->setValue(r);
+    }
+}
+
+void frmReadEEMon::showRow(int r, int rows, const QByteArray& data) {
+    if (grTable->rowCount() < rows) grTable->setRowCount(rows);
+    grTable->setItem(r - 1, 0, addressCell(edidRowAddressText(r)));
+    for (int c = 1; c < kColumns; ++c) {
+        const int at = (r - 1) * (kColumns - 1) + c - 1;
+        auto* cell = new QTableWidgetItem(edidByteText(static_cast<quint8>(data.at(at))));
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        grTable->setItem(r - 1, c, cell);
+    }
+}
+
+void frmReadEEMon::fillTable() {
     const int rows = edidDataRows(m_edidRaw);
     grTable->setRowCount(rows);
-    for (int r = 1; r <= rows; ++r) {
-        if (withProgress) {
-            if (shell::frmWait* wait = shell::waitWindow()) {
-                wait->raise();
-                wait->ProgBar()->setRange(0, rows);
-                wait->ProgBar()->setValue(r);
-            }
-        }
-        grTable->setItem(r - 1, 0, addressCell(edidRowAddressText(r)));
-        for (int c = 1; c < kColumns; ++c) {
-            const int at = (r - 1) * (kColumns - 1) + c - 1;
-            auto* cell = new QTableWidgetItem(edidByteText(static_cast<quint8>(m_edidRaw.at(at))));
-            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            grTable->setItem(r - 1, c, cell);
-        }
-    }
+    for (int r = 1; r <= rows; ++r)
+        showRow(r, rows, m_edidRaw);
+    endTable();
+}
+
+void frmReadEEMon::endTable() {
     lblRCS->setText(edidControlSumText(m_edidRaw));
     grTable->setCurrentItem(nullptr);
 }
 
-bool frmReadEEMon::readAndShow(bool withProgress) {
+bool frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
     const shell::WindowHold hold(this);
-    const MonitorDataRead read = ReadMonitorData(cardlink::deviceLink(), [&] { return hold.isOpen(); });
-    if (!hold || !read.complete) return false;
+    // While the opening reads, the progress window counts the rows being read, and each row shows
+    // during the pauses of the read after the one that completed it.
+    int rowsPosted = 0;
+    int rowsCounted = 0;
+    const auto chunkRead = [&](const QByteArray& soFar) {
+        if (display == nullptr) return;
+        const int rows = edidRowsToRead(soFar);
+        for (; rowsPosted < static_cast<int>(soFar.size()) / (kColumns - 1); ++rowsPosted)
+            display->post([this, r = rowsPosted + 1, rows, soFar] { showRow(r, rows, soFar); });
+        // The rows the next read completes.
+        const int next = rowsAfterNextChunk(static_cast<int>(soFar.size()));
+        for (; rowsCounted < std::min(next, rows); ++rowsCounted)
+            display->post([this, r = rowsCounted + 1, rows] { countRow(r, rows); });
+    };
+    chunkRead({});
+    const MonitorDataRead read = ReadMonitorData(
+        cardlink::deviceLink(), [&] { return hold.isOpen(); }, chunkRead);
+    if (display != nullptr) display->flush();
+    if (!hold) return false;
+    if (!read.complete) {
+        // Rows shown while reading go: the table shows what it showed before.
+        if (rowsPosted > 0) m_edidRaw.isEmpty() ? showEmptyRows() : fillTable();
+        return false;
+    }
     m_edidRaw = read.data;
-    fillTable(withProgress);
+    if (display != nullptr)
+        endTable();
+    else
+        fillTable();
     return true;
 }
 
-void frmReadEEMon::readOnOpening() {
+void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
     const shell::WindowHold hold(this);
     if (m_openingDone) return;
     m_openingDone = true;
+    // The window is built while the first read runs, and shows then.
+    shell::WorkInPauses display;
+    display.post([this, built] {
+        build();
+        if (built) built();
+    });
     const cardlink::ModuleState& st = cardlink::state();
-    if (!st.Connected) return;
-    const bool whole = readAndShow(true);
+    if (!st.Connected) return display.flush();
+    const bool whole = readAndShow(&display);
     if (!hold) return;
     const bool transmitter = (cardlink::state().CardType & 1) == 0;
     cmdDefault->setVisible(transmitter);
@@ -263,7 +321,7 @@ void frmReadEEMon::mnuRefresh_Click() {
     }
     QString message = latin(kMsgNoData);
     if (reply == "OK") {
-        const bool whole = readAndShow(false);
+        const bool whole = readAndShow(nullptr);
         if (!hold) return;
         message = latin(whole ? kMsgRefreshed : kMsgReadIncomplete);
     } else if (reply == "NO") {

@@ -14,6 +14,12 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
+namespace shell {
+class WorkInPauses;
+}
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -50,15 +56,18 @@ class frmReadEEMon : public QMainWindow {
 public:
     static constexpr char kName[] = "frmReadEEMon";
 
-    // Form_Load without the card: disables the main window's "&Monitor Info", lays out the table's
-    // header with 8 empty rows and "XX", leaves the card commands hidden and Refresh disabled.
+    // Form_Load without the card, in two steps: making the window disables the main window's "&Monitor
+    // Info"; build() (once) lays out the table's header with 8 empty rows and "XX", leaves the card
+    // commands hidden and Refresh disabled.
     explicit frmReadEEMon(QWidget* parent = nullptr);
+    void build();
     // Form_Unload: "&Monitor Info" is enabled again.
     ~frmReadEEMon() override;
 
-    // The rest of Form_Load, once the window shows (the main window's progress window is up): with a
-    // card connected, reads and shows the data and shows the commands that suit the card.
-    void readOnOpening();
+    // The rest of Form_Load, once the main window's progress window is up: builds the window while the
+    // first read runs and then calls `built` (the registry shows the window); with a card connected,
+    // reads and shows the data and shows the commands that suit the card.
+    void readOnOpening(const std::function<void()>& built = {});
 
     // Handlers.
     void mnuRefresh_Click();
@@ -80,10 +89,18 @@ private:
     void buildControls();
     void buildMenus();
     void layOutHeader();
-    // Reads the card's data; on a whole reading keeps and shows them (bringing the progress window
-    // up row by row when withProgress). False when the reading was incomplete.
-    bool readAndShow(bool withProgress);
-    void fillTable(bool withProgress);
+    // Reads the card's data; on a whole reading keeps and shows them. With `display`, each row shows
+    // during the reads that follow it, the progress window counting the rows. False when the reading
+    // was incomplete (the table shows what it showed before).
+    bool readAndShow(shell::WorkInPauses* display);
+    // Data row r (from 1) of a table of `rows` rows, from data.
+    void showRow(int r, int rows, const QByteArray& data);
+    // The progress window's bar at row r of `rows`.
+    static void countRow(int r, int rows);
+    void fillTable();
+    void endTable();
+    // The table without data: 8 rows without addresses, "XX".
+    void showEmptyRows();
     QTableWidgetItem* addressCell(const QString& text) const;
     void loadDefault(DefaultEdid which);
     void setDefaultButtonsEnabled(bool enabled);

@@ -25,26 +25,29 @@ QString hexNoLeadingZero(int value) {
 }
 
 // Reads the chunks of one block (0 or 1) onto the end of data; false when one came back short.
-bool readBlock(cardlink::DeviceLink& link, int block, QByteArray& data, const std::function<bool()>& goOn) {
+bool readBlock(cardlink::DeviceLink& link, int block, QByteArray& data, const std::function<bool()>& goOn,
+               const std::function<void(const QByteArray&)>& chunkRead) {
     for (const cardlink::EdidChunk& chunk :
          cardlink::edidChunkPlan(block + 1).mid(block * static_cast<int>(cardlink::EdidChunks.size()))) {
         if (goOn && !goOn()) return false;
         const std::optional<QByteArray> bytes = cardlink::ReadEdidChunk(link, chunk);
         if (!bytes) return false;
         data += *bytes;
+        if (chunkRead) chunkRead(data);
     }
     return true;
 }
 
 } // namespace
 
-MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn) {
+MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn,
+                                const std::function<void(const QByteArray&)>& chunkRead) {
     MonitorDataRead result;
     link.setIdleTicks(0);
-    if (!readBlock(link, 0, result.data, goOn)) return result;
+    if (!readBlock(link, 0, result.data, goOn, chunkRead)) return result;
     link.setIdleTicks(0);
     if (cardlink::announcesExtensionBlock(result.data)) {
-        if (!readBlock(link, 1, result.data, goOn)) return result;
+        if (!readBlock(link, 1, result.data, goOn, chunkRead)) return result;
         link.setIdleTicks(0);
     }
     result.complete = true;
@@ -67,6 +70,11 @@ QString edidControlSumText(const QByteArray& data) {
 int edidDataRows(const QByteArray& data) {
     return data.size() > cardlink::kEdidBlockSize ? 2 * cardlink::kEdidBlockSize / kBytesPerRow
                                                   : cardlink::kEdidBlockSize / kBytesPerRow;
+}
+
+int edidRowsToRead(const QByteArray& soFar) {
+    return cardlink::announcesExtensionBlock(soFar) ? 2 * cardlink::kEdidBlockSize / kBytesPerRow
+                                                    : cardlink::kEdidBlockSize / kBytesPerRow;
 }
 
 QList<PrintLine> edidPrintLines(const QByteArray& data) {

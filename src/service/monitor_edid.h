@@ -26,8 +26,10 @@ struct MonitorDataRead {
 // Reads the first block chunk by chunk and, when it announces an extension, the second block. A
 // chunk that comes back short or not at all ends the reading at once: nothing more is asked and
 // the result is incomplete. goOn is asked before every chunk; false ends the reading the same way.
-// The main loop's idle count starts again before, between and after the blocks.
-MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn);
+// The main loop's idle count starts again before, between and after the blocks. chunkRead is told the
+// bytes read so far after every whole chunk.
+MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn,
+                                const std::function<void(const QByteArray&)>& chunkRead = {});
 
 // The table's texts.
 QString edidByteText(quint8 value);                 // two upper-case digits: "05", "C3"
@@ -35,6 +37,9 @@ QString edidRowAddressText(int row);                // data row from 1, no leadi
 QString edidControlSumText(const QByteArray& data); // the last byte without leading zero; "XX" for none
 // Data rows of the table: 16 for two blocks, else 8.
 int edidDataRows(const QByteArray& data);
+// Data rows of the blocks a reading that has brought these bytes reads: 16 once the first block
+// announces a second, else 8.
+int edidRowsToRead(const QByteArray& soFar);
 
 // The printed table: lines of texts at horizontal positions in twips; an empty line has no items.
 struct PrintItem {

@@ -9,8 +9,8 @@ void registerMonitorWindow() {
     shell::WindowRegistry& registry = shell::windowRegistry();
     const QString name = QString::fromLatin1(frmReadEEMon::kName);
     registry.registerFactory(name, [] { return new frmReadEEMon; });
-    registry.setOpeningSteps(name, [](QWidget* window) {
-        if (auto* monitor = qobject_cast<frmReadEEMon*>(window)) monitor->readOnOpening();
+    registry.setBuildingSteps(name, [](QWidget* window, const std::function<void()>& built) {
+        if (auto* monitor = qobject_cast<frmReadEEMon*>(window)) monitor->readOnOpening(built);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "test_bars.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
 
 #include "presets_database.h"
 
@@ -90,7 +91,12 @@ void frmStart::showNotice(const QString& text, QPoint at) {
 void frmStart::mnuDisplayAdj_Click() {
     ServiceHold hold;
     cardlink::ModuleState& st = cardlink::state();
+    WindowRegistry& registry = windowRegistry();
+    const QString console = QString::fromLatin1(windows::Console);
     if (st.Connected) {
+        // The console is built while the card's parameters are read.
+        WorkInPauses building;
+        building.post([&registry, &console] { registry.prepare(console); });
         st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
@@ -110,6 +116,7 @@ void frmStart::mnuDisplayAdj_Click() {
         st.DemoMode = 1;
     }
     openWindow(windows::Console);
+    registry.dropPrepared(console);
 }
 
 void frmStart::mnuPanel_Click() {

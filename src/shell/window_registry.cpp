@@ -9,8 +9,34 @@ WindowRegistry::WindowRegistry() {
     connect(&windowKeeper(), &WindowKeeper::closed, this, &WindowRegistry::releaseWindow);
 }
 
+namespace {
+
+void present(QWidget* w) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
 void WindowRegistry::registerFactory(const QString& name, Factory factory) {
     m_factories.insert(name, std::move(factory));
+    m_loadings.remove(name);
+}
+
+void WindowRegistry::registerFactory(const QString& name, Factory build, Loading load) {
+    m_factories.insert(name, std::move(build));
+    m_loadings.insert(name, std::move(load));
+}
+
+void WindowRegistry::prepare(const QString& name) {
+    if (isLoaded(name) || !m_prepared.value(name).isNull() || !m_loadings.contains(name)) return;
+    m_prepared.insert(name, m_factories.value(name)());
+}
+
+void WindowRegistry::dropPrepared(const QString& name) {
+    delete m_prepared.take(name).data();
 }
 
 bool WindowRegistry::hasFactory(const QString& name) const {
@@ -18,6 +44,14 @@ bool WindowRegistry::hasFactory(const QString& name) const {
 }
 
 void WindowRegistry::setOpeningSteps(const QString& name, OpeningSteps steps) {
+    m_builtInOpening.remove(name);
+    m_openingSteps.insert(name, [steps = std::move(steps)](QWidget* w, const std::function<void()>&) {
+        if (steps) steps(w);
+    });
+}
+
+void WindowRegistry::setBuildingSteps(const QString& name, BuildingSteps steps) {
+    m_builtInOpening.insert(name);
     m_openingSteps.insert(name, std::move(steps));
 }
 
@@ -57,8 +91,14 @@ QWidget* WindowRegistry::window(const QString& name) {
     if (QWidget* loaded = find(name)) return loaded;
     auto factory = m_factories.constFind(name);
     if (factory == m_factories.constEnd()) return nullptr;
-    QWidget* created = (*factory)();
+    QWidget* created = m_prepared.take(name).data();
+    if (created == nullptr) created = (*factory)();
     if (created == nullptr) return nullptr;
+    const Loading load = m_loadings.value(name);
+    if (load && !load(created)) {
+        delete created;
+        return nullptr;
+    }
     // A window whose loading met the link's end of the program (it was made while every window
     // closed) is not shown after that.
     if (cardlink::state().ExitRequested) {
@@ -75,14 +115,12 @@ QWidget* WindowRegistry::show(const QString& name) {
     const bool loaded = isLoaded(name);
     QPointer<QWidget> w = window(name);
     if (w.isNull()) return nullptr;
-    if (w->isMinimized()) w->showNormal();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    if (!loaded) {
-        auto steps = m_openingSteps.constFind(name);
-        if (steps != m_openingSteps.constEnd() && *steps) (*steps)(w);
-    }
+    const BuildingSteps steps = loaded ? BuildingSteps{} : m_openingSteps.value(name);
+    if (!steps || !m_builtInOpening.contains(name)) present(w);
+    if (steps)
+        steps(w, [w] {
+            if (isOpen(w)) present(w);
+        });
     return w.isNull() || find(name) != w ? nullptr : w.data();
 }
 

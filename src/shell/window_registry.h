@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -24,13 +25,30 @@ public:
     using Factory = std::function<QWidget*()>;
 
     using OpeningSteps = std::function<void(QWidget*)>;
+    // Opening steps that build the window during their first card exchange: `built` shows it.
+    using BuildingSteps = std::function<void(QWidget*, const std::function<void()>& built)>;
+    // Loads a window made by its building step; false: it does not open (it is deleted).
+    using Loading = std::function<bool(QWidget*)>;
 
     // Registers how the window of that name is made (a later registration replaces an earlier one).
     void registerFactory(const QString& name, Factory factory);
+    // Registers how it is made in two steps, building (no card traffic) and loading, for a window that
+    // may be built ahead by prepare().
+    void registerFactory(const QString& name, Factory build, Loading load);
     bool hasFactory(const QString& name) const;
     // Steps a window of that name runs once it is first shown by show(), for a window that talks to
     // the card when it opens (the rest of its loading runs when it is made).
     void setOpeningSteps(const QString& name, OpeningSteps steps);
+    // Steps of a window that is built while its first card exchange runs: show() leaves a window it
+    // made hidden and runs these, which build it inside that exchange's pauses and then call `built`,
+    // so that it shows whole (and only while still open).
+    void setBuildingSteps(const QString& name, BuildingSteps steps);
+    // Builds the window of that name now, neither loaded nor shown, for its next making to take: run
+    // during the card exchange that decides whether it opens. Nothing when it is loaded or prepared
+    // already, or when it has no building step.
+    void prepare(const QString& name);
+    // Deletes a window prepare() built that no making took.
+    void dropPrepared(const QString& name);
 
     // Adds a window made elsewhere (the main window). The registry closes it but never deletes it.
     void addWindow(const QString& name, QWidget* window);
@@ -72,7 +90,10 @@ private:
     void releaseWindow(const QWidget* window);
 
     QHash<QString, Factory> m_factories;
-    QHash<QString, OpeningSteps> m_openingSteps;
+    QHash<QString, Loading> m_loadings;
+    QHash<QString, QPointer<QWidget>> m_prepared;
+    QHash<QString, BuildingSteps> m_openingSteps;
+    QSet<QString> m_builtInOpening;
     QHash<QString, Entry> m_windows;
 };
 

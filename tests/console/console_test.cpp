@@ -9,6 +9,7 @@
 #include "settings_store.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -98,6 +99,39 @@ TEST_F(ConsoleTest, liveLoadingPlacesTheBarsFromTheCardInsideTheDefaultWindows) 
         w->close();
         settle();
     }
+}
+
+// Chosen from the menu, the console is built while the main window's parameter read runs (at no cost:
+// the card's time runs anyway), and its default row is looked up while its first register read runs.
+TEST_F(ConsoleTest, isBuiltWhileTheParametersAreReadAndLooksUpItsDefaultsInTheFirstRead) {
+    stageDefaultWindow();
+    startConnected();
+    sim.clearFrames();
+    // At the start of every pause: whether a console exists (loaded or not), and its coarse bar's
+    // bounds.
+    QStringList seen;
+    clock.onPause = [&](int) {
+        QString look;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* console = qobject_cast<frmConsole*>(w)) {
+                const auto* coarse = console->findChild<ucScrollChange*>(QStringLiteral("ucScrlCoarse"));
+                look += QStringLiteral("console %1..%2").arg(coarse->Min()).arg(coarse->Max());
+            }
+        seen << look;
+    };
+    testsupport::chooseMenuItem(&window(), "mnuDisplayAdj");
+    settle();
+    clock.onPause = nullptr;
+    ASSERT_NE(console(), nullptr);
+    EXPECT_TRUE(console()->isVisible());
+    EXPECT_EQ(bounds("ucScrlCoarse"), (std::array<int, 3>{969, 1095, 60}));
+    // The parameter read's pauses (20, 20 ms), then the first register read's (20, 20, 50 ms).
+    ASSERT_GE(seen.size(), 5);
+    const QString initial = seen[1];
+    EXPECT_TRUE(initial.startsWith(QLatin1String("console"))) << initial.toStdString();
+    EXPECT_NE(initial, "console 969..1095");
+    EXPECT_EQ(seen.mid(0, 5),
+              (QStringList{QString(), initial, initial, "console 969..1095", "console 969..1095"}));
 }
 
 TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuses) {

@@ -10,6 +10,7 @@
 #include "frmMem_card.h"
 #include "module_state.h"
 #include "port_holder.h"
+#include "test_support.h"
 #include "window_registry.h"
 
 #include <QElapsedTimer>
@@ -43,6 +44,7 @@ protected:
         const QString name = QString::fromLatin1(frmMem_card::kName);
         shell::windowRegistry().registerFactory(name, [step] {
             auto* window = new frmMem_card;
+            window->build();
             QObject::connect(window->findChild<QLineEdit*>(QStringLiteral("txtSerN")),
                              &QLineEdit::textChanged, window, step, Qt::SingleShotConnection);
             return window;
@@ -65,6 +67,34 @@ protected:
 };
 
 } // namespace
+
+// Chosen from the menu, the window is built and shows while its first read runs (at no cost: the
+// card's time runs anyway), never before the card is asked nor half-built.
+TEST_F(CardMemoryPortTest, theWindowIsBuiltAndShownWhileTheFirstReadRuns) {
+    // At the start of every pause: how the window looks.
+    QStringList seen;
+    clock.onPause = [&](int) {
+        const auto* memory =
+            shell::windowRegistry().findAs<frmMem_card>(QString::fromLatin1(frmMem_card::kName));
+        const char* look = memory == nullptr                                                     ? "none"
+                           : memory->findChild<QLineEdit*>(QStringLiteral("txtSerN")) == nullptr ? "not built"
+                           : memory->isVisible()                                                 ? "shown"
+                                                 : "built, hidden";
+        seen << QString::fromLatin1(look);
+    };
+    testsupport::chooseMenuItem(&window(), "mnuCardMemory");
+    settle();
+    clock.onPause = nullptr;
+    auto* memory = shell::windowRegistry().findAs<frmMem_card>(QString::fromLatin1(frmMem_card::kName));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(memory->isVisible());
+    EXPECT_EQ(memory->findChild<QLineEdit*>(QStringLiteral("txtTechCode"))->text(), "K.M. 12/2009");
+    EXPECT_EQ(commandsReceived(), QStringList(13, QStringLiteral("RDDB")));
+    // The first read's pauses are 20, 20 and 50 ms; every read's, all 13 of them.
+    ASSERT_EQ(seen.size(), 39);
+    EXPECT_EQ(seen.first(), "not built");
+    EXPECT_EQ(seen.mid(1), QStringList(38, QStringLiteral("shown")));
+}
 
 // Another program takes the port for 0.3 s in the middle of the opening: the window waits for it,
 // holding back a click on Disconnect meanwhile, reads everything and stays connected.

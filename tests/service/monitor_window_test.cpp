@@ -229,20 +229,26 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
         auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&] {
             const shell::frmWait* wait = shell::waitWindow();
             busyLook = busyLook && wait != nullptr && wait->isVisible() && !window().isEnabled();
+        });
+        // The bar is watched from the first pause on.
+        clock.onPause = [&](int) {
+            const shell::frmWait* wait = shell::waitWindow();
             if (wait == nullptr || watchedBar) return;
             watchedBar = wait->ProgBar();
             QObject::connect(watchedBar, &QProgressBar::valueChanged, watchedBar, [&](int value) {
                 bar << QStringLiteral("%1 of %2").arg(value).arg(watchedBar->maximum());
             });
-        });
+        };
         frmReadEEMon* w = openFromMenu();
         QObject::disconnect(watch);
+        clock.onPause = nullptr;
         ASSERT_NE(w, nullptr);
 
         EXPECT_TRUE(busyLook);
         const int shownRows = static_cast<int>(f.shown.size()) / 16;
         ASSERT_FALSE(bar.isEmpty());
-        EXPECT_EQ(bar.first(), QStringLiteral("1 of %1").arg(shownRows));
+        // The bar counts the rows of the first block until that announces a second.
+        EXPECT_EQ(bar.first(), QStringLiteral("1 of 8"));
         EXPECT_EQ(bar.last(), QStringLiteral("%1 of %1").arg(shownRows));
         EXPECT_EQ(shell::waitWindow(), nullptr);
         EXPECT_TRUE(window().isEnabled());
@@ -266,6 +272,39 @@ TEST_F(MonitorWindowTest, readsOneOrTwoBlocksIntoTheTableWhileTheProgressWindowI
         EXPECT_FALSE(shell::windowRegistry().isLoaded(frmReadEEMon::kName));
         EXPECT_TRUE(action("mnuReadMonInfo")->isEnabled());
     }
+}
+
+// Chosen from the menu, the window is built while its first read runs, and each row shows while the
+// pauses of the read after the one that completed it run (at no cost: the card's time runs anyway).
+TEST_F(MonitorWindowTest, eachRowShowsWhileTheNextReadsPausesRun) {
+    startWithCard(false);
+    const QByteArray two = baseBlock(1) + extensionBlock();
+    sim.edid() = two;
+    // At the start of every pause: the data rows whose address shows; -1 while the window is not built.
+    QList<int> seen;
+    clock.onPause = [&](int) {
+        const auto* w = shell::windowRegistry().findAs<frmReadEEMon>(frmReadEEMon::kName);
+        const auto* grid = w == nullptr ? nullptr : w->findChild<QTableWidget*>(QStringLiteral("grTable"));
+        int rows = grid == nullptr ? -1 : 0;
+        for (int r = 0; grid != nullptr && r < grid->rowCount(); ++r)
+            rows += grid->item(r, 0) != nullptr && !grid->item(r, 0)->text().isEmpty();
+        seen << rows;
+    };
+    testsupport::chooseMenuItem(&window(), "mnuReadMonInfo");
+    settle();
+    clock.onPause = nullptr;
+    auto* w = shell::windowRegistry().findAs<frmReadEEMon>(frmReadEEMon::kName);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(tableBytes(w), two);
+
+    // Whole rows after each of the 12 chunks (24, 24, 24, 24, 16 and 16 bytes a block); a chunk's
+    // pauses are 20, 20 and 50 ms.
+    const int whole[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 16};
+    QList<int> expected;
+    for (int k = 1; k <= 12; ++k)
+        expected << (k == 1 ? -1 : whole[k - 2]) << whole[k - 1] << whole[k - 1];
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {

@@ -83,7 +83,7 @@ protected:
     QTemporaryDir dir;
     QString databasePath;
     cardsim::CardSimulator sim;
-    cardlink::RecordingClock clock;
+    WatchedClock clock;
     // The main loop's pace (set before startProgram).
     int serviceIntervalMs = shell::ProgramOptions{}.serviceIntervalMs;
     std::unique_ptr<shell::Program> program;

@@ -258,6 +258,8 @@ private:
         menu->popup(owner->mapToGlobal(QPoint(0, 0)));
         if (!QTest::qWaitForWindowExposed(menu))
             return fail(QStringLiteral("the menu of %1 did not open").arg(name));
+        // The user's click on the item starts the operation: opening its menu before is not timed.
+        if (m_clock.watch == &m_wall) m_wall.restart();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
 
@@ -307,7 +309,7 @@ private:
         settle();
         m_clock.pausedMs = 0;
         m_clock.spans.clear();
-        QElapsedTimer wall;
+        QElapsedTimer& wall = m_wall;
         wall.start();
         m_clock.watch = &wall;
         op.click();
@@ -546,6 +548,7 @@ private:
 
     shell::Program& m_program;
     BenchClock& m_clock;
+    QElapsedTimer m_wall; // an operation's wall time, from the user's click
     SimulatorProcess& m_sim;
     std::deque<Step> m_steps;
     std::unique_ptr<BusyCores> m_busy;
