@@ -87,7 +87,7 @@ void frmReadEEPresets::readTable() {
     if (!start) return;
     const int base = *start;
     m_grTable->setRowCount(kDumpRows);
-    shell::WindowHold<frmReadEEPresets> hold(this);
+    const shell::WindowHold hold(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     // What each read brings is shown while the next read's pauses run; the last read's after it.
     shell::WorkInPauses display;

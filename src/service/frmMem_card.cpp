@@ -271,7 +271,7 @@ void frmMem_card::setClientHeight(int pixels) {
 // Card exchanges
 
 std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     const cardlink::ReadReply reply = cardlink::deviceLink().ReadDBBlock(
         cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address));
     if (!hold || reply.failed) return std::nullopt;
@@ -279,7 +279,7 @@ std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
 }
 
 bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
     cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
@@ -301,7 +301,7 @@ void frmMem_card::setAddress(int address) {
 // Opening
 
 void frmMem_card::Form_Load(const std::function<void()>& built) {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     setWindowTitle(QString::fromLatin1(kCaption));
     setAddress(0);
     // The window is built while the first read runs.
@@ -349,7 +349,7 @@ void frmMem_card::showRunningTime(const RunningTime& t) {
 }
 
 void frmMem_card::failOpening() {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     // The link says why the read failed; anything but a missing or held port reads as no answer.
     const cardlink::DeviceLink& link = cardlink::deviceLink();
     QString text = QString::fromLatin1(kMsgNotRead);
@@ -428,7 +428,7 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 
 void frmMem_card::cmdApplyMem_Click() {
     if (EditState != 2) return;
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     if (shell::showMessage(QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes)
         return;
@@ -459,7 +459,7 @@ void frmMem_card::cmdApplyMem_Click() {
 // Add
 
 void frmMem_card::cmdAddR_Click() {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     const QString title = QString::fromLatin1(kTitleWriteRepair);
     auto refuse = [this](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
@@ -517,7 +517,7 @@ void frmMem_card::cmdAddR_Click() {
 // Clear
 
 void frmMem_card::cmdClear_Click() {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     cmdClear->setEnabled(false);
     if (shell::showMessage(QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {},
                            shell::MsgIcon::Question, this) == shell::MsgAnswer::Yes) {
@@ -546,7 +546,7 @@ void frmMem_card::cmdClear_Click() {
 }
 
 void frmMem_card::eraseRepairTable() {
-    shell::WindowHold<frmMem_card> hold(this);
+    const shell::WindowHold hold(this);
     // The last record first: a record that cannot be erased ends the erase, so the records left on the
     // card stay one unbroken table that the next opening lists whole.
     const QByteArray zeros(kSlotBytes, '\0');

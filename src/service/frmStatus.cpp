@@ -246,7 +246,7 @@ void frmStatus::Show_Status() {
 }
 
 bool frmStatus::readAndShow(bool opening) {
-    shell::WindowHold<frmStatus> hold(this);
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     const QByteArray block = cardlink::deviceLink().ReadParameters(24).data;
     if (!hold) return false;
@@ -300,7 +300,7 @@ void frmStatus::showIncomplete() {
 }
 
 void frmStatus::cmdRefresh_Click() {
-    shell::WindowHold<frmStatus> hold(this);
+    const shell::WindowHold hold(this);
     cmdRefresh->setEnabled(false);
     Show_Status();
     if (!hold) return;

@@ -4,10 +4,10 @@
 #include "module_state.h"
 #include "twips.h"
 #include "value_conversions.h"
+#include "window_hold.h"
 
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPrinter>
 #include <QWidget>
 
@@ -34,12 +34,12 @@ QSizeF printedSize(double windowWidth, double windowHeight, double pageWidth) {
 }
 
 PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
-    QPointer<QWidget> guard(window);
+    const shell::WindowHold hold(window);
     // The picture is taken before the dialog covers anything.
     const QPixmap image = window->grab();
     QPrinter printer(QPrinter::HighResolution);
     if (!shell::showPrinterDialog(printer, window)) return PrintOutcome::Cancelled;
-    QWidget* parent = guard.data();
+    QWidget* parent = hold ? window : nullptr;
     if (image.isNull() || image.width() == 0) {
         reportError(errorText + QString::number(kErrInvalidPicture) + QStringLiteral(" occurred ") +
                         QString::fromLatin1(kErrInvalidPictureText),
