@@ -74,14 +74,19 @@ bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-WindowHoldBase::WindowHoldBase(QWidget* window) : m_window(window) {
+WindowHoldBase::WindowHoldBase(QWidget* window) : m_window(window), m_held(window != nullptr) {
     if (window == nullptr) return;
     keepWindow(window);
     window->setProperty(kHolds, holds(window) + 1);
 }
 
 WindowHoldBase::~WindowHoldBase() {
-    if (m_window.isNull()) return;
+    if (m_window.isNull()) {
+        // Deleted by someone who went round the keeper: the handler stopped (the hold said closed),
+        // but code that trusts a held window to exist would not have.
+        if (m_held) qCritical("A window was deleted while a handler held it.");
+        return;
+    }
     const int left = holds(m_window) - 1;
     m_window->setProperty(kHolds, left);
     if (left == 0 && m_window->property(kDeletePending).toBool()) {

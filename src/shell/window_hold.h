@@ -62,6 +62,7 @@ public:
 
 protected:
     QPointer<QWidget> m_window;
+    bool m_held = false;
 };
 
 // A handler's hold on its window: WindowHold hold(this); ... card call ...; if (!hold) return;

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,6 +38,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -85,7 +87,9 @@ private:
 // there a long pause (a memory or monitor data write waiting for the card to store; such a frame ends
 // after 30 ms of silence) and any pause after the card hung up take up to 40 ms of real time, so that
 // the frame completes and the loss reaches the program within that exchange. Every other pause takes
-// none.
+// none. Once the card is gone, every pause also runs the deletions the windows' closing asked for, as
+// a wait inside a handler may: a window the link closed is then deleted under any handler of it still
+// on the stack unless that handler holds it.
 class SweepClock : public cardlink::RecordingClock {
 public:
     std::function<bool()> portOpen;
@@ -95,6 +99,7 @@ public:
         RecordingClock::pause(ms); // the card takes what was sent
         if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone))
             cardlink::waitWithoutUserInput(std::min(ms, 40));
+        if (cardGone) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
@@ -400,7 +405,20 @@ QList<Operation> LostCardSweepTest::operations() {
     };
 }
 
+namespace {
+// Counts the program's reports of a window deleted while a handler held it.
+int g_heldWindowsDeleted = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countHeldWindowsDeleted(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtCriticalMsg && text.contains(QLatin1String("deleted while a handler held it")))
+        ++g_heldWindowsDeleted;
+    if (g_previousHandler != nullptr) g_previousHandler(type, context, text);
+}
+} // namespace
+
 TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrames) {
+    g_previousHandler = qInstallMessageHandler(countHeldWindowsDeleted);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
     QElapsedTimer whole;
     whole.start();
     int rows = 0;
@@ -449,6 +467,8 @@ TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrame
             QObject::disconnect(hangUp);
             dialogs::setUnattended(true);
             EXPECT_LT(t.elapsed(), kRunBoundMs);
+            EXPECT_EQ(g_heldWindowsDeleted, 0) << "a window was deleted under a handler that held it";
+            g_heldWindowsDeleted = 0;
             ASSERT_FALSE(lostAt.isEmpty()) << "the card never hung up";
             const QString frame = QString::fromLatin1(lostAt.left(4));
             SCOPED_TRACE(frame.toStdString());
