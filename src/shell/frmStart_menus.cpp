@@ -160,12 +160,12 @@ void frmStart::mnuLaser_Click() {
 
 void frmStart::mnuReadMonInfo_Click() {
     ServiceHold hold;
-    const WindowHold self(this);
+    const WindowHold held(this);
     setEnabled(false);
     showWaitWindow();
     openWindow(windows::MonitorInfo);
     closeWaitWindow();
-    if (self) setEnabled(true);
+    if (held) setEnabled(true);
 }
 
 void frmStart::mnuParams_Click() {
@@ -203,7 +203,7 @@ void frmStart::mnuTests_Click() {
 
 void frmStart::mnuAutoPresets_Click() {
     ServiceHold hold;
-    const WindowHold self(this);
+    const WindowHold held(this);
     const bool disconnectEnabled = m_cmdDisconnect->isEnabled();
     menuItem("mnuAutoPresets")->setEnabled(false);
     m_cmdDisconnect->setEnabled(false);
@@ -225,7 +225,7 @@ void frmStart::mnuAutoPresets_Click() {
         closeWaitWindow();
         showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this);
         pause(kNoticeMs);
-        if (!self) return;
+        if (!held) return;
         m_txtMsg->hide();
         endPresetLoading(disconnectEnabled);
         return;
@@ -233,20 +233,20 @@ void frmStart::mnuAutoPresets_Click() {
 
     const cardlink::PresetAreaEnding ending =
         cardlink::writePresetArea(cardlink::deviceLink(), plan, [&](const cardlink::PresetSlotWrite& write) {
-            if (!self) return false;
+            if (!held) return false;
             if (wait) {
                 wait->raise();
                 wait->ProgBar()->setValue(write.progress());
             }
             return true;
         });
-    if (!self) return;
+    if (!held) return;
     switch (ending) {
     case cardlink::PresetAreaEnding::Loaded:
         m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
         cardlink::waitWithoutUserInput(0);
         pause(kNoticeMs);
-        if (!self) return;
+        if (!held) return;
         m_txtMsg->hide();
         closeWaitWindow();
         showMessage(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this);
@@ -261,7 +261,7 @@ void frmStart::mnuAutoPresets_Click() {
         closeWaitWindow();
         break;
     }
-    if (self) endPresetLoading(disconnectEnabled);
+    if (held) endPresetLoading(disconnectEnabled);
 }
 
 void frmStart::endPresetLoading(bool disconnectEnabled) {
@@ -277,7 +277,7 @@ void frmStart::mnuDBversion_Click() {
         return;
     }
     ServiceHold hold;
-    const WindowHold self(this);
+    const WindowHold held(this);
     const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
     const QString text =
         version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);
@@ -286,7 +286,7 @@ void frmStart::mnuDBversion_Click() {
 
 void frmStart::mnuReadAutopresets_Click() {
     ServiceHold hold;
-    const WindowHold self(this);
+    const WindowHold held(this);
     cardlink::ModuleState& st = cardlink::state();
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
@@ -300,7 +300,7 @@ void frmStart::mnuReadAutopresets_Click() {
         openWindow(windows::PresetDump);
         closeWaitWindow();
     }
-    if (!self) return;
+    if (!held) return;
     setEnabled(true);
     if (!typed.isEmpty() && !valid)
         showMessage(QString::fromLatin1(kMsgBadPage).arg(typed), MsgButtons::Ok,
@@ -312,7 +312,7 @@ void frmStart::mnuReadAutopresets_Click() {
 
 void frmStart::mnuFile2Mem_Click() {
     ServiceHold hold;
-    const WindowHold self(this);
+    const WindowHold held(this);
     const QString path = showOpenFile(QString::fromLatin1(kTitleImport),
                                       programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
                                       QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
@@ -344,7 +344,7 @@ void frmStart::mnuFile2Mem_Click() {
     const int failuresBefore = m_linkFailures;
     cardlink::MonitorWriteSteps steps;
     steps.beforeChunk = [&](int k) {
-        if (!self) return false;
+        if (!held) return false;
         if (wait) {
             wait->ProgBar()->setValue(k);
             wait->raise();
@@ -352,10 +352,10 @@ void frmStart::mnuFile2Mem_Click() {
         return true;
     };
     steps.afterChunk = [] { cardlink::waitWithoutUserInput(0); };
-    steps.writeFailed = [&] { return !self || m_linkFailures != failuresBefore; };
+    steps.writeFailed = [&] { return !held || m_linkFailures != failuresBefore; };
     const cardlink::MonitorWriteEnding ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
-    if (!self) return;
+    if (!held) return;
     m_txtMsg->hide();
     closeWaitWindow();
     switch (ending) {
