@@ -483,14 +483,15 @@ frmAD9888::MasterBar frmAD9888::brightnessBar() {
             .jump = 2};
 }
 
-bool frmAD9888::tookColourBarMove(const MasterBar& m, int d) {
-    if (m.ready) return false;
+std::optional<int> frmAD9888::distanceMoved(const MasterBar& m) {
+    const int d = m.bar->value() - m.last;
+    if (m.ready) return d;
     // A colour bar moved this bar: only take the new position.
-    if (d > 0 && !setPosition(m.bar, m.largest)) return true;
-    if (d < 0 && !setPosition(m.bar, m.smallest)) return true;
+    if (d > 0 && !setPosition(m.bar, m.largest)) return std::nullopt;
+    if (d < 0 && !setPosition(m.bar, m.smallest)) return std::nullopt;
     m.last = m.bar->value();
     m.ready = true;
-    return true;
+    return std::nullopt;
 }
 
 bool frmAD9888::jumped(const MasterBar& m, int d) {
@@ -539,8 +540,8 @@ void frmAD9888::showRows(const MasterBar& m) {
 void frmAD9888::HScrlContrast_Change() {
     const shell::WindowHold hold(this);
     const MasterBar m = contrastBar();
-    const int d = m.bar->value() - m.last;
-    if (tookColourBarMove(m, d)) return;
+    const std::optional<int> d = distanceMoved(m);
+    if (!d) return;
     // While ticked, during a step or too soon after the last one: dropped.
     if (m_loadOnChange && (m_contrastStepRunning || tmrWait->isActive())) return;
     // The gate's time starts when this step's writes are done.
@@ -549,34 +550,27 @@ void frmAD9888::HScrlContrast_Change() {
     const auto startGate = qScopeGuard([this, gated] {
         if (gated) tmrWait->start();
     });
-    if (jumped(m, d)) return;
-    stepMaster(m, d, MasterEvent::Change, false);
+    if (!jumped(m, *d)) stepMaster(m, *d, MasterEvent::Change, false);
 }
 
 void frmAD9888::HScrlContrast_Scroll() {
     const shell::WindowHold hold(this);
     const MasterBar m = contrastBar();
-    const int d = m.bar->value() - m.last;
-    if (tookColourBarMove(m, d)) return;
     // A drag standing still steps by 0: the gain bars' references become the gains.
-    stepMaster(m, d, MasterEvent::Scroll, true);
+    if (const std::optional<int> d = distanceMoved(m)) stepMaster(m, *d, MasterEvent::Scroll, true);
 }
 
 void frmAD9888::HScrlBritnes_Change() {
     const shell::WindowHold hold(this);
     const MasterBar m = brightnessBar();
-    const int d = m.bar->value() - m.last;
-    if (tookColourBarMove(m, d)) return;
-    if (jumped(m, d)) return;
-    stepMaster(m, d, MasterEvent::Change, false);
+    const std::optional<int> d = distanceMoved(m);
+    if (d && !jumped(m, *d)) stepMaster(m, *d, MasterEvent::Change, false);
 }
 
 void frmAD9888::HScrlBritnes_Scroll() {
     const shell::WindowHold hold(this);
     const MasterBar m = brightnessBar();
-    const int d = m.bar->value() - m.last;
-    if (tookColourBarMove(m, d)) return;
-    stepMaster(m, d, MasterEvent::Scroll, false);
+    if (const std::optional<int> d = distanceMoved(m)) stepMaster(m, *d, MasterEvent::Scroll, false);
 }
 
 void frmAD9888::tmrWait_Timer() {

@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HScrollBar;
 class QAction;
@@ -140,8 +141,9 @@ private:
     MasterBar contrastBar();
     MasterBar brightnessBar();
     enum class MasterEvent { Change, Scroll };
-    // The bar's first event after a colour bar moved it: it only takes the new position (true).
-    bool tookColourBarMove(const MasterBar& m, int d);
+    // How far the bar moved from its reference. Nothing on its first event after a colour bar moved
+    // it: that event only takes the new position.
+    std::optional<int> distanceMoved(const MasterBar& m);
     // A click that moved the bar too far: it goes to the largest or smallest value (true).
     bool jumped(const MasterBar& m, int d);
     // Steps the three rows by d and shows them. A change of direction re-reads the extremes; on a
