@@ -355,15 +355,17 @@ bool frmAD9888::putInRange(int k, int value) {
 }
 
 void frmAD9888::CheckContr() {
-    const int gains[] = {rowValue(kGainRows[0]), rowValue(kGainRows[1]), rowValue(kGainRows[2])};
-    MinGain = *std::min_element(std::begin(gains), std::end(gains));
-    MaxGain = *std::max_element(std::begin(gains), std::end(gains));
+    takeExtremes(kGainRows, MinGain, MaxGain);
 }
 
 void frmAD9888::CheckBri() {
-    const int offsets[] = {rowValue(kOffsetRows[0]), rowValue(kOffsetRows[1]), rowValue(kOffsetRows[2])};
-    MinOffset = *std::min_element(std::begin(offsets), std::end(offsets));
-    MaxOffset = *std::max_element(std::begin(offsets), std::end(offsets));
+    takeExtremes(kOffsetRows, MinOffset, MaxOffset);
+}
+
+void frmAD9888::takeExtremes(const std::array<int, 3>& rows, int& smallest, int& largest) const {
+    const int values[] = {rowValue(rows[0]), rowValue(rows[1]), rowValue(rows[2])};
+    smallest = *std::min_element(std::begin(values), std::end(values));
+    largest = *std::max_element(std::begin(values), std::end(values));
 }
 
 void frmAD9888::gainBarMoved(int colour, bool change) {
@@ -428,171 +430,147 @@ void frmAD9888::offsetBarMoved(int colour, bool change) {
     writeOnChange(kRows[k].reg, rowValue(k));
 }
 
-bool frmAD9888::stepGains(int d, bool up) {
-    for (int k : kGainRows)
-        if (up ? rowValue(k) >= kGainTop : rowValue(k) <= 0) return false;
+// A master bar with the rows it moves and the fields it steps them by. The fields are the window's
+// own, so that what nested events change is seen at once.
+struct frmAD9888::MasterBar {
+    HScrollBar* bar;
+    const std::array<int, 3>& rows;
+    // The colour bars' reference fields, and what re-reads the extremes.
+    int& (frmAD9888::*reference)(int colour);
+    void (frmAD9888::*check)();
+    int& last;
+    bool& ready;
+    int& dir;
+    bool& dirty;
+    const int& largest;
+    const int& smallest;
+    // A row steps up only from below top; its read-out shows the value divided by readoutDivisor;
+    // a click that moves the bar by more than jump steps nothing.
+    int top;
+    int readoutDivisor;
+    int jump;
+};
+
+frmAD9888::MasterBar frmAD9888::contrastBar() {
+    return {.bar = scrollBar("HScrlContrast"),
+            .rows = kGainRows,
+            .reference = &frmAD9888::lastGain,
+            .check = &frmAD9888::CheckContr,
+            .last = LastContrast,
+            .ready = ContrastReady,
+            .dir = ContrastDir,
+            .dirty = GainsDirty,
+            .largest = MaxGain,
+            .smallest = MinGain,
+            .top = kGainTop,
+            .readoutDivisor = 1,
+            .jump = 1};
+}
+
+frmAD9888::MasterBar frmAD9888::brightnessBar() {
+    return {.bar = scrollBar("HScrlBritnes"),
+            .rows = kOffsetRows,
+            .reference = &frmAD9888::lastOffset,
+            .check = &frmAD9888::CheckBri,
+            .last = LastBrightness,
+            .ready = BrightReady,
+            .dir = BrightDir,
+            .dirty = OffsetsDirty,
+            .largest = MaxOffset,
+            .smallest = MinOffset,
+            .top = kOffsetTop,
+            .readoutDivisor = 2,
+            .jump = 2};
+}
+
+std::optional<int> frmAD9888::distanceMoved(const MasterBar& m) {
+    const int d = m.bar->value() - m.last;
+    if (m.ready) return d;
+    // A colour bar moved this bar: only take the new position.
+    if (d > 0 && !setPosition(m.bar, m.largest)) return std::nullopt;
+    if (d < 0 && !setPosition(m.bar, m.smallest)) return std::nullopt;
+    m.last = m.bar->value();
+    m.ready = true;
+    return std::nullopt;
+}
+
+bool frmAD9888::jumped(const MasterBar& m, int d) {
+    if (d <= m.jump && d >= -m.jump) return false;
+    // A jump steps nothing; the bar goes to the largest or smallest value.
+    if (!setPosition(m.bar, d > 0 ? m.largest : m.smallest)) return true;
+    m.last = m.bar->value();
+    return true;
+}
+
+void frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill) {
+    const bool click = event == MasterEvent::Change;
+    if (d != 0 && d != m.dir) {
+        (this->*m.check)();
+        if (click && m.smallest != m.largest) m.dirty = true;
+        m.dir = d;
+    }
+    if (d != 0 || stepsWhenStill) {
+        if (click && m.dirty) {
+            if (!setPosition(m.bar, d > 0 ? m.largest : m.smallest)) return;
+            m.dirty = false;
+        }
+        if (stepRows(m, d, d >= 0))
+            m.last = m.bar->value();
+        else if (!setPosition(m.bar, m.last))
+            return;
+    }
+    showRows(m);
+}
+
+bool frmAD9888::stepRows(const MasterBar& m, int d, bool up) {
+    for (int k : m.rows)
+        if (up ? rowValue(k) >= m.top : rowValue(k) <= 0) return false;
     for (int c = 0; c < 3; ++c)
-        if (putInRange(kGainRows[c], rowValue(kGainRows[c]) + d)) lastGain(c) = rowValue(kGainRows[c]);
+        if (putInRange(m.rows[c], rowValue(m.rows[c]) + d)) (this->*m.reference)(c) = rowValue(m.rows[c]);
     return true;
 }
 
-bool frmAD9888::stepOffsets(int d, bool up) {
-    for (int k : kOffsetRows)
-        if (up ? rowValue(k) >= kOffsetTop : rowValue(k) <= 0) return false;
-    for (int c = 0; c < 3; ++c)
-        if (putInRange(kOffsetRows[c], rowValue(kOffsetRows[c]) + d))
-            lastOffset(c) = rowValue(kOffsetRows[c]);
-    return true;
-}
-
-bool frmAD9888::showGains() {
-    for (int k : kGainRows)
-        m_colourReadouts.value(k)->setText(QString::number(rowValue(k)));
-    for (int k : kGainRows)
-        if (!setPosition(scrollBar(kRows[k].control), rowValue(k))) return false;
-    return true;
-}
-
-bool frmAD9888::showOffsets() {
-    for (int k : kOffsetRows)
-        m_colourReadouts.value(k)->setText(QString::number(rowValue(k) / 2));
-    for (int k : kOffsetRows)
-        if (!setPosition(scrollBar(kRows[k].control), rowValue(k))) return false;
-    return true;
+void frmAD9888::showRows(const MasterBar& m) {
+    for (int k : m.rows)
+        m_colourReadouts.value(k)->setText(QString::number(rowValue(k) / m.readoutDivisor));
+    for (int k : m.rows)
+        if (!setPosition(scrollBar(kRows[k].control), rowValue(k))) return;
 }
 
 void frmAD9888::HScrlContrast_Change() {
     const shell::WindowHold hold(this);
-    HScrollBar* master = scrollBar("HScrlContrast");
-    const int d = master->value() - LastContrast;
-    if (!ContrastReady) {
-        // A colour bar moved this bar: only take the new position.
-        if (d > 0 && !setPosition(master, MaxGain)) return;
-        if (d < 0 && !setPosition(master, MinGain)) return;
-        LastContrast = master->value();
-        ContrastReady = true;
-        return;
-    }
-    if (m_loadOnChange) {
-        // During a step or too soon after the last one: dropped.
-        if (m_contrastStepRunning || tmrWait->isActive()) return;
-    }
+    const MasterBar m = contrastBar();
+    const std::optional<int> d = distanceMoved(m);
+    if (!d) return;
+    // While ticked, during a step or too soon after the last one: dropped.
+    if (m_loadOnChange && (m_contrastStepRunning || tmrWait->isActive())) return;
     // The gate's time starts when this step's writes are done.
     const bool gated = m_loadOnChange;
     const QScopedValueRollback running(m_contrastStepRunning, gated);
     const auto startGate = qScopeGuard([this, gated] {
         if (gated) tmrWait->start();
     });
-    if (d > 1 || d < -1) {
-        // A jump steps nothing; the bar goes to the largest or smallest gain.
-        if (!setPosition(master, d > 0 ? MaxGain : MinGain)) return;
-        LastContrast = master->value();
-        return;
-    }
-    if (d != 0 && d != ContrastDir) {
-        CheckContr();
-        if (MinGain != MaxGain) GainsDirty = true;
-        ContrastDir = d;
-    }
-    if (d != 0) {
-        if (GainsDirty) {
-            if (!setPosition(master, d > 0 ? MaxGain : MinGain)) return;
-            GainsDirty = false;
-        }
-        if (stepGains(d, d > 0))
-            LastContrast = master->value();
-        else if (!setPosition(master, LastContrast))
-            return;
-    }
-    showGains();
+    if (!jumped(m, *d)) stepMaster(m, *d, MasterEvent::Change, false);
 }
 
 void frmAD9888::HScrlContrast_Scroll() {
     const shell::WindowHold hold(this);
-    HScrollBar* master = scrollBar("HScrlContrast");
-    const int d = master->value() - LastContrast;
-    if (!ContrastReady) {
-        if (d > 0 && !setPosition(master, MaxGain)) return;
-        if (d < 0 && !setPosition(master, MinGain)) return;
-        LastContrast = master->value();
-        ContrastReady = true;
-        return;
-    }
-    if (d != 0 && d != ContrastDir) {
-        CheckContr();
-        ContrastDir = d;
-    }
-    if (stepGains(d, d > -1))
-        LastContrast = master->value();
-    else if (!setPosition(master, LastContrast))
-        return;
-    showGains();
+    const MasterBar m = contrastBar();
+    // A drag standing still steps by 0: the gain bars' references become the gains.
+    if (const std::optional<int> d = distanceMoved(m)) stepMaster(m, *d, MasterEvent::Scroll, true);
 }
 
 void frmAD9888::HScrlBritnes_Change() {
     const shell::WindowHold hold(this);
-    HScrollBar* master = scrollBar("HScrlBritnes");
-    const int d = master->value() - LastBrightness;
-    if (!BrightReady) {
-        if (d > 0 && !setPosition(master, MaxOffset)) return;
-        if (d < 0 && !setPosition(master, MinOffset)) return;
-        LastBrightness = master->value();
-        BrightReady = true;
-        return;
-    }
-    if (d > 2 || d < -2) {
-        if (!setPosition(master, d > 0 ? MaxOffset : MinOffset)) return;
-        LastBrightness = master->value();
-        return;
-    }
-    if (d != BrightDir) {
-        if (d == 0) {
-            showOffsets();
-            return;
-        }
-        CheckBri();
-        if (MinOffset != MaxOffset) OffsetsDirty = true;
-        BrightDir = d;
-    }
-    if (d != 0) {
-        if (OffsetsDirty) {
-            if (!setPosition(master, d > 0 ? MaxOffset : MinOffset)) return;
-            OffsetsDirty = false;
-        }
-        if (stepOffsets(d, d > 0))
-            LastBrightness = master->value();
-        else if (!setPosition(master, LastBrightness))
-            return;
-    }
-    showOffsets();
+    const MasterBar m = brightnessBar();
+    const std::optional<int> d = distanceMoved(m);
+    if (d && !jumped(m, *d)) stepMaster(m, *d, MasterEvent::Change, false);
 }
 
 void frmAD9888::HScrlBritnes_Scroll() {
     const shell::WindowHold hold(this);
-    HScrollBar* master = scrollBar("HScrlBritnes");
-    const int d = master->value() - LastBrightness;
-    if (!BrightReady) {
-        if (d > 0 && !setPosition(master, MaxOffset)) return;
-        if (d < 0 && !setPosition(master, MinOffset)) return;
-        LastBrightness = master->value();
-        BrightReady = true;
-        return;
-    }
-    if (d != BrightDir) {
-        if (d == 0) {
-            showOffsets();
-            return;
-        }
-        CheckBri();
-        BrightDir = d;
-    }
-    if (d != 0) {
-        if (stepOffsets(d, d > 0))
-            LastBrightness = master->value();
-        else if (!setPosition(master, LastBrightness))
-            return;
-    }
-    showOffsets();
+    const MasterBar m = brightnessBar();
+    if (const std::optional<int> d = distanceMoved(m)) stepMaster(m, *d, MasterEvent::Scroll, false);
 }
 
 void frmAD9888::tmrWait_Timer() {

@@ -18,8 +18,10 @@
 
 #include <QHash>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HScrollBar;
 class QAction;
@@ -134,12 +136,25 @@ private:
     void HScrlContrast_Scroll();
     void HScrlBritnes_Change();
     void HScrlBritnes_Scroll();
-    // Step 7 of a master step: the read-outs and colour bars follow the three rows.
-    bool showGains();
-    bool showOffsets();
+    // What the master bars share, over a description of the bar.
+    struct MasterBar;
+    MasterBar contrastBar();
+    MasterBar brightnessBar();
+    enum class MasterEvent { Change, Scroll };
+    // How far the bar moved from its reference. Nothing on its first event after a colour bar moved
+    // it: that event only takes the new position.
+    std::optional<int> distanceMoved(const MasterBar& m);
+    // A click that moved the bar too far: it goes to the largest or smallest value (true).
+    bool jumped(const MasterBar& m, int d);
+    // Steps the three rows by d and shows them. A change of direction re-reads the extremes; on a
+    // Change a dirty row set first moves the bar to the largest or smallest value. A bar that stands
+    // still steps only when stepsWhenStill.
+    void stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill);
     // Moves the three rows by d when each may move, else nothing; false when one may not.
-    bool stepGains(int d, bool up);
-    bool stepOffsets(int d, bool up);
+    bool stepRows(const MasterBar& m, int d, bool up);
+    // The read-outs and colour bars follow the three rows.
+    void showRows(const MasterBar& m);
+    void takeExtremes(const std::array<int, 3>& rows, int& smallest, int& largest) const;
     void tmrWait_Timer();
 
     void cbo03_1_Change();

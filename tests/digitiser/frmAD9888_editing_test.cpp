@@ -243,7 +243,8 @@ TEST_F(DigitiserEditingTest, valueBarsSetTheirRowsAndWriteWhileTicked) {
 }
 
 TEST_F(DigitiserEditingTest, contrastAndBrightnessStepAllThreeColoursWithinTheirBounds) {
-    enum class Act { Right, Left, Press, Move, Release, FireTimer };
+    // Bit clicks bit `to` of the red gain row.
+    enum class Act { Right, Left, Press, Move, Release, FireTimer, Bit };
     struct Step {
         Act act;
         const char* bar = nullptr;
@@ -442,6 +443,106 @@ TEST_F(DigitiserEditingTest, contrastAndBrightnessStepAllThreeColoursWithinTheir
          100,
          252,
          {}},
+        // The master bars' own rules: a colour bar that moved a master without an event of its own
+        // leaves it to take the new position on its next event, a drag or a click alike; only a click
+        // jumps (contrast beyond one, brightness beyond two) or first re-reads the extremes after
+        // the direction changed; a drag that stands still re-takes the gains' reference positions.
+        {"a blue gain click that moves the contrast bar by one steps no other gain",
+         {140, 140, 140},
+         start,
+         false,
+         {{Act::Right, "HScrlCB"}},
+         {140, 140, 141},
+         start,
+         141,
+         100,
+         {}},
+        {"a blue offset click that moves the brightness bar by one step steps no other offset",
+         start,
+         {140, 140, 140},
+         false,
+         {{Act::Right, "HScrlBrB"}},
+         start,
+         {140, 140, 142},
+         100,
+         144,
+         {}},
+        {"contrast drag after a green gain click only takes the largest gain",
+         start,
+         start,
+         false,
+         {{Act::Left, "HScrlCG"}, {Act::Press, C}, {Act::Move, C, 103}, {Act::Release, C}},
+         {100, 119, 140},
+         start,
+         140,
+         100,
+         {}},
+        {"brightness drag after a green offset click only takes the largest offset",
+         start,
+         {0, 120, 140},
+         false,
+         {{Act::Left, "HScrlBrG"}, {Act::Press, B}, {Act::Move, B, 1}, {Act::Release, B}},
+         start,
+         {0, 118, 140},
+         100,
+         140,
+         {}},
+        {"brightness: three from its reference is a jump",
+         start,
+         {100, 100, 102},
+         false,
+         {{Act::Press, "HScrlBrR"}, {Act::Move, "HScrlBrR", 99}, {Act::Release, "HScrlBrR"}, {Act::Right, B}},
+         start,
+         {101, 102, 104},
+         100,
+         102,
+         {}},
+        {"brightness drag steps by the distance",
+         start,
+         start,
+         false,
+         {{Act::Press, B}, {Act::Move, B, 105}, {Act::Release, B}},
+         start,
+         {105, 125, 145},
+         100,
+         105,
+         {}},
+        {"contrast: a refused drag leaves the next click in line",
+         {255, 120, 140},
+         start,
+         false,
+         {{Act::Press, C}, {Act::Move, C, 121}, {Act::Release, C}, {Act::Right, C}},
+         {255, 120, 140},
+         start,
+         120,
+         100,
+         {}},
+        {"brightness: a refused drag leaves the next click in line",
+         start,
+         {254, 120, 140},
+         false,
+         {{Act::Press, B}, {Act::Move, B, 122}, {Act::Release, B}, {Act::Right, B}},
+         start,
+         {254, 120, 140},
+         100,
+         120,
+         {}},
+        {"contrast drag standing still re-takes the gain bars' references",
+         start,
+         start,
+         true,
+         {{Act::Right, C},
+          {Act::Right, C},
+          {Act::Bit, nullptr, 0},
+          {Act::Press, C},
+          {Act::Move, C, 140},
+          {Act::Release, C},
+          {Act::Right, "HScrlCR"}},
+         {101, 121, 141},
+         start,
+         140,
+         100,
+         {{8, 101}, {9, 121}, {10, 141}, {8, 100}, {8, 100}, {8, 101}}},
         {"an offset bar at its top goes back",
          start,
          {100, 120, 254},
@@ -477,6 +578,9 @@ TEST_F(DigitiserEditingTest, contrastAndBrightnessStepAllThreeColoursWithinTheir
                 break;
             case Act::FireTimer:
                 tmrWait->fire();
+                break;
+            case Act::Bit:
+                clickBit(kGainRows[0], s.to);
                 break;
             }
         }
