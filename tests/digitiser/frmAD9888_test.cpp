@@ -340,14 +340,7 @@ TEST_F(DigitiserEditorTest, closedWhileWaitingForTheCardStopsAndGoes) {
         sim.clearFrames();
         clock.clear();
         // The first read the card receives closes them, while the editor waits for its answer.
-        QObject closer;
-        bool armed = true;
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &closer,
-                         [&registry, &armed](const cardsim::FrameRecord& f) {
-                             if (!armed || !f.bytes.startsWith("RDEE")) return;
-                             armed = false;
-                             registry.closeAll();
-                         });
+        testsupport::onNextRequest(sim, "RDEE", [&registry] { registry.closeAll(); });
         QTest::mouseClick(testsupport::namedChild<QPushButton>(window, QString::fromLatin1(c.button)),
                           Qt::LeftButton);
 

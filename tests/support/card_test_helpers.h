@@ -46,17 +46,24 @@ public:
     }
 };
 
+// Runs action once, when the simulator receives the next request that starts with `request`: inside
+// the program's wait for its answer.
+inline void onNextRequest(cardsim::CardSimulator& sim, const QByteArray& request,
+                          std::function<void()> action) {
+    auto armed = std::make_shared<bool>(true);
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
+                     [request, action = std::move(action), armed](const cardsim::FrameRecord& f) {
+                         if (*armed && f.bytes.startsWith(request)) {
+                             *armed = false;
+                             action();
+                         }
+                     });
+}
+
 // The simulator answers the next request that starts with `request` with a fault.
 inline void faultOnRequest(cardsim::CardSimulator& sim, const QByteArray& request, cardsim::Fault fault,
                            int param = 0) {
-    auto armed = std::make_shared<bool>(true);
-    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                     [&sim, request, fault, param, armed](const cardsim::FrameRecord& f) {
-                         if (*armed && f.bytes.startsWith(request)) {
-                             *armed = false;
-                             sim.setFault(fault, param, 1);
-                         }
-                     });
+    onNextRequest(sim, request, [&sim, fault, param] { sim.setFault(fault, param, 1); });
 }
 
 // The child of `parent` with that object name; a test failure when there is none.

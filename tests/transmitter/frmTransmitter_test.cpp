@@ -356,14 +356,7 @@ TEST_F(TransmitterEditorTest, closedWhileWaitingForTheCardStopsAndGoes) {
         open(true);
         startRecording();
         // The first read the card receives closes them, while the editor waits for its answer.
-        QObject closer;
-        bool armed = true;
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &closer,
-                         [&registry, &armed](const cardsim::FrameRecord& f) {
-                             if (!armed || !f.bytes.startsWith("RDEE")) return;
-                             armed = false;
-                             registry.closeAll();
-                         });
+        testsupport::onNextRequest(sim, "RDEE", [&registry] { registry.closeAll(); });
         QTest::mouseClick(child<QPushButton>(c.button), Qt::LeftButton);
 
         EXPECT_EQ(frames(), c.sent) << c.button;
