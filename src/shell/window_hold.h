@@ -43,7 +43,6 @@ signals:
 
 private:
     friend WindowKeeper& windowKeeper();
-    friend class WindowHoldBase;
     WindowKeeper() = default;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
