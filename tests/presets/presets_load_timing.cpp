@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
     timingtool::MeasuringClock clock;
     shell::Program program(
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
-    program.startUp();
-    if (!cardlink::state().Connected || cardlink::state().Db == nullptr) {
-        std::fprintf(stderr, "no card or no database\n");
-        return 1;
-    }
+    if (!timingtool::startProgram(program)) return 1;
 
     program.mainWindow().mnuDatabase_Click();
     auto* list = shell::windowRegistry().findAs<presets::frmSettings>(QStringLiteral("frmSettings"));

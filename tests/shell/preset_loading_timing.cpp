@@ -30,11 +30,7 @@ int main(int argc, char** argv) {
     timingtool::MeasuringClock clock;
     shell::Program program(
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
-    program.startUp();
-    if (!cardlink::state().Connected || cardlink::state().Db == nullptr) {
-        std::fprintf(stderr, "no card or no database\n");
-        return 1;
-    }
+    if (!timingtool::startProgram(program)) return 1;
 
     shell::frmStart& window = program.mainWindow();
     timingtool::RepaintWatch watch(window.centralWidget(), 50);

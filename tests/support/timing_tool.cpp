@@ -97,6 +97,13 @@ shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& d
     return options;
 }
 
+bool startProgram(shell::Program& program) {
+    program.startUp();
+    if (cardlink::state().Connected && cardlink::state().Db != nullptr) return true;
+    std::fprintf(stderr, "no card or no database\n");
+    return false;
+}
+
 DirectLink::DirectLink(const cardsim::CardSimulator& sim) : m_link(m_transport, m_clock) {
     m_transport.setDevice(sim.devicePath());
     cardlink::setDeviceLink(&m_link);

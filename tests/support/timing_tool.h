@@ -75,6 +75,9 @@ void prepareProgram(const QTemporaryDir& home, const QString& devicePath,
 shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& databasePath,
                                      cardlink::LinkClock& clock);
 
+// Starts the program up; says so on stderr and returns false when it found no card or no database.
+bool startProgram(shell::Program& program);
+
 // A real-time link to the simulator's device, the program's link to a connected card while it lives.
 class DirectLink {
 public:

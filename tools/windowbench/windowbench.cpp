@@ -613,11 +613,7 @@ int main(int argc, char** argv) {
     BenchClock clock;
     shell::Program program(
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
-    program.startUp();
-    if (!cardlink::state().Connected || cardlink::state().Db == nullptr) {
-        std::fprintf(stderr, "no card or no database\n");
-        return 1;
-    }
+    if (!timingtool::startProgram(program)) return 1;
     Bench bench(program, clock, sim);
     bench.runs = runs;
     bench.quiet = quiet;
