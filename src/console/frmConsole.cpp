@@ -30,6 +30,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 
 namespace console {
 
@@ -351,15 +352,7 @@ void frmConsole::Form_Load() {
         return enterDemoMode();
     }
 
-    // The default row is looked up while the first register read runs.
-    shell::WorkInPauses lookup;
-    lookup.post([this, &hold] {
-        if (hold) setDefaultWindow();
-    });
-    const bool read = readPositions();
-    lookup.flush();
-    if (!read) return;
-    restorePosition();
+    readPositions();
 }
 
 void frmConsole::setDefaultWindow() {
@@ -444,25 +437,73 @@ void positionFallback(Assignments& a, int h) {
 
 } // namespace
 
-bool frmConsole::readPositions() {
+void frmConsole::readPositions() {
     const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
     cardlink::DeviceLink& link = cardlink::deviceLink();
+    // Window work runs inside the card's pauses: the default row's lookup during the first read, what
+    // a read's values do to the window during the next read.
+    shell::WorkInPauses placing;
+    placing.post([this, &hold] {
+        if (hold) setDefaultWindow();
+    });
     auto failed = [&] {
+        placing.flush();
         // A console without the card's values writes nothing: no steps, no Save, no Default.
         f.Active = 0;
-        if (!hold) return false;
+        if (!hold) return;
         cmdSave->setEnabled(false);
         cmdDefault->setEnabled(false);
         m_defaultHeld = true;
-        return false;
     };
+    // Where a first opening stood before it showed at its stored position during the last read.
+    std::optional<QPoint> shownFrom;
 
     const cardlink::ReadReply dig = link.ReadRegisters(cardlink::selector::Digitiser, 32);
-    if (!hold) return false;
+    if (!hold) return;
     if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) return failed();
     f.DigRegsRead = dig.data;
-    auto reg = [&](int n) { return byteAt(f.DigRegsRead, n); };
+    placing.post([this, &hold, data = dig.data] {
+        if (hold) placeDigitiserBars(data);
+    });
+
+    const cardlink::ReadReply tx = link.ReadRegisters(cardlink::selector::Transmitter, 8);
+    placing.flush();
+    if (!hold) return;
+    if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) return failed();
+    f.TxRegsRead = tx.data;
+    placing.post([this, &hold, &shownFrom, data = tx.data] {
+        if (!hold) return;
+        placeTransmitterBars(data);
+        // The card's values are known: the bars go live.
+        consoleFields().Active = 1;
+        cmdSave->setEnabled(true);
+        if (m_defaultHeld) cmdDefault->setEnabled(true);
+        m_defaultHeld = false;
+        // A first opening shows now, while the serial number is read.
+        if (isVisible()) return;
+        shownFrom = pos();
+        restorePosition();
+        shell::presentWindow(this);
+    });
+
+    const cardlink::ReadReply serial =
+        link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
+    placing.flush();
+    if (!hold) return;
+    f.DigRegsRead = serial.data;
+    if (!serial.ok() || serial.data.size() < 2) {
+        // Only a load that read everything takes the stored position.
+        if (shownFrom) move(*shownFrom);
+        return;
+    }
+    txtSerial->setText(QString::fromLatin1(serial.data.left(kLaserSerialLength)));
+    if (!shownFrom) restorePosition();
+}
+
+void frmConsole::placeDigitiserBars(const QByteArray& regs) {
+    ConsoleFields& f = consoleFields();
+    auto reg = [&](int n) { return byteAt(regs, n); };
 
     const int p = divisorOf(reg(0x01), reg(0x02));
     Assignments coarse{ucScrlCoarse, {}};
@@ -489,13 +530,11 @@ bool frmConsole::readPositions() {
     f.BGain = reg(0x0A);
     f.GainAverage = (f.RGain + f.GGain + f.BGain) / 3;
     ucScrlContrast->setValue(ucScrlContrast->Max() - f.GainAverage);
+}
 
-    const cardlink::ReadReply tx = link.ReadRegisters(cardlink::selector::Transmitter, 8);
-    if (!hold) return false;
-    if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) return failed();
-    f.TxRegsRead = tx.data;
-    const int h = hStartOf(byteAt(tx.data, 0), byteAt(tx.data, 1));
-    const int v = byteAt(tx.data, 2) & 0x7F;
+void frmConsole::placeTransmitterBars(const QByteArray& regs) {
+    const int h = hStartOf(byteAt(regs, 0), byteAt(regs, 1));
+    const int v = byteAt(regs, 2) & 0x7F;
     Assignments position{ucScrlHPoz, {}};
     positionRule(position, h);
     if (!position.refused.isEmpty()) {
@@ -506,20 +545,6 @@ bool frmConsole::readPositions() {
     }
     ucScrlHPoz->setValue(h - ucScrlHPoz->Min());
     ucScrlVPoz->setValue(v);
-
-    // The card's values are known: the bars go live.
-    f.Active = 1;
-    cmdSave->setEnabled(true);
-    if (m_defaultHeld) cmdDefault->setEnabled(true);
-    m_defaultHeld = false;
-
-    const cardlink::ReadReply serial =
-        link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
-    if (!hold) return false;
-    f.DigRegsRead = serial.data;
-    if (!serial.ok() || serial.data.size() < 2) return false;
-    txtSerial->setText(QString::fromLatin1(serial.data.left(kLaserSerialLength)));
-    return true;
 }
 
 void frmConsole::restorePosition() {

@@ -127,7 +127,12 @@ private:
                        const QImage& image, int top);
     void enterDemoMode();
     void setDefaultWindow();
-    bool readPositions();
+    // The card's part of the load: the bars from the digitiser's and transmitter's registers, then the
+    // laser serial number and, when every read succeeded, the stored position. A first opening shows
+    // while the serial number is read.
+    void readPositions();
+    void placeDigitiserBars(const QByteArray& regs);
+    void placeTransmitterBars(const QByteArray& regs);
     void restorePosition();
     void Form_QueryUnload();
     void Form_Unload();

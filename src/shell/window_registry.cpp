@@ -9,17 +9,6 @@ WindowRegistry::WindowRegistry() {
     connect(&windowKeeper(), &WindowKeeper::closed, this, &WindowRegistry::releaseWindow);
 }
 
-namespace {
-
-void present(QWidget* w) {
-    if (w->isMinimized()) w->showNormal();
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-} // namespace
-
 void WindowRegistry::registerFactory(const QString& name, Factory factory) {
     m_factories.insert(name, std::move(factory));
     m_loadings.remove(name);
@@ -116,10 +105,10 @@ QWidget* WindowRegistry::show(const QString& name) {
     QPointer<QWidget> w = window(name);
     if (w.isNull()) return nullptr;
     const BuildingSteps steps = loaded ? BuildingSteps{} : m_openingSteps.value(name);
-    if (!steps || !m_builtInOpening.contains(name)) present(w);
+    if (!steps || !m_builtInOpening.contains(name)) presentWindow(w);
     if (steps)
         steps(w, [w] {
-            if (isOpen(w)) present(w);
+            if (isOpen(w)) presentWindow(w);
         });
     return w.isNull() || find(name) != w ? nullptr : w.data();
 }
@@ -146,6 +135,14 @@ void WindowRegistry::close(const QString& name) {
 void WindowRegistry::closeAllExcept(const QStringList& keep) {
     for (const QString& name : loadedNames())
         if (!keep.contains(name)) close(name);
+}
+
+void presentWindow(QWidget* w) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    if (w->isActiveWindow()) return;
+    w->raise();
+    w->activateWindow();
 }
 
 WindowRegistry& windowRegistry() {

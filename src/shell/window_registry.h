@@ -97,6 +97,9 @@ private:
     QHash<QString, Entry> m_windows;
 };
 
+// Shows the window, raised and active (an active window is only shown, it is up already).
+void presentWindow(QWidget* window);
+
 // The program's one registry.
 WindowRegistry& windowRegistry();
 

@@ -7,6 +7,7 @@
 #include "frmTest.h"
 #include "frmTestC.h"
 #include "settings_store.h"
+#include "twips.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,6 +133,57 @@ TEST_F(ConsoleTest, isBuiltWhileTheParametersAreReadAndLooksUpItsDefaultsInTheFi
     EXPECT_NE(initial, "console 969..1095");
     EXPECT_EQ(seen.mid(0, 5),
               (QStringList{QString(), initial, initial, "console 969..1095", "console 969..1095"}));
+}
+
+// A first opening shows while the laser serial number is read (its last read), with the bars placed
+// and live, at its stored position; a load whose serial read fails does not take that position.
+TEST_F(ConsoleTest, aFirstOpeningShowsAtItsStoredPlaceWhileTheSerialNumberIsRead) {
+    stageDefaultWindow();
+    storeUserSetting("frmConsole", "Layout", "1500,900");
+    startConnected();
+    const QPoint stored = controls::twipsToPixels(QPoint(1500, 900));
+    const struct {
+        const char* name;
+        bool serialAnswered;
+        const char* serial;
+    } cases[] = {{"serial number read", true, "LS042"}, {"no serial number", false, "XXXXX"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.serialAnswered)
+            testsupport::faultOnRequest(sim, QByteArray("RDEE") + bytes({88}), cardsim::Fault::Short, 6);
+        // At the start of every pause: how the console looks.
+        QStringList seen;
+        QPoint builtAt;
+        clock.onPause = [&](int) {
+            frmConsole* w = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<frmConsole*>(top)) w = found;
+            if (w == nullptr || !w->isVisible()) {
+                if (w != nullptr) builtAt = w->pos();
+                seen << QStringLiteral("hidden");
+                return;
+            }
+            const auto* h = w->findChild<ucScrollChange*>(QStringLiteral("ucScrlHPoz"));
+            const bool saveOn = w->findChild<QPushButton*>(QStringLiteral("cmdSave"))->isEnabled();
+            seen << QStringLiteral("shown %1, H %2, Save %3")
+                        .arg(w->pos() == stored ? "at the stored place" : "elsewhere")
+                        .arg(h->Min() + h->Value())
+                        .arg(saveOn ? "on" : "off");
+        };
+        frmConsole* w = openConsole();
+        clock.onPause = nullptr;
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(part<QLineEdit>("txtSerial")->text(), c.serial);
+        // The parameter read and the three register reads, three pauses each but the first's two.
+        ASSERT_EQ(seen.size(), 11);
+        EXPECT_EQ(seen.mid(0, 9), QStringList(9, QStringLiteral("hidden")));
+        EXPECT_EQ(seen.mid(9), QStringList(2, QStringLiteral("shown at the stored place, H 200, Save on")));
+        EXPECT_EQ(w->pos(), c.serialAnswered ? stored : builtAt);
+        EXPECT_NE(builtAt, stored);
+        w->close();
+        settle();
+    }
 }
 
 TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuses) {
