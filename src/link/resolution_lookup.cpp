@@ -36,20 +36,54 @@ int ResolutionCode(qint32 vPeriodCount, qint32 hPeriodCount, const QStringList& 
     return i * 16 + j;
 }
 
-QString LookupResolutionName(const QByteArray& block, const QStringList& vBorders,
-                             const QStringList& hBorders, const presetsdb::Database* db) {
-    if (block.size() < 18 || db == nullptr) return {};
+namespace {
+
+// The block's code looked up by nameOf; a name that is empty or begins with ">" names nothing.
+template <typename NameOf>
+QString lookup(const QByteArray& block, const QStringList& vBorders, const QStringList& hBorders,
+               const NameOf& nameOf) {
+    if (block.size() < 18) return {};
     const qint32 vPeriodCount = byteAt(block, 15) * 256 + byteAt(block, 16);
     const qint32 hPeriodCount = byteAt(block, 17) * 256 + byteAt(block, 18);
-    const auto name = db->resolutionName(ResolutionCode(vPeriodCount, hPeriodCount, vBorders, hBorders));
-    if (!name) {
+    const std::optional<QString> name =
+        nameOf(ResolutionCode(vPeriodCount, hPeriodCount, vBorders, hBorders));
+    if (!name || name->isEmpty() || name->startsWith(QLatin1Char('>'))) return {};
+    return *name;
+}
+
+} // namespace
+
+QString LookupResolutionName(const QByteArray& block, const QStringList& vBorders,
+                             const QStringList& hBorders, const presetsdb::Database* db) {
+    if (db == nullptr) return {};
+    return lookup(block, vBorders, hBorders, [db](int code) -> std::optional<QString> {
+        const auto name = db->resolutionName(code);
+        if (name) return *name;
         qWarning("%s", qPrintable(name.error()));
-        return {};
-    }
-    if (!name->has_value()) return {};
-    const QString text = **name;
-    if (text.isEmpty() || text.startsWith(QLatin1Char('>'))) return {};
-    return text;
+        return std::nullopt;
+    });
+}
+
+ResolutionNames ResolutionNames::read(const presetsdb::Database* db) {
+    ResolutionNames names;
+    if (db == nullptr) return names;
+    auto all = db->resolutionNames();
+    if (all)
+        names.m_names = std::move(*all);
+    else
+        qWarning("%s", qPrintable(all.error()));
+    return names;
+}
+
+std::optional<QString> ResolutionNames::name(int code) const {
+    const auto it = m_names.constFind(code);
+    if (it == m_names.constEnd()) return std::nullopt;
+    return *it;
+}
+
+QString LookupResolutionName(const QByteArray& block, const QStringList& vBorders,
+                             const QStringList& hBorders, const ResolutionNames& names) {
+    return lookup(block, vBorders, hBorders, [&names](int code) { return names.name(code); });
 }
 
 } // namespace cardlink

@@ -5,8 +5,11 @@
 // tblVValues and tblHValues) to form the resolution code, and the code is looked up in tblCodesRez.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace presetsdb {
 class Database;
@@ -27,5 +30,22 @@ int ResolutionCode(qint32 vPeriodCount, qint32 hPeriodCount, const QStringList& 
 // also gives the empty text (and a warning in the log): the callers treat it as an unknown mode.
 QString LookupResolutionName(const QByteArray& block, const QStringList& vBorders,
                              const QStringList& hBorders, const presetsdb::Database* db);
+
+// tblCodesRez read at once, for a lookup that must not wait on the database: read while a card
+// exchange runs, used once its reply is in. Nothing is read without a database; a database error
+// reads nothing (and warns in the log), so that every lookup then gives the empty text.
+class ResolutionNames {
+public:
+    ResolutionNames() = default;
+    static ResolutionNames read(const presetsdb::Database* db);
+    std::optional<QString> name(int code) const;
+
+private:
+    QHash<int, QString> m_names;
+};
+
+// As above, from names read before.
+QString LookupResolutionName(const QByteArray& block, const QStringList& vBorders,
+                             const QStringList& hBorders, const ResolutionNames& names);
 
 } // namespace cardlink

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace presetsdb {
 
 using detail::quoted;
@@ -396,6 +398,22 @@ Result<std::optional<QString>> Database::resolutionName(int code) const {
     if (!rows) return Result<std::optional<QString>>::failure(rows.error());
     if (rows->rows.isEmpty()) return std::optional<QString>();
     return std::optional<QString>(rows->rows.first().value(0).toString());
+}
+
+Result<QHash<int, QString>> Database::resolutionNames() const {
+    // The rows a whole-number code finds, as the single lookup compares them.
+    const auto rows =
+        d->query(QStringLiteral(
+                     "SELECT CAST(CodeRez AS INTEGER), NameRez FROM tblCodesRez "
+                     "WHERE CodeRez = CAST(CodeRez AS INTEGER) AND CodeRez BETWEEN ?1 AND ?2 ORDER BY rowid"),
+                 {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
+    if (!rows) return Result<QHash<int, QString>>::failure(rows.error());
+    QHash<int, QString> names;
+    for (const QVariantList& row : rows->rows) {
+        const int code = row.value(0).toInt();
+        if (!names.contains(code)) names.insert(code, row.value(1).toString()); // the first row of a code
+    }
+    return names;
 }
 
 Result<std::optional<int>> Database::resolutionCode(const QString& name) const {

@@ -11,6 +11,7 @@
 #include "preset_row.h"
 #include "presets_result.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,8 @@ public:
     // tblCodesRez: the NameRez of the first row with that code (a Null name reads as empty), or
     // nothing when no row has the code.
     Result<std::optional<QString>> resolutionName(int code) const;
+    // tblCodesRez at once: for each code that has a row, what resolutionName gives for it.
+    Result<QHash<int, QString>> resolutionNames() const;
     // tblCodesRez: the CodeRez of the first row with that name, or nothing.
     Result<std::optional<int>> resolutionCode(const QString& name) const;
 

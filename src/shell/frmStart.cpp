@@ -116,9 +116,11 @@ QString softwareVersionText(int major, int minor, int revision) {
     return text + QLatin1Char(' ');
 }
 
-QString currentResolutionName(const QByteArray& block) {
+QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names) {
     const auto* main = windowRegistry().findAs<frmStart>(QString::fromLatin1(frmStart::kName));
     if (main == nullptr) return {};
+    if (names != nullptr)
+        return cardlink::LookupResolutionName(block, main->vBorders(), main->hBorders(), *names);
     return cardlink::LookupResolutionName(block, main->vBorders(), main->hBorders(), cardlink::state().Db);
 }
 

@@ -19,6 +19,9 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace cardlink {
+class ResolutionNames;
+}
 namespace presetsdb {
 class Database;
 }
@@ -97,8 +100,9 @@ inline constexpr char Connect[] = "frmConnect";
 QString softwareVersionText(int major, int minor, int revision);
 
 // The name of the resolution a parameter block reports, looked up with the main window's border
-// lists in the open database; empty when it has none (or there is no main window or database).
-QString currentResolutionName(const QByteArray& block);
+// lists in the open database, or in names read from it before; empty when it has none (or there is
+// no main window or database).
+QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names = nullptr);
 
 class frmStart : public QMainWindow, public cardlink::LinkObserver {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "main_loop.h"
 #include "module_state.h"
 #include "monitor_data.h"
+#include "resolution_lookup.h"
 #include "test_bars.h"
 #include "window_hold.h"
 #include "window_registry.h"
@@ -94,10 +95,15 @@ void frmStart::mnuDisplayAdj_Click() {
     WindowRegistry& registry = windowRegistry();
     const QString console = QString::fromLatin1(windows::Console);
     if (st.Connected) {
-        // The console is built while the card's parameters are read.
+        // The console is built, and the resolution names read, while the card's parameters are read.
         WorkInPauses building;
-        building.post([&registry, &console] { registry.prepare(console); });
+        cardlink::ResolutionNames names;
+        building.post([&registry, &console, &names, &st] {
+            registry.prepare(console);
+            names = cardlink::ResolutionNames::read(st.Db);
+        });
         st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        building.flush();
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
             if (!*block.rgbInput()) {
@@ -105,7 +111,7 @@ void frmStart::mnuDisplayAdj_Click() {
                             this);
                 st.DemoMode = 1;
             } else {
-                st.SelectedPresetName = currentResolutionName(st.CardParams);
+                st.SelectedPresetName = currentResolutionName(st.CardParams, &names);
                 st.DemoMode = st.SelectedPresetName.isEmpty() ? 1 : 0;
             }
         } else {

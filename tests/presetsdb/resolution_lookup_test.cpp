@@ -44,14 +44,22 @@ TEST(ResolutionLookup, codeCountsTheBordersPassed) {
     EXPECT_EQ(ResolutionCode(700, 900, {"1000", "x", "600"}, {"300 lines", "500"}), 1 * 16 + 1);
 }
 
+// Looked up row by row, or in the whole table read before (while a card exchange runs): the same name.
 TEST(ResolutionLookup, nameComesFromTheCodeTable) {
     QTemporaryDir dir;
     presetsdb::SeedContent seed;
-    seed.codes = {
-        {2 * 16 + 1, "b500"}, {2 * 16 + 2, ">out of range"}, {2 * 16 + 3, "b502"}, {2 * 16 + 4, ""}};
-    auto opened = presetsdb::Database::open(buildSmallDatabase(dir, seed), defaultKey());
+    seed.codes = {{2 * 16 + 1, "b500"},
+                  {2 * 16 + 2, ">out of range"},
+                  {2 * 16 + 3, "b502"},
+                  {2 * 16 + 4, ""},
+                  {2 * 16 + 1, "a later b500"}};
+    const QString path = buildSmallDatabase(dir, seed);
+    // A code that is no whole number is found by no block.
+    ASSERT_TRUE(execDirect(path, defaultKey(), "INSERT INTO tblCodesRez VALUES (32.5, 'half')"));
+    auto opened = presetsdb::Database::open(path, defaultKey());
     ASSERT_TRUE(opened.ok()) << qPrintable(opened.error());
     const presetsdb::Database* db = opened->get();
+    const cardlink::ResolutionNames names = cardlink::ResolutionNames::read(db);
 
     const QStringList v{"1000", "800", "600"};
     const QStringList h{"500", "501", "502", "503", "600"};
@@ -66,11 +74,16 @@ TEST(ResolutionLookup, nameComesFromTheCodeTable) {
         {blockWithCounts(700, 1006), ""},     // an empty name
         {blockWithCounts(700, 2000), ""},     // a code without a row
         {blockWithCounts(700, 1001, 17), ""}, // too short to hold the counts
+        {blockWithCounts(700, 800), ""},      // code 32
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(LookupResolutionName(c.block, v, h, db), c.name);
+        EXPECT_EQ(LookupResolutionName(c.block, v, h, names), c.name);
+    }
     EXPECT_EQ(blockWithCounts(0, 1001).at(16), char(3));
     EXPECT_EQ(blockWithCounts(0, 1001).at(17), char(233));
 
     EXPECT_EQ(LookupResolutionName(blockWithCounts(700, 1001), v, h, nullptr), "");
+    EXPECT_EQ(
+        LookupResolutionName(blockWithCounts(700, 1001), v, h, cardlink::ResolutionNames::read(nullptr)), "");
 }
