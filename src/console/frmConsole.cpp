@@ -441,6 +441,8 @@ void frmConsole::readPositions() {
     const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
     cardlink::DeviceLink& link = cardlink::deviceLink();
+    // Where a first opening stood before it showed at its stored position during the last read.
+    std::optional<QPoint> shownFrom;
     // Window work runs inside the card's pauses: the default row's lookup during the first read, what
     // a read's values do to the window during the next read.
     shell::WorkInPauses placing;
@@ -456,8 +458,6 @@ void frmConsole::readPositions() {
         cmdDefault->setEnabled(false);
         m_defaultHeld = true;
     };
-    // Where a first opening stood before it showed at its stored position during the last read.
-    std::optional<QPoint> shownFrom;
 
     const cardlink::ReadReply dig = link.ReadRegisters(cardlink::selector::Digitiser, 32);
     if (!hold) return;
