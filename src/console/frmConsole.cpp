@@ -2,6 +2,7 @@
 
 #include "card_parameters.h"
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStart.h"
@@ -219,9 +220,9 @@ void frmConsole::buildControls() {
     cmdDefault = button("cmdDefault", "&Default", 2900);
     cmdSave = button("cmdSave", "&Save", 4000);
     cmdClose = button("cmdClose", "&Close", 5100);
-    connect(cmdDefault, &QPushButton::clicked, this, &frmConsole::cmdDefault_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmConsole::cmdSave_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &frmConsole::cmdClose_Click);
+    shell::onCommand(cmdDefault, this, &frmConsole::cmdDefault_Click);
+    shell::onCommand(cmdSave, this, &frmConsole::cmdSave_Click);
+    shell::onCommand(cmdClose, this, &frmConsole::cmdClose_Click, shell::Command::Closes);
 
     const std::pair<ucScrollChange*, std::pair<void (frmConsole::*)(), void (frmConsole::*)()>> handlers[] = {
         {ucScrlCoarse, {&frmConsole::ucScrlCoarse_StepLeft, &frmConsole::ucScrlCoarse_StepRight}},

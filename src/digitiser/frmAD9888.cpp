@@ -1,5 +1,6 @@
 #include "frmAD9888.h"
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_save_as.h"
@@ -121,7 +122,7 @@ void frmAD9888::buildMenus() {
     const auto item = [this](QMenu* menu, const char* name, const char* text, void (frmAD9888::*handler)()) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
+        shell::onCommand(action, this, handler);
         return action;
     };
     QMenu* mnuTools = bar->addMenu(QStringLiteral("&Tools"));

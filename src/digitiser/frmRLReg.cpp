@@ -1,6 +1,7 @@
 #include "frmRLReg.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "editor_window.h"
@@ -123,7 +124,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     controls::setBackColor(txtDevAddr, controls::syscolor::InfoBackground);
 
     cmdClose = button(QStringLiteral("&Close"), "cmdClose", kCmdClose, this);
-    connect(cmdClose, &QPushButton::clicked, this, &frmRLReg::cmdClose_Click);
+    shell::onCommand(cmdClose, this, &frmRLReg::cmdClose_Click, shell::Command::Closes);
 
     label(QStringLiteral("Register Address:"), "lblRegAddr", kLblRegAddr, Qt::AlignRight, this);
     cboRAddr = new TextComboBox(this);
@@ -163,9 +164,9 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     connect(HScrlR, &HScrollBar::Scroll, this, &frmRLReg::HScrlR_Change);
 
     cmdLoad = button(QStringLiteral("&Load"), "cmdLoad", kCmdLoad, this);
-    connect(cmdLoad, &QPushButton::clicked, this, &frmRLReg::cmdLoad_Click);
+    shell::onCommand(cmdLoad, this, &frmRLReg::cmdLoad_Click);
     cmdRead = button(QStringLiteral("&Read"), "cmdRead", kCmdRead, this);
-    connect(cmdRead, &QPushButton::clicked, this, &frmRLReg::cmdRead_Click);
+    shell::onCommand(cmdRead, this, &frmRLReg::cmdRead_Click);
 
     // The status text lies hidden on the buttons' row.
     txtMsg = new QLineEdit(QString::fromLatin1(kStatusLoadOk), this);

@@ -1,6 +1,7 @@
 #include "frmLaser.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
@@ -112,7 +113,7 @@ void frmLaser::buildTopRow(QWidget* client) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), client);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(twipsToPixels(b.place));
-        connect(button, &QPushButton::clicked, this, b.handler);
+        shell::onCommand(button, this, b.handler);
         *b.button = button;
     }
     cmdRestore->setEnabled(false);

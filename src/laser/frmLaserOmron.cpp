@@ -1,5 +1,6 @@
 #include "frmLaserOmron.h"
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "h_scroll_bar.h"
@@ -170,13 +171,13 @@ void frmLaserOmron::buildTopRow(QWidget* client) {
     cmdDefault =
         add(new QPushButton(QStringLiteral("&Default Settings"), client), QStringLiteral("cmdDefault"));
     cmdDefault->setGeometry(twipsToPixels(kCmdDefault));
-    connect(cmdDefault, &QPushButton::clicked, this, &frmLaserOmron::cmdDefault_Click);
+    shell::onCommand(cmdDefault, this, &frmLaserOmron::cmdDefault_Click);
     cmdLoad = add(new QPushButton(QString::fromLatin1(kLoadCaption), client), QStringLiteral("cmdLoad"));
     cmdLoad->setGeometry(twipsToPixels(kCmdLoad));
-    connect(cmdLoad, &QPushButton::clicked, this, &frmLaserOmron::cmdLoad_Click);
+    shell::onCommand(cmdLoad, this, &frmLaserOmron::cmdLoad_Click);
     cmdRead = add(new QPushButton(QStringLiteral("&Read"), client), QStringLiteral("cmdRead"));
     cmdRead->setGeometry(twipsToPixels(kCmdRead));
-    connect(cmdRead, &QPushButton::clicked, this, &frmLaserOmron::cmdRead_Click);
+    shell::onCommand(cmdRead, this, &frmLaserOmron::cmdRead_Click);
 
     lblCSerN = add(new QLabel(QStringLiteral("Serial #"), client), QStringLiteral("lblCSerN"));
     lblCSerN->setGeometry(twipsToPixels(kLblCSerN));

@@ -1,6 +1,7 @@
 #include "laser_editor.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "editor_window.h"
 #include "laser_serial.h"
@@ -42,7 +43,8 @@ void LaserEditor::buildFileMenu() {
     const auto item = [&](const char* name, const char* caption, void (LaserEditor::*handler)()) {
         QAction* a = mnuFile->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, handler);
+        shell::onCommand(a, this, handler,
+                         handler == &LaserEditor::mnuClose_Click ? shell::Command::Closes : shell::Command::Runs);
         return a;
     };
     mnuLoad = item("mnuLoad", "&Load", &LaserEditor::mnuLoad_Click);

@@ -16,6 +16,8 @@ namespace cardlink {
 
 namespace {
 
+std::function<void(QObject*)> g_closeRequestKept;
+
 // Sees every event of the application while a wait runs.
 class InputFilter : public QObject {
 public:
@@ -23,6 +25,11 @@ public:
     QList<int> levels;
     // Input taken in (dropped or kept) so far.
     int taken = 0;
+
+    // Whether input arriving now meets a wait rather than a modal dialog's loop opened inside one.
+    bool holdingNow() const {
+        return !levels.isEmpty() && QThread::currentThread()->loopLevel() <= levels.last() + 1;
+    }
 
     // The releases kept during the waits, delivered when the last one has ended.
     void deliverReleases() {
@@ -35,7 +42,7 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         // A modal dialog's own loop inside the wait takes its input as usual.
-        if (levels.isEmpty() || QThread::currentThread()->loopLevel() > levels.last() + 1) return false;
+        if (!holdingNow()) return false;
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
@@ -50,6 +57,7 @@ protected:
             // spontaneous event. The program's own closes reach the widget as plain events and go on.
             if (!event->spontaneous() || !receiver->isWidgetType()) return false;
             event->ignore();
+            if (g_closeRequestKept) g_closeRequestKept(receiver);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -157,6 +165,14 @@ void setInputDroppingHooks(std::function<void()> began, std::function<void()> en
 
 bool waitRunning() {
     return g_filter && !g_filter->levels.isEmpty();
+}
+
+bool inputHeldNow() {
+    return g_filter && g_filter->holdingNow();
+}
+
+void setCloseRequestHook(std::function<void(QObject*)> kept) {
+    g_closeRequestKept = std::move(kept);
 }
 
 void waitWithoutUserInput(int ms) {

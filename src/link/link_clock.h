@@ -7,14 +7,16 @@
 
 #include <functional>
 
+class QObject;
+
 namespace cardlink {
 
 // While one stands, a wait of the card protocol runs (a pause, a reply wait, one pass of pending
 // events): the handler that called it is still on the stack. Windows repaint and timers fire, but no
-// click or key re-enters the program: presses, double-clicks, wheel turns, key presses, pointer moves
-// and close requests from a window's close box are dropped; mouse and key releases are kept and
-// delivered once the last wait has ended, so that a value bar held by its arrow stops when the button
-// is released during a step. The wait's own loop excludes user input, so the platform keeps what
+// click or key re-enters the program: presses, double-clicks, wheel turns, key presses and pointer
+// moves are dropped; mouse and key releases are kept and delivered once the last wait has ended, so
+// that a value bar held by its arrow stops when the button is released during a step. A close request
+// from a window's close box is turned away and handed to the close request hook. The wait's own loop excludes user input, so the platform keeps what
 // arrives meanwhile queued; drain() takes it in through the hold (and drops it) before the wait ends,
 // so that it is not replayed after the handler. A modal dialog opened inside a wait takes its input.
 class InputHold {
@@ -44,6 +46,14 @@ public:
 
 // Whether a wait runs, that is, whether the code that sees it runs inside a handler's wait.
 bool waitRunning();
+
+// Whether input that arrives now meets a wait: a wait runs, and no modal dialog opened inside it has
+// a loop of its own. A window's command asks it before it starts, however it was started.
+bool inputHeldNow();
+
+// Told of a window's close request (its close box, or the window manager's close) that a wait has
+// turned away, so that it can be carried out once the operation is over. Empty: the request is lost.
+void setCloseRequestHook(std::function<void(QObject*)> kept);
 
 // Told when waits start dropping user input (the first one outside an InputKeeper begins) and when
 // they stop (the last one has ended). A handler with several exchanges ends one wait and begins the next

@@ -1,6 +1,7 @@
 #include "frmSettings.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStart.h"
@@ -139,7 +140,9 @@ void frmSettings::buildControls() {
         action->setObjectName(latin(b.key));
         action->setToolTip(latin(b.tip));
         const QString key = latin(b.key);
-        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        shell::onCommand(
+            action, this, [this, key] { Toolbar1_ButtonClick(key); },
+            key == latin(kKeyExit) ? shell::Command::Closes : shell::Command::Runs);
         if (key == latin(kKeyPrint)) printButton = action;
     }
 
@@ -162,7 +165,7 @@ void frmSettings::buildControls() {
         return b;
     };
     cmdLoad = button("cmdLoad", "&Load", kCmdLoad);
-    connect(cmdLoad, &QPushButton::clicked, this, &frmSettings::cmdLoad_Click);
+    shell::onCommand(cmdLoad, this, &frmSettings::cmdLoad_Click);
 
     txtMsg = new QLineEdit(client);
     txtMsg->setObjectName(QStringLiteral("txtMsg"));
@@ -174,12 +177,12 @@ void frmSettings::buildControls() {
     txtMsg->hide();
 
     cmdRemove = button("cmdRemove", "&Remove", kCmdRemove);
-    connect(cmdRemove, &QPushButton::clicked, this, &frmSettings::cmdRemove_Click);
+    shell::onCommand(cmdRemove, this, &frmSettings::cmdRemove_Click);
     cmdRemove->hide();
     cmdAdjust = button("cmdAdjust", "Ad&Justments", kCmdAdjust);
-    connect(cmdAdjust, &QPushButton::clicked, this, &frmSettings::cmdAdjust_Click);
+    shell::onCommand(cmdAdjust, this, &frmSettings::cmdAdjust_Click);
     cmdClose = button("cmdClose", "&Close", kCmdClose);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    shell::onCommand(cmdClose, this, &QWidget::close, shell::Command::Closes);
 
     // Wide enough for its caption in the face at hand, growing to the left.
     for (QPushButton* b : {cmdLoad, cmdRemove, cmdAdjust, cmdClose}) {
@@ -197,10 +200,10 @@ void frmSettings::buildMenus() {
     mnufile->setObjectName(QStringLiteral("mnufile"));
     QAction* mnuExit = mnufile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    shell::onCommand(mnuExit, this, &QWidget::close, shell::Command::Closes);
     QAction* mnuRefresh = menuBar()->addAction(QStringLiteral("&Refresh"));
     mnuRefresh->setObjectName(QStringLiteral("mnuRefresh"));
-    connect(mnuRefresh, &QAction::triggered, this, &frmSettings::mnuRefresh_Click);
+    shell::onCommand(mnuRefresh, this, &frmSettings::mnuRefresh_Click);
 }
 
 void frmSettings::fillList() {

@@ -1,5 +1,6 @@
 #include "frmMem_card.h"
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "service_record.h"
@@ -167,7 +168,7 @@ void frmMem_card::buildControls() {
     // A menu title without items: it acts at once.
     QAction* mnuClose = menuBar()->addAction(QStringLiteral("&Close"));
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
-    connect(mnuClose, &QAction::triggered, this, &frmMem_card::mnuClose_Click);
+    shell::onCommand(mnuClose, this, &frmMem_card::mnuClose_Click, shell::Command::Closes);
 
     lblCapture = label(QString(), "lblCapture", kLblCapture, client);
     lblCapture->setAlignment(Qt::AlignCenter);
@@ -227,20 +228,20 @@ void frmMem_card::buildControls() {
     cmdApplyMem = button(QStringLiteral("A&pply"), "cmdApplyMem", kCmdApplyMem, client);
     cmdApplyMem->setEnabled(false);
     cmdApplyMem->hide();
-    connect(cmdApplyMem, &QPushButton::clicked, this, &frmMem_card::cmdApplyMem_Click);
+    shell::onCommand(cmdApplyMem, this, &frmMem_card::cmdApplyMem_Click);
     cmdClear = button(QStringLiteral("&Clear"), "cmdClear", kCmdClear, client);
     cmdClear->setEnabled(false);
     // The lower part lies below the locked window's edge; its buttons stay out of reach of the keyboard
     // too until the window is unlocked.
     cmdClear->hide();
-    connect(cmdClear, &QPushButton::clicked, this, &frmMem_card::cmdClear_Click);
+    shell::onCommand(cmdClear, this, &frmMem_card::cmdClear_Click);
 
     lblRepiar = label(QStringLiteral(" * Service date of repairs"), "lblRepiar", kLblRepiar, client);
     lblRepiar->hide();
     cmdAddR = button(QStringLiteral("&Add"), "cmdAddR", kCmdAddR, client);
     cmdAddR->setEnabled(false);
     cmdAddR->hide();
-    connect(cmdAddR, &QPushButton::clicked, this, &frmMem_card::cmdAddR_Click);
+    shell::onCommand(cmdAddR, this, &frmMem_card::cmdAddR_Click);
 
     grRepair = new QTableWidget(client);
     grRepair->setObjectName(QStringLiteral("grRepair"));

@@ -1,6 +1,7 @@
 #include "frmReadEEMon.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStart.h"
@@ -138,10 +139,10 @@ void frmReadEEMon::buildControls() {
     cmdDefaultR = button("cmdDefaultR", "Load Default EDID for R&GB", kCmdDefaultR, false);
     cmdTransmit = button("cmdTransmit", "Send to &Transmitter through Fiber", kCmdTransmit, false);
     cmdClose = button("cmdClose", "&Close", kCmdClose, true);
-    connect(cmdDefault, &QPushButton::clicked, this, &frmReadEEMon::cmdDefault_Click);
-    connect(cmdDefaultR, &QPushButton::clicked, this, &frmReadEEMon::cmdDefaultR_Click);
-    connect(cmdTransmit, &QPushButton::clicked, this, &frmReadEEMon::cmdTransmit_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &frmReadEEMon::cmdClose_Click);
+    shell::onCommand(cmdDefault, this, &frmReadEEMon::cmdDefault_Click);
+    shell::onCommand(cmdDefaultR, this, &frmReadEEMon::cmdDefaultR_Click);
+    shell::onCommand(cmdTransmit, this, &frmReadEEMon::cmdTransmit_Click);
+    shell::onCommand(cmdClose, this, &frmReadEEMon::cmdClose_Click, shell::Command::Closes);
 
     lblCS = new QLabel(QStringLiteral("Control Sum"), client);
     lblCS->setObjectName(QStringLiteral("lblCS"));
@@ -170,7 +171,8 @@ void frmReadEEMon::buildMenus() {
                              void (frmReadEEMon::*handler)()) {
         QAction* action = menu->addAction(latin(text));
         action->setObjectName(latin(name));
-        connect(action, &QAction::triggered, this, handler);
+        shell::onCommand(action, this, handler,
+                         handler == &frmReadEEMon::mnuExit_Click ? shell::Command::Closes : shell::Command::Runs);
     };
     item(mnuFile, "mnuSave", "&Save", &frmReadEEMon::mnuSave_Click);
     item(mnuFile, "mnuPrint", "&Print", &frmReadEEMon::mnuPrint_Click);
@@ -178,7 +180,7 @@ void frmReadEEMon::buildMenus() {
     mnuRefresh = bar->addAction(QStringLiteral("&Refresh"));
     mnuRefresh->setObjectName(QStringLiteral("mnuRefresh"));
     mnuRefresh->setEnabled(false);
-    connect(mnuRefresh, &QAction::triggered, this, &frmReadEEMon::mnuRefresh_Click);
+    shell::onCommand(mnuRefresh, this, &frmReadEEMon::mnuRefresh_Click);
 }
 
 // The table's first row, "Address" and the column numbers, is its header: it stays in place while

@@ -1,6 +1,7 @@
 #include "frmStatus.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "imCardPinout.h"
 #include "module_state.h"
@@ -109,10 +110,10 @@ void frmStatus::buildMenu() {
     file->setObjectName(QStringLiteral("mnuFile"));
     QAction* print = file->addAction(QStringLiteral("&Print"));
     print->setObjectName(QStringLiteral("mnuPrintStatusDigCard"));
-    connect(print, &QAction::triggered, this, &frmStatus::mnuPrintStatusDigCard_Click);
+    shell::onCommand(print, this, &frmStatus::mnuPrintStatusDigCard_Click);
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuCloseDigStatus"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    shell::onCommand(exit, this, &QWidget::close, shell::Command::Closes);
 }
 
 void frmStatus::buildControls(QWidget* client) {
@@ -160,7 +161,7 @@ void frmStatus::buildControls(QWidget* client) {
     cmdRefresh = new QPushButton(QStringLiteral("&Refresh"), SSFrame1);
     cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
     cmdRefresh->resize(twipsToPixels(kRefreshSize));
-    connect(cmdRefresh, &QPushButton::clicked, this, &frmStatus::cmdRefresh_Click);
+    shell::onCommand(cmdRefresh, this, &frmStatus::cmdRefresh_Click);
 
     // The legend lies over everything else while it is shown.
     picTipSw2 = new PictureBox(client);

@@ -1,5 +1,6 @@
 #include "imCardPinout.h"
 
+#include "command_gate.h"
 #include "twips.h"
 #include "window_print.h"
 
@@ -37,16 +38,16 @@ imCardPinout::imCardPinout(QWidget* parent) : QMainWindow(parent) {
     zoom->setObjectName(QStringLiteral("mnuZoom"));
     QAction* in = zoom->addAction(QStringLiteral("+"));
     in->setObjectName(QStringLiteral("mnuIncreise"));
-    connect(in, &QAction::triggered, this, &imCardPinout::mnuIncreise_Click);
+    shell::onCommand(in, this, &imCardPinout::mnuIncreise_Click);
     QAction* out = zoom->addAction(QStringLiteral("_"));
     out->setObjectName(QStringLiteral("mnuDecreise"));
-    connect(out, &QAction::triggered, this, &imCardPinout::mnuDecreise_Click);
+    shell::onCommand(out, this, &imCardPinout::mnuDecreise_Click);
     QAction* print = menuBar()->addAction(QStringLiteral("&Print"));
     print->setObjectName(QStringLiteral("mnuPrintPinout"));
-    connect(print, &QAction::triggered, this, &imCardPinout::mnuPrintPinout_Click);
+    shell::onCommand(print, this, &imCardPinout::mnuPrintPinout_Click);
     QAction* close = menuBar()->addAction(QStringLiteral("&Close"));
     close->setObjectName(QStringLiteral("mnuClosePinout"));
-    connect(close, &QAction::triggered, this, &QWidget::close);
+    shell::onCommand(close, this, &QWidget::close, shell::Command::Closes);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

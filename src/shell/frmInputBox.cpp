@@ -1,6 +1,7 @@
 #include "frmInputBox.h"
 
 #include "card_parameters.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "frmStart.h"
 #include "module_state.h"
@@ -63,13 +64,13 @@ frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
     m_cmdOK->setGeometry(controls::twipsToPixels(QRect(4080, 120, 852, 372)));
     m_cmdOK->setDefault(true);
     m_cmdOK->setAutoDefault(true);
-    connect(m_cmdOK, &QPushButton::clicked, this, &frmInputBox::cmdOK_Click);
+    onCommand(m_cmdOK, this, &frmInputBox::cmdOK_Click);
 
     m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setGeometry(controls::twipsToPixels(QRect(4080, 600, 852, 372)));
     m_cmdCancel->setAutoDefault(false);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &frmInputBox::cmdCancel_Click);
+    onCommand(m_cmdCancel, this, &frmInputBox::cmdCancel_Click);
 
     m_cboPresets = new TextComboBox(this);
     m_cboPresets->setObjectName(QStringLiteral("cboPresets"));

@@ -3,6 +3,7 @@
 #include "card_parameters.h"
 #include "card_preset_area.h"
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "main_window_widgets.h"
@@ -195,11 +196,11 @@ void frmStart::buildControls() {
 
     m_cmdConnect = new QPushButton(QString::fromLatin1(text::Connect), m_client);
     place(m_cmdConnect, "cmdConnect", 2760, 1440, 975, 495);
-    connect(m_cmdConnect, &QPushButton::clicked, this, &frmStart::cmdConnect_Click);
+    onCommand(m_cmdConnect, this, &frmStart::cmdConnect_Click);
 
     m_cmdDisconnect = new QPushButton(QStringLiteral("&Disconnect"), m_client);
     place(m_cmdDisconnect, "cmdDisconnect", 3840, 1440, 1095, 495);
-    connect(m_cmdDisconnect, &QPushButton::clicked, this, &frmStart::cmdDisconnect_Click);
+    onCommand(m_cmdDisconnect, this, &frmStart::cmdDisconnect_Click);
 
     m_lblMassage = new QLabel(QStringLiteral("Make sure your device is connected to USB!"), m_client);
     m_lblMassage->setWordWrap(true);
@@ -212,7 +213,7 @@ void frmStart::buildControls() {
 
     m_cmdSync = new QPushButton(QStringLiteral("Check &Sync"), m_client);
     place(m_cmdSync, "cmdSync", 3960, 3840, 1215, 375);
-    connect(m_cmdSync, &QPushButton::clicked, this, &frmStart::cmdSync_Click);
+    onCommand(m_cmdSync, this, &frmStart::cmdSync_Click);
 
     m_shp1 = new Shape(controls::toQColor(kLampColour), m_client);
     place(m_shp1, "shp1", 1560, 3960, 135, 135);
@@ -248,7 +249,7 @@ void frmStart::buildControls() {
 
     m_cmdExit = new QPushButton(QStringLiteral("E&xit"), m_client);
     place(m_cmdExit, "cmdExit", 4680, 5040, 975, 350);
-    connect(m_cmdExit, &QPushButton::clicked, this, &frmStart::cmdExit_Click);
+    onCommand(m_cmdExit, this, &frmStart::cmdExit_Click);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -294,7 +295,7 @@ void frmStart::buildMenus() {
         {"mnuDBversion", &frmStart::mnuDBversion_Click},
     };
     for (const auto& [name, handler] : handlers)
-        connect(menuItem(name), &QAction::triggered, this, handler);
+        onCommand(menuItem(name), this, handler);
 }
 
 QAction* frmStart::menuItem(const char* name) const {

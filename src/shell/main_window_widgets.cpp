@@ -1,5 +1,7 @@
 #include "main_window_widgets.h"
 
+#include "command_gate.h"
+
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
@@ -28,8 +30,8 @@ SpinButton::SpinButton(QWidget* parent)
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(button);
     }
-    connect(m_up, &QToolButton::clicked, this, &SpinButton::SpinUp);
-    connect(m_down, &QToolButton::clicked, this, &SpinButton::SpinDown);
+    onCommand(m_up, this, &SpinButton::SpinUp);
+    onCommand(m_down, this, &SpinButton::SpinDown);
 }
 
 Shape::Shape(QColor fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}

@@ -9,6 +9,7 @@
 #include "main_loop.h"
 #include "module_state.h"
 #include "termios_transport.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ constexpr char kAppTitle[] = "Trivelm";
 
 void connectControlsToLink() {
     controls::setBusyProbe([] { return cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning(); });
+    keepCloseRequestsDuringWaits();
 }
 
 Program::Program(const ProgramOptions& options) : m_options(options), m_settings(options.defaultsDir) {

@@ -1,6 +1,7 @@
 #include "register_editor.h"
 
 #include "busy_probe.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
@@ -55,9 +56,9 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     ChkChange = row.ChkChange;
     TabStrip1 = row.TabStrip1;
     txtMsg = row.txtMsg;
-    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
-    connect(cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(); });
-    connect(cmdRead, &QPushButton::clicked, this, &RegisterEditor::cmdRead_Click);
+    onCommand(cmdSave, this, [this] { cmdSave_Click(); });
+    onCommand(cmdLoad, this, [this] { cmdLoad_Click(); });
+    onCommand(cmdRead, this, &RegisterEditor::cmdRead_Click);
     // The box's state, however it changed, is what the editor does.
     connect(ChkChange, &QCheckBox::toggled, this, [this] { ChkChange_Click(); });
 
@@ -65,7 +66,8 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
                              void (RegisterEditor::*handler)()) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
+        onCommand(action, this, handler,
+                  handler == &RegisterEditor::mnuClose_Click ? Command::Closes : Command::Runs);
         return action;
     };
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));

@@ -1,8 +1,14 @@
 #include "window_hold.h"
 
+#include "device_link.h"
+#include "link_clock.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QList>
+#include <QTimer>
+
 
 namespace shell {
 
@@ -23,7 +29,62 @@ void markClosed(QWidget* window) {
     emit windowKeeper().closed(window);
 }
 
+// The close requests kept until their windows can take them. While any is kept they are looked at
+// again at this pace: the request is carried out within that much of the operation's end.
+constexpr int kKeptCloseCheckMs = 50;
+
+struct KeptCloses {
+    QList<QPointer<QWidget>> windows;
+    QTimer* check = nullptr;
+};
+
+KeptCloses& keptCloses() {
+    static KeptCloses kept;
+    return kept;
+}
+
+bool mayCloseNow(const QWidget* window) {
+    return !cardlink::waitRunning() && !(cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()) &&
+           QApplication::activeModalWidget() == nullptr && holds(window) == 0;
+}
+
+void carryOutKeptCloses() {
+    KeptCloses& kept = keptCloses();
+    QList<QPointer<QWidget>> due;
+    for (qsizetype i = kept.windows.size() - 1; i >= 0; --i) {
+        QWidget* window = kept.windows.at(i);
+        if (!isOpen(window)) {
+            kept.windows.removeAt(i);
+        } else if (mayCloseNow(window)) {
+            due.prepend(window);
+            kept.windows.removeAt(i);
+        }
+    }
+    if (kept.windows.isEmpty()) kept.check->stop();
+    for (const QPointer<QWidget>& window : due)
+        if (window) window->close();
+}
+
 } // namespace
+
+void keepCloseRequest(QWidget* window) {
+    if (!isOpen(window)) return;
+    KeptCloses& kept = keptCloses();
+    if (kept.check == nullptr) {
+        kept.check = new QTimer(&windowKeeper());
+        kept.check->setInterval(kKeptCloseCheckMs);
+        QObject::connect(kept.check, &QTimer::timeout, kept.check, carryOutKeptCloses);
+    }
+    if (!kept.windows.contains(window)) kept.windows.append(window);
+    if (!kept.check->isActive()) kept.check->start();
+}
+
+void keepCloseRequestsDuringWaits() {
+    cardlink::setCloseRequestHook([](QObject* receiver) {
+        if (auto* widget = qobject_cast<QWidget*>(receiver); widget != nullptr && widget->isWindow())
+            keepCloseRequest(widget);
+    });
+}
 
 WindowKeeper& windowKeeper() {
     static WindowKeeper* keeper = new WindowKeeper;

@@ -14,6 +14,8 @@
 //   it is not.
 // - While a modal window runs, no other window is deleted either: beneath it waits the handler that
 //   opened it, and a box of a window goes with its window.
+// - A close request the user makes while a wait runs, a modal box is open or the window is held is
+//   kept, and carried out once the operation is over.
 //
 // The registry keeps every window it tracks this way (keepWindow); a hold keeps any window it is
 // taken on.
@@ -34,6 +36,15 @@ bool isOpen(const QWidget* window);
 // Closes the window for good: it counts as closed even when its close handler refused, and it is
 // deleted as soon as the rule above allows.
 void retireWindow(QWidget* window);
+
+// Keeps a request to close the window that came while the program could not take it (a wait ran, a
+// modal box was open, or a handler of the window was still running) and carries it out once none of
+// these holds any more. Its close handler then runs as for any close.
+void keepCloseRequest(QWidget* window);
+
+// Passes the close requests that the waits turn away (the close box, the window manager's close) to
+// keepCloseRequest.
+void keepCloseRequestsDuringWaits();
 
 // Emits closed() when a kept window closes or is retired (once per window).
 class WindowKeeper : public QObject {
