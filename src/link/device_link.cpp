@@ -420,7 +420,10 @@ bool DeviceLink::IsCardConnected() {
 }
 
 void DeviceLink::noteFailure(const LinkError& error) {
-    qCInfo(lcLink).noquote() << QStringLiteral("%1: %2").arg(device(), error.detail);
+    if (error.kind == LinkError::Kind::Busy)
+        qCInfo(lcLink).noquote() << QStringLiteral("%1: held by another program (%2)").arg(device(), error.detail);
+    else
+        qCInfo(lcLink).noquote() << QStringLiteral("%1: %2").arg(device(), error.detail);
     if (error.kind == LinkError::Kind::Busy)
         m_lastFailure = LinkFailure::PortHeld;
     else if (error.systemError == ENOENT)
@@ -430,23 +433,24 @@ void DeviceLink::noteFailure(const LinkError& error) {
 }
 
 void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
+    // A program already ending says nothing more.
+    const bool quiet = programEnding();
     noteFailure(error);
     disarmReplyTimer();
     m_replyTimedOut = false;
     closePortIfOpen();
 
-    auto showMessage = [this](const char* text) {
-        if (m_observer) m_observer->showLinkMessage(QString::fromLatin1(text));
+    // The lost state is set before its message is shown: nothing started while the box is up finds
+    // a card to talk to, and the program that ends is ending from here on.
+    auto tell = [this, quiet](const QString& text) {
+        if (m_observer && !quiet) m_observer->showLinkMessage(text);
     };
-    auto closeAll = [this] {
-        if (m_observer) m_observer->closeAllWindows();
-    };
-    auto linkLost = [this](LinkLostLook look) {
-        if (m_observer) {
-            m_observer->closeOtherWindows();
-            m_observer->applyLinkLostLook(look);
-        }
+    auto lost = [this](LinkLostLook look) {
         state().Connected = false;
+        if (m_observer) m_observer->applyLinkLostLook(look);
+    };
+    auto closeOthers = [this] {
+        if (m_observer) m_observer->closeOtherWindows();
     };
 
     if (error.kind == LinkError::Kind::Gone) {
@@ -457,30 +461,28 @@ void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
         case Policy::ReadRegisters:
         case Policy::ReadDBBlock:
             // The program ends: the technician is told why.
-            showMessage(kMsgProgramTerminated);
+            state().Connected = false;
+            state().ExitRequested = true;
+            tell(QString::fromLatin1(kMsgProgramTerminated));
             pause(kAfterLinkLost);
-            closeAll();
+            if (m_observer) m_observer->closeAllWindows();
             return;
         case Policy::ReadParameters:
-            showMessage(kMsgNoUsbConnection);
+            lost(LinkLostLook::Full);
+            tell(QString::fromLatin1(kMsgNoUsbConnection));
             pause(kAfterLinkLost);
-            linkLost(LinkLostLook::Full);
+            closeOthers();
             return;
         }
     }
-    switch (policy) {
-    case Policy::Write:
-    case Policy::ReadRegisters:
-    case Policy::ReadRegisterShort:
-        linkLost(LinkLostLook::Short);
-        return;
-    case Policy::ReadDBBlock:
-    case Policy::ReadParameters:
-        linkLost(LinkLostLook::Full);
-        return;
-    case Policy::IsCardConnected:
-        return;
-    }
+    if (policy == Policy::IsCardConnected) return;
+    const LinkLostLook look = policy == Policy::ReadDBBlock || policy == Policy::ReadParameters
+                                  ? LinkLostLook::Full
+                                  : LinkLostLook::Short;
+    lost(look);
+    // The wait for a held port is bounded, so its end is told.
+    if (error.kind == LinkError::Kind::Busy) tell(QString::fromLatin1(kMsgPortHeld).arg(device()));
+    closeOthers();
 }
 
 DeviceLink& deviceLink() {

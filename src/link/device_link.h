@@ -28,6 +28,7 @@ inline constexpr char kIdentityPrefix[] = "TRVL";
 // Message texts of the link's error paths.
 inline constexpr char kMsgProgramTerminated[] = "No USB connection. The program is terminated.";
 inline constexpr char kMsgNoUsbConnection[] = "No USB connection. ";
+inline constexpr char kMsgPortHeld[] = "The port %1 is held by another program.";
 
 // Device selectors: the first parameter byte of the register and memory commands.
 namespace selector {

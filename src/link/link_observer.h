@@ -15,7 +15,8 @@ enum class LinkLostLook {
 class LinkObserver {
 public:
     virtual ~LinkObserver() = default;
-    // A message box with an OK button and the application's default title.
+    // A message box with an OK button and the application's default title, over the program. It is
+    // shown even when the loss it tells of has just set the program ending.
     virtual void showLinkMessage(const QString& text) = 0;
     // Close every window, the main window included (which ends the program).
     virtual void closeAllWindows() = 0;

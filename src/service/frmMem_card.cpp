@@ -351,14 +351,14 @@ void frmMem_card::showRunningTime(const RunningTime& t) {
 
 void frmMem_card::failOpening() {
     const shell::WindowHold hold(this);
-    // The link says why the read failed; anything but a missing or held port reads as no answer.
+    // The link says why the read failed; anything but a missing or held port reads as no answer. A held
+    // port the link has told of itself.
     const cardlink::DeviceLink& link = cardlink::deviceLink();
     QString text = QString::fromLatin1(kMsgNotRead);
     if (link.lastFailure() == cardlink::LinkFailure::PortMissing)
         text = QString::fromLatin1(kMsgPortMissing).arg(link.device());
-    else if (link.lastFailure() == cardlink::LinkFailure::PortHeld)
-        text = QString::fromLatin1(kMsgPortHeld).arg(link.device());
-    shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
+    if (link.lastFailure() != cardlink::LinkFailure::PortHeld)
+        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
     if (!hold) return;
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();

@@ -36,8 +36,6 @@ inline constexpr char kMsgNotRead[] =
     "The card memory could not be read: the card did not answer. The window closes.";
 inline constexpr char kMsgPortMissing[] =
     "The card memory could not be read: the port %1 does not exist. The window closes.";
-inline constexpr char kMsgPortHeld[] =
-    "The card memory could not be read: the port %1 is held by another program. The window closes.";
 inline constexpr char kMsgTableFull[] = "The table of repairs is full: no further repair can be added.";
 inline constexpr char kMsgWhenWhoTooLong[] = "The date and name of a repair may have at most %1 characters.";
 inline constexpr char kMsgWhatTooLong[] = "The description of this repair may have at most %1 characters.";

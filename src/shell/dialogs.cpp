@@ -122,10 +122,11 @@ QString pickFile(dialogs::Kind kind, const QString& caption, const QString& init
 
 } // namespace
 
-MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
-                      QWidget* parent) {
+namespace {
+
+MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
+                     QWidget* parent) {
     Script& s = script();
-    if (programEnding()) return safeAnswer(buttons);
     const QString shownTitle = titleOrDefault(title);
     s.shown.append({dialogs::Kind::Message, text, shownTitle, buttons});
     if (!s.messages.isEmpty()) return s.messages.dequeue();
@@ -160,6 +161,18 @@ MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& ti
     }
     // Closed without a button: the box's escape answer.
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : safeAnswer(buttons);
+}
+
+} // namespace
+
+MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
+                      QWidget* parent) {
+    if (programEnding()) return safeAnswer(buttons);
+    return runMessage(text, buttons, title, icon, parent);
+}
+
+void showEndingMessage(const QString& text, QWidget* parent) {
+    runMessage(text, MsgButtons::Ok, {}, MsgIcon::None, parent);
 }
 
 std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,

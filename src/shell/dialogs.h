@@ -23,6 +23,10 @@ enum class MsgAnswer { Ok, Cancel, Yes, No };
 MsgAnswer showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok, const QString& title = {},
                       MsgIcon icon = MsgIcon::None, QWidget* parent = nullptr);
 
+// The message that says why the program ends. The program is ending already as it is shown (nothing
+// started while it is up reaches the card), so it is the one box shown after that.
+void showEndingMessage(const QString& text, QWidget* parent = nullptr);
+
 enum class InputEcho { Normal, Masked };
 
 // An input box. Nothing when the user cancels.

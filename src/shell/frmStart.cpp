@@ -569,7 +569,11 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmStart::showLinkMessage(const QString& text) {
-    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
+    // The loss that ends the program has set it ending before it says so.
+    if (cardlink::state().ExitRequested)
+        showEndingMessage(text, this);
+    else
+        showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
 }
 
 void frmStart::closeAllWindows() {

@@ -203,21 +203,27 @@ void MainLoop::keepAlive() {
     linkLost();
 }
 
-void MainLoop::linkLost() {
+void MainLoop::markLinkLost() {
     m_window.applyLook(Look::LinkLostFull);
     cardlink::state().Connected = false;
     m_window.setSyncLamp(false);
+}
+
+void MainLoop::linkLost() {
+    markLinkLost();
     m_window.closeOtherWindows();
 }
 
 void MainLoop::handleError(const cardlink::LinkError& error) {
     cardlink::deviceLink().closePortIfOpen();
+    // Lost before its message is shown: nothing started under the box finds a card.
+    markLinkLost();
     if (error.kind == cardlink::LinkError::Kind::Gone) {
         showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {}, MsgIcon::None,
                     &m_window);
         pause(1000);
     }
-    linkLost();
+    m_window.closeOtherWindows();
 }
 
 } // namespace shell

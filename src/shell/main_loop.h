@@ -79,6 +79,8 @@ private:
     void wake();
     void syncCycle();
     void keepAlive();
+    // The lost link's state and look; linkLost also closes every other window.
+    void markLinkLost();
     void linkLost();
     void handleError(const cardlink::LinkError& error);
     void pause(int ms);

@@ -36,6 +36,8 @@ protected:
         link->setObserver(&observer);
         ASSERT_TRUE(sim.isRunning() || sim.start());
         transport.setDevice(sim.devicePath());
+        // A loss that ended the program before (an earlier case) is over: this is a new run.
+        cardlink::state().ExitRequested = false;
         cardlink::state().Connected = true;
         QPointer<QWidget> opened = shell::windowRegistry().show(window);
         ASSERT_TRUE(opened);

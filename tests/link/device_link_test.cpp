@@ -37,11 +37,14 @@ Event T(int ms) {
     return {Kind::ReplyTimer, ms};
 }
 
-// Records what the link asks of the windows, in order.
+// Records what the link asks of the windows, in order; a message with the program's state as it is
+// shown (lost: no card connected; ending: nothing more goes to the card).
 class RecordingObserver : public LinkObserver {
 public:
     QStringList log;
-    void showLinkMessage(const QString& text) override { log << "message:" + text; }
+    void showLinkMessage(const QString& text) override {
+        log << "message:" + text + (state().Connected ? "" : "|lost") + (state().ExitRequested ? "|ending" : "");
+    }
     void closeAllWindows() override { log << "closeAll"; }
     void closeOtherWindows() override { log << "closeOthers"; }
     void applyLinkLostLook(LinkLostLook look) override {
@@ -291,7 +294,7 @@ TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) 
     sim.setFault(Fault::Vanish);
     const ReadReply r = link->ReadParameters(24);
     EXPECT_TRUE(r.failed);
-    EXPECT_EQ(observer.log, QStringList({"message:No USB connection. ", "closeOthers", "full"}));
+    EXPECT_EQ(observer.log, QStringList({"full", "message:No USB connection. |lost", "closeOthers"}));
     EXPECT_TRUE(clock.pauses().contains(1000));
     EXPECT_FALSE(state().Connected);
     EXPECT_FALSE(transport.isOpen());
@@ -301,7 +304,7 @@ TEST_F(DeviceLinkTest, aVanishedCardDuringARegisterReadClosesEverything) {
     sim.setFault(Fault::Vanish);
     EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
     EXPECT_EQ(observer.log,
-              QStringList({"message:No USB connection. The program is terminated.", "closeAll"}));
+              QStringList({"message:No USB connection. The program is terminated.|lost|ending", "closeAll"}));
     EXPECT_FALSE(transport.isOpen());
 }
 
@@ -346,7 +349,7 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
 
 // Another program holds the port: a read tries it again until it is free, in waits that are no pause
 // of the card's timing, and then runs as usual; a port held for longer fails after about a second, on
-// the read's other-errors path. The identity check does not wait.
+// the read's other-errors path, saying so. The identity check does not wait, and says nothing.
 TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     state().Connected = true;
     testsupport::PortHolder briefly;
@@ -368,7 +371,11 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
     EXPECT_GE(t.elapsed(), 1000);
     EXPECT_LT(t.elapsed(), 1500);
-    EXPECT_EQ(observer.log, QStringList({"closeOthers", "short"}));
+    // Its end is told once, after the lost look and before the windows close.
+    EXPECT_EQ(observer.log, QStringList({"short",
+                                         "message:The port " + sim.devicePath() +
+                                             " is held by another program.|lost",
+                                         "closeOthers"}));
     EXPECT_EQ(link->lastFailure(), LinkFailure::PortHeld);
     EXPECT_FALSE(state().Connected);
     EXPECT_TRUE(link->portRetry());
@@ -475,7 +482,7 @@ TEST_F(DeviceLinkTest, aPortThatDoesNotExistIsAnOtherError) {
     EXPECT_TRUE(state().Connected);
 
     EXPECT_TRUE(link->ReadRegisters(32, 62).failed);
-    EXPECT_EQ(observer.log, QStringList({"closeOthers", "short"}));
+    EXPECT_EQ(observer.log, QStringList({"short", "closeOthers"}));
     EXPECT_FALSE(state().Connected);
 }
 
@@ -509,32 +516,32 @@ private:
 
 TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) {
     using K = LinkError::Kind;
-    const QString terminated = "message:No USB connection. The program is terminated.";
-    const QString noUsb = "message:No USB connection. ";
+    const QString terminated = "message:No USB connection. The program is terminated.|lost|ending";
+    const QString noUsb = "message:No USB connection. |lost";
     const struct {
         const char* name;
         std::function<void(DeviceLink&)> call;
         K kind;
         QStringList log;
         bool pausesASecond;
-        bool disconnects;
+        bool disconnects; // no card connected afterwards (and when the message is shown)
     } cases[] = {
         {"write, lost",
          [](DeviceLink& l) { l.WriteRegister(32, 1, "x"); },
          K::Gone,
          {terminated, "closeAll"},
          true,
-         false},
+         true},
         {"write, other",
          [](DeviceLink& l) { l.WriteEEBlock(32, "x"); },
          K::Other,
-         {"closeOthers", "short"},
+         {"short", "closeOthers"},
          false,
          true},
         {"monitor write, other",
          [](DeviceLink& l) { l.WriteMonitorBlock(0, "x"); },
          K::Other,
-         {"closeOthers", "short"},
+         {"short", "closeOthers"},
          false,
          true},
         {"registers, lost",
@@ -542,11 +549,11 @@ TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) 
          K::Gone,
          {terminated, "closeAll"},
          true,
-         false},
+         true},
         {"registers, other",
          [](DeviceLink& l) { l.ReadRegisters(32, 62); },
          K::Other,
-         {"closeOthers", "short"},
+         {"short", "closeOthers"},
          false,
          true},
         {"single, lost",
@@ -554,11 +561,11 @@ TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) 
          K::Gone,
          {terminated, "closeAll"},
          true,
-         false},
+         true},
         {"single, other",
          [](DeviceLink& l) { l.ReadRegisterShort(32, 1); },
          K::Other,
-         {"closeOthers", "short"},
+         {"short", "closeOthers"},
          false,
          true},
         {"memory, lost",
@@ -566,29 +573,29 @@ TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) 
          K::Gone,
          {terminated, "closeAll"},
          true,
-         false},
+         true},
         {"memory, other",
          [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0); },
          K::Other,
-         {"closeOthers", "full"},
+         {"full", "closeOthers"},
          false,
          true},
         {"parameters, lost",
          [](DeviceLink& l) { l.ReadParameters(24); },
          K::Gone,
-         {noUsb, "closeOthers", "full"},
+         {"full", noUsb, "closeOthers"},
          true,
          true},
         {"parameters, other",
          [](DeviceLink& l) { l.ReadParameters(24); },
          K::Other,
-         {"closeOthers", "full"},
+         {"full", "closeOthers"},
          false,
          true},
         {"monitor command, lost",
          [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON"); },
          K::Gone,
-         {noUsb, "closeOthers", "full"},
+         {"full", noUsb, "closeOthers"},
          true,
          true},
     };
@@ -634,7 +641,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
     DeviceLink link(lost, clock, &observer);
     EXPECT_FALSE(link.IsCardConnected());
     EXPECT_EQ(observer.log,
-              QStringList({"message:No USB connection. The program is terminated.", "closeAll"}));
+              QStringList({"message:No USB connection. The program is terminated.|lost|ending", "closeAll"}));
 }
 
 TEST_F(DeviceLinkTest, anExchangeLastsAtLeastItsPausesInRealTime) {

@@ -125,9 +125,9 @@ TEST_F(CardMemoryPortTest, aPortHeldForAMomentDuringTheOpeningIsWaitedFor) {
     EXPECT_TRUE(enabled("mnuParams"));
 }
 
-// The opening cannot read the card: its message says whether the port does not exist, another program
-// kept it for longer than the second the link waits (then the link is lost, as for any other failure of
-// the port), or the card did not answer.
+// The opening cannot read the card: its message says whether the port does not exist or the card did
+// not answer. A port another program kept for longer than the second the link waits is told of by the
+// link, once, as for any window (then the link is lost, as for any other failure of the port).
 TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
     const QString missing = QStringLiteral("/nonexistent/trivelm-port");
     PortHolder holder;
@@ -142,9 +142,7 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
          "The card memory could not be read: the port " + missing + " does not exist. The window closes.",
          true, 0},
         {"held port", [&] { ASSERT_TRUE(holder.hold(sim.devicePath(), 3000)); },
-         "The card memory could not be read: the port " + sim.devicePath() +
-             " is held by another program. The window closes.",
-         true, 1000},
+         "The port " + sim.devicePath() + " is held by another program.", true, 1000},
         {"no answer", [&] { sim.setFault(cardsim::Fault::Silence); },
          "The card memory could not be read: the card did not answer. The window closes.", false, 0},
     };
