@@ -3,7 +3,9 @@
 // program must neither crash nor hang, must say what the link's failure table says for the exchange
 // that met the loss (and nothing after a terminating message), must report no success after it and
 // must not talk to the card again. A second table loses the card while a window's question or message
-// box runs its own loop (a real box) and lets the keep-alive find it.
+// box runs its own loop (a real box) and lets the keep-alive find it. A third runs each operation with
+// every command of every window pressed at each of its pauses, as a screen reader or an automation
+// tool presses them past the input: none may start.
 
 #include "program_fixture.h"
 
@@ -25,8 +27,12 @@
 #include "transmitter_windows.h"
 #include "window_registry.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -94,7 +100,9 @@ class SweepClock : public cardlink::RecordingClock {
 public:
     std::function<bool()> portOpen;
     bool cardGone = false;
+    std::function<void()> atEachPause; // runs as each pause begins
     void pause(int ms) override {
+        if (atEachPause) atEachPause();
         pauseScale = 0.0;
         RecordingClock::pause(ms); // the card takes what was sent
         if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone))
@@ -138,6 +146,45 @@ private:
     QPointer<QWidget> m_box;
     int m_turns = 0;
 };
+
+// Presses a menu item or toolbar action as a screen reader does: through the accessibility interface of
+// the menu, menu bar or toolbar that shows it. False when none shows it.
+bool pressAccessibly(QAction* action) {
+    for (QObject* shownIn : action->associatedObjects()) {
+        QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(shownIn);
+        if (parent == nullptr) continue;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QAccessibleInterface* item = parent->child(i);
+            if (item == nullptr || item->object() != action || item->actionInterface() == nullptr) continue;
+            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every menu item and button of every window, pressed past the input: menu items through the
+// accessibility bus's press (which triggers them), the rest triggered, buttons clicked (as the bus's
+// press does once its short animation is over).
+template <typename T> QList<QPointer<T>> guarded(const QList<T*>& objects) {
+    QList<QPointer<T>> result;
+    for (T* o : objects)
+        result.append(o);
+    return result;
+}
+
+void pressEveryCommand() {
+    for (const QPointer<QWidget>& window : guarded(QApplication::topLevelWidgets())) {
+        if (!window || !window->isVisible()) continue;
+        for (const QPointer<QAction>& action : guarded(window->findChildren<QAction*>()))
+            if (action && action->menu() == nullptr && !pressAccessibly(action)) action->trigger();
+        if (!window) continue;
+        // Qt's own buttons (a menu bar's or toolbar's extension, which pops a menu up) are not the
+        // program's commands.
+        for (const QPointer<QAbstractButton>& button : guarded(window->findChildren<QAbstractButton*>()))
+            if (button && !button->objectName().startsWith(QLatin1String("qt_"))) button->click();
+    }
+}
 
 class LostCardSweep : public ProgramFixture {
 protected:
@@ -501,6 +548,109 @@ TEST_F(LostCardSweepTest, everyOperationSurvivesTheCardHangingUpAtEachOfItsFrame
         }
     }
     std::cout << "[ sweep    ] " << rows << " hang-ups in " << whole.elapsed() << " ms" << std::endl;
+}
+
+// Every command of every window pressed at each pause of an operation starts nothing: the operation
+// sends what it sends alone and shows what it shows alone. Closing commands are kept for afterwards.
+TEST_F(LostCardSweepTest, noCommandStartsWhileAnOperationTalksToTheCard) {
+    for (const Operation& op : operations()) {
+        SCOPED_TRACE(op.name);
+        QList<QByteArray> alone;
+        QStringList shownAlone;
+        // A window that a press opened modally would wait for ever: it is turned away and counted.
+        bool pressing = false;
+        int openedByAPress = 0;
+        QTimer turnAway;
+        turnAway.setInterval(10);
+        QObject::connect(&turnAway, &QTimer::timeout, [&] {
+            if (!pressing) return;
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++openedByAPress;
+                dialog->reject();
+            }
+        });
+        turnAway.start();
+        for (const bool withPresses : {false, true}) {
+            ASSERT_NO_FATAL_FAILURE(startConnected(op.firmwareMajor));
+            ASSERT_NO_FATAL_FAILURE(op.prepare(*this));
+            settle();
+            sim.clearFrames();
+            dialogs::clear();
+            int presses = 0;
+            if (withPresses) {
+                // Posted: the presses come while the pause waits, as the bus's calls do (one that
+                // comes only after the operation is not this test's).
+                sweepClock.atEachPause = [&] {
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [&] {
+                            if (!cardlink::waitRunning() || pressing) return;
+                            ++presses;
+                            pressing = true;
+                            pressEveryCommand();
+                            pressing = false;
+                        },
+                        Qt::QueuedConnection);
+                };
+            }
+            op.answers();
+            ASSERT_NO_FATAL_FAILURE(op.act(*this));
+            settle();
+            sweepClock.atEachPause = nullptr;
+            if (!withPresses) {
+                alone = testsupport::receivedFrames(sim);
+                shownAlone = dialogs::shownMessages();
+                continue;
+            }
+            EXPECT_GT(presses, 0);
+            EXPECT_EQ(openedByAPress, 0);
+            EXPECT_EQ(testsupport::receivedFrames(sim), alone);
+            EXPECT_EQ(dialogs::shownMessages(), shownAlone);
+        }
+    }
+}
+
+// The card lost in Check Sync: its box is up, and the program is disconnected before it shows. A
+// screen reader's press on VCSEL Driver or List of Presets meanwhile, or a trigger from outside, sends
+// nothing, opens nothing and shows no second box.
+TEST_F(LostCardSweepTest, nothingStartsUnderTheBoxOfALostCard) {
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    dialogs::clear();
+    testsupport::faultOnRequest(sim, "PARR", cardsim::Fault::Vanish);
+    int pausesUnderTheBox = -1;
+    bool lostUnderTheBox = false;
+    QStringList openUnderTheBox;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || pausesUnderTheBox >= 0) return;
+        lostUnderTheBox = !cardlink::state().Connected;
+        const qsizetype pauses = sweepClock.pauses().size();
+        dialogs::setUnattended(true); // a second box would be recorded, not run
+        for (const char* item : {"mnuLaser", "mnuDatabase"}) {
+            auto* action = window().findChild<QAction*>(QString::fromLatin1(item));
+            ASSERT_NE(action, nullptr) << item;
+            EXPECT_TRUE(pressAccessibly(action)) << item;
+            action->trigger();
+        }
+        pausesUnderTheBox = static_cast<int>(sweepClock.pauses().size() - pauses);
+        openUnderTheBox = shell::windowRegistry().loadedNames();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watch.start();
+    dialogs::setUnattended(false);
+    QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+    tick(); // the main loop's service runs the sync cycle
+    watch.stop();
+    ASSERT_GE(pausesUnderTheBox, 0) << "no box came";
+    settle();
+    dialogs::setUnattended(true);
+    EXPECT_TRUE(lostUnderTheBox);
+    EXPECT_EQ(pausesUnderTheBox, 0) << "a command talked to the card under the box";
+    EXPECT_EQ(openUnderTheBox, QStringList{"frmStart"});
+    EXPECT_EQ(dialogs::shownMessages(), QStringList{kNoUsb});
+    EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <numeric>
 
@@ -567,6 +568,44 @@ TEST_F(MonitorWindowTest, aCardLostOrTheWindowClosedMidwayEndsReadingAndWriting)
         EXPECT_EQ(shell::waitWindow(), nullptr);
         EXPECT_FALSE(dialogs::shownMessages().contains(kDefaultLoadedText));
         EXPECT_FALSE(dialogs::shownMessages().contains(kRefreshedText));
+    }
+}
+
+// A close request while the opening reads run is not lost: the close box (or the window manager's close,
+// Alt+F4), or Close pressed past the input (a screen reader's press), is carried out once the reads are
+// over, and the reads run to their end first.
+TEST_F(MonitorWindowTest, aCloseRequestDuringTheOpeningIsCarriedOutAfterIt) {
+    const struct {
+        const char* name;
+        std::function<void(frmReadEEMon*)> request;
+    } cases[] = {
+        {"close box",
+         [](frmReadEEMon* w) {
+             QCloseEvent close;
+             QSpontaneKeyEvent::setSpontaneous(&close);
+             QApplication::sendEvent(w->windowHandle(), &close);
+         }},
+        {"Close pressed", [this](frmReadEEMon* w) { part<QPushButton>(w, "cmdClose")->click(); }},
+    };
+    startWithCard(false);
+    ASSERT_NE(openFromMenu(), nullptr);
+    const qsizetype openingReads = sim.frames().size();
+    ASSERT_GT(openingReads, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::windowRegistry().close(QString::fromLatin1(frmReadEEMon::kName));
+        settle();
+        sim.clearFrames();
+        QPointer<frmReadEEMon> asked;
+        testsupport::onNextRequest(sim, QByteArray("RDEE") + char(128) + char(48), [&] {
+            asked = shell::windowRegistry().findAs<frmReadEEMon>(frmReadEEMon::kName);
+            if (asked && asked->windowHandle() != nullptr) c.request(asked);
+        });
+        testsupport::chooseMenuItem(&window(), "mnuReadMonInfo");
+        ASSERT_FALSE(asked.isNull()) << "the window was not there when the request came";
+        EXPECT_EQ(sim.frames().size(), openingReads);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return asked.isNull() || !asked->isVisible(); }, 1000));
+        EXPECT_FALSE(shell::windowRegistry().isLoaded(QString::fromLatin1(frmReadEEMon::kName)));
     }
 }
 

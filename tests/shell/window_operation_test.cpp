@@ -1,7 +1,7 @@
 // A window's operation in the program as the executable runs it, against the card simulator: the main
 // loop stands still while the operation's handler runs (its keep-alive comes only after the idle
 // services that follow the last exchange), and input that arrives while the handler waits is dropped,
-// its releases delivered afterwards.
+// its releases delivered afterwards; a close request is carried out afterwards.
 
 #include "program_fixture.h"
 
@@ -192,13 +192,13 @@ TEST_F(WindowOperationTest, inputArrivingDuringAnOperationIsDroppedAndItsRelease
         EXPECT_EQ(commandsReceived(), QStringList({"WREE", "RDEE"}));
     }
 
-    // The close box's request is dropped too: the operation runs to its end and the window stays.
+    // The close box's request is kept instead: the operation runs to its end, then the window closes.
     ASSERT_NO_FATAL_FAILURE(startWithEditor());
     QTimer::singleShot(0, [&] { spontaneous(editor->windowHandle(), QCloseEvent()); });
     QTest::mouseClick(button("cmdLoad"), Qt::LeftButton);
-    settle();
-    EXPECT_TRUE(editor && editor->isVisible());
+    EXPECT_TRUE(editor && editor->isVisible()) << "closed before the operation's end";
     EXPECT_EQ(commandsReceived(), QStringList({"WREE", "RDEE"}));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editor.isNull() || !editor->isVisible(); }, 1000));
 }
 
 // An operation over within 0.3 s leaves the pointer as it was.
