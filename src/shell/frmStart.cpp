@@ -249,7 +249,8 @@ void frmStart::buildControls() {
 
     m_cmdExit = new QPushButton(QStringLiteral("E&xit"), m_client);
     place(m_cmdExit, "cmdExit", 4680, 5040, 975, 350);
-    onCommand(m_cmdExit, this, &frmStart::cmdExit_Click);
+    // Exit asked for while the program cannot take it ends the program afterwards, as the close box does.
+    onCommand(m_cmdExit, this, &frmStart::cmdExit_Click, Command::Closes);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -295,7 +296,8 @@ void frmStart::buildMenus() {
         {"mnuDBversion", &frmStart::mnuDBversion_Click},
     };
     for (const auto& [name, handler] : handlers)
-        onCommand(menuItem(name), this, handler);
+        onCommand(menuItem(name), this, handler,
+                  handler == &frmStart::mnuExit_Click ? Command::Closes : Command::Runs);
 }
 
 QAction* frmStart::menuItem(const char* name) const {
