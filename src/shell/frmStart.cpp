@@ -47,6 +47,8 @@ constexpr int kClientHeight = 5445;
 constexpr int kTitleTop = 240;
 constexpr int kTitleWidth = 3600;
 constexpr int kTitleHeight = 720;
+// Exit stands in the lower right corner, this far from the right edge.
+constexpr int kExitRightMargin = 120;
 
 constexpr quint32 kLampColour = 0x80FF80;   // &HBBGGRR: light green
 constexpr quint32 kNoticeColour = 0xFFFFC0; // red 192, green 255, blue 255
@@ -525,7 +527,8 @@ void frmStart::askAccessCode() {
 
 void frmStart::Form_Resize() {
     const QSize client = m_client->size();
-    m_cmdExit->move(client.width() - m_cmdExit->width(), client.height() - m_cmdExit->height());
+    m_cmdExit->move(client.width() - m_cmdExit->width() - controls::twipsToPixels(kExitRightMargin),
+                    client.height() - m_cmdExit->height());
     m_imageTitle->move((client.width() - m_imageTitle->width()) / 2, m_imageTitle->y());
 }
 
