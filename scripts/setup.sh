@@ -5,8 +5,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-"$ROOT/build"}
 
 source "$ROOT/scripts/install_packages.sh"
+source "$ROOT/scripts/build_tree.sh"
 
 configure_and_build() {
+  forget_other_folders_cache "$ROOT" "$BUILD_DIR"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_EXTRA:-}
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -32,7 +34,7 @@ using controls::twipsToPixels;
 
 // The window's controls outside the tabs, in twips.
 constexpr QRect kCmdDefault{240, 120, 1695, 375};
-constexpr QRect kLblCSerN{4200, 180, 900, 285};
+constexpr QRect kLblCSerN{4110, 180, 900, 285}; // its text ends 90 twips before the box
 constexpr QRect kTxtSerial{5100, 150, 900, 315};
 constexpr QRect kCmdLoad{9360, 120, 1335, 375};
 constexpr QRect kCmdRead{10800, 120, 1335, 375};
@@ -84,6 +86,19 @@ protected:
         QLineEdit::focusInEvent(event);
         deselect();
         setCursorPosition(static_cast<int>(text().size()));
+    }
+};
+
+// The Control column's captions. Where the design sets a caption's words apart by a run of blanks
+// ("Imax temperature     compensation") the caption shows on two lines, broken there, as the one
+// continued in the next row does ("Imin temperature" / "compensation"); the item's text stays as it is.
+class CaptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        static const QRegularExpression kLineGap(QStringLiteral("(?<=\\S) {3,}(?=\\S)"));
+        return QStyledItemDelegate::displayText(value, locale)
+            .replace(kLineGap, QString(QChar::LineSeparator));
     }
 };
 
@@ -229,6 +244,7 @@ void frmLaserOmron::buildTab(int t) {
     m_grids[static_cast<size_t>(t)] = grid;
     // Long descriptions wrap within their row.
     grid->setWordWrap(true);
+    grid->setItemDelegateForColumn(3, new CaptionDelegate(grid));
     frame->setMinimumSize(grid->geometry().bottomRight().x() + twipsToPixels(kGridLeft),
                           grid->geometry().bottomRight().y() + twipsToPixels(kGridBottomMargin));
 

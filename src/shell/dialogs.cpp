@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "module_state.h"
+#include "window_hold.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -67,6 +68,15 @@ MsgAnswer safeAnswer(MsgButtons buttons) {
     return MsgAnswer::Ok;
 }
 
+QPointer<QWidget>& mainWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+bool onShow(const QWidget* window) {
+    return window != nullptr && isOpen(window) && window->isVisible();
+}
+
 // Once the program is ending (its main window closed, Exit chosen, or the link lost for good after
 // saying so), nothing more is shown: a handler still on its way out takes the safe answer.
 bool programEnding() {
@@ -116,11 +126,23 @@ QString pickFile(dialogs::Kind kind, const QString& caption, const QString& init
     if (!s.files.isEmpty()) return s.files.dequeue();
     if (s.unattended) return {};
     return kind == dialogs::Kind::OpenFile
-               ? QFileDialog::getOpenFileName(parent, caption, initialPath, filter)
-               : QFileDialog::getSaveFileName(parent, caption, initialPath, filter);
+               ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
+               : QFileDialog::getSaveFileName(boxOwner(parent), caption, initialPath, filter);
 }
 
 } // namespace
+
+void setMainWindow(QWidget* window) {
+    mainWindow() = window;
+}
+
+QWidget* boxOwner(QWidget* parent) {
+    // A box over a window that is gone would open where that window was, or at the screen's corner
+    // when it never showed.
+    if (parent != nullptr && onShow(parent->window())) return parent;
+    if (onShow(mainWindow().data())) return mainWindow().data();
+    return nullptr;
+}
 
 namespace {
 
@@ -132,7 +154,7 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
     if (!s.messages.isEmpty()) return s.messages.dequeue();
     if (s.unattended) return safeAnswer(buttons);
 
-    auto* box = new QMessageBox(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, boxOwner(parent));
     // Texts often carry names from the database, the card or a file: shown as written, never as markup.
     box->setTextFormat(Qt::PlainText);
     switch (buttons) {
@@ -184,7 +206,7 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     if (!s.inputs.isEmpty()) return s.inputs.dequeue();
     if (s.unattended) return std::nullopt;
 
-    auto* dialog = new QInputDialog(parent);
+    auto* dialog = new QInputDialog(boxOwner(parent));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setWindowTitle(shownTitle);
     // The prompt is shown as written: its label is the text box's buddy, which would take a single
@@ -212,7 +234,7 @@ bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
         return true;
     }
     if (s.unattended) return false;
-    return runBox(new QPrintDialog(&printer, parent)) == QDialog::Accepted;
+    return runBox(new QPrintDialog(&printer, boxOwner(parent))) == QDialog::Accepted;
 }
 
 QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,

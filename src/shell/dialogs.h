@@ -4,6 +4,10 @@
 // of time (answerNext...), so that no test ever waits on a modal window; every dialog asked for is
 // also recorded, with what it showed, for tests to check. Once the program is ending (ExitRequested)
 // none is shown or recorded any more: each takes its safe answer (OK or Cancel, Cancel, no file).
+//
+// Every box opens over the program: over the window it is shown for (parent) while that window is open
+// and on show, otherwise over the main window. A window that closes while its box runs leaves the box
+// where it is.
 
 #include <QList>
 #include <QString>
@@ -14,6 +18,12 @@ class QPrinter;
 class QWidget;
 
 namespace shell {
+
+// The main window, over which a box opens whose own window is closed, hidden or not given. The main
+// window names itself as it is made.
+void setMainWindow(QWidget* window);
+// The window a box for parent opens over (see above); none while no window of the program is on show.
+QWidget* boxOwner(QWidget* parent);
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Question, Warning, Critical };

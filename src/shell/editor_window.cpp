@@ -63,6 +63,7 @@ namespace {
 constexpr char kFirstCheckSumText[] = "00";
 constexpr quint32 kCheckSumBackground = 0xE0E0E0; // light grey
 constexpr quint32 kStatusBackground = 0xFFFFC0;   // light cyan
+constexpr int kCaptionGap = 105;                  // twips between the address box and "Check Sum :"
 
 template <typename T> T* placed(T* widget, const char* name, const QRect& twips) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -113,6 +114,13 @@ EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design
                                                           row.cmdRead, row.ChkChange, row.txtMsg})
             w->move(w->x() + overflow, w->y());
     }
+    // The check sum caption clear of the address box (the digitiser's design has them touch); what stands
+    // right of it moves along.
+    const int clearance = txtDevAddr->geometry().right() + 1 + twipsToPixels(kCaptionGap) - lblChSum->x();
+    if (clearance > 0)
+        for (QWidget* w : std::initializer_list<QWidget*>{lblChSum, row.txtChSum, row.cmdSave, row.cmdLoad,
+                                                          row.cmdRead, row.ChkChange, row.txtMsg})
+            w->move(w->x() + clearance, w->y());
     // The check sum caption on one line; what stands right of it moves along where it is wider.
     lblChSum->setWordWrap(false);
     lblChSum->resize(std::max(lblChSum->width(), lblChSum->sizeHint().width()), lblChSum->height());

@@ -3,6 +3,7 @@
 #include "card_parameters.h"
 #include "command_gate.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "frmStart.h"
 #include "module_state.h"
 #include "text_combo_box.h"
@@ -94,7 +95,10 @@ frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
 void frmInputBox::Form_Load() {
     cardlink::ModuleState& st = cardlink::state();
     if (const QCursor* pointer = QGuiApplication::overrideCursor()) m_pointer = pointer->shape();
-    move(controls::twipsToPixels(m_topLeft));
+    if (!m_topLeft.isNull())
+        move(controls::twipsToPixels(m_topLeft));
+    else if (const QWidget* over = boxOwner(nullptr))
+        move(over->frameGeometry().center() - rect().center());
     keepOnScreen();
 
     const QStringList names = presetNames();

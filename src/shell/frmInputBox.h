@@ -32,7 +32,8 @@ public:
     static constexpr char kName[] = "frmInputBox";
     static constexpr char kCaption[] = "Enter the Name";
 
-    // topLeft: where the box puts its top left corner on the screen, in twips.
+    // topLeft: where the box puts its top left corner on the screen, in twips; none (a null point):
+    // the box opens centred over the main window.
     explicit frmInputBox(QPoint topLeft = {});
 
     // The opening steps: the box moves to its place, lists the presets and, with a card connected,
@@ -74,9 +75,10 @@ private:
     std::optional<NameBoxAnswer> m_answer;
 };
 
-// Shows the name input box modally with its top left corner at topLeft (twips, on the screen) and
-// gives its answer once it has closed. Nothing when it was cancelled, when the program closed it (the
-// link's closing of every window closes it too) or when the program is ending.
+// Shows the name input box modally with its top left corner at topLeft (twips, on the screen; none:
+// centred over the main window) and gives its answer once it has closed. Nothing when it was
+// cancelled, when the program closed it (the link's closing of every window closes it too) or when
+// the program is ending.
 std::optional<NameBoxAnswer> showInputBox(QPoint topLeft);
 
 } // namespace shell

@@ -48,6 +48,8 @@ constexpr int kClientHeight = 5445;
 constexpr int kTitleTop = 240;
 constexpr int kTitleWidth = 3600;
 constexpr int kTitleHeight = 720;
+// Exit stands in the lower right corner, this far from the right edge.
+constexpr int kExitRightMargin = 120;
 
 constexpr quint32 kLampColour = 0x80FF80;   // &HBBGGRR: light green
 constexpr quint32 kNoticeColour = 0xFFFFC0; // red 192, green 255, blue 255
@@ -147,6 +149,7 @@ frmStart::frmStart(SettingsStore& settings, const QString& databasePath, QWidget
     buildControls();
     buildMenus();
     windowRegistry().addWindow(QString::fromLatin1(kName), this);
+    setMainWindow(this); // boxes whose own window is gone open over this one
     qApp->installEventFilter(this); // key preview: the window sees keys before its controls
     Form_Load(databasePath);
 }
@@ -528,7 +531,8 @@ void frmStart::askAccessCode() {
 
 void frmStart::Form_Resize() {
     const QSize client = m_client->size();
-    m_cmdExit->move(client.width() - m_cmdExit->width(), client.height() - m_cmdExit->height());
+    m_cmdExit->move(client.width() - m_cmdExit->width() - controls::twipsToPixels(kExitRightMargin),
+                    client.height() - m_cmdExit->height());
     m_imageTitle->move((client.width() - m_imageTitle->width()) / 2, m_imageTitle->y());
 }
 

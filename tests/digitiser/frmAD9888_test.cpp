@@ -6,6 +6,9 @@
 #include "bit_box.h"
 #include "shell_windows.h"
 
+#include <QLabel>
+#include <QStyle>
+
 using namespace editortest;
 
 TEST_F(DigitiserEditorTest, opensWithoutACardAtZero) {
@@ -357,4 +360,12 @@ TEST_F(DigitiserEditorTest, screenshotOfEveryTab) {
     open(true);
     testsupport::screenshotEveryTab(editor.get(), child<QTabWidget>("TabStrip1"),
                                     QStringLiteral("frmAD9888"));
+
+    // The check sum caption's text stands clear of the address box on its left.
+    const auto* caption = child<QLabel>("lblChSum");
+    const QRect text = caption->style()
+                           ->itemTextRect(caption->fontMetrics(), caption->contentsRect(),
+                                          caption->alignment(), true, caption->text())
+                           .translated(caption->pos());
+    EXPECT_GE(text.left() - (child<QWidget>("txtDevAddr")->geometry().right() + 1), 3);
 }

@@ -1,7 +1,11 @@
 // The card memory window in the real program against the card simulator's program: opened from the
-// main window's "Card &Memory", it reads the service record from the card memory and shows it.
+// main window's "Card &Memory", it reads the service record from the card memory and shows it; when it
+// cannot, its message opens over the program.
 
-#include "e2e_harness.h"
+#include "e2e_service_code.h"
+#include "port_holder.h"
+
+#include <QDir>
 
 using namespace e2e;
 
@@ -41,4 +45,57 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
     // Nothing more is read once the table has ended.
     QThread::msleep(1000);
     EXPECT_EQ(reads().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// Another program holds the port: the window closes without having shown, and its message opens over
+// the main window under a window manager, not where the closed window would have stood (the screen's
+// top left corner).
+TEST(EndToEnd, cardMemorysFailureMessageOpensOverTheProgram) {
+    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
+    E2eSession run;
+    run.useWindowManager("openbox");
+    ASSERT_TRUE(run.start({"--firmware", "2.7"}));
+    QList<Node> nodes;
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Card Memory"));
+    const auto main = find(nodes, "frame", "Trivelm");
+    ASSERT_TRUE(main) << describe(nodes).toStdString();
+    const std::optional<QRect> mainInside = run.tree().extents(*main);
+    ASSERT_TRUE(mainInside);
+
+    testsupport::PortHolder holder;
+    ASSERT_TRUE(holder.hold(run.linkPath(), 3000));
+    run.tree().doAction(*find(nodes, "menu item", "Card Memory"));
+    std::optional<Node> box;
+    ASSERT_TRUE(run.waitForNodes(
+        nodes,
+        [&](const QList<Node>& n) {
+            box.reset();
+            for (const Node& node : n)
+                if (node.role == "alert message") box = node;
+            for (const Node& node : n)
+                if (box && node.role == "label" && node.name.startsWith("The card memory could not be read"))
+                    return true;
+            return false;
+        },
+        20000))
+        << describe(nodes).toStdString();
+    const std::optional<QRect> boxInside = run.tree().extents(*box);
+    ASSERT_TRUE(boxInside);
+    QThread::msleep(500); // the frame drawn
+    const QString dir = QDir(testsupport::buildDir()).filePath("screenshots");
+    QDir().mkpath(dir);
+    run.screen().save(QDir(dir).filePath("e2e_card_memory_failure.png"));
+
+    EXPECT_TRUE(mainInside->contains(boxInside->center()))
+        << "the box stands at " << boxInside->x() << "," << boxInside->y() << ", the main window at "
+        << mainInside->x() << "," << mainInside->y() << " (" << mainInside->width() << " x "
+        << mainInside->height() << ")";
+    EXPECT_LE(std::abs(boxInside->center().x() - mainInside->center().x()), 30);
+    EXPECT_LE(std::abs(boxInside->center().y() - mainInside->center().y()), 30);
+
+    const auto ok = find(nodes, "push button", "OK");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(run.tree().doAction(*ok));
 }

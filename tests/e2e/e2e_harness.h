@@ -305,7 +305,7 @@ public:
             10000);
         if (!found) return testing::AssertionFailure() << "no accessibility bus";
 
-        const QString link = m_tmp.filePath("card");
+        const QString link = linkPath();
         const QString build = testsupport::buildDir();
         m_card =
             std::make_unique<Helper>(QDir(build).filePath("trivelm-cardsim"),
@@ -367,6 +367,8 @@ public:
 
     QString iniPath() const { return QDir(m_tmp.filePath("config")).filePath("Trivelm/Trivelm.ini"); }
     QString frameLogPath() const { return m_tmp.filePath("frames.log"); }
+    // Where the simulator publishes its device, the port the program uses.
+    QString linkPath() const { return m_tmp.filePath("card"); }
     // The frames the simulator received so far, one line each.
     QList<QByteArray> frames() const {
         QFile f(frameLogPath());

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,30 @@ using lasertest::Fault;
 using lasertest::rdee;
 using lasertest::wree;
 using testsupport::bytes;
+
+// The lines of text a Control cell of the grid shows right of its box: runs of pixel rows with ink.
+int captionLines(QTableWidget* grid, const QString& address) {
+    int row = 0;
+    while (row < grid->rowCount() && (grid->item(row, 0) == nullptr || grid->item(row, 0)->text() != address))
+        ++row;
+    EXPECT_LT(row, grid->rowCount()) << address.toStdString();
+    const QRect cell = grid->visualRect(grid->model()->index(row, 3));
+    int left = cell.left() + 2;
+    if (const QWidget* widgets = grid->cellWidget(row, 3))
+        for (const QLineEdit* box : widgets->findChildren<QLineEdit*>())
+            left = std::max(left, box->mapTo(grid->viewport(), QPoint(box->width() + 2, 0)).x());
+    const QImage image = grid->viewport()->grab().toImage();
+    int lines = 0;
+    bool inLine = false;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        bool ink = false;
+        for (int x = left; x < cell.right() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        lines += ink && !inLine ? 1 : 0;
+        inLine = ink;
+    }
+    return lines;
+}
 
 // A driver with something in every byte, beyond the stream's last bit included.
 QByteArray driverA() {
@@ -161,6 +187,22 @@ TEST_F(OmronEditorTest, opensWithTheCardsStreamAndSerial) {
         showTab(t);
         screenshot(QStringLiteral("omron_tab%1").arg(t + 1));
     }
+
+    // The serial number's caption ends clear of its box.
+    const auto* caption = child<QLabel>("lblCSerN");
+    const QRect text = caption->style()
+                           ->itemTextRect(caption->fontMetrics(), caption->contentsRect(),
+                                          caption->alignment(), true, caption->text())
+                           .translated(caption->pos());
+    EXPECT_GE(child<QWidget>("txtSerial")->x() - (text.right() + 1), 3);
+    // The two temperature compensation captions take as many lines each: Imax's in its row, Imin's
+    // over its two rows.
+    showTab(0);
+    auto* grid = child<QTableWidget>("FlexGr0");
+    const int imax = captionLines(grid, QStringLiteral("5-6"));
+    const int imin = captionLines(grid, QStringLiteral("7")) + captionLines(grid, QStringLiteral("8"));
+    EXPECT_EQ(imin, 2);
+    EXPECT_EQ(imax, imin);
 }
 
 // A blank driver, no reply and a reply too short to hold the stream all open with the defaults,

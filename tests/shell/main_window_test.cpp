@@ -598,15 +598,21 @@ TEST_F(ProgramFixture, theWindowComesBackOnTheScreen) {
     EXPECT_TRUE(cardlink::state().ExitRequested);
 }
 
+// Exit stands at the bottom, 8 pixels (120 twips) from the right edge, as opened and resized.
 TEST_F(ProgramFixture, resizingKeepsExitInTheCornerAndTheTitleCentred) {
     startProgram();
-    window().resize(window().size() + QSize(200, 100));
-    QApplication::processEvents();
-    QWidget* client = window().centralWidget();
-    auto* exit = child<QPushButton>("cmdExit");
-    EXPECT_EQ(exit->geometry().bottomRight(), client->rect().bottomRight());
-    auto* title = child<QWidget>("ImageTitle");
-    EXPECT_NEAR(title->geometry().center().x(), client->rect().center().x(), 1);
+    const QSize grown[] = {{0, 0}, {200, 100}};
+    for (const QSize& by : grown) {
+        SCOPED_TRACE(testing::Message() << "grown by " << by.width() << " x " << by.height());
+        window().resize(window().size() + by);
+        QApplication::processEvents();
+        QWidget* client = window().centralWidget();
+        auto* exit = child<QPushButton>("cmdExit");
+        EXPECT_EQ(exit->geometry().bottom(), client->rect().bottom());
+        EXPECT_EQ(client->rect().right() - exit->geometry().right(), 8);
+        auto* title = child<QWidget>("ImageTitle");
+        EXPECT_NEAR(title->geometry().center().x(), client->rect().center().x(), 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "frmInputBox.h"
 #include "frmStart.h"
 #include "sync_display.h"
 #include "test_support.h"
@@ -15,7 +16,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QPrinter>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace shell;
 
@@ -210,6 +214,79 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
     EXPECT_FALSE(deletedUnderTheBox);
     settle();
     EXPECT_TRUE(a.isNull());
+}
+
+// Every box opens over the program: over the window it is shown for while that window is open and on
+// show, otherwise over the main window (a window closed before its box shows once put the box where the
+// window had stood, or in the screen's corner when it never showed).
+TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
+    QWidget main;
+    main.setGeometry(420, 300, 360, 280);
+    main.show();
+    shell::setMainWindow(&main);
+    const QRect windowPlace(20, 20, 360, 260);
+
+    const struct {
+        const char* kind;
+        std::function<void(QWidget*)> show;
+        bool forAWindow = true; // the name input box is placed by its caller, or over the main window
+    } kinds[] = {
+        {"message box",
+         [](QWidget* w) { shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w); }},
+        {"input box", [](QWidget* w) { shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w); }},
+        {"open file", [](QWidget* w) { shell::showOpenFile("Open", {}, {}, w); }},
+        {"save file", [](QWidget* w) { shell::showSaveFile("Save", {}, {}, w); }},
+        {"printer",
+         [](QWidget* w) {
+             QPrinter printer;
+             shell::showPrinterDialog(printer, w);
+         }},
+        {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()); }, false},
+    };
+    const struct {
+        const char* what;
+        std::function<void(QWidget&)> arrange; // done to the box's window, shown at windowPlace
+        bool given;                            // the box is shown for that window
+        bool overItsWindow;
+    } windows[] = {
+        {"its window on show", [](QWidget&) {}, true, true},
+        {"its window closed before the box", [](QWidget& w) { w.close(); }, true, false},
+        {"its window hidden", [](QWidget& w) { w.hide(); }, true, false},
+        {"its window retired, still held", [](QWidget& w) { shell::retireWindow(&w); }, true, false},
+        {"no window", [](QWidget&) {}, false, false},
+    };
+    for (const auto& k : kinds) {
+        for (const auto& w : windows) {
+            SCOPED_TRACE(testing::Message() << k.kind << ", " << w.what);
+            QPointer<QWidget> window = new QWidget;
+            window->setGeometry(windowPlace);
+            window->show();
+            {
+                const WindowHold hold(window.data());
+                w.arrange(*window);
+                QRect place;
+                QTimer look;
+                look.setInterval(5);
+                QObject::connect(&look, &QTimer::timeout, [&] {
+                    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (box == nullptr || !box->isVisible()) return;
+                    look.stop();
+                    place = box->frameGeometry();
+                    box->reject();
+                });
+                look.start();
+                k.show(w.given ? window.data() : nullptr);
+                ASSERT_TRUE(place.isValid());
+                const QRect over = k.forAWindow && w.overItsWindow ? windowPlace : main.geometry();
+                EXPECT_TRUE(over.contains(place.center()))
+                    << "the box stands at " << place.x() << "," << place.y() << " (" << place.width() << " x "
+                    << place.height() << ")";
+            }
+            settle(); // a retired window goes
+            delete window.data();
+        }
+    }
+    shell::setMainWindow(nullptr);
 }
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
