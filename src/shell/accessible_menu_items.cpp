@@ -15,7 +15,8 @@ namespace {
 
 // Where the mnemonic's "&" stands in a caption ("&&" is a written "&"), or -1.
 qsizetype mnemonicAt(const QString& caption) {
-    for (qsizetype i = caption.indexOf(u'&'); i >= 0 && i + 1 < caption.size(); i = caption.indexOf(u'&', i + 2)) {
+    for (qsizetype i = caption.indexOf(u'&'); i >= 0 && i + 1 < caption.size();
+         i = caption.indexOf(u'&', i + 2)) {
         if (caption.at(i + 1) != u'&') return i;
     }
     return -1;
@@ -111,7 +112,7 @@ public:
     }
 
     void doAction(const QString& name) override {
-        if (!m_action->isEnabled()) return;
+        if (!isValid() || !m_action->isEnabled()) return;
         if (name == pressAction()) {
             // Answered now; the handler runs from the event loop (dropped with the action). An item
             // disabled meanwhile starts nothing.

@@ -76,7 +76,8 @@ TEST(EndToEnd, aScreenReaderIsAnsweredAtOnceWhileALinkFailureBoxIsUp) {
             [&](const QList<Node>& n) {
                 text.reset();
                 for (const Node& node : n)
-                    if (node.role == "label" && node.name.contains(QString::fromLatin1(c.boxText))) text = node;
+                    if (node.role == "label" && node.name.contains(QString::fromLatin1(c.boxText)))
+                        text = node;
                 return text && std::any_of(n.begin(), n.end(),
                                            [](const Node& node) { return node.role == "alert message"; });
             },
@@ -94,7 +95,8 @@ TEST(EndToEnd, aScreenReaderIsAnsweredAtOnceWhileALinkFailureBoxIsUp) {
                                          {QString(kAccessible), QString("Name")});
         });
         const qint64 listing = answerTime([&] {
-            windows = run.tree().callMethod(application.service, application.path, kAccessible, "GetChildren");
+            windows =
+                run.tree().callMethod(application.service, application.path, kAccessible, "GetChildren");
         });
         EXPECT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
         EXPECT_LT(reading, kAnswerWithinMs) << "the box's text was read after " << reading << " ms";

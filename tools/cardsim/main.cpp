@@ -154,12 +154,11 @@ int main(int argc, char** argv) {
     ::sigaction(SIGUSR1, &action, nullptr);
     // Armed by SIGUSR1: the tool's keep-alive (an identity request) may come first and is answered.
     bool unplugArmed = false;
-    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &app,
-                     [&](const cardsim::FrameRecord& f) {
-                         if (!unplugArmed || f.bytes.startsWith(cardsim::command::Identity)) return;
-                         unplugArmed = false;
-                         sim.setFault(cardsim::Fault::Vanish, 0, 1);
-                     });
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &app, [&](const cardsim::FrameRecord& f) {
+        if (!unplugArmed || f.bytes.startsWith(cardsim::command::Identity)) return;
+        unplugArmed = false;
+        sim.setFault(cardsim::Fault::Vanish, 0, 1);
+    });
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         char c;
