@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "accessible_menu_items.h"
 #include "busy_pointer.h"
 #include "busy_probe.h"
 #include "cursor_blink.h"
@@ -39,6 +40,7 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     connectControlsToLink();
     m_busyPointer = std::make_unique<BusyPointer>();
     m_cursorBlink = std::make_unique<CursorBlinkRest>();
+    installAccessibleMenuItems();
 }
 
 Program::~Program() {

@@ -88,8 +88,8 @@ TEST(EndToEnd, aMessageBoxIsWideEnoughForItsWholeTitle) {
         },
         60000))
         << "the monitor data window did not finish reading";
-    // No answer comes while the box the item shows waits for the user.
-    run.tree().doAction(*find(nodes, "menu item", "Refresh"));
+    // The action is answered at once, before the box the item shows waits for the user.
+    ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Refresh")));
     std::optional<Node> box;
     ASSERT_TRUE(run.waitForNodes(
         nodes,

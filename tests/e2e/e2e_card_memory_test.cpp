@@ -17,9 +17,8 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
     ASSERT_TRUE(run.waitForMenuItem(nodes, "Card Memory"));
-    // The item's handler runs the window's opening reads before it returns: the answer to the action may
-    // come after the bus gave up waiting for it, so the window itself is what tells that it opened.
-    run.tree().doAction(*find(nodes, "menu item", "Card Memory"));
+    // The action is answered at once; the item's handler then runs the window's opening reads.
+    ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Card Memory")));
 
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return showsText(n, "TRV-FO-2200-T") && showsText(n, "1461"); },

@@ -28,6 +28,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,7 +59,7 @@ public:
         }
     }
     QProcess& process() { return m_process; }
-    // The first line the program writes to its standard output.
+    // The next line the program writes to its standard output (the first one, the first time).
     QString firstLine(int timeoutMs = 10000) {
         QElapsedTimer t;
         t.start();
@@ -344,6 +345,21 @@ public:
         m_session.reset();
         m_wm.reset();
         m_xvfb.reset();
+    }
+
+    // The card is unplugged at the next command the program sends it (its keep-alive's identity
+    // requests are still answered): the device vanishes as that frame arrives. Returns once the
+    // simulator has taken the request.
+    testing::AssertionResult unplugAtNextCommand() {
+        if (::kill(static_cast<pid_t>(m_card->process().processId()), SIGUSR1) != 0)
+            return testing::AssertionFailure() << "the simulator is not running";
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (m_card->firstLine(5000 - static_cast<int>(t.elapsed())) == "unplugging")
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the simulator did not take the request";
     }
 
     AccessibleTree& tree() { return *m_tree; }

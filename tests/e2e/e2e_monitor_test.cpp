@@ -22,6 +22,15 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
         [](const QList<Node>& n) { return find(n, "push button", "Load Default EDID for DVI").has_value(); },
         60000))
         << "the monitor data window did not show its transmitter commands";
+    // The action was answered at once; the window shows during its reads and offers Refresh after them.
+    ASSERT_TRUE(run.waitForNodes(
+        nodes,
+        [&](const QList<Node>& n) {
+            const auto refresh = find(n, "menu item", "Refresh");
+            return refresh && servicecode::visibleAndEnabled(run.tree(), *refresh);
+        },
+        60000))
+        << "the monitor data window did not finish reading";
 
     // The table's first row, headed "0": the simulated monitor's EDID header, its maker "TRV" (three
     // 5-bit letters 20, 18, 22: 5256h), product 1 and serial number 1, each little-endian.

@@ -28,7 +28,7 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
         10000))
         << "the item stayed hidden:\n"
         << describe(nodes).toStdString();
-    run.tree().doAction(*find(nodes, "menu item", "Read Autopresets"));
+    ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Read Autopresets")));
 
     // The page prompt, answered with page &H05, where the card keeps its repair records.
     const QString prompt = "Enter EE Address you want to read from (&H00 - &H3E) :";

@@ -115,7 +115,8 @@ public:
         QList<Node> nodes;
         if (!m_run.waitUntilConnected(nodes)) return testing::AssertionFailure() << "no card";
         if (auto offered = m_run.waitForMenuItem(nodes, "Display Adjustment"); !offered) return offered;
-        m_run.tree().doAction(*find(nodes, "menu item", "Display Adjustment"));
+        if (!m_run.tree().doAction(*find(nodes, "menu item", "Display Adjustment")))
+            return testing::AssertionFailure() << "the item's action was not answered";
         if (!m_run.waitForNodes(
                 nodes, [](const QList<Node>& n) { return find(n, "push button", "Save").has_value(); },
                 60000))

@@ -1,6 +1,7 @@
 // trivelm-cardsim: plays a Trivelm card on a pseudo-terminal until SIGINT or SIGTERM.
 
 #include "card_simulator.h"
+#include "frame_rules.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,9 +25,13 @@ constexpr int kStartFailed = 1;
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
+// What a signal asks for, as the byte it writes to the pipe.
+constexpr char kStopRequest = 1;
+constexpr char kUnplugRequest = 2;
+
+void onSignal(int signal) {
     const int saved = errno;
-    const char c = 1;
+    const char c = signal == SIGUSR1 ? kUnplugRequest : kStopRequest;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
     errno = saved;
 }
@@ -82,7 +87,10 @@ int main(int argc, char** argv) {
         QStringLiteral("Plays a Trivelm card on a pseudo-terminal until interrupted (Ctrl+C). It prints the\n"
                        "device's path; point the tool's setting StartUp/PortDevice at it, or at the link that\n"
                        "--link publishes. Without options it plays an RGB transmitter with firmware %1.%2\n"
-                       "that receives %3.")
+                       "that receives %3.\n"
+                       "SIGUSR1 unplugs the card at the next command other than an identity request (the\n"
+                       "device vanishes as that frame arrives); the program says \"unplugging\" when it has\n"
+                       "taken the signal.")
             .arg(cardsim::CardConfig{}.firmwareMajor)
             .arg(cardsim::CardConfig{}.firmwareMinor)
             .arg(QString::fromLatin1(kDefaultMode)));
@@ -143,10 +151,23 @@ int main(int argc, char** argv) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGUSR1, &action, nullptr);
+    // Armed by SIGUSR1: the tool's keep-alive (an identity request) may come first and is answered.
+    bool unplugArmed = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &app, [&](const cardsim::FrameRecord& f) {
+        if (!unplugArmed || f.bytes.startsWith(cardsim::command::Identity)) return;
+        unplugArmed = false;
+        sim.setFault(cardsim::Fault::Vanish, 0, 1);
+    });
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        if (::read(g_signalPipe[0], &c, 1) == 1 && c == kUnplugRequest) {
+            unplugArmed = true;
+            std::printf("unplugging\n");
+            std::fflush(stdout);
+            return;
+        }
         sim.stop();
         app.quit();
     });
