@@ -4,6 +4,7 @@
 #include "test_support.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -96,6 +98,35 @@ TEST(MainWindowTexts, softwareVersion) {
     EXPECT_EQ(softwareVersionText(5, 19, 0), " Software Version 5.19 ");
     EXPECT_EQ(softwareVersionText(5, 3, 0), " Software Version 5.03 ");
     EXPECT_EQ(softwareVersionText(2, 10, 4), " Software Version 2.10.4 ");
+}
+
+// Work posted for the pauses runs in the order it was posted, in the next pass of events or at a
+// flush; work that posts more work finds it run after everything that was waiting before it.
+TEST(WorkInPauses, runsWorkInTheOrderPosted) {
+    WorkInPauses work;
+    QStringList ran;
+    auto step = [&](const char* name) { return [&ran, name] { ran << QString::fromLatin1(name); }; };
+    auto order = [&] { return ran.join(QStringLiteral(", ")).toStdString(); };
+    work.post(step("row 1"));
+    work.post([&] {
+        ran << QStringLiteral("row 2");
+        work.post(step("row 5"));
+    });
+    work.post(step("row 3"));
+    work.post(step("row 4"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), "row 1, row 2, row 3, row 4");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), "row 1, row 2, row 3, row 4, row 5");
+
+    ran.clear();
+    work.post(step("step 1"));
+    work.post(step("step 2"));
+    work.post(step("step 3"));
+    work.flush();
+    EXPECT_EQ(order(), "step 1, step 2, step 3");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), "step 1, step 2, step 3"); // nothing runs twice
 }
 
 TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
