@@ -13,9 +13,11 @@ class QWidget;
 
 namespace testsupport {
 
-// The build directory (where the program and the files shipped beside it live).
+// The build directory (where the program and the files shipped beside it live): TRIVELM_BUILD_DIR, or
+// else the build directory above the test program.
 QString buildDir();
-// The source tree's root.
+// The source tree's root: TRIVELM_SOURCE_DIR, or else the one the build directory was configured from.
+// A test program that can find neither says so and exits.
 QString sourceDir();
 
 // Processes events until done() holds; false when timeoutMs passed first.
