@@ -134,6 +134,7 @@ public:
     int answered = 0;
 
 private:
+    const testsupport::RealBoxes m_boxes = testsupport::RealBoxes::any();
     QTimer m_timer;
     QPointer<QWidget> m_box;
     int m_turns = 0;
@@ -574,7 +575,8 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
     watch.start();
     QElapsedTimer t;
     t.start();
-    // No answer is given ahead: the operation's first box runs for real.
+    // No answer is given ahead: the operation's first box runs for real, whichever it is.
+    const auto realBoxes = testsupport::RealBoxes::any();
     dialogs::setUnattended(false);
     ASSERT_NO_FATAL_FAILURE(op->act(*this));
     settle();

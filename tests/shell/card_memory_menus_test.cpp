@@ -151,13 +151,14 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
 TEST_F(PresetLoadingTest, theBoxAtTheEndShowsTheNormalPointer) {
     startConnected();
     dialogs::setUnattended(false);
+    const testsupport::RealBoxes realBoxes({kLoadingOkText});
     testsupport::PointerWatch watch;
     qint64 busyBeforeBox = -1;
     bool boxSeen = false, busyOverBox = false;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box->text() != "Loading is OK.") return;
+        if (box == nullptr || box->text() != kLoadingOkText) return;
         boxSeen = true;
         busyBeforeBox = watch.firstBusyMs();
         busyOverBox = testsupport::PointerWatch::busyNow();

@@ -5,10 +5,12 @@
 #include "window_hold.h"
 #include "window_registry.h"
 #include "work_in_pauses.h"
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <QCloseEvent>
@@ -17,6 +19,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -245,6 +248,7 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
     const QString prompt = QStringLiteral("Enter EE Address you want to read from (&H00 - &H3E) :");
+    const testsupport::RealBoxes realBoxes({prompt});
     QString shown;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -261,6 +265,37 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
 
+// A box that nothing answered ahead and that the test did not say it meets fails the test at once,
+// naming it, and takes its safe answer instead of waiting; one the test expects runs for real.
+TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
+    const QString question = QStringLiteral("Would you like to erase Table of repairs?");
+    // Should the box run after all, it is closed after a second, and that is seen.
+    bool ranForReal = false;
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ranForReal = true;
+            box->reject();
+        }
+    });
+    user.start(1000);
+    MsgAnswer answer = MsgAnswer::Yes;
+    EXPECT_NONFATAL_FAILURE(answer = showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
+                            "\"Would you like to erase Table of repairs?\" titled \"Memory Erase\"");
+    user.stop();
+    EXPECT_EQ(answer, MsgAnswer::No);
+    EXPECT_FALSE(ranForReal);
+
+    const testsupport::RealBoxes realBoxes({question});
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
+}
+
 // Names from the database, the card or a file reach message and input boxes as they were stored: a
 // text that looks like markup is shown as written (its characters, on one line), never as a heading,
 // a picture or an entity.
@@ -270,6 +305,7 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
         QStringLiteral("<b>A&amp;B</b>"),
         QStringLiteral("Preset &lt;1&gt; <i>x</i>"),
     };
+    const testsupport::RealBoxes realBoxes(texts);
     for (const QString& name : texts) {
         const QString& text = name;
         for (const bool input : {false, true}) {

@@ -88,6 +88,35 @@ QString sourceDir() {
     return dir;
 }
 
+namespace {
+
+QList<const RealBoxes*>& realBoxes() {
+    static QList<const RealBoxes*> standing;
+    return standing;
+}
+
+} // namespace
+
+RealBoxes::RealBoxes(QStringList texts) : RealBoxes(std::move(texts), false) {}
+
+RealBoxes::RealBoxes(QStringList texts, bool any) : m_texts(std::move(texts)), m_any(any) {
+    realBoxes().append(this);
+}
+
+RealBoxes RealBoxes::any() {
+    return RealBoxes({}, true);
+}
+
+RealBoxes::~RealBoxes() {
+    realBoxes().removeOne(this);
+}
+
+bool RealBoxes::mayRun(const QString& text) {
+    for (const RealBoxes* boxes : realBoxes())
+        if (boxes->m_any || boxes->m_texts.contains(text)) return true;
+    return false;
+}
+
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
