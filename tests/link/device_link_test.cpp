@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -512,7 +513,50 @@ private:
     bool m_open = false;
 };
 
+// A port another program holds: every open finds it held, and when each try came is kept.
+class HeldPort : public FailingTransport {
+public:
+    HeldPort() : FailingTransport(Step::Open, LinkError::Kind::Busy) { m_since.start(); }
+    void open() override {
+        triedAtNs << m_since.nsecsElapsed();
+        FailingTransport::open();
+    }
+    QList<qint64> triedAtNs;
+
+private:
+    QElapsedTimer m_since;
+};
+
 } // namespace
+
+// A held port is tried again every 5 ms (not a pause of the card's timing: the clock sees none) until
+// a second has passed; the read then fails as held.
+TEST(DeviceLinkHeldPort, isTriedAgainEveryFiveMillisecondsForASecond) {
+    resetState();
+    state().Connected = true;
+    HeldPort port;
+    RecordingClock clock;
+    RecordingObserver observer;
+    DeviceLink link(port, clock, &observer);
+    EXPECT_TRUE(link.ReadRegisters(32, 62).failed);
+    EXPECT_EQ(link.lastFailure(), LinkFailure::PortHeld);
+    EXPECT_TRUE(clock.events().isEmpty());
+
+    const QList<qint64>& at = port.triedAtNs;
+    ASSERT_GE(at.size(), 3);
+    const double waitedMs = (at.last() - at.first()) / 1e6;
+    EXPECT_GE(waitedMs, 1000.0);
+    EXPECT_LT(waitedMs, 1100.0);
+    // The gaps between tries, the middle one of them as the retry's period (a busy machine may hold
+    // back a few of them).
+    QList<double> gapsMs;
+    for (qsizetype i = 1; i < at.size(); ++i)
+        gapsMs << (at[i] - at[i - 1]) / 1e6;
+    std::sort(gapsMs.begin(), gapsMs.end());
+    const double typicalMs = gapsMs[gapsMs.size() / 2];
+    EXPECT_GE(typicalMs, 5.0);
+    EXPECT_LT(typicalMs, 7.0);
+}
 
 TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) {
     using K = LinkError::Kind;

@@ -557,7 +557,8 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
             seen = box;
             dialogs::setUnattended(true);
             sim.vanish();
-            cardlink::deviceLink().setIdleTicks(shell::MainLoop::kIdleServicesBeforeKeepAlive + 1);
+            // More than the 300 idle services that bring a keep-alive.
+            cardlink::deviceLink().setIdleTicks(301);
             program->mainLoop().serviceTick();
             keptAlive = !cardlink::state().Connected;
             return;

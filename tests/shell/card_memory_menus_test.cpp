@@ -30,6 +30,7 @@ constexpr char kLoadingOkText[] = "Loading is OK.";
 constexpr char kNotCompatibleText[] = "Wrong Loading. Database is not compatible.";
 constexpr char kNotWrittenText[] = "Wrong Loading. Data is not written.";
 constexpr char kDbVersionNotReadText[] = "Autopresets DB Version could not be read from the card.";
+constexpr char kLoadingNotice[] = "Loading. Wait a minute...";
 } // namespace
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
             const frmWait* wait = waitWindow();
             busyLook = busyLook && !enabled("mnuAutoPresets") && !enabled("cmdDisconnect") &&
                        wait != nullptr && wait->isVisible() && wait->ProgBar()->maximum() == 255 &&
-                       shown("txtMsg") && text("txtMsg") == kNoticeLoading;
+                       shown("txtMsg") && text("txtMsg") == kLoadingNotice;
             if (wait != nullptr) progress << wait->ProgBar()->value();
         });
     load();
