@@ -35,9 +35,8 @@ quint32 errorColour(int pair) {
 std::optional<StatusView> decodeStatus(const cardlink::CardParameterBlock& block) {
     if (block.size() < cardlink::CardParameterBlock::kIdentityLength) return std::nullopt;
     StatusView v;
-    const int mode = *block.modeByte();
     v.cardWord = *block.cardWord();
-    v.oneFiber = mode & 4;
+    v.oneFiber = *block.oneFibre() ? 4 : 0;
     v.receiver = *block.isReceiver();
     v.name = QString::fromLatin1(v.receiver ? "Receiver" : "Transmitter");
     v.legendPicture = v.receiver ? picture::LegendReceiver : picture::LegendTransmitter;

@@ -26,12 +26,19 @@ struct Script {
     QQueue<QString> files;
     QQueue<std::optional<QString>> printers;
     bool unattended = false;
+    std::function<bool(const dialogs::Shown&)> realDialogCheck;
     QList<dialogs::Shown> shown;
 };
 
 Script& script() {
     static Script s;
     return s;
+}
+
+// Whether a dialog that nothing answered ahead runs for real.
+bool runsForReal(const dialogs::Shown& dialog) {
+    const Script& s = script();
+    return !s.unattended && (!s.realDialogCheck || s.realDialogCheck(dialog));
 }
 
 QString titleOrDefault(const QString& title) {
@@ -124,7 +131,7 @@ QString pickFile(dialogs::Kind kind, const QString& caption, const QString& init
     if (programEnding()) return {};
     s.shown.append({kind, caption, caption});
     if (!s.files.isEmpty()) return s.files.dequeue();
-    if (s.unattended) return {};
+    if (!runsForReal(s.shown.last())) return {};
     return kind == dialogs::Kind::OpenFile
                ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
                : QFileDialog::getSaveFileName(boxOwner(parent), caption, initialPath, filter);
@@ -152,7 +159,7 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
     const QString shownTitle = titleOrDefault(title);
     s.shown.append({dialogs::Kind::Message, text, shownTitle, buttons});
     if (!s.messages.isEmpty()) return s.messages.dequeue();
-    if (s.unattended) return safeAnswer(buttons);
+    if (!runsForReal(s.shown.last())) return safeAnswer(buttons);
 
     auto* box = new QMessageBox(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, boxOwner(parent));
     // Texts often carry names from the database, the card or a file: shown as written, never as markup.
@@ -204,7 +211,7 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     const QString shownTitle = titleOrDefault(title);
     s.shown.append({dialogs::Kind::Input, prompt, shownTitle, MsgButtons::OkCancel, echo});
     if (!s.inputs.isEmpty()) return s.inputs.dequeue();
-    if (s.unattended) return std::nullopt;
+    if (!runsForReal(s.shown.last())) return std::nullopt;
 
     auto* dialog = new QInputDialog(boxOwner(parent));
     dialog->setInputMode(QInputDialog::TextInput);
@@ -233,7 +240,7 @@ bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
         printer.setOutputFileName(*pdf);
         return true;
     }
-    if (s.unattended) return false;
+    if (!runsForReal({dialogs::Kind::Printer, {}, {}})) return false;
     return runBox(new QPrintDialog(&printer, boxOwner(parent))) == QDialog::Accepted;
 }
 
@@ -263,6 +270,9 @@ void answerNextPrinter(std::optional<QString> pdfPath) {
 }
 void setUnattended(bool unattended) {
     script().unattended = unattended;
+}
+void setRealDialogCheck(std::function<bool(const Shown&)> check) {
+    script().realDialogCheck = std::move(check);
 }
 
 QList<Shown> shown() {

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -56,7 +57,7 @@ bool showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
 // The test side.
 namespace dialogs {
 
-enum class Kind { Message, Input, OpenFile, SaveFile };
+enum class Kind { Message, Input, OpenFile, SaveFile, Printer };
 
 // One dialog as it was asked for.
 struct Shown {
@@ -77,6 +78,10 @@ void answerNextPrinter(std::optional<QString> pdfPath);
 // Unattended: a dialog without a queued answer is not shown either; it takes the safe answer
 // (OK or Cancel for a message box, Cancel for an input box or a file dialog).
 void setUnattended(bool unattended);
+// Asked before a dialog without a queued answer runs for real (the printer dialog's text is empty):
+// a dialog it refuses is not shown and takes the safe answer, as an unattended one does. A test
+// program sets it once; without it every such dialog runs.
+void setRealDialogCheck(std::function<bool(const Shown&)> check);
 
 // Every dialog asked for since the last clear, oldest first.
 QList<Shown> shown();

@@ -1,4 +1,5 @@
-// The console's messages as the user reads them, each made to show by the buttons the user clicks.
+// The console's messages as the user reads them, each made to show by the buttons the user clicks, with
+// their boxes' titles and buttons.
 
 #include "console_fixture.h"
 
@@ -6,6 +7,7 @@
 
 using namespace consoletest;
 using shell::MsgAnswer;
+using shell::MsgButtons;
 
 namespace {
 
@@ -23,28 +25,33 @@ TEST_F(ConsoleTest, everyMessageOfSaveAndDefaultReadsAsWritten) {
          [&] {
              shell::dialogs::answerNextMessage(MsgAnswer::No);
              click("cmdSave");
-         }},
+         },
+         "Save Settings to Card Memory", MsgButtons::YesNoCancel},
         {"You are about to change Settings of 1024x768x60? ",
          [&] {
              shell::dialogs::answerNextMessage(MsgAnswer::Cancel);
              click("cmdDefault");
-         }},
+         },
+         "Default Settings", MsgButtons::OkCancel},
         {"Settings are changed. To save these Settings click button 'Save'",
          [&] {
              shell::dialogs::answerNextMessage(MsgAnswer::Ok);
              click("cmdDefault");
-         }},
+         },
+         "Trivelm", MsgButtons::Ok},
         {"Unable to change Settings. No data of current resolution.",
          [&] {
              // The card's parameter block comes short.
              testsupport::faultOnRequest(sim, "PARR", cardsim::Fault::Short, 6 + 10);
              click("cmdSave");
-         }},
+         },
+         "Trivelm", MsgButtons::Ok},
         {"Unable to change Settings. No data of default resolution.",
          [&] {
              ASSERT_TRUE(sim.setMode(QString::fromLatin1(kModeWithoutDefaults)));
              shell::dialogs::answerNextMessage(MsgAnswer::Ok);
              click("cmdDefault");
-         }},
+         },
+         "Trivelm", MsgButtons::Ok},
     });
 }

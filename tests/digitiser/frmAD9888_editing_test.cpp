@@ -630,7 +630,7 @@ TEST_F(DigitiserEditingTest, clicksQueuedDuringAContrastStepAreDropped) {
     // The dropped clicks moved the bar only: after the gate's time the next click is a jump back to
     // the largest gain, and the one after that steps again.
     for (int click = 0; click < 2; ++click) {
-        QTest::qWait(kContrastStepGapMs + 20);
+        QTest::qWait(100 + 20); // the gate closes 100 ms after a step
         QTest::mouseClick(contrast, Qt::LeftButton, {}, arrow);
     }
     EXPECT_EQ(writesAfter(6),

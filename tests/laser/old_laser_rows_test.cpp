@@ -1,4 +1,4 @@
-// The old laser driver's current tables.
+// The old laser driver's current tables and the check of Load's read-back.
 
 #include "old_laser_rows.h"
 
@@ -7,6 +7,7 @@
 
 namespace {
 
+using laser::loadReadBackMatches;
 using laser::TextTable1;
 using laser::TextTable2;
 
@@ -48,6 +49,23 @@ TEST(OldLaserCurrents, onlyTheModulationCurrentFollowsTheUsersDecimalSeparator) 
     EXPECT_EQ(TextTable2(1, 0), QStringLiteral("2,21"));
     EXPECT_EQ(TextTable1(1), QStringLiteral("2.05"));
     QLocale::setDefault(saved);
+}
+
+// Load's read-back confirms the written bytes 1-4, 6 and 7 bit for bit and byte 5 but for its read-only
+// bit 7; byte 8 is not compared.
+TEST(OldLaserLoad, readBackComparesEachWrittenByteButTheEighthAndTheTestBit) {
+    const QByteArray written("\x09\x0D\x18\x0F\x10\xFF\x0F\x9F", 8);
+    EXPECT_TRUE(loadReadBackMatches(written, written));
+    for (int byte = 1; byte <= 8; ++byte) {
+        for (int bit : {0x01, 0x80}) {
+            QByteArray back = written;
+            back[byte - 1] = static_cast<char>(back[byte - 1] ^ bit);
+            const bool compared = byte != 8 && !(byte == 5 && bit == 0x80);
+            EXPECT_EQ(loadReadBackMatches(written, back), !compared) << "byte " << byte << " bit " << bit;
+        }
+    }
+    // A read-back of 7 bytes confirms nothing, though they agree.
+    EXPECT_FALSE(loadReadBackMatches(written, written.left(7)));
 }
 
 } // namespace

@@ -42,6 +42,20 @@ TEST(CardParameterBlock, readsFieldsAtTheirPositions) {
     EXPECT_FALSE(p.ledState(0).has_value());
 }
 
+// Byte 9 holds one field in each bit: the input (bit 7), the sync (bit 6), the fibres (bit 2), and
+// levers 1 to 8 (bits 7 to 0). Each bit set alone turns on its own fields and no other.
+TEST(CardParameterBlock, eachBitOfTheModeByteIsReadAsItsOwnField) {
+    for (int bit = 0; bit < 8; ++bit) {
+        SCOPED_TRACE(bit);
+        const CardParameterBlock p(block({{9, 1 << bit}}));
+        EXPECT_EQ(*p.rgbInput(), bit == 7);
+        EXPECT_EQ(*p.shvSync(), bit == 6);
+        EXPECT_EQ(*p.oneFibre(), bit == 2);
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(*p.lever(k), bit == 8 - k) << "lever " << k;
+    }
+}
+
 TEST(CardParameterBlock, cardWordDecidesTheCardType) {
     const std::pair<int, bool> cases[] = {{0x0001, true}, {0x0000, false}, {0x0100, false}, {0x8001, true}};
     for (auto [word, receiver] : cases) {

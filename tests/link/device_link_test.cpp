@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -417,36 +419,54 @@ private:
 } // namespace
 
 // The link's log says why the port failed, with the device path and the system's reason, and how a
-// wait for a held port ended. It says nothing unless a rule turns it on.
+// wait for a held port went and ended. It says nothing unless a rule turns it on.
 TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
     const QString missing = QStringLiteral("/dev/does-not-exist-trivelm");
     const QString card = sim.devicePath();
+    const QString held = QStringLiteral("flock: Resource temporarily unavailable");
     testsupport::PortHolder holder;
     const struct {
         const char* name;
         std::function<void()> call;
-        QList<QStringList> lines; // the words each line holds
+        QStringList lines; // whole lines; "#" stands for a number of milliseconds
     } cases[] = {
         {"missing device",
          [&] {
              transport.setDevice(missing);
              link->IsCardConnected();
          },
-         {{missing, "open", "No such file or directory"}}},
+         {missing + ": open: No such file or directory"}},
         {"held port, identity check",
          [&] {
              ASSERT_TRUE(holder.hold(card, 5000));
              link->IsCardConnected();
              holder.release();
          },
-         {{card, "flock", "Resource temporarily unavailable"}}},
+         {card + ": held by another program (" + held + ")"}},
         {"held port, read",
          [&] {
              ASSERT_TRUE(holder.hold(card, 200));
              link->ReadRegisters(32, 62);
          },
-         {{card, "flock", "Resource temporarily unavailable", "held by another program"},
-          {card, "free after"}}},
+         {card + ": " + held + ": held by another program, waiting up to 1000 ms",
+          card + ": free after # ms"}},
+        {"port held past the wait, read",
+         [&] {
+             ASSERT_TRUE(holder.hold(card, 3000));
+             link->ReadRegisters(32, 62);
+             holder.release();
+         },
+         {card + ": " + held + ": held by another program, waiting up to 1000 ms",
+          card + ": still held after # ms", card + ": held by another program (" + held + ")"}},
+    };
+    // A line as written, the number of milliseconds where it stands.
+    auto matches = [](const QString& line, const QString& expected) {
+        QStringList parts = expected.split(QLatin1Char('#'));
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        return QRegularExpression(QLatin1Char('^') + parts.join(QStringLiteral("\\d+")) + QLatin1Char('$'))
+            .match(line)
+            .hasMatch();
     };
     {
         const LinkLog log;
@@ -458,9 +478,8 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
             const QStringList& got = LinkLog::lines();
             ASSERT_EQ(got.size(), c.lines.size()) << got.join('\n').toStdString();
             for (qsizetype i = 0; i < c.lines.size(); ++i)
-                for (const QString& word : c.lines[i])
-                    EXPECT_TRUE(got[i].contains(word))
-                        << got[i].toStdString() << " lacks " << word.toStdString();
+                EXPECT_TRUE(matches(got[i], c.lines[i])) << got[i].toStdString() << "\n is not\n"
+                                                         << c.lines[i].toStdString();
         }
     }
 
@@ -512,7 +531,50 @@ private:
     bool m_open = false;
 };
 
+// A port another program holds: every open finds it held, and when each try came is kept.
+class HeldPort : public FailingTransport {
+public:
+    HeldPort() : FailingTransport(Step::Open, LinkError::Kind::Busy) { m_since.start(); }
+    void open() override {
+        triedAtNs << m_since.nsecsElapsed();
+        FailingTransport::open();
+    }
+    QList<qint64> triedAtNs;
+
+private:
+    QElapsedTimer m_since;
+};
+
 } // namespace
+
+// A held port is tried again every 5 ms (not a pause of the card's timing: the clock sees none) until
+// a second has passed; the read then fails as held.
+TEST(DeviceLinkHeldPort, isTriedAgainEveryFiveMillisecondsForASecond) {
+    resetState();
+    state().Connected = true;
+    HeldPort port;
+    RecordingClock clock;
+    RecordingObserver observer;
+    DeviceLink link(port, clock, &observer);
+    EXPECT_TRUE(link.ReadRegisters(32, 62).failed);
+    EXPECT_EQ(link.lastFailure(), LinkFailure::PortHeld);
+    EXPECT_TRUE(clock.events().isEmpty());
+
+    const QList<qint64>& at = port.triedAtNs;
+    ASSERT_GE(at.size(), 3);
+    const double waitedMs = (at.last() - at.first()) / 1e6;
+    EXPECT_GE(waitedMs, 1000.0);
+    EXPECT_LT(waitedMs, 1100.0);
+    // The gaps between tries, the middle one of them as the retry's period (a busy machine may hold
+    // back a few of them).
+    QList<double> gapsMs;
+    for (qsizetype i = 1; i < at.size(); ++i)
+        gapsMs << (at[i] - at[i - 1]) / 1e6;
+    std::sort(gapsMs.begin(), gapsMs.end());
+    const double typicalMs = gapsMs[gapsMs.size() / 2];
+    EXPECT_GE(typicalMs, 5.0);
+    EXPECT_LT(typicalMs, 7.0);
+}
 
 TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) {
     using K = LinkError::Kind;

@@ -142,6 +142,7 @@ public:
     int answered = 0;
 
 private:
+    const testsupport::RealBoxes m_boxes = testsupport::RealBoxes::any();
     QTimer m_timer;
     QPointer<QWidget> m_box;
     int m_turns = 0;
@@ -706,7 +707,8 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
             seen = box;
             dialogs::setUnattended(true);
             sim.vanish();
-            cardlink::deviceLink().setIdleTicks(shell::MainLoop::kIdleServicesBeforeKeepAlive + 1);
+            // More than the 300 idle services that bring a keep-alive.
+            cardlink::deviceLink().setIdleTicks(301);
             program->mainLoop().serviceTick();
             keptAlive = !cardlink::state().Connected;
             return;
@@ -724,7 +726,8 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
     watch.start();
     QElapsedTimer t;
     t.start();
-    // No answer is given ahead: the operation's first box runs for real.
+    // No answer is given ahead: the operation's first box runs for real, whichever it is.
+    const auto realBoxes = testsupport::RealBoxes::any();
     dialogs::setUnattended(false);
     ASSERT_NO_FATAL_FAILURE(op->act(*this));
     settle();

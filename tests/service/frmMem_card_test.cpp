@@ -60,6 +60,8 @@ constexpr char kWhatNotShownText[] =
     "The description of a repair must begin with a plain character (a letter without accent, a digit or a "
     "sign): a description that does not is not shown.";
 constexpr char kWrongRepairText[] = "Wrong write to mem Repair";
+constexpr char kNotReadText[] =
+    "The card memory could not be read: the card did not answer. The window closes.";
 constexpr char kClearMemoryText[] = "Are you sure to clear memory?";
 constexpr char kEraseTableText[] = "Would you like to erase Table of repairs?";
 constexpr char kWrongResetText[] = "Wrong writing to mem ";
@@ -238,7 +240,7 @@ TEST_F(CardMemoryTest, aShortAnswerGivesAShorterTextWithoutAskingAgain) {
     sim.setFault(cardsim::Fault::Short, 6 + 1);
     EXPECT_EQ(openCounted(), nullptr);
     EXPECT_EQ(exchanges(), QStringList{"RDDB 0000"});
-    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgNotRead});
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kNotReadText});
 }
 
 TEST_F(CardMemoryTest, theTableEndsWhereItsStoredRuleEndsItAndAddWritesThere) {
@@ -601,7 +603,7 @@ TEST_F(CardMemoryTest, applyAddAndClearWaitAsLongAsTheCardNeeds) {
 TEST_F(CardMemoryTest, aCardThatDoesNotAnswerShowsNothingMadeUp) {
     sim.setFault(cardsim::Fault::Silence);
     EXPECT_EQ(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)), nullptr);
-    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgNotRead});
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kNotReadText});
     EXPECT_EQ(exchanges(), QStringList{"RDDB 0000"});
     settle();
     EXPECT_FALSE(shell::windowRegistry().isLoaded(QString::fromLatin1(frmMem_card::kName)));
@@ -616,7 +618,7 @@ TEST_F(CardMemoryTest, aCardThatDoesNotAnswerShowsNothingMadeUp) {
                              sim.setFault(cardsim::Fault::Silence, 0, 1);
                      });
     EXPECT_EQ(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)), nullptr);
-    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kMsgNotRead});
+    EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kNotReadText});
 }
 
 // The port fails with another error while Apply writes (the adapter's device is gone before the next

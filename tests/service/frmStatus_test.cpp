@@ -16,7 +16,6 @@
 #include "test_support.h"
 #include "twips.h"
 #include "ucSwitchD10.h"
-#include "window_print.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -40,6 +39,9 @@ using testsupport::pumpUntil;
 namespace {
 
 const QByteArray kParr = QByteArray("PARR") + QByteArray(2, '\0');
+// Refresh pauses 100 ms after its read; the legend stays 20 s.
+constexpr int kRefreshPauseMs = 100;
+constexpr int kLegendStaysMs = 20000;
 
 QString screenshotPath(const QString& name) {
     const QDir dir(testsupport::buildDir() + QStringLiteral("/screenshots"));
@@ -112,6 +114,12 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
         for (Qt::Key key : keys)
             QTest::keyClick(popup, key);
+    }
+    // Alt+P: the pinout's "&Print" stands on its menu bar.
+    void printByKey(QMainWindow* w) {
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);
     }
 };
 
@@ -219,7 +227,7 @@ TEST_F(StatusWindowTest, refreshReadsOnceWithTheButtonOffAndKeepsPicturesFirmwar
     auto* refresh = child<QPushButton>(w, QStringLiteral("cmdRefresh"));
     bool offDuringPause = false;
     clock.onPause = [&](int ms) {
-        if (ms == kRefreshSettleMs) offDuringPause = !refresh->isEnabled();
+        if (ms == kRefreshPauseMs) offDuringPause = !refresh->isEnabled();
     };
     QTest::mouseClick(refresh, Qt::LeftButton);
     clock.onPause = nullptr;
@@ -227,7 +235,7 @@ TEST_F(StatusWindowTest, refreshReadsOnceWithTheButtonOffAndKeepsPicturesFirmwar
     EXPECT_EQ(frames(), QList<QByteArray>{kParr});
     EXPECT_TRUE(offDuringPause);
     EXPECT_TRUE(refresh->isEnabled());
-    EXPECT_EQ(clock.pauses().last(), kRefreshSettleMs);
+    EXPECT_EQ(clock.pauses().last(), kRefreshPauseMs);
     EXPECT_EQ(text(w, "lblName"), "Transmitter");
     EXPECT_EQ(values(w)[2], " + 5.0 V=5.025");
     EXPECT_EQ(text(w, "lblFWVersion"), "2.07"); // as the opening showed it
@@ -276,7 +284,7 @@ TEST_F(StatusWindowTest, switchClickShowsTheLegendUntilItsClickOrItsTimer) {
     QTest::mouseClick(sw, Qt::LeftButton, {}, QPoint(3, 3)); // on the direction marker
     EXPECT_TRUE(legend->isVisible());
     EXPECT_TRUE(w->legendTimer()->isActive());
-    EXPECT_EQ(w->legendTimer()->interval(), kLegendShownMs);
+    EXPECT_EQ(w->legendTimer()->interval(), kLegendStaysMs);
     EXPECT_TRUE(w->grab().save(screenshotPath(QStringLiteral("frmStatus_legend.png"))));
     QTest::mouseClick(legend, Qt::LeftButton);
     EXPECT_FALSE(legend->isVisible());
@@ -356,33 +364,46 @@ TEST_F(StatusWindowTest, bothWindowsPrintTheirImageOnOnePageAndCancelPrintsNothi
     ASSERT_NE(pinout, nullptr);
     const QString pinoutPdf = out.filePath(QStringLiteral("pinout.pdf"));
     shell::dialogs::answerNextPrinter(pinoutPdf);
-    EXPECT_EQ(PrintWindowImage(pinout, QString::fromLatin1(kPinoutPrintError)), PrintOutcome::Printed);
+    printByKey(pinout);
     EXPECT_EQ(pdfPages(pinoutPdf), 1);
 
-    const QString cancelled = out.filePath(QStringLiteral("cancelled.pdf"));
+    // Cancel in the printer box: nothing more is printed, nothing is said.
     shell::dialogs::answerNextPrinter(std::nullopt);
-    EXPECT_EQ(PrintWindowImage(pinout, QString::fromLatin1(kPinoutPrintError)), PrintOutcome::Cancelled);
-    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    printByKey(pinout);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"pinout.pdf", "status.pdf"}));
     EXPECT_TRUE(shell::dialogs::shown().isEmpty());
 }
 
 TEST_F(StatusWindowTest, printErrorsAreReportedWithTheApplicationTitle) {
+    sim.config().oneFibre = true;
     frmStatus* w = open();
     ASSERT_NE(w, nullptr);
+    // A printer that cannot be used.
     shell::dialogs::answerNextPrinter(QStringLiteral("/nonexistent-folder/status.pdf"));
-    EXPECT_EQ(PrintWindowImage(w, QString::fromLatin1(kStatusPrintError)), PrintOutcome::Failed);
+    chooseMenu(w, Qt::Key_F, {Qt::Key_P});
 
-    // A window that gives no image.
-    imCardPinout empty;
-    empty.resize(0, 0);
+    // Each window's own words for a window that gives no image, printed from its own menu.
+    QTest::mouseClick(child<QWidget>(w, QStringLiteral("imCard")), Qt::LeftButton);
+    auto* pinout = shell::windowRegistry().findAs<imCardPinout>(QString::fromLatin1(imCardPinout::kName));
+    ASSERT_NE(pinout, nullptr);
+    for (QWidget* window : {static_cast<QWidget*>(w), static_cast<QWidget*>(pinout)}) {
+        window->setMinimumSize(0, 0);
+        window->resize(0, 0);
+        ASSERT_TRUE(window->grab().isNull());
+    }
     shell::dialogs::answerNextPrinter(QStringLiteral("/tmp/never.pdf"));
-    EXPECT_EQ(PrintWindowImage(&empty, QString::fromLatin1(kPinoutPrintError)), PrintOutcome::Failed);
+    w->findChild<QAction*>(QStringLiteral("mnuPrintStatusDigCard"))->trigger();
+    shell::dialogs::answerNextPrinter(QStringLiteral("/tmp/never.pdf"));
+    pinout->findChild<QAction*>(QStringLiteral("mnuPrintPinout"))->trigger();
 
-    const QList<shell::dialogs::Shown> shown = shell::dialogs::shown();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[0].text, "Printer is unabled");
-    EXPECT_EQ(shown[0].title, "Trivelm");
-    EXPECT_EQ(shown[0].buttons, shell::MsgButtons::OkCancel);
-    EXPECT_EQ(shown[1].text, "Unable to print Layout. Error number 481 occurred Invalid picture");
+    QStringList texts;
+    for (const shell::dialogs::Shown& s : shell::dialogs::shown()) {
+        texts << s.text;
+        EXPECT_EQ(s.title, "Trivelm") << s.text.toStdString();
+        EXPECT_EQ(s.buttons, shell::MsgButtons::OkCancel) << s.text.toStdString();
+    }
+    EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(),
+              "Printer is unabled | Error number 481 occurred Invalid picture | "
+              "Unable to print Layout. Error number 481 occurred Invalid picture");
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/never.pdf")));
 }

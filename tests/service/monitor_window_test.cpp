@@ -39,6 +39,7 @@ namespace dialogs = shell::dialogs;
 namespace {
 constexpr char kSaveTitle[] = "Save Monitor Info ";
 constexpr char kNothingToSaveText[] = "There are no whole monitor data to save.";
+constexpr char kLoadingNotice[] = "Loading. Wait a minute...";
 constexpr char kNothingToPrintText[] = "There are no monitor data to print.";
 constexpr char kRefreshedText[] = "Info is refreshed";
 constexpr char kCouldntReadText[] = "Couldn't read info";
@@ -471,7 +472,7 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
                 bar << (wait != nullptr ? wait->ProgBar()->value() : -1);
                 auto* notice = part<QLineEdit>(w, "txtMsg");
                 busyLook = busyLook && wait != nullptr && wait->ProgBar()->maximum() == 7 &&
-                           notice->isVisible() && notice->text() == shell::kNoticeLoading &&
+                           notice->isVisible() && notice->text() == kLoadingNotice &&
                            !part<QPushButton>(w, "cmdDefault")->isEnabled() &&
                            !part<QPushButton>(w, "cmdDefaultR")->isEnabled();
             });

@@ -30,6 +30,7 @@ constexpr char kLoadingOkText[] = "Loading is OK.";
 constexpr char kNotCompatibleText[] = "Wrong Loading. Database is not compatible.";
 constexpr char kNotWrittenText[] = "Wrong Loading. Data is not written.";
 constexpr char kDbVersionNotReadText[] = "Autopresets DB Version could not be read from the card.";
+constexpr char kLoadingNotice[] = "Loading. Wait a minute...";
 } // namespace
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
             const frmWait* wait = waitWindow();
             busyLook = busyLook && !enabled("mnuAutoPresets") && !enabled("cmdDisconnect") &&
                        wait != nullptr && wait->isVisible() && wait->ProgBar()->maximum() == 255 &&
-                       shown("txtMsg") && text("txtMsg") == kNoticeLoading;
+                       shown("txtMsg") && text("txtMsg") == kLoadingNotice;
             if (wait != nullptr) progress << wait->ProgBar()->value();
         });
     load();
@@ -151,13 +152,14 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
 TEST_F(PresetLoadingTest, theBoxAtTheEndShowsTheNormalPointer) {
     startConnected();
     dialogs::setUnattended(false);
+    const testsupport::RealBoxes realBoxes({kLoadingOkText});
     testsupport::PointerWatch watch;
     qint64 busyBeforeBox = -1;
     bool boxSeen = false, busyOverBox = false;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box->text() != "Loading is OK.") return;
+        if (box == nullptr || box->text() != kLoadingOkText) return;
         boxSeen = true;
         busyBeforeBox = watch.firstBusyMs();
         busyOverBox = testsupport::PointerWatch::busyNow();

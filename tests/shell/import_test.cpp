@@ -16,6 +16,9 @@ using testsupport::ProgramFixture;
 
 namespace {
 
+// The notice over the main window while the data go to the card.
+constexpr char kLoadingNotice[] = "Loading. Wait a minute...";
+
 class ImportTest : public ProgramFixture {
 protected:
     void SetUp() override {
@@ -65,7 +68,7 @@ TEST_F(ImportTest, aFileIsWrittenChunkByChunkIntoTheMonitorData) {
                 const frmWait* wait = waitWindow();
                 busyLook = busyLook && wait != nullptr && wait->ProgBar()->maximum() == 14 &&
                            shown("txtMsg") && child<QWidget>("txtMsg")->pos() == QPoint(0, 0) &&
-                           text("txtMsg") == kNoticeLoading;
+                           text("txtMsg") == kLoadingNotice;
                 if (wait != nullptr) progress << wait->ProgBar()->value();
             });
         import(path);

@@ -19,6 +19,10 @@ using testsupport::ProgramFixture;
 
 namespace {
 
+// The loop's counts: more than 300 idle services bring a keep-alive, one service every 33 ms.
+constexpr int kIdleServicesBeforeKeepAlive = 300;
+constexpr int kServiceIntervalMs = 33;
+
 class MainLoopTest : public ProgramFixture {
 protected:
     // Starts connected to the simulated card, with one other window open.
@@ -35,7 +39,7 @@ protected:
     // Idle services until just before the keep-alive would run.
     void idleUpToTheKeepAlive() {
         program->link().setIdleTicks(0);
-        tick(MainLoop::kIdleServicesBeforeKeepAlive + 1);
+        tick(kIdleServicesBeforeKeepAlive + 1);
     }
 
     // The next keep-alive fails and is forgiven (the port was busy since the last check); the one
@@ -149,7 +153,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     // Card traffic of a window starts the count again.
     tick(200);
     program->link().ReadParameters(24);
-    tick(MainLoop::kIdleServicesBeforeKeepAlive);
+    tick(kIdleServicesBeforeKeepAlive);
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
 }
 
@@ -301,13 +305,13 @@ TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
     EXPECT_EQ(passesWhileIdle, 0);
     // The sync request is served at the pace of one pass every 33 ms.
     EXPECT_GE(servedAfter, 0);
-    EXPECT_LT(servedAfter, 3 * MainLoop::kServiceIntervalMs);
+    EXPECT_LT(servedAfter, 3 * kServiceIntervalMs);
     EXPECT_EQ(text("txtPar1").isEmpty(), false);
 }
 
 TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTime) {
     startConnected();
-    program->link().setIdleTicks(MainLoop::kIdleServicesBeforeKeepAlive - 3);
+    program->link().setIdleTicks(kIdleServicesBeforeKeepAlive - 3);
     QElapsedTimer loop;
     qint64 keepAliveAfter = -1;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
@@ -323,7 +327,7 @@ TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTi
     loop.start();
     program->runMainLoop();
     // Four idle services were left: the keep-alive comes after about 4 x 33 ms.
-    EXPECT_GE(keepAliveAfter, 3 * MainLoop::kServiceIntervalMs);
-    EXPECT_LT(keepAliveAfter, 8 * MainLoop::kServiceIntervalMs);
+    EXPECT_GE(keepAliveAfter, 3 * kServiceIntervalMs);
+    EXPECT_LT(keepAliveAfter, 8 * kServiceIntervalMs);
     EXPECT_FALSE(plannedWhileDisconnected);
 }

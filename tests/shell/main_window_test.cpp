@@ -559,6 +559,7 @@ TEST_F(ProgramFixture, accessCodesRevealTheServiceMenus) {
 TEST_F(ProgramFixture, thePasswordIsTypedIntoAMaskedPrompt) {
     startProgram();
     dialogs::setUnattended(false);
+    const testsupport::RealBoxes realBoxes({"Enter your password :"});
     QLineEdit::EchoMode echo = QLineEdit::Normal;
     QTimer::singleShot(0, [&] {
         auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());

@@ -1,4 +1,5 @@
 #include "settings_store.h"
+#include "test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -159,7 +160,7 @@ TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
 
 TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     // The defaults file shipped beside the program.
-    SettingsStore store(QString::fromLocal8Bit(qgetenv("TRIVELM_BUILD_DIR")));
+    SettingsStore store(testsupport::buildDir());
     EXPECT_FALSE(store.databaseKey().isEmpty());
     EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
     EXPECT_TRUE(accessCodeMatches("BRAVYN", store.accessCodeHash("Full")));

@@ -5,10 +5,13 @@
 #include "test_support.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "work_in_pauses.h"
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <QCloseEvent>
@@ -17,6 +20,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPrinter>
+#include <QStringList>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -100,6 +105,35 @@ TEST(MainWindowTexts, softwareVersion) {
     EXPECT_EQ(softwareVersionText(5, 19, 0), " Software Version 5.19 ");
     EXPECT_EQ(softwareVersionText(5, 3, 0), " Software Version 5.03 ");
     EXPECT_EQ(softwareVersionText(2, 10, 4), " Software Version 2.10.4 ");
+}
+
+// Work posted for the pauses runs in the order it was posted, in the next pass of events or at a
+// flush; work that posts more work finds it run after everything that was waiting before it.
+TEST(WorkInPauses, runsWorkInTheOrderPosted) {
+    WorkInPauses work;
+    QStringList ran;
+    auto step = [&](const char* name) { return [&ran, name] { ran << QString::fromLatin1(name); }; };
+    auto order = [&] { return ran.join(QStringLiteral(", ")).toStdString(); };
+    work.post(step("row 1"));
+    work.post([&] {
+        ran << QStringLiteral("row 2");
+        work.post(step("row 5"));
+    });
+    work.post(step("row 3"));
+    work.post(step("row 4"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), "row 1, row 2, row 3, row 4");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), "row 1, row 2, row 3, row 4, row 5");
+
+    ran.clear();
+    work.post(step("step 1"));
+    work.post(step("step 2"));
+    work.post(step("step 3"));
+    work.flush();
+    EXPECT_EQ(order(), "step 1, step 2, step 3");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), "step 1, step 2, step 3"); // nothing runs twice
 }
 
 TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
@@ -291,6 +325,7 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
     const QString prompt = QStringLiteral("Enter EE Address you want to read from (&H00 - &H3E) :");
+    const testsupport::RealBoxes realBoxes({prompt});
     QString shown;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -307,6 +342,37 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
 
+// A box that nothing answered ahead and that the test did not say it meets fails the test at once,
+// naming it, and takes its safe answer instead of waiting; one the test expects runs for real.
+TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
+    const QString question = QStringLiteral("Would you like to erase Table of repairs?");
+    // Should the box run after all, it is closed after a second, and that is seen.
+    bool ranForReal = false;
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ranForReal = true;
+            box->reject();
+        }
+    });
+    user.start(1000);
+    MsgAnswer answer = MsgAnswer::Yes;
+    EXPECT_NONFATAL_FAILURE(answer = showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
+                            "\"Would you like to erase Table of repairs?\" titled \"Memory Erase\"");
+    user.stop();
+    EXPECT_EQ(answer, MsgAnswer::No);
+    EXPECT_FALSE(ranForReal);
+
+    const testsupport::RealBoxes realBoxes({question});
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
+}
+
 // Names from the database, the card or a file reach message and input boxes as they were stored: a
 // text that looks like markup is shown as written (its characters, on one line), never as a heading,
 // a picture or an entity.
@@ -316,6 +382,7 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
         QStringLiteral("<b>A&amp;B</b>"),
         QStringLiteral("Preset &lt;1&gt; <i>x</i>"),
     };
+    const testsupport::RealBoxes realBoxes(texts);
     for (const QString& name : texts) {
         const QString& text = name;
         for (const bool input : {false, true}) {

@@ -31,9 +31,9 @@ using testsupport::ProgramFixture;
 
 namespace {
 
-// A fast main loop: 301 idle services take about 1.2 s.
+// A fast main loop: the 301 idle services before a keep-alive take about 1.2 s.
 constexpr int kIntervalMs = 4;
-constexpr int kKeepAliveAfterMs = (MainLoop::kIdleServicesBeforeKeepAlive + 1) * kIntervalMs;
+constexpr int kKeepAliveAfterMs = 301 * kIntervalMs;
 // The old laser editor's Load then takes about 0.2 s.
 constexpr double kShortPauseScale = 0.1;
 

@@ -118,23 +118,36 @@ inline void typeIntoNameBoxWhenShown(std::optional<QString> name, const QString&
 }
 
 // A message as the user reads it, and what the user does to make the window show it (the answers to
-// any questions before it given ahead).
+// any questions before it given ahead); where given, the box's title and buttons too.
 struct MessageRow {
     QString text;
     std::function<void()> show;
+    std::optional<QString> title = std::nullopt;
+    std::optional<shell::MsgButtons> buttons = std::nullopt;
 };
 
 // For each row in turn, with the record of dialogs cleared: does what the row says and checks that a
-// message box or an input box showed the row's text exactly as written.
+// message box or an input box showed the row's text exactly as written, under the row's title and
+// with its buttons where the row gives them.
 inline void expectMessagesShown(const std::vector<MessageRow>& rows) {
     for (const MessageRow& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
         shell::dialogs::clear();
         row.show();
         QStringList texts;
-        for (const shell::dialogs::Shown& s : shell::dialogs::shown())
+        std::optional<shell::dialogs::Shown> box;
+        for (const shell::dialogs::Shown& s : shell::dialogs::shown()) {
             texts << s.text;
-        EXPECT_TRUE(texts.contains(row.text)) << "shown: " << texts.join(QStringLiteral(" | ")).toStdString();
+            if (s.text == row.text && !box) box = s;
+        }
+        EXPECT_TRUE(box.has_value()) << "shown: " << texts.join(QStringLiteral(" | ")).toStdString();
+        if (!box) continue;
+        if (row.title) {
+            EXPECT_EQ(box->title.toStdString(), row.title->toStdString());
+        }
+        if (row.buttons) {
+            EXPECT_EQ(static_cast<int>(box->buttons), static_cast<int>(*row.buttons));
+        }
     }
 }
 

@@ -1,16 +1,49 @@
+#include "dialogs.h"
+#include "test_support.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+namespace {
+
+const char* kindOf(shell::dialogs::Kind kind) {
+    switch (kind) {
+    case shell::dialogs::Kind::Message:
+        return "message box";
+    case shell::dialogs::Kind::Input:
+        return "input box";
+    case shell::dialogs::Kind::OpenFile:
+        return "open-file box";
+    case shell::dialogs::Kind::SaveFile:
+        return "save-file box";
+    case shell::dialogs::Kind::Printer:
+        break;
+    }
+    return "box";
+}
+
+} // namespace
+
 // Every test program runs with a QApplication on the offscreen platform and with a settings
-// directory of its own, so that no test reads or writes the user's real settings.
+// directory of its own, so that no test reads or writes the user's real settings. A box that nothing
+// answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes).
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    shell::dialogs::setRealDialogCheck([](const shell::dialogs::Shown& box) {
+        if (testsupport::RealBoxes::mayRun(box.text)) return true;
+        if (box.kind == shell::dialogs::Kind::Printer)
+            ADD_FAILURE() << "nothing answered the printer box (it took Cancel)";
+        else
+            ADD_FAILURE() << "nothing answered the " << kindOf(box.kind) << " \"" << box.text.toStdString()
+                          << "\" titled \"" << box.title.toStdString() << "\" (it took its safe answer)";
+        return false;
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -26,17 +27,94 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace testsupport {
 
+namespace {
+
+// The build directory this test program was built in: the nearest folder above the program that holds
+// CMake's cache.
+QString buildDirAboveProgram() {
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (dir.exists(QStringLiteral("CMakeCache.txt"))) return dir.absolutePath();
+    } while (dir.cdUp());
+    return {};
+}
+
+// The source tree that build directory was configured from, as its cache says.
+QString sourceDirOfBuild(const QString& build) {
+    QFile cache(QDir(build).filePath(QStringLiteral("CMakeCache.txt")));
+    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (!cache.atEnd()) {
+        const QByteArray line = cache.readLine().trimmed();
+        if (line.startsWith(key)) return QString::fromLocal8Bit(line.mid(key.size()));
+    }
+    return {};
+}
+
+// A test program run by hand, outside its build directory and without ctest's environment, cannot
+// find the files it needs: it says so and stops before any test runs on wrong paths.
+[[noreturn]] void cannotFind(const char* what, const char* variable) {
+    std::fprintf(stderr, "%s: cannot find the %s: set %s, or run the program from its build directory\n",
+                 qPrintable(QCoreApplication::applicationFilePath()), what, variable);
+    std::exit(2);
+}
+
+} // namespace
+
 QString buildDir() {
-    const QString dir = qEnvironmentVariable("TRIVELM_BUILD_DIR");
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+    static const QString dir = [] {
+        QString d = qEnvironmentVariable("TRIVELM_BUILD_DIR");
+        if (d.isEmpty()) d = buildDirAboveProgram();
+        if (d.isEmpty()) cannotFind("build directory", "TRIVELM_BUILD_DIR");
+        return d;
+    }();
+    return dir;
 }
 
 QString sourceDir() {
-    return qEnvironmentVariable("TRIVELM_SOURCE_DIR", QDir::currentPath());
+    static const QString dir = [] {
+        QString d = qEnvironmentVariable("TRIVELM_SOURCE_DIR");
+        if (d.isEmpty()) d = sourceDirOfBuild(buildDir());
+        if (d.isEmpty()) cannotFind("source tree", "TRIVELM_SOURCE_DIR");
+        return d;
+    }();
+    return dir;
+}
+
+namespace {
+
+QList<const RealBoxes*>& realBoxes() {
+    static QList<const RealBoxes*> standing;
+    return standing;
+}
+
+} // namespace
+
+RealBoxes::RealBoxes(QStringList texts) : RealBoxes(std::move(texts), false) {}
+
+RealBoxes::RealBoxes(QStringList texts, bool any) : m_texts(std::move(texts)), m_any(any) {
+    realBoxes().append(this);
+}
+
+RealBoxes RealBoxes::any() {
+    return RealBoxes({}, true);
+}
+
+RealBoxes::~RealBoxes() {
+    realBoxes().removeOne(this);
+}
+
+bool RealBoxes::mayRun(const QString& text) {
+    for (const RealBoxes* boxes : realBoxes())
+        if (boxes->m_any || boxes->m_texts.contains(text)) return true;
+    return false;
 }
 
 void settle() {

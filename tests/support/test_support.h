@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -13,10 +14,36 @@ class QWidget;
 
 namespace testsupport {
 
-// The build directory (where the program and the files shipped beside it live).
+// The build directory (where the program and the files shipped beside it live): TRIVELM_BUILD_DIR, or
+// else the build directory above the test program.
 QString buildDir();
-// The source tree's root.
+// The source tree's root: TRIVELM_SOURCE_DIR, or else the one the build directory was configured from.
+// A test program that can find neither says so and exits.
 QString sourceDir();
+
+// Message, input, file and printer boxes that nothing answered ahead run for real only where the test
+// says it meets them, to answer them as the user does: every other such box fails the test at once,
+// naming it, and takes its safe answer instead of waiting for an answer that never comes (the test
+// programs' main sees to it). While one stands, the boxes it names may run.
+class RealBoxes {
+public:
+    // The boxes that show one of these texts (a message, a prompt, a file box's caption; the printer
+    // box shows none).
+    explicit RealBoxes(QStringList texts);
+    // Every box: the test answers whatever comes.
+    static RealBoxes any();
+    ~RealBoxes();
+    RealBoxes(const RealBoxes&) = delete;
+    RealBoxes& operator=(const RealBoxes&) = delete;
+
+    // Whether a box showing that text may run for real now.
+    static bool mayRun(const QString& text);
+
+private:
+    RealBoxes(QStringList texts, bool any);
+    QStringList m_texts;
+    bool m_any = false;
+};
 
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);

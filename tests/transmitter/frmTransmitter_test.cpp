@@ -191,6 +191,40 @@ TEST_F(TransmitterEditorTest, readKeepsTheBoxAndButtonsDisabledUntilItEnds) {
     EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
 }
 
+// "Load Register On Change" ticked, Read still writes nothing while it runs: a row set by the program
+// from any of Read's pauses (the row's handler run as after any refresh) changes only the row; once
+// Read has ended, the same change goes to the chip.
+TEST_F(TransmitterEditorTest, aRowChangedWhileReadRunsIsNotWrittenThoughTheBoxIsTicked) {
+    open(true);
+    toggleLoadOnChange();
+    ASSERT_TRUE(editor->LoadOnChange());
+    setChip(QByteArray(27, '\x00'));
+    startRecording();
+    int changes = 0;
+    const auto changeRow = [&] {
+        // 0Dh, a register the box lets the user edit, written whole.
+        editor->row(26)->WriteByte(++changes);
+        editor->ucBitsField1_ClickBit(26);
+    };
+    bool changing = false;
+    clock.onPause = [&](int) {
+        if (changing) return; // a pause of the change's own write
+        changing = true;
+        changeRow();
+        changing = false;
+    };
+    QTest::mouseClick(child<QPushButton>("cmdRead"), Qt::LeftButton);
+    clock.onPause = nullptr;
+    ASSERT_GE(changes, 4); // the exchanges' pauses, the settling and the status text
+    EXPECT_EQ(frames(), (QList<QByteArray>{rdee(255), rdee(254)}));
+    EXPECT_EQ(text("txtMsg"), "Read OK");
+
+    EXPECT_TRUE(editor->LoadOnChange());
+    startRecording();
+    changeRow();
+    EXPECT_EQ(frames(), QList<QByteArray>{wree(0x0D, changes)});
+}
+
 TEST_F(TransmitterEditorTest, loadWritesTheBlockAndVerifiesTheReadBack) {
     open(true);
     startRecording();
