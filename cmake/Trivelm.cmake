@@ -8,6 +8,14 @@ function(trivelm_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# What the sanitizers are told in every test (and in the programs a test starts, which inherit it):
+# each report ends the program with a failure, with the calls that led to it.
+if(TRIVELM_SANITIZE)
+    set(TRIVELM_SANITIZER_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # trivelm_test(NAME SOURCES ... LIBS ... [LABELS ...]): one GoogleTest executable registered with ctest.
 # Every test runs on Qt's offscreen platform with its own empty settings directory.
 function(trivelm_test name)
@@ -18,10 +26,12 @@ function(trivelm_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    set(environment QT_QPA_PLATFORM=offscreen TRIVELM_BUILD_DIR=${CMAKE_BINARY_DIR}
+        TRIVELM_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${TRIVELM_SANITIZER_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRIVELM_BUILD_DIR=${CMAKE_BINARY_DIR};TRIVELM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ENVIRONMENT "${environment}")
 endfunction()
 
 # trivelm_ship(FILE ...): copy files that the program reads from its own folder beside it.

@@ -68,7 +68,7 @@ bool serialReadBackMatches(const QByteArray& written, const cardlink::ReadReply&
 }
 
 LaserSerial::LaserSerial(QLineEdit* txtSerial, Hooks hooks)
-    : QObject(txtSerial), m_box(txtSerial), m_hooks(std::move(hooks)) {
+    : QObject(txtSerial), m_box(txtSerial), m_filtered(txtSerial), m_hooks(std::move(hooks)) {
     // The initial text is the design's, not a change.
     txtSerial->setText(QString::fromLatin1(kSerialInitialText));
     txtSerial->installEventFilter(this);
@@ -77,7 +77,7 @@ LaserSerial::LaserSerial(QLineEdit* txtSerial, Hooks hooks)
 
 bool LaserSerial::eventFilter(QObject* watched, QEvent* event) {
     // txtSerial_KeyPress: only letters and digits are typed, small letters as capitals.
-    if (watched == m_box && event->type() == QEvent::KeyPress) {
+    if (watched == m_filtered && event->type() == QEvent::KeyPress) {
         const auto& key = *static_cast<QKeyEvent*>(event);
         // Tab types nothing: it moves the focus on.
         if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) return false;

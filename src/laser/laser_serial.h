@@ -83,6 +83,10 @@ private:
     bool windowOpen() const;
 
     QPointer<QLineEdit> m_box;
+    // The box as the key filter knows it: compared by address only. Events still reach the filter while
+    // the box is being destroyed (the focus leaving it), when it is no longer a QLineEdit and m_box must
+    // not be read.
+    const QObject* m_filtered;
     Hooks m_hooks;
     QString m_lastSerialText;
 };

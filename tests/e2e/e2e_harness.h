@@ -39,6 +39,8 @@ inline constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
 inline constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
 inline constexpr char kRegistryService[] = "org.a11y.atspi.Registry";
 inline constexpr char kDeviceEventController[] = "/org/a11y/atspi/registry/deviceeventcontroller";
+// The program's exit code after a sanitizer report (a sanitizer build's).
+inline constexpr int kSanitizerExitCode = 86;
 
 // A helper program that is stopped when the test ends.
 class Helper {
@@ -326,6 +328,13 @@ public:
         appEnv.insert("XDG_CONFIG_HOME", m_tmp.filePath("config"));
         appEnv.insert("QT_QPA_PLATFORM", "xcb");
         appEnv.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        // In a sanitizer build a report ends the program with a code of its own, so that one it makes
+        // after the test's last look (or on its way out) still fails the test.
+        for (const char* options : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const QString given = appEnv.value(options);
+            appEnv.insert(options, (given.isEmpty() ? QString() : given + ':') +
+                                       QString("exitcode=%1").arg(kSanitizerExitCode));
+        }
         m_app = std::make_unique<Helper>(QDir(build).filePath("trivelm"), QStringList{}, appEnv);
         if (!m_app->process().waitForStarted(5000))
             return testing::AssertionFailure() << "the program did not start";
@@ -339,6 +348,16 @@ public:
         m_tree.reset();
         QDBusConnection::disconnectFromBus(busName("a11y"));
         QDBusConnection::disconnectFromBus(busName("session"));
+        if (m_app) {
+            QProcess& app = m_app->process();
+            if (app.state() != QProcess::NotRunning) {
+                app.terminate();
+                app.waitForFinished(3000);
+            }
+            if (app.exitStatus() == QProcess::NormalExit && app.exitCode() == kSanitizerExitCode)
+                ADD_FAILURE() << "the program stopped on a sanitizer report:\n"
+                              << app.readAllStandardError().toStdString();
+        }
         m_app.reset();
         m_card.reset();
         m_launcher.reset();

@@ -1,0 +1,317 @@
+// Every window of the program closed by each of its ways, as the user closes it: the close box (the
+// request the window manager sends), Escape where Escape closes it, and its File menu's Close or Exit
+// or its Close button. Each window opens as the user opens it, with a card and, where it opens without
+// one, without a card. Where it has a text box the user typed in, the box has the keyboard focus again
+// when the window is deleted (as a desktop's late focus report gives it back). A closed window leaves
+// the registry and is deleted; the main window's ways end the program. The windows that have none of
+// these ways are left out: the progress window and the borderless colour and gray bars (Escape in the
+// phase bar closes them), and the standard message and prompt boxes.
+
+#include "program_fixture.h"
+
+#include "dialogs.h"
+#include "link_clock.h"
+#include "module_state.h"
+#include "program_windows.h"
+#include "status_pictures.h"
+#include "test_support.h"
+#include "window_registry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+using shell::MsgAnswer;
+using shell::windowRegistry;
+using testsupport::ProgramFixture;
+namespace dialogs = shell::dialogs;
+
+namespace {
+
+// The shown top-level window of that object name.
+QWidget* shownWindow(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+// One way of closing a window.
+struct Way {
+    const char* name;
+    std::function<void(QWidget*)> close;
+};
+
+// The close box: the close request as the window system delivers it.
+const Way kCloseBox{"close box", [](QWidget* w) { w->windowHandle()->close(); }};
+
+Way escapeKey() {
+    return {"Escape", [](QWidget* w) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus != nullptr && w->isAncestorOf(focus) ? focus : w, Qt::Key_Escape);
+            }};
+}
+
+// A menu's item, or an item that stands on the menu bar itself.
+Way menuItem(const char* item) {
+    return {item, [item](QWidget* w) {
+                auto* action = testsupport::namedChild<QAction>(w, QString::fromLatin1(item));
+                auto* bar = w->findChild<QMenuBar*>();
+                if (action != nullptr && bar != nullptr && bar->actions().contains(action))
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+                else
+                    testsupport::chooseMenuItem(w, item);
+            }};
+}
+
+Way button(const char* name) {
+    return {name, [name](QWidget* w) {
+                auto* b = testsupport::namedChild<QPushButton>(w, QString::fromLatin1(name));
+                if (b != nullptr) QTest::mouseClick(b, Qt::LeftButton);
+            }};
+}
+
+class WindowCloseTest;
+
+enum class Card { With, Without };
+
+// A window, how the user opens it (the open function returns when it is shown, or, for a window that
+// runs modally, when it is closed again), and its ways of closing besides the close box.
+struct WindowRow {
+    const char* name;
+    std::function<void(WindowCloseTest&, Card)> open;
+    QList<Way> ways;
+    bool opensWithoutCard;
+    bool modal = false;
+    int firmwareMajor = 2;
+    const char* textBox = nullptr; // the text box the user typed in before closing
+};
+
+class WindowCloseTest : public ProgramFixture {
+public:
+    void chooseMain(const char* item) { testsupport::chooseMenuItem(&window(), item); }
+    void clickIn(const char* windowName, const char* buttonName) {
+        QWidget* w = windowRegistry().find(QString::fromLatin1(windowName));
+        ASSERT_NE(w, nullptr) << windowName;
+        auto* b = testsupport::namedChild<QPushButton>(w, QString::fromLatin1(buttonName));
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void chooseIn(const char* windowName, const char* item) {
+        QWidget* w = windowRegistry().find(QString::fromLatin1(windowName));
+        ASSERT_NE(w, nullptr) << windowName;
+        testsupport::chooseMenuItem(w, item);
+    }
+
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
+        registerProgramWindows(windowRegistry());
+        // The pictures the program shows lie beside it.
+        service::setPictureFolder(testsupport::buildDir());
+    }
+
+    // A fresh program that finds the card at its start, or finds none, with every menu item a
+    // technician with the full code sees.
+    void start(Card card, int firmwareMajor) {
+        program.reset();
+        windowRegistry().closeAll();
+        settle();
+        cardlink::resetState();
+        dialogs::clear();
+        dialogs::setUnattended(true);
+        sim.config().firmwareMajor = static_cast<std::uint8_t>(firmwareMajor);
+        storeUserSetting("StartUp", "PORT", card == Card::With ? "3" : "");
+        startProgram();
+        ASSERT_EQ(cardlink::state().Connected, card == Card::With);
+        window().applyLook(shell::Look::FullCode);
+        settle();
+    }
+
+    // Makes the window the active one and clicks into its text box, if it has one.
+    static QLineEdit* takeFocus(QWidget* w, const char* textBox) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        if (textBox == nullptr) return nullptr;
+        auto* box = testsupport::namedChild<QLineEdit>(w, QString::fromLatin1(textBox));
+        if (box == nullptr) return nullptr;
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        return box;
+    }
+
+    // Opens the window, closes it by the way and sees it gone.
+    void openAndClose(const WindowRow& row, Card card, const Way& way) {
+        const QString name = QString::fromLatin1(row.name);
+        ASSERT_NO_FATAL_FAILURE(start(card, row.firmwareMajor));
+        QPointer<QWidget> target;
+        if (row.modal) {
+            // The window runs its own loop: it is closed from inside it, and closed for the test should
+            // the way not close it.
+            bool acted = false;
+            int turnsAfter = 0;
+            QTimer inside;
+            inside.setInterval(5);
+            QObject::connect(&inside, &QTimer::timeout, [&] {
+                if (!acted) {
+                    // Clicks and keys are dropped while the window's own exchange runs.
+                    if (cardlink::waitRunning()) return;
+                    QWidget* w = shownWindow(name);
+                    QWidget* modal = QApplication::activeModalWidget();
+                    if (modal != nullptr && modal != w && ++turnsAfter > 100) {
+                        ADD_FAILURE() << "another box is up: " << modal->objectName().toStdString() << " "
+                                      << modal->windowTitle().toStdString();
+                        modal->hide();
+                        turnsAfter = 0;
+                    }
+                    if (w == nullptr || modal != w) return;
+                    turnsAfter = 0;
+                    acted = true;
+                    target = w;
+                    takeFocus(w, row.textBox);
+                    way.close(w);
+                } else if (target && target->isVisible() && ++turnsAfter > 20) {
+                    ADD_FAILURE() << "still open";
+                    target->hide();
+                }
+            });
+            inside.start();
+            row.open(*this, card);
+            inside.stop();
+            ASSERT_TRUE(acted) << "the window did not open";
+        } else {
+            row.open(*this, card);
+            settle();
+            target = shownWindow(name);
+            ASSERT_TRUE(target) << "the window did not open";
+            QPointer<QLineEdit> box = takeFocus(target, row.textBox);
+            // Shift+Tab: the focus goes back to the control before the box.
+            if (box) QTest::keyClick(box, Qt::Key_Tab, Qt::ShiftModifier);
+            way.close(target);
+            // A desktop's window system tells of a focus change after the fact: the focus the window
+            // was given back as its menu (or anything over it) closed can arrive once it is hidden,
+            // and makes it the active window again until it is deleted. Its focus then goes on from
+            // the control that had it last to the next one, the text box.
+            if (target) {
+                QApplication::setActiveWindow(target);
+                if (box) {
+                    EXPECT_EQ(QApplication::focusWidget(), box.data());
+                }
+            }
+        }
+        settle();
+        EXPECT_TRUE(target.isNull()) << "the closed window was not deleted";
+        EXPECT_FALSE(windowRegistry().isLoaded(name));
+        EXPECT_TRUE(window().isVisible());
+    }
+};
+
+const QList<WindowRow>& windowRows() {
+    using T = WindowCloseTest;
+    auto fromMain = [](const char* item) { return [item](T& t, Card) { t.chooseMain(item); }; };
+    // Without a card the main window asks which laser driver the card has ("No": the old one).
+    auto laser = [](MsgAnswer withoutCard) {
+        return [withoutCard](T& t, Card card) {
+            if (card == Card::Without) dialogs::answerNextMessage(withoutCard);
+            t.chooseMain("mnuLaser");
+        };
+    };
+    static const QList<WindowRow> rows = {
+        {"frmConsole", fromMain("mnuDisplayAdj"), {button("cmdClose")}, true},
+        {"frmAD9888", fromMain("mnuPanel"), {menuItem("mnuClose")}, true},
+        {"frmRLReg",
+         [](T& t, Card) {
+             t.chooseMain("mnuPanel");
+             t.chooseIn("frmAD9888", "mnuLRReg");
+         },
+         {escapeKey(), button("cmdClose")},
+         true,
+         true},
+        {"frmTransmitter", fromMain("mnuTransmitter"), {menuItem("mnuClose")}, true},
+        {"frmLaser", laser(MsgAnswer::No), {menuItem("mnuClose")}, true, false, 2, "txtSerial"},
+        {"frmLaserOmron", laser(MsgAnswer::Yes), {menuItem("mnuClose")}, true, false, 12, "txtSerial"},
+        {"frmSettings", fromMain("mnuDatabase"), {escapeKey(), button("cmdClose"), menuItem("mnuExit")}, true},
+        {"frmReadEEPresets",
+         [](T& t, Card) {
+             dialogs::answerNextInput(QStringLiteral("&H20"));
+             t.chooseMain("mnuReadAutopresets");
+         },
+         {},
+         true},
+        {"frmStatus", fromMain("mnuParams"), {menuItem("mnuCloseDigStatus")}, false},
+        {"imCardPinout",
+         [](T& t, Card) {
+             t.chooseMain("mnuParams");
+             testsupport::settle();
+             QWidget* status = windowRegistry().find(QStringLiteral("frmStatus"));
+             ASSERT_NE(status, nullptr);
+             QTest::mouseClick(testsupport::namedChild<QWidget>(status, QStringLiteral("imCard")),
+                               Qt::LeftButton);
+         },
+         {menuItem("mnuClosePinout")},
+         false},
+        {"frmMem_card", fromMain("mnuCardMemory"), {menuItem("mnuClose")}, true},
+        {"frmReadEEMon", fromMain("mnuReadMonInfo"), {button("cmdClose"), menuItem("mnuExit")}, false},
+        {"frmTest", fromMain("mnuTests"), {escapeKey()}, true},
+        {"frmInputBox",
+         [](T& t, Card) {
+             t.chooseMain("mnuPanel");
+             testsupport::settle();
+             t.clickIn("frmAD9888", "cmdSave");
+         },
+         {escapeKey(), button("cmdCancel")},
+         true,
+         true,
+         2,
+         "txtInput"},
+    };
+    return rows;
+}
+
+} // namespace
+
+TEST_F(WindowCloseTest, everyWindowClosesByEachOfItsWays) {
+    for (const WindowRow& row : windowRows()) {
+        QList<Way> ways{kCloseBox};
+        ways += row.ways;
+        for (Card card : {Card::With, Card::Without}) {
+            if (card == Card::Without && !row.opensWithoutCard) continue;
+            for (const Way& way : ways) {
+                SCOPED_TRACE(testing::Message() << row.name << (card == Card::With ? ", card" : ", no card")
+                                                << ", " << way.name);
+                openAndClose(row, card, way);
+            }
+        }
+    }
+}
+
+// The main window's ways end the program: every window closes and the main window goes.
+TEST_F(WindowCloseTest, theMainWindowsWaysEndTheProgram) {
+    const Way ways[] = {kCloseBox, menuItem("mnuExit"), button("cmdExit")};
+    for (Card card : {Card::With, Card::Without}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(testing::Message() << (card == Card::With ? "card, " : "no card, ") << way.name);
+            ASSERT_NO_FATAL_FAILURE(start(card, 2));
+            chooseMain("mnuDatabase");
+            settle();
+            ASSERT_TRUE(windowRegistry().isLoaded(QStringLiteral("frmSettings")));
+            QTimer::singleShot(0, [&] {
+                window().activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+                QTest::mouseClick(child<QLineEdit>("txtCom"), Qt::LeftButton);
+                way.close(&window());
+            });
+            program->runMainLoop();
+            EXPECT_TRUE(cardlink::state().ExitRequested);
+            EXPECT_FALSE(window().isVisible());
+            EXPECT_EQ(windowRegistry().loadedNames(), QStringList{});
+            program.reset();
+        }
+    }
+}
