@@ -46,9 +46,9 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
     EXPECT_EQ(reads().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
-// Another program holds the port: the window closes without having shown, and its message opens over
-// the main window under a window manager, not where the closed window would have stood (the screen's
-// top left corner).
+// Another program holds the port: the window closes without having shown, and the message that says so
+// opens over the main window under a window manager, not where the closed window would have stood (the
+// screen's top left corner).
 TEST(EndToEnd, cardMemorysFailureMessageOpensOverTheProgram) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
@@ -74,7 +74,8 @@ TEST(EndToEnd, cardMemorysFailureMessageOpensOverTheProgram) {
             for (const Node& node : n)
                 if (node.role == "alert message") box = node;
             for (const Node& node : n)
-                if (box && node.role == "label" && node.name.startsWith("The card memory could not be read"))
+                if (box && node.role == "label" && node.name.startsWith("The port ") &&
+                    node.name.endsWith(" is held by another program."))
                     return true;
             return false;
         },

@@ -615,6 +615,7 @@ TEST_F(LostCardSweepTest, noCommandStartsWhileAnOperationTalksToTheCard) {
 // screen reader's press on VCSEL Driver or List of Presets meanwhile, or a trigger from outside, sends
 // nothing, opens nothing and shows no second box.
 TEST_F(LostCardSweepTest, nothingStartsUnderTheBoxOfALostCard) {
+    const testsupport::RealBoxes realBoxes({QString::fromLatin1(kNoUsb)});
     ASSERT_NO_FATAL_FAILURE(startConnected(2));
     dialogs::clear();
     testsupport::faultOnRequest(sim, "PARR", cardsim::Fault::Vanish);

@@ -254,6 +254,7 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
 // show, otherwise over the main window (a window closed before its box shows once put the box where the
 // window had stood, or in the screen's corner when it never showed).
 TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
+    const auto realBoxes = testsupport::RealBoxes::any(); // each is seen where it opens, then closed
     QWidget main;
     main.setGeometry(420, 300, 360, 280);
     main.show();
