@@ -44,7 +44,8 @@ void LaserEditor::buildFileMenu() {
         QAction* a = mnuFile->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
         shell::onCommand(a, this, handler,
-                         handler == &LaserEditor::mnuClose_Click ? shell::Command::Closes : shell::Command::Runs);
+                         handler == &LaserEditor::mnuClose_Click ? shell::Command::Closes
+                                                                 : shell::Command::Runs);
         return a;
     };
     mnuLoad = item("mnuLoad", "&Load", &LaserEditor::mnuLoad_Click);

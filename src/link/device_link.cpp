@@ -421,7 +421,8 @@ bool DeviceLink::IsCardConnected() {
 
 void DeviceLink::noteFailure(const LinkError& error) {
     if (error.kind == LinkError::Kind::Busy)
-        qCInfo(lcLink).noquote() << QStringLiteral("%1: held by another program (%2)").arg(device(), error.detail);
+        qCInfo(lcLink).noquote()
+            << QStringLiteral("%1: held by another program (%2)").arg(device(), error.detail);
     else
         qCInfo(lcLink).noquote() << QStringLiteral("%1: %2").arg(device(), error.detail);
     if (error.kind == LinkError::Kind::Busy)

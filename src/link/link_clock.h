@@ -13,12 +13,13 @@ namespace cardlink {
 
 // While one stands, a wait of the card protocol runs (a pause, a reply wait, one pass of pending
 // events): the handler that called it is still on the stack. Windows repaint and timers fire, but no
-// click or key re-enters the program: presses, double-clicks, wheel turns, key presses and pointer
-// moves are dropped; mouse and key releases are kept and delivered once the last wait has ended, so
-// that a value bar held by its arrow stops when the button is released during a step. A close request
-// from a window's close box is turned away and handed to the close request hook. The wait's own loop excludes user input, so the platform keeps what
-// arrives meanwhile queued; drain() takes it in through the hold (and drops it) before the wait ends,
-// so that it is not replayed after the handler. A modal dialog opened inside a wait takes its input.
+// click or key re-enters the program: presses, double-clicks, wheel turns, key presses and pointer moves
+// are dropped; mouse and key releases are kept and delivered once the last wait has ended, so that a
+// value bar held by its arrow stops when the button is released during a step. A close request from a
+// window's close box is turned away and handed to the close request hook. The wait's own loop excludes
+// user input, so the platform keeps what arrives meanwhile queued; drain() takes it in through the hold
+// (and drops it) before the wait ends, so that it is not replayed after the handler. A modal dialog
+// opened inside a wait takes its input.
 class InputHold {
 public:
     InputHold();

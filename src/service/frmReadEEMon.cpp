@@ -172,7 +172,8 @@ void frmReadEEMon::buildMenus() {
         QAction* action = menu->addAction(latin(text));
         action->setObjectName(latin(name));
         shell::onCommand(action, this, handler,
-                         handler == &frmReadEEMon::mnuExit_Click ? shell::Command::Closes : shell::Command::Runs);
+                         handler == &frmReadEEMon::mnuExit_Click ? shell::Command::Closes
+                                                                 : shell::Command::Runs);
     };
     item(mnuFile, "mnuSave", "&Save", &frmReadEEMon::mnuSave_Click);
     item(mnuFile, "mnuPrint", "&Print", &frmReadEEMon::mnuPrint_Click);

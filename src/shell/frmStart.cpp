@@ -149,7 +149,7 @@ frmStart::frmStart(SettingsStore& settings, const QString& databasePath, QWidget
     buildControls();
     buildMenus();
     windowRegistry().addWindow(QString::fromLatin1(kName), this);
-    setMainWindow(this); // boxes whose own window is gone open over this one
+    setMainWindow(this);            // boxes whose own window is gone open over this one
     qApp->installEventFilter(this); // key preview: the window sees keys before its controls
     Form_Load(databasePath);
 }

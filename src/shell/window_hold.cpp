@@ -9,7 +9,6 @@
 #include <QList>
 #include <QTimer>
 
-
 namespace shell {
 
 namespace {
@@ -44,8 +43,11 @@ KeptCloses& keptCloses() {
 }
 
 bool mayCloseNow(const QWidget* window) {
-    return !cardlink::waitRunning() && !(cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()) &&
-           QApplication::activeModalWidget() == nullptr && holds(window) == 0;
+    if (cardlink::waitRunning() || (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()))
+        return false;
+    // A modal window may close itself; another one over it waits for its answer first.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return (modal == nullptr || modal == window) && holds(window) == 0;
 }
 
 void carryOutKeptCloses() {

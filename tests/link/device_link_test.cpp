@@ -45,7 +45,8 @@ class RecordingObserver : public LinkObserver {
 public:
     QStringList log;
     void showLinkMessage(const QString& text) override {
-        log << "message:" + text + (state().Connected ? "" : "|lost") + (state().ExitRequested ? "|ending" : "");
+        log << "message:" + text + (state().Connected ? "" : "|lost") +
+                   (state().ExitRequested ? "|ending" : "");
     }
     void closeAllWindows() override { log << "closeAll"; }
     void closeOtherWindows() override { log << "closeOthers"; }
@@ -374,10 +375,10 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     EXPECT_GE(t.elapsed(), 1000);
     EXPECT_LT(t.elapsed(), 1500);
     // Its end is told once, after the lost look and before the windows close.
-    EXPECT_EQ(observer.log, QStringList({"short",
-                                         "message:The port " + sim.devicePath() +
-                                             " is held by another program.|lost",
-                                         "closeOthers"}));
+    EXPECT_EQ(
+        observer.log,
+        QStringList({"short", "message:The port " + sim.devicePath() + " is held by another program.|lost",
+                     "closeOthers"}));
     EXPECT_EQ(link->lastFailure(), LinkFailure::PortHeld);
     EXPECT_FALSE(state().Connected);
     EXPECT_TRUE(link->portRetry());

@@ -236,7 +236,10 @@ const QList<WindowRow>& windowRows() {
         {"frmTransmitter", fromMain("mnuTransmitter"), {menuItem("mnuClose")}, true},
         {"frmLaser", laser(MsgAnswer::No), {menuItem("mnuClose")}, true, false, 2, "txtSerial"},
         {"frmLaserOmron", laser(MsgAnswer::Yes), {menuItem("mnuClose")}, true, false, 12, "txtSerial"},
-        {"frmSettings", fromMain("mnuDatabase"), {escapeKey(), button("cmdClose"), menuItem("mnuExit")}, true},
+        {"frmSettings",
+         fromMain("mnuDatabase"),
+         {escapeKey(), button("cmdClose"), menuItem("mnuExit")},
+         true},
         {"frmReadEEPresets",
          [](T& t, Card) {
              dialogs::answerNextInput(QStringLiteral("&H20"));
