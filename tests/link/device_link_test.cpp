@@ -448,6 +448,7 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
          [&] {
              ASSERT_TRUE(holder.hold(card, 200));
              link->ReadRegisters(32, 62);
+             holder.release(); // its process may not have ended yet
          },
          {card + ": " + held + ": held by another program, waiting up to 1000 ms",
           card + ": free after # ms"}},
