@@ -1,5 +1,6 @@
 # Shared set-up of scripts/run and scripts/test: installs what is missing, configures and builds.
-# Sourced, not run. BUILD_DIR and CMAKE_EXTRA may be set by the caller.
+# Sourced, not run. BUILD_DIR and CMAKE_EXTRA may be set by the caller; TRIVELM_WERROR=ON (as CI sets it)
+# makes every compiler warning an error.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-"$ROOT/build"}
@@ -9,7 +10,8 @@ source "$ROOT/scripts/build_tree.sh"
 
 configure_and_build() {
   forget_other_folders_cache "$ROOT" "$BUILD_DIR"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_EXTRA:-}
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=${TRIVELM_WERROR:-OFF} ${CMAKE_EXTRA:-}
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 

@@ -266,7 +266,7 @@ bool frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
         // The rows the next read completes.
         const int next = rowsAfterNextChunk(static_cast<int>(soFar.size()));
         for (; rowsCounted < std::min(next, rows); ++rowsCounted)
-            display->post([this, r = rowsCounted + 1, rows] { countRow(r, rows); });
+            display->post([r = rowsCounted + 1, rows] { countRow(r, rows); });
     };
     chunkRead({});
     const MonitorDataRead read = ReadMonitorData(
