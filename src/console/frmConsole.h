@@ -80,9 +80,10 @@ public:
     // The load: mode, resolution name, the bars' ranges and positions from the presets and the card,
     // the laser serial number and the stored position. Runs again on an open console. It holds the
     // window (window_hold.h), so a load that closes the window leaves it closed (shell::isOpen).
-    void Form_Load() override;
+    void Form_Load();
     // Connect found a card: the console loads again.
     void cardConnected() override { Form_Load(); }
+    void reloadFromCard() override { Form_Load(); }
 
     void cmdClose_Click();
     void cmdSave_Click();

@@ -343,7 +343,7 @@ bool frmSettings::loadChosenPreset() {
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter); editor && transmitterImage)
         editor->SetToTable(*transmitterImage);
     if (!hold) return false;
-    if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->Form_Load();
+    if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->reloadFromCard();
     if (!hold) return false;
 
     showVerdict(txtMsg->text());

@@ -22,7 +22,7 @@ protected:
 // A window that shows what the card holds and reads it anew when it has changed (a preset was loaded).
 class ReloadsFromCard {
 public:
-    virtual void Form_Load() = 0;
+    virtual void reloadFromCard() = 0;
 
 protected:
     ~ReloadsFromCard() = default;

@@ -54,7 +54,7 @@ public:
         images << image;
         return true;
     }
-    void Form_Load() override { ++loads; }
+    void reloadFromCard() override { ++loads; }
     QList<QByteArray> images;
     int loads = 0;
 };
