@@ -368,7 +368,7 @@ ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
     }
 }
 
-IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& status) {
+IdentityReply DeviceLink::SendCardCommand() {
     ExchangeScope scope(*this);
     try {
         m_transport.discardInput();
@@ -397,7 +397,6 @@ IdentityReply DeviceLink::SendCardCommand(int /*code*/, int /*unused*/, int& sta
             closePortIfOpen();
             pause(kAfterLinkLost);
         }
-        status = 5;
         return {IdentityReply::Status::Error, {}};
     }
 }
@@ -408,8 +407,7 @@ bool DeviceLink::IsCardConnected() {
     try {
         pause(kBeforeIdentityCheck);
         openPort(false);
-        int status = 0;
-        const IdentityReply reply = SendCardCommand(0, 0, status);
+        const IdentityReply reply = SendCardCommand();
         m_transport.close();
         pause(kAfterIdentityCheck);
         return reply.hasIdentityPrefix();

@@ -140,8 +140,8 @@ public:
     ReadReply ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
     ReadReply SendMonitorCommand(const QByteArray& command);
 
-    // Identity exchange on a port the caller has opened; status becomes 5 when it fails with an error.
-    IdentityReply SendCardCommand(int code, int unused, int& status);
+    // Identity exchange on a port the caller has opened; a failure of the port is an Error reply.
+    IdentityReply SendCardCommand();
     // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
     bool IsCardConnected();
 

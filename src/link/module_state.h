@@ -28,7 +28,6 @@ struct ModuleState {
     // Hand-over between windows.
     QString AppTitle;
     QString SelectedPresetName;
-    int SelectedPresetIndex = 0;
     QString AutoPresetPage;
     int DemoMode = 0;
 

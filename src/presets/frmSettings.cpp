@@ -100,7 +100,6 @@ frmSettings::frmSettings(QWidget* parent) : QMainWindow(parent) {
     if (cboPresets->count() > 0) {
         cboPresets->setCurrentIndex(0);
         st().SelectedPresetName = cboPresets->itemText(0);
-        st().SelectedPresetIndex = 0;
     }
     // The hidden grid's source; the window reads none of its fields.
     if (const presetsdb::Database* db = st().Db) {
@@ -253,21 +252,18 @@ void frmSettings::readCardOnOpening() {
     for (int i = 0; i < cboPresets->count(); ++i) {
         if (cboPresets->itemText(i) == st().SelectedPresetName) {
             cboPresets->setCurrentIndex(i);
-            st().SelectedPresetIndex = i;
             break;
         }
     }
 }
 
 void frmSettings::cboPresets_Click() {
-    st().SelectedPresetIndex = cboPresets->ListIndex();
     st().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
 }
 
 void frmSettings::cboPresets_Change() {
     const int i = cboPresets->ListIndex();
     st().SelectedPresetName = i >= 0 ? cboPresets->itemText(i) : QString();
-    st().SelectedPresetIndex = i;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,7 +280,6 @@ void frmSettings::cmdLoad_Click() {
 bool frmSettings::loadChosenPreset() {
     const shell::WindowHold hold(this);
     const int index = cboPresets->ListIndex();
-    st().SelectedPresetIndex = index;
     st().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
     const QString name = st().SelectedPresetName;
 
@@ -364,7 +359,6 @@ void frmSettings::showVerdict(const QString& text) {
 // Adjustments, Remove, refreshes
 
 void frmSettings::cmdAdjust_Click() {
-    st().SelectedPresetIndex = cboPresets->ListIndex();
     st().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
     // Without a console registered nothing opens.
     shell::windowRegistry().show(latin(shell::windows::Console));

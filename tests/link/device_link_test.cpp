@@ -339,12 +339,11 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     QElapsedTimer wall;
     wall.start();
-    int status = 0;
-    link.SendCardCommand(0, 0, status);
+    const IdentityReply reply = link.SendCardCommand();
     timespec end{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
     const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    EXPECT_EQ(status, 5);
+    EXPECT_EQ(reply.status, IdentityReply::Status::Error);
     EXPECT_GE(wall.elapsed(), 1000);
     EXPECT_LT(cpuMs, 200.0) << "the process kept a core busy while it waited";
     EXPECT_FALSE(clock.openDuringTheLongPause);
@@ -688,11 +687,10 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
         RecordingClock clock;
         RecordingObserver observer;
         DeviceLink link(talking, clock, &observer);
-        int status = 0;
         talking.open();
-        const IdentityReply reply = link.SendCardCommand(0, 0, status);
+        const IdentityReply reply = link.SendCardCommand();
         EXPECT_EQ(reply.text(), "Connection is not reliable.");
-        EXPECT_EQ(status, 5);
+        EXPECT_EQ(reply.status, IdentityReply::Status::Error);
         EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
         EXPECT_FALSE(link.IsCardConnected());
         EXPECT_TRUE(observer.log.isEmpty());

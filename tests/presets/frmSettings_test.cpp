@@ -261,7 +261,7 @@ TEST_F(PresetsListTest, adjustmentsOpensTheConsoleForTheEntryShown) {
     QTest::mouseClick(child<QPushButton>("cmdAdjust"), Qt::LeftButton);
     EXPECT_TRUE(shell::windowRegistry().isLoaded(QStringLiteral("frmConsole")));
     EXPECT_EQ(cardlink::state().SelectedPresetName, combo()->itemText(2));
-    EXPECT_EQ(cardlink::state().SelectedPresetIndex, 2);
+    EXPECT_EQ(combo()->ListIndex(), 2);
 }
 
 TEST_F(PresetsListTest, refreshesKeepOrDropTheSelectionAndEscClosesStoringThePosition) {
@@ -274,7 +274,6 @@ TEST_F(PresetsListTest, refreshesKeepOrDropTheSelectionAndEscClosesStoringThePos
     pick(last);
     list->findChild<QAction*>("mnuRefresh")->trigger();
     EXPECT_EQ(combo()->ListIndex(), last);
-    EXPECT_EQ(cardlink::state().SelectedPresetIndex, last);
     list->findChild<QToolBar*>("Toolbar1")->findChild<QAction*>("refresh")->trigger();
     EXPECT_EQ(combo()->ListIndex(), -1);
     EXPECT_EQ(combo()->count(), last + 1);

@@ -45,7 +45,6 @@ TEST_F(PresetsFromMainWindowTest, theListOpensOnTheCardsResolutionAndTheDumpHold
     auto* combo = list->findChild<TextComboBox*>("cboPresets");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return combo->text() == "1024x768x60"; }));
     EXPECT_EQ(cardlink::state().SelectedPresetName, "1024x768x60");
-    EXPECT_EQ(cardlink::state().SelectedPresetIndex, combo->ListIndex());
     EXPECT_TRUE(list->findChild<QPushButton*>("cmdLoad")->isEnabled());
     EXPECT_TRUE(list->findChild<QPushButton*>("cmdAdjust")->isEnabled());
 
