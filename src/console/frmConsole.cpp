@@ -333,7 +333,7 @@ void frmConsole::Form_Load() {
     st.PhaseBarState = 0;
     lblRez->setText(st.SelectedPresetName);
     if (st.SelectedPresetName.isEmpty()) {
-        st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
         if (!hold) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
             st.DemoMode = 1;
@@ -628,7 +628,8 @@ void frmConsole::cmdSave_Click() {
     cardlink::ModuleState& st = cardlink::state();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
-    st.CardParams = st.Connected ? cardlink::deviceLink().ReadParameters(24).data : QByteArray();
+    st.CardParams = st.Connected ? cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data
+                                 : QByteArray();
     if (!hold) return;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None,
@@ -699,7 +700,7 @@ void frmConsole::cmdDefault_Click() {
         shell::showMessage(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this);
     };
     if (st.Connected) {
-        st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
         if (!hold) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength)
             return tell(kMsgNoCurrentData);

@@ -30,6 +30,10 @@ inline constexpr char kMsgProgramTerminated[] = "No USB connection. The program 
 inline constexpr char kMsgNoUsbConnection[] = "No USB connection. ";
 inline constexpr char kMsgPortHeld[] = "The port %1 is held by another program.";
 
+// What a parameter read asks for: the whole parameter block (any other count but 8, which asks for the
+// short block, asks for it too).
+inline constexpr int kWholeParameterBlock = 24;
+
 // Device selectors: the first parameter byte of the register and memory commands.
 namespace selector {
 inline constexpr int Digitiser = 32;

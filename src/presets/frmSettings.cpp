@@ -243,7 +243,7 @@ void frmSettings::readCardOnOpening() {
     m_openingReadDone = true;
     if (!st().Connected || !cardlink::hasDeviceLink()) return;
     const shell::WindowHold hold(this);
-    st().CardParams = cardlink::deviceLink().ReadParameters(24).data;
+    st().CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
     if (!hold) return;
     if (st().CardParams.size() >= kUsableBlock) {
         st().SelectedPresetName = shell::currentResolutionName(st().CardParams);

@@ -249,7 +249,7 @@ void frmStatus::Show_Status() {
 bool frmStatus::readAndShow(bool opening) {
     const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
-    const QByteArray block = cardlink::deviceLink().ReadParameters(24).data;
+    const QByteArray block = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
     if (!hold) return false;
     st.CardParams = block;
     const std::optional<StatusView> view = decodeStatus(cardlink::CardParameterBlock(block));

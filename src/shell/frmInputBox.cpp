@@ -106,7 +106,7 @@ void frmInputBox::Form_Load() {
     m_cboPresets->addItems(names);
     if (!st.Connected) return;
 
-    st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+    st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         select(0);
         return;

@@ -413,7 +413,7 @@ void frmStart::keepDatabaseItemsDisabled() {
 
 frmStart::CardOutcome frmStart::readAndShowCard() {
     cardlink::ModuleState& st = cardlink::state();
-    const cardlink::ReadReply reply = cardlink::deviceLink().ReadParameters(24);
+    const cardlink::ReadReply reply = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
     st.CardParams = reply.data;
     if (!st.Connected) return CardOutcome::LinkLost; // the link has shown its message and look
     const cardlink::CardParameterBlock block(reply.data);

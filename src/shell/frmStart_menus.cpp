@@ -102,7 +102,7 @@ void frmStart::mnuDisplayAdj_Click() {
             registry.prepare(console);
             names = cardlink::ResolutionNames::read(st.Db);
         });
-        st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+        st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
         building.flush();
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
@@ -151,7 +151,7 @@ void frmStart::mnuLaser_Click() {
         editor = ask();
     } else {
         if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1)
-            st.CardParams = cardlink::deviceLink().ReadParameters(24).data;
+            st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
         // The firmware's major number chooses the editor; a block without it leaves the choice to the user.
         const std::optional<int> major = cardlink::CardParameterBlock(st.CardParams).firmwareMajor();
         if (major && *major <= 9)

@@ -168,7 +168,7 @@ void MainLoop::syncCycle() {
     link.setIdleTicks(0);
     m_window.setSyncLamp(true);
 
-    st.CardParams = link.ReadParameters(24).data;
+    st.CardParams = link.ReadParameters(cardlink::kWholeParameterBlock).data;
     const SyncTexts texts = syncTexts(st.CardParams, m_history);
     if (texts.vertical == QLatin1String(kZeroSync)) pause(1);
     m_window.syncVerticalBox()->setText(texts.vertical);
