@@ -16,6 +16,7 @@
 #include "test_bars.h"
 #include "twips.h"
 #include "ucScrollChange.h"
+#include "value_conversions.h"
 #include "window_hold.h"
 #include "window_registry.h"
 #include "work_in_pauses.h"
@@ -34,6 +35,8 @@
 #include <optional>
 
 namespace console {
+
+using cardlink::byteAt;
 
 namespace {
 
@@ -101,10 +104,6 @@ QImage colourBarsImage(QSize size, bool gray) {
     p.setPen(Qt::black);
     p.drawRect(image.rect().adjusted(0, 0, -1, -1));
     return image;
-}
-
-int byteAt(const QByteArray& data, int index) {
-    return static_cast<quint8>(data.at(index));
 }
 
 QRect screenGeometry(const QWidget* w) {

@@ -1,20 +1,20 @@
 #include "old_laser_rows.h"
 
+#include "value_conversions.h"
+
 #include <QLocale>
 
 #include <cmath>
 
 namespace laser {
 
+using cardlink::byteAt;
+
 namespace {
 
 constexpr int kLastCode = 63;
 constexpr int kTestBit = 0x80;        // register 5: the driver's read-only "Test" bit
 constexpr int kClearRegisters = 0x10; // register 4
-
-int byteAt(const QByteArray& image, int k) {
-    return static_cast<quint8>(image.at(k));
-}
 
 // A current table in hundredths of a milliampere: from + i * span / 63, rounded.
 int hundredths(int i, int from, int span) {

@@ -17,8 +17,9 @@ double entryValue(const QStringList& list, int index) {
     return index < list.size() ? LeadingNumber(list[index]) : 0.0;
 }
 
-int byteAt(const QByteArray& block, int position) {
-    return static_cast<unsigned char>(block[position - 1]);
+// Byte `position` of the block, counted from 1 as the card's documentation numbers them.
+int numberedByte(const QByteArray& block, int position) {
+    return byteAt(block, position - 1);
 }
 
 } // namespace
@@ -43,8 +44,8 @@ template <typename NameOf>
 QString lookup(const QByteArray& block, const QStringList& vBorders, const QStringList& hBorders,
                const NameOf& nameOf) {
     if (block.size() < 18) return {};
-    const qint32 vPeriodCount = byteAt(block, 15) * 256 + byteAt(block, 16);
-    const qint32 hPeriodCount = byteAt(block, 17) * 256 + byteAt(block, 18);
+    const qint32 vPeriodCount = numberedByte(block, 15) * 256 + numberedByte(block, 16);
+    const qint32 hPeriodCount = numberedByte(block, 17) * 256 + numberedByte(block, 18);
     const std::optional<QString> name =
         nameOf(ResolutionCode(vPeriodCount, hPeriodCount, vBorders, hBorders));
     if (!name || name->isEmpty() || name->startsWith(QLatin1Char('>'))) return {};

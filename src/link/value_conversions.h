@@ -48,4 +48,9 @@ std::optional<QByteArray> HexListToBytes(const QString& text);
 // Mirrors bits 0..n of value (bit i goes to bit n - i); bits above n are dropped. n is 0 to 15.
 int ReverseBits(int value, int n);
 
+// Byte i of bytes (from 0) as the number 0 to 255.
+inline int byteAt(const QByteArray& bytes, int i) {
+    return static_cast<quint8>(bytes.at(i));
+}
+
 } // namespace cardlink

@@ -1,16 +1,16 @@
 #include "service_record.h"
 
+#include "value_conversions.h"
+
 #include <algorithm>
 
 namespace service {
 
+using cardlink::byteAt;
+
 namespace {
 
 constexpr int kTemperatureZeroRaw = 42;
-
-int byteAt(const QByteArray& bytes, int i) {
-    return static_cast<quint8>(bytes.at(i));
-}
 
 // The characters of bytes up to the first zero byte.
 QString upToZero(const QByteArray& bytes) {
