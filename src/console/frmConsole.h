@@ -11,6 +11,7 @@
 // they were left; only Save clears the changed flags.
 
 #include "console_logic.h"
+#include "window_names.h"
 #include "window_roles.h"
 
 #include <QByteArray>
@@ -71,7 +72,7 @@ void registerConsoleWindow();
 class frmConsole : public QWidget, public shell::FollowsConnect, public shell::ReloadsFromCard {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmConsole";
+    static constexpr const auto& kName = shell::windows::Console;
 
     // Builds the controls in their design state. The load is Form_Load.
     explicit frmConsole(QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 
 #include "register_editor.h"
 #include "register_image.h"
+#include "window_names.h"
 
 #include <QHash>
 
@@ -67,7 +68,7 @@ std::unique_ptr<WaitTimer> makeWaitTimer();
 class frmAD9888 : public shell::RegisterEditor {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmAD9888";
+    static constexpr const auto& kName = shell::windows::Digitiser;
     // The settings section of the window's position.
     static constexpr char kLayoutSection[] = "frm9888";
 

@@ -6,6 +6,7 @@
 // After a verified Load or a Read the open editor's rows of that register take the value and the
 // editor's rows are refreshed, without anything else being written to the card.
 
+#include "window_names.h"
 #include <QDialog>
 
 #include <optional>
@@ -27,7 +28,7 @@ inline constexpr char kMsgLoadRegister[] = "Are you sure to load info to the Chi
 class frmRLReg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmRLReg";
+    static constexpr const auto& kName = shell::windows::RegisterDialog;
     static constexpr char kCaption[] = "Load / Read Register";
 
     // Opens the dialog: every bit shown and clickable, "Load Register On Change" unticked, no register

@@ -12,6 +12,7 @@
 
 #include "laser_editor.h"
 #include "old_laser_rows.h"
+#include "window_names.h"
 #include "window_roles.h"
 
 #include <QHash>
@@ -36,7 +37,7 @@ inline constexpr int kDefaultSettleMs = 500;
 class frmLaser : public LaserEditor, public shell::FollowsConnect {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmLaser";
+    static constexpr const auto& kName = shell::windows::Laser;
 
     // Loads the window: builds the grid with every row at 0, enables Read and Load when a card is
     // connected and restores the stored position. It talks to the card only in readCardOnOpening().

@@ -13,6 +13,7 @@
 
 #include "laser_editor.h"
 #include "omron_stream.h"
+#include "window_names.h"
 
 #include <QHash>
 
@@ -39,7 +40,7 @@ inline constexpr int kDefaultSettleMs = 200;
 class frmLaserOmron : public LaserEditor {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmLaserOmron";
+    static constexpr const auto& kName = shell::windows::LaserOmron;
 
     // Loads the window: builds the five tabs with every element at 0, enables Read and Load only
     // when a card is connected and restores the stored position. It talks to the card only in

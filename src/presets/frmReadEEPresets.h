@@ -5,6 +5,7 @@
 // table is read once, right after the window is first shown; a byte the card did not send shows as
 // "--". While the window is open the main window's menu entry stays disabled.
 
+#include "window_names.h"
 #include <QWidget>
 
 class QTableWidget;
@@ -17,7 +18,7 @@ inline constexpr int kDumpColumns = 32;
 class frmReadEEPresets : public QWidget {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmReadEEPresets";
+    static constexpr const auto& kName = shell::windows::PresetDump;
 
     // Builds the heading row and disables the main window's "&Read Autopresets".
     explicit frmReadEEPresets(QWidget* parent = nullptr);

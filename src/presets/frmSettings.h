@@ -7,6 +7,7 @@
 // the tables of presets.
 
 #include "presets_database.h"
+#include "window_names.h"
 #include "window_roles.h"
 
 #include <QMainWindow>
@@ -25,7 +26,7 @@ namespace presets {
 class frmSettings : public QMainWindow, public shell::FollowsConnect {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmSettings";
+    static constexpr const auto& kName = shell::windows::Presets;
 
     // Loads the window without talking to the card: fills the list and selects its first entry,
     // opens the grid's stored query, sets the print button and the card buttons and restores the

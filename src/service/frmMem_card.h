@@ -5,6 +5,7 @@
 // Alt), which shows the sales order, the technician code and the table of repairs, and enables Clear
 // (C with Shift, Ctrl or Alt). Every write is read back and compared with what was written.
 
+#include "window_names.h"
 #include <QMainWindow>
 
 #include <array>
@@ -54,7 +55,7 @@ QString repairConfirmation(const QString& whenWho, const QString& what);
 class frmMem_card : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmMem_card";
+    static constexpr const auto& kName = shell::windows::CardMemory;
     static constexpr char kCaption[] = "Card Memory";
     // The key combinations: the letter released while Shift, Ctrl or Alt is held.
     static constexpr int kUnlockKey = Qt::Key_M;

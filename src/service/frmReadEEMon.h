@@ -9,6 +9,7 @@
 // changes nothing, so what is shown, saved and printed is always one or two whole blocks.
 
 #include "default_edid_blocks.h"
+#include "window_names.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -54,7 +55,7 @@ inline constexpr char kMsgNothingToPrint[] = "There are no monitor data to print
 class frmReadEEMon : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmReadEEMon";
+    static constexpr const auto& kName = shell::windows::MonitorInfo;
 
     // Form_Load without the card, in two steps: making the window disables the main window's "&Monitor
     // Info"; build() (once) lays out the table's header with 8 empty rows and "XX", leaves the card

@@ -5,6 +5,7 @@
 // DIP switch shows the switch legend for 20 s, a click on the card picture opens the pinout window,
 // and File, "&Print" prints the window's image.
 
+#include "window_names.h"
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -62,7 +63,7 @@ inline constexpr int kRefreshSettleMs = 100;
 class frmStatus : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmStatus";
+    static constexpr const auto& kName = shell::windows::Status;
 
     // Builds the window as designed; it talks to the card only in Form_Load().
     explicit frmStatus(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 // corner (a larger window shows more of it), made larger or smaller in steps of 20 % of the
 // window's size, and printed as an image.
 
+#include "window_names.h"
 #include <QMainWindow>
 #include <QPixmap>
 #include <QSizeF>
@@ -24,7 +25,7 @@ std::optional<QSizeF> zoomedOut(QSizeF outer);
 class imCardPinout : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "imCardPinout";
+    static constexpr const auto& kName = shell::windows::CardPinout;
 
     explicit imCardPinout(QWidget* parent = nullptr);
 

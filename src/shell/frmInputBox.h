@@ -5,6 +5,7 @@
 // connected, shows a preset's description and takes a new one. It answers the name and the
 // description; Cancel, Esc and the close box answer nothing.
 
+#include "window_names.h"
 #include <QCursor>
 #include <QDialog>
 #include <QPoint>
@@ -29,7 +30,7 @@ struct NameBoxAnswer {
 class frmInputBox : public QDialog {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmInputBox";
+    static constexpr const auto& kName = shell::windows::InputBox;
     static constexpr char kCaption[] = "Enter the Name";
 
     // topLeft: where the box puts its top left corner on the screen, in twips; none (a null point):

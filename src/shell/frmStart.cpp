@@ -17,6 +17,7 @@
 
 #include "presets_database.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,48 +57,49 @@ constexpr quint32 kNoticeColour = 0xFFFFC0; // red 192, green 255, blue 255
 
 // The menu bar: top-level menus, then their items with the state they have when the window is created.
 struct MenuItem {
-    const char* menu; // the menu it belongs to
-    const char* name;
+    MainItem menu; // the menu it belongs to
+    MainItem item;
     const char* caption;
     bool visible = true;
     bool enabled = true;
     bool checkable = false;
 };
 struct Menu {
-    const char* name;
+    MainItem menu;
     const char* caption;
 };
 constexpr Menu kMenus[] = {
-    {"mnuFile", "&File"},
-    {"mnuSettings", "&Settings"},
-    {"mnuView", "&View"},
-    {"mnuPresets", "&Presets"},
+    {MainItem::FileMenu, "&File"},
+    {MainItem::SettingsMenu, "&Settings"},
+    {MainItem::ViewMenu, "&View"},
+    {MainItem::PresetsMenu, "&Presets"},
 };
 // clang-format off
 constexpr MenuItem kMenuItems[] = {
-    {"mnuFile", "mnuFile2Mem", "Import &Monitor File"},
-    {"mnuFile", "mnuExit", "E&xit"},
-    {"mnuSettings", "mnuDisplayAdj", "&Display Adjustment"},
-    {"mnuSettings", "mnuPanel", "Flat &Panel Interface", false, false},
-    {"mnuSettings", "mnuTransmitter", " PanelLink &Transmitter", false, false},
-    {"mnuSettings", "mnuLaser", " VCSE&L Driver", false, true},
-    {"mnuSettings", "mnuReadMonInfo", "&Monitor Info", false, true},
-    {"mnuView", "mnuParams", "Card &Status"},
-    {"mnuView", "mnuCardMemory", "Card &Memory"},
-    {"mnuView", "mnuTests", "&Test Bars", true, true, true},
-    {"mnuPresets", "mnuDatabase", "&List of Presets"},
-    {"mnuPresets", "mnuAutoPresets", "Load &Auto Presets", false, false},
-    {"mnuPresets", "mnuReadAutopresets", "&Read Autopresets", false, true},
-    {"mnuPresets", "mnuDBversion", "Autopresets DB &version"},
+    {MainItem::FileMenu, MainItem::ImportMonitorFile, "Import &Monitor File"},
+    {MainItem::FileMenu, MainItem::Exit, "E&xit"},
+    {MainItem::SettingsMenu, MainItem::DisplayAdjustment, "&Display Adjustment"},
+    {MainItem::SettingsMenu, MainItem::Panel, "Flat &Panel Interface", false, false},
+    {MainItem::SettingsMenu, MainItem::Transmitter, " PanelLink &Transmitter", false, false},
+    {MainItem::SettingsMenu, MainItem::Laser, " VCSE&L Driver", false, true},
+    {MainItem::SettingsMenu, MainItem::MonitorInfo, "&Monitor Info", false, true},
+    {MainItem::ViewMenu, MainItem::CardStatus, "Card &Status"},
+    {MainItem::ViewMenu, MainItem::CardMemory, "Card &Memory"},
+    {MainItem::ViewMenu, MainItem::TestBars, "&Test Bars", true, true, true},
+    {MainItem::PresetsMenu, MainItem::ListOfPresets, "&List of Presets"},
+    {MainItem::PresetsMenu, MainItem::LoadAutoPresets, "Load &Auto Presets", false, false},
+    {MainItem::PresetsMenu, MainItem::ReadAutopresets, "&Read Autopresets", false, true},
+    {MainItem::PresetsMenu, MainItem::DbVersion, "Autopresets DB &version"},
 };
 // clang-format on
 
 // Items that need the presets database; they stay disabled while there is none.
-const char* const kDatabaseItems[] = {"mnuDisplayAdj", "mnuDatabase", "mnuAutoPresets"};
+constexpr MainItem kDatabaseItems[] = {MainItem::DisplayAdjustment, MainItem::ListOfPresets,
+                                       MainItem::LoadAutoPresets};
 
 // Windows the link's error paths leave open.
 const QStringList& keptWindows() {
-    static const QStringList names{QString::fromLatin1(frmStart::kName), QStringLiteral("frmConnect")};
+    static const QStringList names{QString::fromLatin1(frmStart::kName)};
     return names;
 }
 
@@ -166,11 +168,14 @@ void frmStart::buildControls() {
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    auto place = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
+    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
         w->setGeometry(controls::twipsToPixels(QRect(left, top, width, height)));
-        m_items.insert(w->objectName(), w);
         return w;
+    };
+    auto placeItem = [this, &place](QWidget* w, MainItem item, int left, int top, int width, int height) {
+        m_items[index(item)].widget = w;
+        return place(w, itemObjectName(item), left, top, width, height);
     };
     auto lineEdit = [this](const char* text = "") {
         auto* e = new QLineEdit(QString::fromLatin1(text), m_client);
@@ -193,44 +198,44 @@ void frmStart::buildControls() {
     place(m_txtCom, "txtCom", 1920, 1440, 495, 495);
 
     m_spin = new SpinButton(m_client);
-    place(m_spin, "SpinButton1", 2415, 1440, 255, 495);
+    placeItem(m_spin, MainItem::PortSpin, 2415, 1440, 255, 495);
     connect(m_spin, &SpinButton::SpinUp, this, &frmStart::SpinButton1_SpinUp);
     connect(m_spin, &SpinButton::SpinDown, this, &frmStart::SpinButton1_SpinDown);
 
     m_cmdConnect = new QPushButton(QString::fromLatin1(text::Connect), m_client);
-    place(m_cmdConnect, "cmdConnect", 2760, 1440, 975, 495);
+    placeItem(m_cmdConnect, MainItem::Connect, 2760, 1440, 975, 495);
     onCommand(m_cmdConnect, this, &frmStart::cmdConnect_Click);
 
     m_cmdDisconnect = new QPushButton(QStringLiteral("&Disconnect"), m_client);
-    place(m_cmdDisconnect, "cmdDisconnect", 3840, 1440, 1095, 495);
+    placeItem(m_cmdDisconnect, MainItem::Disconnect, 3840, 1440, 1095, 495);
     onCommand(m_cmdDisconnect, this, &frmStart::cmdDisconnect_Click);
 
     m_lblMassage = new QLabel(QStringLiteral("Make sure your device is connected to USB!"), m_client);
     m_lblMassage->setWordWrap(true);
-    place(m_lblMassage, "lblMassage", 720, 2160, 3855, 615);
+    placeItem(m_lblMassage, MainItem::Hint, 720, 2160, 3855, 615);
 
     m_txtPar1 = lineEdit();
-    place(m_txtPar1, "txtPar1", 1680, 3840, 975, 285);
+    placeItem(m_txtPar1, MainItem::SyncVertical, 1680, 3840, 975, 285);
     m_txtH = lineEdit();
-    place(m_txtH, "txtH", 2760, 3840, 1095, 285);
+    placeItem(m_txtH, MainItem::SyncHorizontal, 2760, 3840, 1095, 285);
 
     m_cmdSync = new QPushButton(QStringLiteral("Check &Sync"), m_client);
-    place(m_cmdSync, "cmdSync", 3960, 3840, 1215, 375);
+    placeItem(m_cmdSync, MainItem::Sync, 3960, 3840, 1215, 375);
     onCommand(m_cmdSync, this, &frmStart::cmdSync_Click);
 
     m_shp1 = new Shape(controls::toQColor(kLampColour), m_client);
-    place(m_shp1, "shp1", 1560, 3960, 135, 135);
+    placeItem(m_shp1, MainItem::SyncLamp, 1560, 3960, 135, 135);
 
     auto* lblFwv = new QLabel(QStringLiteral("Firmware Version:"), m_client);
     lblFwv->setWordWrap(true); // two lines in its box, as the caption was laid out
-    place(lblFwv, "lblFwv", 1680, 4200, 1095, 495)->hide();
+    placeItem(lblFwv, MainItem::FirmwareCaption, 1680, 4200, 1095, 495)->hide();
     m_txtFwv = lineEdit();
     m_txtFwv->setReadOnly(true);
-    place(m_txtFwv, "txtFwv", 2760, 4200, 1095, 285)->hide();
+    placeItem(m_txtFwv, MainItem::Firmware, 2760, 4200, 1095, 285)->hide();
     auto* txtNameCard = lineEdit();
     txtNameCard->setReadOnly(true);
     txtNameCard->setAlignment(Qt::AlignCenter);
-    place(txtNameCard, "txtNameCard", 2760, 4560, 1095, 285)->hide();
+    placeItem(txtNameCard, MainItem::CardName, 2760, 4560, 1095, 285)->hide();
 
     auto list = [this, &place](const char* name, int left, int top, int width, int height) {
         auto* l = new QListWidget(m_client);
@@ -265,46 +270,75 @@ void frmStart::buildControls() {
 }
 
 void frmStart::buildMenus() {
-    QHash<QString, QMenu*> menus;
+    std::array<QMenu*, kItemCount> menus{};
     for (const Menu& m : kMenus) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.caption));
-        menu->setObjectName(QString::fromLatin1(m.name));
+        menu->setObjectName(QString::fromLatin1(itemObjectName(m.menu)));
         menu->menuAction()->setObjectName(menu->objectName());
-        menus.insert(menu->objectName(), menu);
-        m_items.insert(menu->objectName(), menu->menuAction());
+        menus[index(m.menu)] = menu;
+        m_items[index(m.menu)].action = menu->menuAction();
     }
     for (const MenuItem& item : kMenuItems) {
-        QAction* action =
-            menus.value(QString::fromLatin1(item.menu))->addAction(QString::fromLatin1(item.caption));
-        action->setObjectName(QString::fromLatin1(item.name));
+        QAction* action = menus[index(item.menu)]->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(itemObjectName(item.item)));
         action->setVisible(item.visible);
         action->setEnabled(item.enabled);
         action->setCheckable(item.checkable);
-        m_items.insert(action->objectName(), action);
+        m_items[index(item.item)].action = action;
     }
-    const std::pair<const char*, void (frmStart::*)()> handlers[] = {
-        {"mnuFile2Mem", &frmStart::mnuFile2Mem_Click},
-        {"mnuExit", &frmStart::mnuExit_Click},
-        {"mnuDisplayAdj", &frmStart::mnuDisplayAdj_Click},
-        {"mnuPanel", &frmStart::mnuPanel_Click},
-        {"mnuTransmitter", &frmStart::mnuTransmitter_Click},
-        {"mnuLaser", &frmStart::mnuLaser_Click},
-        {"mnuReadMonInfo", &frmStart::mnuReadMonInfo_Click},
-        {"mnuParams", &frmStart::mnuParams_Click},
-        {"mnuCardMemory", &frmStart::mnuCardMemory_Click},
-        {"mnuTests", &frmStart::mnuTests_Click},
-        {"mnuDatabase", &frmStart::mnuDatabase_Click},
-        {"mnuAutoPresets", &frmStart::mnuAutoPresets_Click},
-        {"mnuReadAutopresets", &frmStart::mnuReadAutopresets_Click},
-        {"mnuDBversion", &frmStart::mnuDBversion_Click},
+    const std::pair<MainItem, void (frmStart::*)()> handlers[] = {
+        {MainItem::ImportMonitorFile, &frmStart::mnuFile2Mem_Click},
+        {MainItem::Exit, &frmStart::mnuExit_Click},
+        {MainItem::DisplayAdjustment, &frmStart::mnuDisplayAdj_Click},
+        {MainItem::Panel, &frmStart::mnuPanel_Click},
+        {MainItem::Transmitter, &frmStart::mnuTransmitter_Click},
+        {MainItem::Laser, &frmStart::mnuLaser_Click},
+        {MainItem::MonitorInfo, &frmStart::mnuReadMonInfo_Click},
+        {MainItem::CardStatus, &frmStart::mnuParams_Click},
+        {MainItem::CardMemory, &frmStart::mnuCardMemory_Click},
+        {MainItem::TestBars, &frmStart::mnuTests_Click},
+        {MainItem::ListOfPresets, &frmStart::mnuDatabase_Click},
+        {MainItem::LoadAutoPresets, &frmStart::mnuAutoPresets_Click},
+        {MainItem::ReadAutopresets, &frmStart::mnuReadAutopresets_Click},
+        {MainItem::DbVersion, &frmStart::mnuDBversion_Click},
     };
-    for (const auto& [name, handler] : handlers)
-        onCommand(menuItem(name), this, handler,
+    for (const auto& [item, handler] : handlers)
+        onCommand(menuItem(item), this, handler,
                   handler == &frmStart::mnuExit_Click ? Command::Closes : Command::Runs);
 }
 
-QAction* frmStart::menuItem(const char* name) const {
-    return qobject_cast<QAction*>(m_items.value(QString::fromLatin1(name)));
+QAction* frmStart::menuItem(MainItem item) const {
+    QAction* action = m_items[index(item)].action;
+    Q_ASSERT_X(action, "frmStart::menuItem", itemObjectName(item));
+    return action;
+}
+
+void frmStart::showItem(MainItem item, bool shown) {
+    const ItemControl& c = m_items[index(item)];
+    Q_ASSERT_X(c.widget || c.action, "frmStart::showItem", itemObjectName(item));
+    if (c.widget != nullptr) c.widget->setVisible(shown);
+    if (c.action != nullptr) c.action->setVisible(shown);
+}
+
+void frmStart::enableItem(MainItem item, bool enabled) {
+    const ItemControl& c = m_items[index(item)];
+    Q_ASSERT_X(c.widget || c.action, "frmStart::enableItem", itemObjectName(item));
+    if (c.widget != nullptr) c.widget->setEnabled(enabled);
+    if (c.action != nullptr) c.action->setEnabled(enabled);
+}
+
+void frmStart::labelItem(MainItem item, const QString& text) {
+    const ItemControl& c = m_items[index(item)];
+    if (auto* button = qobject_cast<QAbstractButton*>(c.widget))
+        button->setText(text);
+    else if (auto* box = qobject_cast<QLineEdit*>(c.widget))
+        box->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(c.widget))
+        label->setText(text);
+    else if (c.action != nullptr)
+        c.action->setText(text);
+    else
+        Q_ASSERT_X(false, "frmStart::labelItem", itemObjectName(item));
 }
 
 QAction* frmStart::loadedItem(SharedItem item) {
@@ -312,11 +346,11 @@ QAction* frmStart::loadedItem(SharedItem item) {
     if (main == nullptr) return nullptr;
     switch (item) {
     case SharedItem::ReadAutopresets:
-        return main->menuItem("mnuReadAutopresets");
+        return main->menuItem(MainItem::ReadAutopresets);
     case SharedItem::ReadMonInfo:
-        return main->menuItem("mnuReadMonInfo");
+        return main->menuItem(MainItem::MonitorInfo);
     case SharedItem::Tests:
-        return main->menuItem("mnuTests");
+        return main->menuItem(MainItem::TestBars);
     }
     return nullptr;
 }
@@ -385,18 +419,15 @@ void frmStart::showEvent(QShowEvent* event) {
 void frmStart::applyLook(Look look) {
     const LookDefinition& def = lookDefinition(look);
     for (const LookSetting& s : def.settings) {
-        QObject* item = m_items.value(QString::fromLatin1(s.item));
-        Q_ASSERT_X(item, "frmStart::applyLook", s.item);
-        if (item == nullptr) continue;
         switch (s.attribute) {
         case Attribute::Visible:
-            item->setProperty("visible", s.flag);
+            showItem(s.item, s.flag);
             break;
         case Attribute::Enabled:
-            item->setProperty("enabled", s.flag);
+            enableItem(s.item, s.flag);
             break;
         case Attribute::Text:
-            item->setProperty("text", QString::fromLatin1(s.text));
+            labelItem(s.item, QString::fromLatin1(s.text));
             break;
         }
     }
@@ -407,8 +438,8 @@ void frmStart::applyLook(Look look) {
 
 void frmStart::keepDatabaseItemsDisabled() {
     if (m_db != nullptr) return;
-    for (const char* name : kDatabaseItems)
-        if (QObject* item = m_items.value(QString::fromLatin1(name))) item->setProperty("enabled", false);
+    for (MainItem item : kDatabaseItems)
+        enableItem(item, false);
 }
 
 frmStart::CardOutcome frmStart::readAndShowCard() {

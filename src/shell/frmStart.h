@@ -7,10 +7,11 @@
 #include "link_observer.h"
 #include "main_window_looks.h"
 #include "settings_store.h"
+#include "window_names.h"
 
-#include <QHash>
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
 
 class QAction;
@@ -80,22 +81,6 @@ inline constexpr char kMsgImportConfirm[] = "You are about to load the file to T
 inline constexpr char kMsgImportFailed[] = "Couldn't load the file : %1. Writing to the Trivelm failed.";
 inline constexpr char kMsgImportDone[] = "File : %1 is loaded to the Trivelm.";
 
-// The windows the menus open, close or keep, by name.
-namespace windows {
-inline constexpr char Console[] = "frmConsole";
-inline constexpr char Digitiser[] = "frmAD9888";
-inline constexpr char Transmitter[] = "frmTransmitter";
-inline constexpr char Laser[] = "frmLaser";
-inline constexpr char LaserOmron[] = "frmLaserOmron";
-inline constexpr char Presets[] = "frmSettings";
-inline constexpr char Status[] = "frmStatus";
-inline constexpr char CardMemory[] = "frmMem_card";
-inline constexpr char MonitorInfo[] = "frmReadEEMon";
-inline constexpr char PresetDump[] = "frmReadEEPresets";
-inline constexpr char RegisterDialog[] = "frmRLReg";
-inline constexpr char Connect[] = "frmConnect";
-} // namespace windows
-
 // " Software Version 5.19 ": major, ".", minor with two digits, ".revision" only when above 0.
 QString softwareVersionText(int major, int minor, int revision);
 
@@ -107,7 +92,7 @@ QString currentResolutionName(const QByteArray& block, const cardlink::Resolutio
 class frmStart : public QMainWindow, public cardlink::LinkObserver {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmStart";
+    static constexpr const auto& kName = shell::windows::Start;
 
     // Loads the window (Form_Load): opens the presets database at databasePath (the file beside the
     // program when empty), fills the hidden lists and restores the stored position.
@@ -203,7 +188,11 @@ private:
     void askAccessCode();
     int portInBox() const;
     void requestExit();
-    QAction* menuItem(const char* name) const;
+    QAction* menuItem(MainItem item) const;
+    // What a look does to an item, whether it is a control or a menu item.
+    void showItem(MainItem item, bool shown);
+    void enableItem(MainItem item, bool enabled);
+    void labelItem(MainItem item, const QString& text);
     static QAction* loadedItem(SharedItem item);
     // The notice txtMsg in front with text at (left, top) of the window.
     void showNotice(const QString& text, QPoint at);
@@ -212,8 +201,15 @@ private:
 
     SettingsStore& m_settings;
     std::unique_ptr<presetsdb::Database> m_db;
-    QHash<QString, QObject*> m_items; // controls and menu items by name, for the looks
-    int m_linkFailures = 0;           // failure paths the link has run, counted for the import's writes
+    // The controls and menu items by id, for the looks and the handlers: a control or a menu's or
+    // menu item's action.
+    struct ItemControl {
+        QWidget* widget = nullptr;
+        QAction* action = nullptr;
+    };
+    static constexpr std::size_t index(MainItem item) { return static_cast<std::size_t>(item); }
+    std::array<ItemControl, kItemCount> m_items{};
+    int m_linkFailures = 0; // failure paths the link has run, counted for the import's writes
     bool m_shownOnce = false;
 
     QWidget* m_client = nullptr;

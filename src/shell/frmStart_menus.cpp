@@ -127,19 +127,19 @@ void frmStart::mnuDisplayAdj_Click() {
 
 void frmStart::mnuPanel_Click() {
     ServiceHold hold;
-    windowRegistry().closeAllExcept(names({kName, windows::Presets, windows::Connect}));
+    windowRegistry().closeAllExcept(names({kName, windows::Presets}));
     openWindow(windows::Digitiser);
 }
 
 void frmStart::mnuTransmitter_Click() {
     ServiceHold hold;
-    windowRegistry().closeAllExcept(names({kName, windows::Presets, windows::Connect}));
+    windowRegistry().closeAllExcept(names({kName, windows::Presets}));
     openWindow(windows::Transmitter);
 }
 
 void frmStart::mnuLaser_Click() {
     ServiceHold hold;
-    windowRegistry().closeAllExcept(names({kName, windows::Connect}));
+    windowRegistry().closeAllExcept(names({kName}));
     auto ask = [this] {
         const MsgAnswer answer = showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
                                              QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
@@ -201,7 +201,7 @@ void frmStart::mnuDatabase_Click() {
 }
 
 void frmStart::mnuTests_Click() {
-    toggleAllTestBars(this, menuItem("mnuTests"));
+    toggleAllTestBars(this, menuItem(MainItem::TestBars));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +211,7 @@ void frmStart::mnuAutoPresets_Click() {
     ServiceHold hold;
     const WindowHold held(this);
     const bool disconnectEnabled = m_cmdDisconnect->isEnabled();
-    menuItem("mnuAutoPresets")->setEnabled(false);
+    menuItem(MainItem::LoadAutoPresets)->setEnabled(false);
     m_cmdDisconnect->setEnabled(false);
 
     if (showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
@@ -271,7 +271,7 @@ void frmStart::mnuAutoPresets_Click() {
 }
 
 void frmStart::endPresetLoading(bool disconnectEnabled) {
-    menuItem("mnuAutoPresets")->setEnabled(true);
+    menuItem(MainItem::LoadAutoPresets)->setEnabled(true);
     // Disconnect is given back as it was: a link lost meanwhile keeps it disabled.
     m_cmdDisconnect->setEnabled(disconnectEnabled && cardlink::state().Connected);
     keepDatabaseItemsDisabled();

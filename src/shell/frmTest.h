@@ -6,6 +6,7 @@
 // Esc closes every test-pattern window.
 
 #include "test_bars.h"
+#include "window_names.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ namespace shell {
 class frmTest : public QWidget {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmTest";
+    static constexpr const auto& kName = shell::windows::TestBar;
 
     explicit frmTest(QWidget* parent = nullptr);
 

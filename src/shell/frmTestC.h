@@ -4,6 +4,7 @@
 // to the window's width. A click closes it or not, by ColorBarState and where it lands.
 
 #include "test_bars.h"
+#include "window_names.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ namespace shell {
 class frmTestC : public QWidget {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmTestC";
+    static constexpr const auto& kName = shell::windows::ColourBars;
 
     explicit frmTestC(QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 // The gray-bar window: a borderless stripe whose picture impicT is stretched to the window's width.
 // It takes no clicks; its opener or Esc in frmTest closes it.
 
+#include "window_names.h"
 #include <QWidget>
 
 class QLabel;
@@ -12,7 +13,7 @@ namespace shell {
 class frmTestG : public QWidget {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmTestG";
+    static constexpr const auto& kName = shell::windows::GreyBars;
 
     explicit frmTestG(QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 // itself when it loads; its bar runs from 0 to 32 as designed. The caller sets the bar's range to the
 // steps it counts, then its values, and closes the window at the end.
 
+#include "window_names.h"
 #include <QDialog>
 
 class QProgressBar;
@@ -13,7 +14,7 @@ namespace shell {
 class frmWait : public QDialog {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmWait";
+    static constexpr const auto& kName = shell::windows::Wait;
 
     explicit frmWait(QWidget* parent = nullptr);
 

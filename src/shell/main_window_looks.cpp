@@ -1,133 +1,178 @@
 #include "main_window_looks.h"
 
+#include <iterator>
+
 namespace shell {
 
 namespace {
 
-constexpr LookSetting show(const char* item) {
+struct ItemName {
+    MainItem item;
+    const char* objectName;
+};
+constexpr ItemName kItemNames[] = {
+    {MainItem::PortSpin, "SpinButton1"},
+    {MainItem::Connect, "cmdConnect"},
+    {MainItem::Disconnect, "cmdDisconnect"},
+    {MainItem::Hint, "lblMassage"},
+    {MainItem::SyncVertical, "txtPar1"},
+    {MainItem::SyncHorizontal, "txtH"},
+    {MainItem::Sync, "cmdSync"},
+    {MainItem::SyncLamp, "shp1"},
+    {MainItem::FirmwareCaption, "lblFwv"},
+    {MainItem::Firmware, "txtFwv"},
+    {MainItem::CardName, "txtNameCard"},
+    {MainItem::FileMenu, "mnuFile"},
+    {MainItem::SettingsMenu, "mnuSettings"},
+    {MainItem::ViewMenu, "mnuView"},
+    {MainItem::PresetsMenu, "mnuPresets"},
+    {MainItem::ImportMonitorFile, "mnuFile2Mem"},
+    {MainItem::Exit, "mnuExit"},
+    {MainItem::DisplayAdjustment, "mnuDisplayAdj"},
+    {MainItem::Panel, "mnuPanel"},
+    {MainItem::Transmitter, "mnuTransmitter"},
+    {MainItem::Laser, "mnuLaser"},
+    {MainItem::MonitorInfo, "mnuReadMonInfo"},
+    {MainItem::CardStatus, "mnuParams"},
+    {MainItem::CardMemory, "mnuCardMemory"},
+    {MainItem::TestBars, "mnuTests"},
+    {MainItem::ListOfPresets, "mnuDatabase"},
+    {MainItem::LoadAutoPresets, "mnuAutoPresets"},
+    {MainItem::ReadAutopresets, "mnuReadAutopresets"},
+    {MainItem::DbVersion, "mnuDBversion"},
+};
+static_assert(std::size(kItemNames) == kItemCount);
+constexpr bool inOrder() {
+    for (std::size_t i = 0; i < std::size(kItemNames); ++i)
+        if (static_cast<std::size_t>(kItemNames[i].item) != i) return false;
+    return true;
+}
+static_assert(inOrder(), "kItemNames lists the items in the order of MainItem");
+
+constexpr LookSetting show(MainItem item) {
     return {item, Attribute::Visible, true};
 }
-constexpr LookSetting hide(const char* item) {
+constexpr LookSetting hide(MainItem item) {
     return {item, Attribute::Visible, false};
 }
-constexpr LookSetting enable(const char* item) {
+constexpr LookSetting enable(MainItem item) {
     return {item, Attribute::Enabled, true};
 }
-constexpr LookSetting disable(const char* item) {
+constexpr LookSetting disable(MainItem item) {
     return {item, Attribute::Enabled, false};
 }
-constexpr LookSetting label(const char* item, const char* value) {
+constexpr LookSetting label(MainItem item, const char* value) {
     return {item, Attribute::Text, false, value};
 }
 
 // clang-format off
 // The firmware text itself is written by the window from the parameter block.
 constexpr LookSetting kConnectedCommon[] = {
-    disable("cmdConnect"), label("cmdConnect", text::Connected),
-    enable("cmdDisconnect"),
-    disable("SpinButton1"),
-    hide("shp1"),
-    show("txtNameCard"),
-    enable("mnuDisplayAdj"),
-    enable("mnuParams"),
-    show("lblFwv"), show("txtFwv"),
+    disable(MainItem::Connect), label(MainItem::Connect, text::Connected),
+    enable(MainItem::Disconnect),
+    disable(MainItem::PortSpin),
+    hide(MainItem::SyncLamp),
+    show(MainItem::CardName),
+    enable(MainItem::DisplayAdjustment),
+    enable(MainItem::CardStatus),
+    show(MainItem::FirmwareCaption), show(MainItem::Firmware),
 };
 
 // Connect enables the sync button for every look but the DVI one; hidden here, it is ready for a
 // transmitter's look.
 constexpr LookSetting kReceiver[] = {
-    label("txtNameCard", text::Receiver),
-    hide("cmdSync"), enable("cmdSync"),
-    hide("txtPar1"), hide("txtH"),
-    show("mnuReadMonInfo"),
-    hide("mnuFile2Mem"),
-    hide("mnuDisplayAdj"),
-    disable("mnuPresets"),
+    label(MainItem::CardName, text::Receiver),
+    hide(MainItem::Sync), enable(MainItem::Sync),
+    hide(MainItem::SyncVertical), hide(MainItem::SyncHorizontal),
+    show(MainItem::MonitorInfo),
+    hide(MainItem::ImportMonitorFile),
+    hide(MainItem::DisplayAdjustment),
+    disable(MainItem::PresetsMenu),
 };
 
 // "&Display Adjustment" is shown again here: a receiver connected earlier in the session hid it,
 // and a transmitter's customers reach the console only through it.
 constexpr LookSetting kTransmitter[] = {
-    label("txtNameCard", text::Transmitter),
-    show("cmdSync"),
-    show("txtPar1"), show("txtH"),
-    hide("lblMassage"),
-    show("mnuReadMonInfo"),
-    show("mnuFile2Mem"),
-    show("mnuDisplayAdj"), enable("mnuDisplayAdj"),
-    enable("mnuPresets"),
+    label(MainItem::CardName, text::Transmitter),
+    show(MainItem::Sync),
+    show(MainItem::SyncVertical), show(MainItem::SyncHorizontal),
+    hide(MainItem::Hint),
+    show(MainItem::MonitorInfo),
+    show(MainItem::ImportMonitorFile),
+    show(MainItem::DisplayAdjustment), enable(MainItem::DisplayAdjustment),
+    enable(MainItem::PresetsMenu),
 };
 
 constexpr LookSetting kDvi[] = {
-    disable("cmdSync"),
-    disable("txtPar1"), label("txtPar1", text::DviMode),
-    disable("txtH"), label("txtH", text::DviMode),
+    disable(MainItem::Sync),
+    disable(MainItem::SyncVertical), label(MainItem::SyncVertical, text::DviMode),
+    disable(MainItem::SyncHorizontal), label(MainItem::SyncHorizontal, text::DviMode),
 };
 
 constexpr LookSetting kRgb[] = {
-    enable("cmdSync"),
-    enable("txtPar1"), label("txtPar1", ""),
-    enable("txtH"), label("txtH", ""),
+    enable(MainItem::Sync),
+    enable(MainItem::SyncVertical), label(MainItem::SyncVertical, ""),
+    enable(MainItem::SyncHorizontal), label(MainItem::SyncHorizontal, ""),
 };
 
 constexpr LookSetting kStartUpDisconnected[] = {
-    enable("cmdConnect"), label("cmdConnect", text::Connect),
-    disable("cmdDisconnect"),
-    hide("shp1"),
-    hide("cmdSync"),
-    hide("txtPar1"), hide("txtH"),
-    hide("lblFwv"), hide("txtFwv"), hide("txtNameCard"),
-    disable("mnuParams"),
-    enable("mnuDisplayAdj"),
+    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
+    disable(MainItem::Disconnect),
+    hide(MainItem::SyncLamp),
+    hide(MainItem::Sync),
+    hide(MainItem::SyncVertical), hide(MainItem::SyncHorizontal),
+    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
+    disable(MainItem::CardStatus),
+    enable(MainItem::DisplayAdjustment),
 };
 
 constexpr LookSetting kConnectFailed[] = {
-    enable("cmdConnect"), label("cmdConnect", text::Connect),
-    disable("cmdDisconnect"),
-    enable("SpinButton1"),
-    disable("cmdSync"),
-    hide("lblFwv"), hide("txtFwv"), hide("txtNameCard"),
-    disable("mnuParams"),
+    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
+    disable(MainItem::Disconnect),
+    enable(MainItem::PortSpin),
+    disable(MainItem::Sync),
+    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
+    disable(MainItem::CardStatus),
 };
 
 constexpr LookSetting kDisconnected[] = {
-    enable("cmdConnect"), label("cmdConnect", text::Connect),
-    disable("cmdDisconnect"),
-    enable("SpinButton1"),
-    disable("cmdSync"),
-    hide("lblFwv"), hide("txtFwv"), hide("txtNameCard"),
+    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
+    disable(MainItem::Disconnect),
+    enable(MainItem::PortSpin),
+    disable(MainItem::Sync),
+    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
 };
 
 constexpr LookSetting kLinkLostShort[] = {
-    enable("cmdConnect"), label("cmdConnect", text::Connect),
-    disable("cmdDisconnect"),
-    enable("SpinButton1"),
-    disable("cmdSync"),
-    hide("lblFwv"), hide("txtFwv"), hide("txtNameCard"),
-    disable("mnuParams"),
+    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
+    disable(MainItem::Disconnect),
+    enable(MainItem::PortSpin),
+    disable(MainItem::Sync),
+    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
+    disable(MainItem::CardStatus),
 };
 
 constexpr LookSetting kLinkLostFull[] = {
-    enable("cmdConnect"), label("cmdConnect", text::Connect),
-    disable("cmdDisconnect"),
-    enable("SpinButton1"),
-    disable("cmdSync"),
-    hide("lblFwv"), hide("txtFwv"), hide("txtNameCard"),
-    disable("mnuDisplayAdj"), disable("mnuPanel"), disable("mnuTransmitter"), disable("mnuLaser"),
-    disable("mnuParams"),
+    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
+    disable(MainItem::Disconnect),
+    enable(MainItem::PortSpin),
+    disable(MainItem::Sync),
+    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
+    disable(MainItem::DisplayAdjustment), disable(MainItem::Panel), disable(MainItem::Transmitter), disable(MainItem::Laser),
+    disable(MainItem::CardStatus),
 };
 
 constexpr LookSetting kServiceCode[] = {
-    show("mnuLaser"), show("mnuPanel"), show("mnuTransmitter"), show("mnuAutoPresets"), show("mnuFile2Mem"),
-    enable("mnuLaser"), enable("mnuPanel"), enable("mnuTransmitter"), enable("mnuAutoPresets"),
-    enable("mnuFile2Mem"),
+    show(MainItem::Laser), show(MainItem::Panel), show(MainItem::Transmitter), show(MainItem::LoadAutoPresets), show(MainItem::ImportMonitorFile),
+    enable(MainItem::Laser), enable(MainItem::Panel), enable(MainItem::Transmitter), enable(MainItem::LoadAutoPresets),
+    enable(MainItem::ImportMonitorFile),
 };
 
 constexpr LookSetting kFullCode[] = {
-    show("mnuLaser"), show("mnuPanel"), show("mnuTransmitter"), show("mnuAutoPresets"), show("mnuFile2Mem"),
-    show("mnuReadAutopresets"),
-    enable("mnuLaser"), enable("mnuPanel"), enable("mnuTransmitter"), enable("mnuAutoPresets"),
-    enable("mnuFile2Mem"),
+    show(MainItem::Laser), show(MainItem::Panel), show(MainItem::Transmitter), show(MainItem::LoadAutoPresets), show(MainItem::ImportMonitorFile),
+    show(MainItem::ReadAutopresets),
+    enable(MainItem::Laser), enable(MainItem::Panel), enable(MainItem::Transmitter), enable(MainItem::LoadAutoPresets),
+    enable(MainItem::ImportMonitorFile),
 };
 
 // clang-format on
@@ -141,6 +186,10 @@ const LookDefinition kDefinitions[] = {
 };
 
 } // namespace
+
+const char* itemObjectName(MainItem item) {
+    return kItemNames[static_cast<std::size_t>(item)].objectName;
+}
 
 const LookDefinition& lookDefinition(Look look) {
     return kDefinitions[static_cast<int>(look)];

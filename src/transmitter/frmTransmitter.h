@@ -15,6 +15,7 @@
 
 #include "register_editor.h"
 #include "transmitter_image.h"
+#include "window_names.h"
 
 #include <array>
 
@@ -37,7 +38,7 @@ inline constexpr int kSettleMs = 100;
 class frmTransmitter : public shell::RegisterEditor {
     Q_OBJECT
 public:
-    static constexpr char kName[] = "frmTransmitter";
+    static constexpr const auto& kName = shell::windows::Transmitter;
 
     // Loads the window: builds the three tabs with every row at 0, enables Read and Load when a card
     // is connected, restores the stored position and starts with "Load Register On Change" unticked.

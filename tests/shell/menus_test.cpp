@@ -74,7 +74,7 @@ protected:
 
     static constexpr const char* kWindows[] = {
         "frmConsole", "frmAD9888",    "frmTransmitter", "frmLaser",         "frmLaserOmron", "frmSettings",
-        "frmStatus",  "frmReadEEMon", "frmRLReg",       "frmReadEEPresets", "frmConnect",    "frmMem_card",
+        "frmStatus",  "frmReadEEMon", "frmRLReg",       "frmReadEEPresets", "frmMem_card",
     };
     QList<Opening> openings;
 };
@@ -82,7 +82,7 @@ protected:
 } // namespace
 
 TEST_F(MenusTest, eachItemClosesItsListFirstAndOpensItsWindow) {
-    const QStringList others{"frmConnect", "frmConsole", "frmLaser", "frmRLReg", "frmSettings", "frmStatus"};
+    const QStringList others{"frmConsole", "frmLaser", "frmRLReg", "frmSettings", "frmStatus"};
     const struct {
         const char* item;
         const char* opens;
