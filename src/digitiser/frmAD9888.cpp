@@ -7,6 +7,7 @@
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
+#include "rlreg_logic.h"
 #include "test_bars.h"
 #include "text_combo_box.h"
 #include "twips.h"
@@ -234,6 +235,30 @@ bool frmAD9888::SetToTable(const QByteArray& image) {
     m_loadOnChange = saved;
     txtChSum->setText(cardlink::StrNumber(static_cast<qint64>(checkSum(image))));
     return true;
+}
+
+std::optional<int> frmAD9888::shownRegister(int reg) const {
+    const int k = registerEditorIndex(reg);
+    if (k < 0) return std::nullopt;
+    return rowValue(k);
+}
+
+void frmAD9888::followRegister(int reg, int value) {
+    const shell::WindowHold hold(this);
+    // The register's rows first (all of them, for a split register), so that the refresh below folds
+    // the new bits, not the old ones, into the row that carries the whole register.
+    if (registerEditorIndex(reg) >= 0) {
+        const RowValues after = spreadRegister(rowValues(), reg, value);
+        for (int k = 0; k < kRowCount; ++k)
+            if (kRows[k].reg == reg) row(k)->WriteByte(after[k]);
+    }
+    // The register is on the chip already and the other registers did not change: the refresh only
+    // brings the companions into line and writes nothing.
+    const bool loadOnChange = m_loadOnChange;
+    m_loadOnChange = false;
+    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && hold; ++k)
+        ucBitsField1_ClickBit(k);
+    if (hold) m_loadOnChange = loadOnChange;
 }
 
 void frmAD9888::ucBitsField1_ClickBit(int Index) {

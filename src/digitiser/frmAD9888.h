@@ -101,6 +101,14 @@ public:
     // Puts in the timer behind tmrWait (the window starts with one on a QTimer).
     void setWaitTimer(std::unique_ptr<WaitTimer> timer);
 
+    // What the single-register dialog asks of the editor. The value the editor shows for register
+    // reg, or none where the dialog leaves the editor's rows alone (rlreg_logic.h).
+    std::optional<int> shownRegister(int reg) const;
+    // The chip holds value in register reg now: the register's rows take it, then every row brings
+    // its companions into line. Nothing is written to the card, also while "Load Register On Change"
+    // is ticked, and the box keeps its say.
+    void followRegister(int reg, int value);
+
     RowValues rowValues() const;
     // Registers 01H-17H as the rows hold them now.
     QByteArray DigitizerLoadBlock() const;
