@@ -16,7 +16,6 @@
 #include "register_editor.h"
 #include "register_image.h"
 
-
 #include <array>
 #include <functional>
 #include <memory>

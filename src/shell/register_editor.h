@@ -143,8 +143,8 @@ protected:
     // What the editor does besides the common closing steps.
     virtual void closing() {}
 
-    // Names a control (the name its settings and the tests know it by). The editor keeps what its
-    // handlers use as members.
+    // Names a control (the tests find it by that name); the editor keeps what its handlers use as
+    // members.
     template <typename T> T* add(T* widget, const char* name) {
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
