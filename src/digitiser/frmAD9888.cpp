@@ -7,6 +7,7 @@
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
+#include "rlreg_logic.h"
 #include "test_bars.h"
 #include "text_combo_box.h"
 #include "twips.h"
@@ -135,40 +136,35 @@ void frmAD9888::buildMenus() {
 }
 
 void frmAD9888::connectHandlers() {
-    const auto onBar = [this](const char* name, auto change, auto scroll) {
-        HScrollBar* b = scrollBar(name);
+    const auto onBar = [this](HScrollBar* b, auto change, auto scroll) {
         connect(b, &HScrollBar::Change, this, change);
         connect(b, &HScrollBar::Scroll, this, scroll);
     };
-    onBar("HScrlPLL", &frmAD9888::HScrlPLL_Change, &frmAD9888::HScrlPLL_Change);
+    onBar(HScrlPLL, &frmAD9888::HScrlPLL_Change, &frmAD9888::HScrlPLL_Change);
     for (int i = 0; i < static_cast<int>(kValueBars.size()); ++i) {
         const auto moved = [this, i] { valueBarMoved(i); };
-        onBar(kRows[kValueBars[i].row].control, moved, moved);
+        onBar(m_rowBars[kValueBars[i].row], moved, moved);
     }
     for (int c = 0; c < 3; ++c) {
         onBar(
-            kRows[kGainRows[c]].control, [this, c] { gainBarMoved(c, true); },
+            m_rowBars[kGainRows[c]], [this, c] { gainBarMoved(c, true); },
             [this, c] { gainBarMoved(c, false); });
         onBar(
-            kRows[kOffsetRows[c]].control, [this, c] { offsetBarMoved(c, true); },
+            m_rowBars[kOffsetRows[c]], [this, c] { offsetBarMoved(c, true); },
             [this, c] { offsetBarMoved(c, false); });
     }
-    onBar("HScrlContrast", &frmAD9888::HScrlContrast_Change, &frmAD9888::HScrlContrast_Scroll);
-    onBar("HScrlBritnes", &frmAD9888::HScrlBritnes_Change, &frmAD9888::HScrlBritnes_Scroll);
+    onBar(HScrlContrast, &frmAD9888::HScrlContrast_Change, &frmAD9888::HScrlContrast_Scroll);
+    onBar(HScrlBritnes, &frmAD9888::HScrlBritnes_Change, &frmAD9888::HScrlBritnes_Scroll);
 
-    const auto onCombo = [this](const char* name, void (frmAD9888::*change)(), void (frmAD9888::*click)()) {
-        auto* combo = control<TextComboBox>(name);
+    const auto onCombo = [this](TextComboBox* combo, void (frmAD9888::*change)(),
+                                void (frmAD9888::*click)()) {
         connect(combo, &TextComboBox::Change, this, change);
         connect(combo, &TextComboBox::Click, this, click);
     };
-    onCombo("cbo03_1", &frmAD9888::cbo03_1_Change, &frmAD9888::cbo03_1_Click);
-    onCombo("cbo03_2", &frmAD9888::cbo03_2_Change, &frmAD9888::cbo03_2_Click);
-    onCombo("cbo15_2", &frmAD9888::cbo15_2_Change, &frmAD9888::cbo15_2_Click);
-    connect(control<QLineEdit>("txtPLLc"), &QLineEdit::textChanged, this, &frmAD9888::txtPLLc_Change);
-}
-
-HScrollBar* frmAD9888::scrollBar(const char* name) const {
-    return control<HScrollBar>(name);
+    onCombo(cbo03_1, &frmAD9888::cbo03_1_Change, &frmAD9888::cbo03_1_Click);
+    onCombo(cbo03_2, &frmAD9888::cbo03_2_Change, &frmAD9888::cbo03_2_Click);
+    onCombo(cbo15_2, &frmAD9888::cbo15_2_Change, &frmAD9888::cbo15_2_Click);
+    connect(txtPLLc, &QLineEdit::textChanged, this, &frmAD9888::txtPLLc_Change);
 }
 
 RowValues frmAD9888::rowValues() const {
@@ -228,12 +224,36 @@ bool frmAD9888::SetToTable(const QByteArray& image) {
         ucBitsField1_ClickBit(k);
     LastContrast = MinGain;
     LastBrightness = MinOffset;
-    control<HScrollBar>("HScrlContrast")->setValue(MinGain);
-    control<HScrollBar>("HScrlBritnes")->setValue(MinOffset);
+    HScrlContrast->setValue(MinGain);
+    HScrlBritnes->setValue(MinOffset);
 
     m_loadOnChange = saved;
     txtChSum->setText(cardlink::StrNumber(static_cast<qint64>(checkSum(image))));
     return true;
+}
+
+std::optional<int> frmAD9888::shownRegister(int reg) const {
+    const int k = registerEditorIndex(reg);
+    if (k < 0) return std::nullopt;
+    return rowValue(k);
+}
+
+void frmAD9888::followRegister(int reg, int value) {
+    const shell::WindowHold hold(this);
+    // The register's rows first (all of them, for a split register), so that the refresh below folds
+    // the new bits, not the old ones, into the row that carries the whole register.
+    if (registerEditorIndex(reg) >= 0) {
+        const RowValues after = spreadRegister(rowValues(), reg, value);
+        for (int k = 0; k < kRowCount; ++k)
+            if (kRows[k].reg == reg) row(k)->WriteByte(after[k]);
+    }
+    // The register is on the chip already and the other registers did not change: the refresh only
+    // brings the companions into line and writes nothing.
+    const bool loadOnChange = m_loadOnChange;
+    m_loadOnChange = false;
+    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && hold; ++k)
+        ucBitsField1_ClickBit(k);
+    if (hold) m_loadOnChange = loadOnChange;
 }
 
 void frmAD9888::ucBitsField1_ClickBit(int Index) {
@@ -270,43 +290,42 @@ bool frmAD9888::refreshCompanions(int k, int v) {
     case Refresh::None:
         break;
     case Refresh::PllDivisor: {
-        auto* txtPLLc = control<QLineEdit>("txtPLLc");
         txtPLLc->setText(number(pllDivisor(rowValue(kPllHighRow), rowValue(kPllLowRow))));
-        return setPosition(scrollBar("HScrlPLL"), txtPLLc->text().toInt());
+        return setPosition(HScrlPLL, txtPLLc->text().toInt());
     }
     case Refresh::VcoRange:
-        control<TextComboBox>(r.control)->setText(number((v / 64) & 3));
+        cbo03_1->setText(number((v / 64) & 3));
         break;
     case Refresh::ChargePump:
-        control<TextComboBox>(r.control)->setText(number(v / 8));
+        cbo03_2->setText(number(v / 8));
         break;
     case Refresh::Phase:
-        if (!setPosition(scrollBar(r.control), v / 8)) return false;
-        control<QLineEdit>(valueBarOf(k)->readout)->setText(number(v / 8));
+        if (!setPosition(m_rowBars[k], v / 8)) return false;
+        m_rowBoxes[k]->setText(number(v / 8));
         break;
     case Refresh::ValueBar:
-        return setPosition(scrollBar(r.control), v);
+        return setPosition(m_rowBars[k], v);
     case Refresh::Gain:
         CheckContr();
         GainsDirty = true;
-        return setPosition(scrollBar(r.control), v);
+        return setPosition(m_rowBars[k], v);
     case Refresh::Offset:
         CheckBri();
         OffsetsDirty = true;
-        return setPosition(scrollBar(r.control), v);
+        return setPosition(m_rowBars[k], v);
     case Refresh::Description:
-        control<QLineEdit>(r.control)->setText(QString::fromLatin1(descriptionOf(k, v)));
+        m_rowBoxes[k]->setText(QString::fromLatin1(descriptionOf(k, v)));
         break;
     case Refresh::SogThreshold: {
-        HScrollBar* threshold = scrollBar(r.control);
+        HScrollBar* threshold = m_rowBars[k];
         if (!setPosition(threshold, (v / 8) & 31)) return false;
-        control<QLineEdit>(valueBarOf(k)->readout)->setText(number(threshold->value()));
+        m_rowBoxes[k]->setText(number(threshold->value()));
         break;
     }
     case Refresh::Bandwidth:
         // 00 comes as " 75 MHz", which matches no entry: the combo's handler puts the entry in.
-        control<TextComboBox>(r.control)->setText(
-            (v & 6) == 0 ? QStringLiteral(" 75 MHz") : QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
+        cbo15_2->setText((v & 6) == 0 ? QStringLiteral(" 75 MHz")
+                                      : QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
         break;
     }
     return true;
@@ -316,8 +335,8 @@ bool frmAD9888::refreshCompanions(int k, int v) {
 
 void frmAD9888::HScrlPLL_Change() {
     const shell::WindowHold hold(this);
-    const int p = scrollBar("HScrlPLL")->value();
-    control<QLineEdit>("txtPLLc")->setText(QString::number(p));
+    const int p = HScrlPLL->value();
+    txtPLLc->setText(QString::number(p));
     if (p < kPllLimit) {
         row(kPllHighRow)->WriteByte(p / 16);
         row(kPllLowRow)->WriteByte(p % 16 * 16);
@@ -331,9 +350,8 @@ void frmAD9888::valueBarMoved(int i) {
     const shell::WindowHold hold(this);
     const ValueBarRule& rule = kValueBars[i];
     ucBitsField* r = row(rule.row);
-    r->WriteByte(scrollBar(kRows[rule.row].control)->value() * rule.weight + (r->ReadByte() & rule.kept));
-    if (rule.readout != nullptr)
-        control<QLineEdit>(rule.readout)->setText(QString::number(r->ReadByte() / rule.weight));
+    r->WriteByte(m_rowBars[rule.row]->value() * rule.weight + (r->ReadByte() & rule.kept));
+    if (rule.readout != nullptr) m_rowBoxes[rule.row]->setText(QString::number(r->ReadByte() / rule.weight));
     writeOnChange(kRows[rule.row].reg, r->ReadByte());
 }
 
@@ -374,7 +392,7 @@ void frmAD9888::gainBarMoved(int colour, bool change) {
     // Red's drag and the clicks of green and blue bring the master bar along.
     const bool resync = change == (colour != 0);
     const int k = kGainRows[colour];
-    HScrollBar* own = scrollBar(kRows[k].control);
+    HScrollBar* own = m_rowBars[k];
     int& last = lastGain(colour);
     const int d = own->value() - last;
     if (change && GainsDirty) {
@@ -388,22 +406,22 @@ void frmAD9888::gainBarMoved(int colour, bool change) {
             if (resync) {
                 CheckContr();
                 ContrastReady = false;
-                if (!setPosition(scrollBar("HScrlContrast"), d > 0 ? MaxGain : MinGain)) return;
+                if (!setPosition(HScrlContrast, d > 0 ? MaxGain : MinGain)) return;
                 LastContrast = d > 0 ? MaxGain : MinGain;
             }
         } else if (!setPosition(own, last)) {
             return;
         }
     }
-    m_colourReadouts.value(k)->setText(QString::number(rowValue(k)));
+    m_rowBoxes[k]->setText(QString::number(rowValue(k)));
     writeOnChange(kRows[k].reg, rowValue(k));
 }
 
 void frmAD9888::offsetBarMoved(int colour, bool change) {
     const shell::WindowHold hold(this);
     const int k = kOffsetRows[colour];
-    HScrollBar* own = scrollBar(kRows[k].control);
-    HScrollBar* master = scrollBar("HScrlBritnes");
+    HScrollBar* own = m_rowBars[k];
+    HScrollBar* master = HScrlBritnes;
     int& last = lastOffset(colour);
     const int d = own->value() - last;
     if (change && OffsetsDirty) {
@@ -427,7 +445,7 @@ void frmAD9888::offsetBarMoved(int colour, bool change) {
             return;
         }
     }
-    m_colourReadouts.value(k)->setText(QString::number(rowValue(k) / 2));
+    m_rowBoxes[k]->setText(QString::number(rowValue(k) / 2));
     writeOnChange(kRows[k].reg, rowValue(k));
 }
 
@@ -453,7 +471,7 @@ struct frmAD9888::MasterBar {
 };
 
 frmAD9888::MasterBar frmAD9888::contrastBar() {
-    return {.bar = scrollBar("HScrlContrast"),
+    return {.bar = HScrlContrast,
             .rows = kGainRows,
             .reference = &frmAD9888::lastGain,
             .check = &frmAD9888::CheckContr,
@@ -469,7 +487,7 @@ frmAD9888::MasterBar frmAD9888::contrastBar() {
 }
 
 frmAD9888::MasterBar frmAD9888::brightnessBar() {
-    return {.bar = scrollBar("HScrlBritnes"),
+    return {.bar = HScrlBritnes,
             .rows = kOffsetRows,
             .reference = &frmAD9888::lastOffset,
             .check = &frmAD9888::CheckBri,
@@ -533,9 +551,9 @@ bool frmAD9888::stepRows(const MasterBar& m, int d, bool up) {
 
 void frmAD9888::showRows(const MasterBar& m) {
     for (int k : m.rows)
-        m_colourReadouts.value(k)->setText(QString::number(rowValue(k) / m.readoutDivisor));
+        m_rowBoxes[k]->setText(QString::number(rowValue(k) / m.readoutDivisor));
     for (int k : m.rows)
-        if (!setPosition(scrollBar(kRows[k].control), rowValue(k))) return;
+        if (!setPosition(m_rowBars[k], rowValue(k))) return;
 }
 
 void frmAD9888::HScrlContrast_Change() {
@@ -587,7 +605,7 @@ void frmAD9888::setWaitTimer(std::unique_ptr<WaitTimer> timer) {
 // their texts too); a pick from a list also writes the register.
 
 void frmAD9888::cbo03_1_Change() {
-    const std::optional<int> n = typedNumber(control<TextComboBox>("cbo03_1")->text());
+    const std::optional<int> n = typedNumber(cbo03_1->text());
     if (!n || *n < 0 || *n > 3) return; // no VCO range
     row(kVcoRow)->WriteByte(*n * 64 + (rowValue(kVcoRow) & 0x38));
 }
@@ -599,7 +617,7 @@ void frmAD9888::cbo03_1_Click() {
 }
 
 void frmAD9888::cbo03_2_Change() {
-    const std::optional<int> n = typedNumber(control<TextComboBox>("cbo03_2")->text());
+    const std::optional<int> n = typedNumber(cbo03_2->text());
     if (!n || *n < 0 || *n > 7) return; // no charge pump
     row(kChargePumpRow)->WriteByte(*n * 8);
     row(kVcoRow)->WriteByte((rowValue(kVcoRow) & 0xC0) + rowValue(kChargePumpRow));
@@ -612,11 +630,10 @@ void frmAD9888::cbo03_2_Click() {
 }
 
 void frmAD9888::cbo15_2_Change() {
-    auto* combo = control<TextComboBox>("cbo15_2");
-    const int i = combo->ListIndex();
+    const int i = cbo15_2->ListIndex();
     if (i < 0) {
         // No entry: the entry of the row's value takes the text's place (and runs this again).
-        combo->setText(QString::fromLatin1(kBandwidthEntries[(rowValue(kBandwidthRow) / 2) & 3]));
+        cbo15_2->setText(QString::fromLatin1(kBandwidthEntries[(rowValue(kBandwidthRow) / 2) & 3]));
         return;
     }
     row(kBandwidthRow)->WriteByte(i * 2);
@@ -626,7 +643,7 @@ void frmAD9888::cbo15_2_Change() {
 
 void frmAD9888::cbo15_2_Click() {
     const shell::WindowHold hold(this);
-    const int i = control<TextComboBox>("cbo15_2")->ListIndex();
+    const int i = cbo15_2->ListIndex();
     if (i < 0) return;
     row(kBandwidthRow)->WriteByte(i * 2);
     const int holder = holderOf(kBandwidthRow);
@@ -635,7 +652,7 @@ void frmAD9888::cbo15_2_Click() {
 }
 
 void frmAD9888::txtPLLc_Change() {
-    const std::optional<int> n = typedNumber(control<QLineEdit>("txtPLLc")->text());
+    const std::optional<int> n = typedNumber(txtPLLc->text());
     if (!n || *n < kLowestTypedDivisor || *n >= kPllLimit) return;
     // The bar stays and nothing is written: the rows reach the chip with their next write.
     const int divisor = std::max(*n, 0);

@@ -17,8 +17,6 @@
 #include "register_image.h"
 #include "window_names.h"
 
-#include <QHash>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -102,6 +100,14 @@ public:
     // Puts in the timer behind tmrWait (the window starts with one on a QTimer).
     void setWaitTimer(std::unique_ptr<WaitTimer> timer);
 
+    // What the single-register dialog asks of the editor. The value the editor shows for register
+    // reg, or none where the dialog leaves the editor's rows alone (rlreg_logic.h).
+    std::optional<int> shownRegister(int reg) const;
+    // The chip holds value in register reg now: the register's rows take it, then every row brings
+    // its companions into line. Nothing is written to the card, also while "Load Register On Change"
+    // is ticked, and the box keeps its say.
+    void followRegister(int reg, int value);
+
     RowValues rowValues() const;
     // Registers 01H-17H as the rows hold them now.
     QByteArray DigitizerLoadBlock() const;
@@ -171,14 +177,24 @@ private:
 
     // False when the window closed meanwhile.
     bool refreshCompanions(int k, int v);
-    HScrollBar* scrollBar(const char* name) const;
     // Puts value into row k when it lies in 0 to 255; otherwise the row keeps its value (false).
     bool putInRange(int k, int value);
     int& lastGain(int colour);
     int& lastOffset(int colour);
 
-    // The value boxes beside the colour bars, by row.
-    QHash<int, QLineEdit*> m_colourReadouts;
+    // The companions in the Control column. The ones the handlers name: the PLL divisor's bar and
+    // typed box, the combos of 03H and 15H, and the master contrast and brightness bars.
+    HScrollBar* HScrlPLL = nullptr;
+    QLineEdit* txtPLLc = nullptr;
+    TextComboBox* cbo03_1 = nullptr;
+    TextComboBox* cbo03_2 = nullptr;
+    TextComboBox* cbo15_2 = nullptr;
+    HScrollBar* HScrlContrast = nullptr;
+    HScrollBar* HScrlBritnes = nullptr;
+    // The ones of each row, by row (none where the row has none): the bar it drives (kRows' control),
+    // and the box that shows its description or its value beside its bar.
+    std::array<HScrollBar*, kRowCount> m_rowBars{};
+    std::array<QLineEdit*, kRowCount> m_rowBoxes{};
 
     QAction* mnuTestBars = nullptr;
     std::unique_ptr<WaitTimer> tmrWait;

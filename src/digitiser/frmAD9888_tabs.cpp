@@ -121,45 +121,45 @@ void frmAD9888::buildRow(QTableWidget* grid, int k) {
     const int v = element->ReadByte();
     switch (r.refresh) {
     case Refresh::Description: {
-        auto* box = add(new QLineEdit, r.control);
+        auto* box = m_rowBoxes[k] = add(new QLineEdit, r.control);
         readOnlyBox(box, Qt::AlignLeft, false);
         box->setText(QString::fromLatin1(descriptionOf(k, v)));
         grid->setCellWidget(gridRow, 3, controlCell({box}));
         break;
     }
     case Refresh::ValueBar: {
-        auto* bar = makeBar(r.control);
+        auto* bar = m_rowBars[k] = makeBar(r.control);
         bar->setValue(v);
         grid->setCellWidget(gridRow, 3, controlCell({bar}));
         break;
     }
     case Refresh::SogThreshold: {
-        auto* box = add(new QLineEdit, valueBarOf(k)->readout);
+        auto* box = m_rowBoxes[k] = add(new QLineEdit, valueBarOf(k)->readout);
         box->setFixedWidth(twipsToPixels(kSogBoxWidth));
         box->setFixedHeight(twipsToPixels(kBoxHeight));
-        auto* bar = makeBar(r.control);
+        auto* bar = m_rowBars[k] = makeBar(r.control);
         bar->setValue(v / 8);
         box->setText(QString::number(bar->value()));
         grid->setCellWidget(gridRow, 3, controlCell({box, bar}));
         break;
     }
     case Refresh::Bandwidth: {
-        auto* combo = add(new TextComboBox, r.control);
+        cbo15_2 = add(new TextComboBox, r.control);
         for (const char* entry : kBandwidthEntries)
-            combo->addItem(QString::fromLatin1(entry));
-        combo->setText(QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
-        grid->setCellWidget(gridRow, 3, controlCell({combo}));
+            cbo15_2->addItem(QString::fromLatin1(entry));
+        cbo15_2->setText(QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
+        grid->setCellWidget(gridRow, 3, controlCell({cbo15_2}));
         break;
     }
     case Refresh::PllDivisor:
         if (k == wholeRegisterRow(0x01)) {
-            auto* bar = makeBar(r.control);
-            grid->setCellWidget(gridRow, 3, controlCell({bar}));
+            HScrlPLL = makeBar(r.control);
+            grid->setCellWidget(gridRow, 3, controlCell({HScrlPLL}));
         }
         break;
     case Refresh::Phase: {
-        auto* bar = makeBar(r.control);
-        auto* box = add(new QLineEdit(QStringLiteral("0")), valueBarOf(k)->readout);
+        auto* bar = m_rowBars[k] = makeBar(r.control);
+        auto* box = m_rowBoxes[k] = add(new QLineEdit(QStringLiteral("0")), valueBarOf(k)->readout);
         box->setAlignment(Qt::AlignRight);
         box->setFixedWidth(twipsToPixels(kPhaseBoxWidth));
         box->setFixedHeight(twipsToPixels(kBoxHeight));
@@ -180,14 +180,14 @@ void frmAD9888::LoadFr1() {
     QTableWidget* grid = buildGrid(0);
 
     // The typed PLL divisor beside the divisor's low half.
-    auto* txtPLLc = add(new QLineEdit, "txtPLLc");
+    txtPLLc = add(new QLineEdit, "txtPLLc");
     txtPLLc->setAlignment(Qt::AlignRight);
     txtPLLc->setToolTip(QStringLiteral("PLL1*16+PLL2/16"));
     txtPLLc->setFixedWidth(twipsToPixels(kSmallBoxWidth));
     txtPLLc->setFixedHeight(twipsToPixels(kBoxHeight));
     const int divisor = rowValue(1) * 16 + rowValue(2) / 16;
     txtPLLc->setText(QString::number(divisor));
-    control<HScrollBar>("HScrlPLL")->setValue(divisor);
+    HScrlPLL->setValue(divisor);
     grid->setCellWidget(gridRowOf(2), 3, controlCell({txtPLLc}));
 
     // The VCO range and charge pump combos of 03H.
@@ -197,12 +197,13 @@ void frmAD9888::LoadFr1() {
         const char (*entries)[2];
         int count;
         int value;
+        TextComboBox*& member;
     } combos[] = {
-        {3, "cbo03_1", kVcoRanges, 4, rowValue(3)},
-        {4, "cbo03_2", kChargePumps, 8, rowValue(4)},
+        {3, "cbo03_1", kVcoRanges, 4, rowValue(3), cbo03_1},
+        {4, "cbo03_2", kChargePumps, 8, rowValue(4), cbo03_2},
     };
     for (const auto& c : combos) {
-        auto* combo = add(new TextComboBox, c.name);
+        auto* combo = c.member = add(new TextComboBox, c.name);
         for (int i = 0; i < c.count; ++i)
             combo->addItem(QString::fromLatin1(c.entries[i]));
         combo->setFixedWidth(twipsToPixels(kSmallBoxWidth));
@@ -212,6 +213,7 @@ void frmAD9888::LoadFr1() {
 
     // The contrast and brightness blocks, each over the three rows of its colours.
     for (const ColourBlock& block : kColourBlocks) {
+        HScrollBar*& masterBar = block.firstRow == kGainRows[0] ? HScrlContrast : HScrlBritnes;
         auto* cell = new QWidget;
         auto* lines = new QVBoxLayout(cell);
         lines->setContentsMargins(twipsToPixels(kCellMargin), twipsToPixels(kBlockSpacing),
@@ -230,13 +232,16 @@ void frmAD9888::LoadFr1() {
             }
             auto* bar = makeBar(line.bar);
             if (i == 0) {
+                masterBar = bar;
                 // The master bar's fixed label.
                 readOnlyBox(box, Qt::AlignCenter, false);
                 box->setText(QString::fromLatin1(block.label));
             } else {
                 readOnlyBox(box, Qt::AlignRight, true);
-                m_colourReadouts.insert(block.firstRow + i - 1, box);
-                const int v = rowValue(block.firstRow + i - 1);
+                const int k = block.firstRow + i - 1;
+                m_rowBars[k] = bar;
+                m_rowBoxes[k] = box;
+                const int v = rowValue(k);
                 bar->setValue(v);
                 box->setText(QString::number(v));
             }

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 
 namespace digitiser {
 
@@ -67,36 +66,6 @@ QPushButton* button(const QString& text, const char* name, const QRect& place, Q
     b->setAutoDefault(false);
     return b;
 }
-
-// Holds the editor's "Load Register On Change" off while the dialog refreshes the editor's rows, so the
-// refresh writes nothing to the card, and puts it back afterwards.
-class EditorWritesHeld {
-public:
-    explicit EditorWritesHeld(frmAD9888& editor)
-        : m_editor(&editor), m_box(editor.findChild<QCheckBox*>(QStringLiteral("ChkChange"))) {
-        if (!m_editor->LoadOnChange() || m_box.isNull()) return;
-        m_held = true;
-        setBox(false);
-    }
-    ~EditorWritesHeld() {
-        if (m_held && shell::isOpen(m_editor) && m_box) setBox(true);
-    }
-    EditorWritesHeld(const EditorWritesHeld&) = delete;
-    EditorWritesHeld& operator=(const EditorWritesHeld&) = delete;
-
-private:
-    void setBox(bool ticked) {
-        {
-            const QSignalBlocker block(m_box);
-            m_box->setChecked(ticked);
-        }
-        m_editor->ChkChange_Click();
-    }
-
-    QPointer<frmAD9888> m_editor;
-    QPointer<QCheckBox> m_box;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -218,9 +187,9 @@ int frmRLReg::Check_value(int r) {
 void frmRLReg::cboRAddr_Change() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    const int k = registerEditorIndex(*r);
     const frmAD9888* ed = editor();
-    if (k >= 0 && ed != nullptr) ucBitsFieldR->WriteByte(ed->row(k)->ReadByte());
+    if (ed == nullptr) return;
+    if (const std::optional<int> shown = ed->shownRegister(*r)) ucBitsFieldR->WriteByte(*shown);
 }
 
 void frmRLReg::cboRAddr_Click() {
@@ -293,21 +262,7 @@ void frmRLReg::cmdRead_Click() {
 }
 
 void frmRLReg::editorFollows(int reg, int value) {
-    frmAD9888* ed = editor();
-    if (ed == nullptr) return;
-    const shell::WindowHold editorHold(ed);
-    // The register's rows first (all of them, for a split register), so that the refresh below folds
-    // the new bits, not the old ones, into the row that carries the whole register.
-    if (registerEditorIndex(reg) >= 0) {
-        const RowValues after = spreadRegister(ed->rowValues(), reg, value);
-        for (int k = 0; k < kRowCount; ++k)
-            if (kRows[k].reg == reg) ed->row(k)->WriteByte(after[k]);
-    }
-    // The register is on the chip already and the other registers did not change: the refresh only
-    // brings the editor's companions into line and writes nothing.
-    EditorWritesHeld held(*ed);
-    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && editorHold; ++k)
-        ed->ucBitsField1_ClickBit(k);
+    if (frmAD9888* ed = editor()) ed->followRegister(reg, value);
 }
 
 void frmRLReg::showStatus(const QString& text, QPushButton* over) {

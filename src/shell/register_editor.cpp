@@ -100,11 +100,6 @@ void RegisterEditor::finishLayout(int tabsMargin) {
     cardlink::state().DevAddr = m_design.selector;
 }
 
-void RegisterEditor::addControl(QWidget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    m_controls.insert(QString::fromLatin1(name), widget);
-}
-
 ucBitsField* RegisterEditor::row(int k) const {
     return m_rows->at(k);
 }

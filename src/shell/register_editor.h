@@ -11,7 +11,6 @@
 #include "window_roles.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QMainWindow>
 #include <QPoint>
 
@@ -144,13 +143,10 @@ protected:
     // What the editor does besides the common closing steps.
     virtual void closing() {}
 
-    template <typename T> T* control(const char* name) const {
-        return qobject_cast<T*>(m_controls.value(QLatin1String(name)));
-    }
-    // Names a control and keeps it for lookup by that name.
-    void addControl(QWidget* widget, const char* name);
+    // Names a control (the tests find it by that name); the editor keeps what its handlers use as
+    // members.
     template <typename T> T* add(T* widget, const char* name) {
-        addControl(widget, name);
+        widget->setObjectName(QString::fromLatin1(name));
         return widget;
     }
 
@@ -176,7 +172,6 @@ private:
     void mnuRead_Click();
     void mnuClose_Click();
 
-    QHash<QString, QWidget*> m_controls;
     bool m_openingReadDone = false;
 };
 

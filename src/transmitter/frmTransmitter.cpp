@@ -183,17 +183,14 @@ void frmTransmitter::ucBitsField1_ClickBit(int Index) {
 
 bool frmTransmitter::refreshCompanions(int k, int b) {
     const auto number = [](int n) { return QString::number(n); };
-    const auto setBox = [this](const char* name, const QString& text) {
-        control<QLineEdit>(name)->setText(text);
-    };
     switch (kRows[k].refresh) {
     case Refresh::None:
         break;
     case Refresh::VendorId:
-        setBox("txt1", hexDigits(b) + hexDigits(rowValue(0)) + QStringLiteral(" h  "));
+        txt1->setText(hexDigits(b) + hexDigits(rowValue(0)) + QStringLiteral(" h  "));
         break;
     case Refresh::DeviceId:
-        setBox("txt3", hexDigits(b) + hexDigits(rowValue(2)) + QStringLiteral(" h  "));
+        txt3->setText(hexDigits(b) + hexDigits(rowValue(2)) + QStringLiteral(" h  "));
         break;
     case Refresh::Msel: {
         int v = (b >> 4) & 7;
@@ -203,19 +200,17 @@ bool frmTransmitter::refreshCompanions(int k, int b) {
             v -= 4;
         }
         setControlText(kRowMsel, QString::fromLatin1(kMselTexts[v]));
-        control<TextComboBox>("cbo09")->setText(QString::fromLatin1(kMselEntries[v]));
+        cbo09->setText(QString::fromLatin1(kMselEntries[v]));
         break;
     }
     case Refresh::DkBar: {
-        auto* bar = control<HScrollBar>(kBarDk.name);
-        if (!setPosition(bar, (b >> 5) & 7)) return false;
-        setBox("txt0A_1", number(bar->value()));
+        if (!setPosition(HScrl0A_1, (b >> 5) & 7)) return false;
+        txt0A_1->setText(number(HScrl0A_1->value()));
         break;
     }
     case Refresh::CtlBar: {
-        auto* bar = control<HScrollBar>(kBarCtl.name);
-        if (!setPosition(bar, (b >> 1) & 7)) return false;
-        setBox("txt0A_2", number(bar->value()));
+        if (!setPosition(HScrl0A_2, (b >> 1) & 7)) return false;
+        txt0A_2->setText(number(HScrl0A_2->value()));
         break;
     }
     case Refresh::Rewrite:
@@ -223,38 +218,35 @@ bool frmTransmitter::refreshCompanions(int k, int b) {
         break;
     case Refresh::DeDlyLow:
     case Refresh::DeDlyHigh: {
-        auto* bar = control<HScrollBar>(kBarDeDly.name);
         const int low = k == kRow32 ? b : rowValue(kRow32);
         const int high = k == kRowDeDly8 ? b : rowValue(kRowDeDly8);
-        if (!setPosition(bar, 256 * (high & 1) + low)) return false;
-        setBox("txt33", number(bar->value()));
+        if (!setPosition(HScrl32, 256 * (high & 1) + low)) return false;
+        txt33->setText(number(HScrl32->value()));
         break;
     }
     case Refresh::DeTop:
-        return setPosition(control<HScrollBar>(kBarDeTop.name), b);
+        return setPosition(HScrl34, b);
     case Refresh::DeCntLow:
     case Refresh::DeCntHigh: {
-        auto* bar = control<HScrollBar>(kBarDeCnt.name);
         const int low = k == kRow36 ? b : rowValue(kRow36);
         const int high = k == kRow37 ? b : rowValue(kRow37);
-        if (!setPosition(bar, 256 * (high & 7) + low)) return false;
-        setBox("txt37", number(bar->value()));
+        if (!setPosition(HScrl36, 256 * (high & 7) + low)) return false;
+        txt37->setText(number(HScrl36->value()));
         break;
     }
     case Refresh::DeLinLow:
     case Refresh::DeLinHigh: {
-        auto* bar = control<HScrollBar>(kBarDeLin.name);
         const int low = k == kRow38 ? b : rowValue(kRow38);
         const int high = k == kRow39 ? b : rowValue(kRow39);
-        if (!setPosition(bar, 256 * (high & 7) + low)) return false;
-        setBox("txt39", number(bar->value()));
+        if (!setPosition(HScrl38, 256 * (high & 7) + low)) return false;
+        txt39->setText(number(HScrl38->value()));
         break;
     }
     case Refresh::HRes:
-        setBox("txt3B", number(rowValue(kRow3A) + 256 * (b & 15)));
+        txt3B->setText(number(rowValue(kRow3A) + 256 * (b & 15)));
         break;
     case Refresh::VRes:
-        setBox("txt3D", number(rowValue(kRow3C) + 256 * (b & 15)));
+        txt3D->setText(number(rowValue(kRow3C) + 256 * (b & 15)));
         break;
     }
     return true;
@@ -280,7 +272,7 @@ void frmTransmitter::setMsel(int m) {
 void frmTransmitter::cbo09_Change() {
     // Only a whole number from 0 to 7 is a field value; an empty box counts as 0, other text changes
     // nothing.
-    const QString text = control<TextComboBox>("cbo09")->text();
+    const QString text = cbo09->text();
     const double n = cardlink::LeadingNumber(text);
     if (n != std::floor(n) || n < 0 || n > 7) return;
     setMsel(static_cast<int>(n));
@@ -288,7 +280,7 @@ void frmTransmitter::cbo09_Change() {
 
 void frmTransmitter::cbo09_Click() {
     const shell::WindowHold hold(this);
-    const int i = control<TextComboBox>("cbo09")->ListIndex();
+    const int i = cbo09->ListIndex();
     if (i < 0) return;
     setMsel(i);
     writeOnChange(kRows[kRow09].reg, rowValue(kRow09));
@@ -298,25 +290,25 @@ void frmTransmitter::cbo09_Click() {
 
 void frmTransmitter::HScrl0A_1_Change() {
     const shell::WindowHold hold(this);
-    const int v = control<HScrollBar>(kBarDk.name)->value();
+    const int v = HScrl0A_1->value();
     row(kRow0A)->WriteByte(v * 32 + (rowValue(kRow0A) & 31));
-    control<QLineEdit>("txt0A_1")->setText(QString::number(v));
+    txt0A_1->setText(QString::number(v));
     writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
 }
 
 void frmTransmitter::HScrl0A_2_Change() {
     const shell::WindowHold hold(this);
-    const int v = control<HScrollBar>(kBarCtl.name)->value();
+    const int v = HScrl0A_2->value();
     row(kRowCtl)->WriteByte(v * 2);
     row(kRow0A)->WriteByte(v * 2 + (rowValue(kRow0A) & 241));
-    control<QLineEdit>("txt0A_2")->setText(QString::number(v));
+    txt0A_2->setText(QString::number(v));
     writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
 }
 
 void frmTransmitter::HScrl32_Change() {
     const shell::WindowHold hold(this);
-    const int v = control<HScrollBar>(kBarDeDly.name)->value();
-    control<QLineEdit>("txt33")->setText(QString::number(v));
+    const int v = HScrl32->value();
+    txt33->setText(QString::number(v));
     row(kRow32)->WriteByte(v % 256);
     row(kRowDeDly8)->WriteByte(v / 256);
     row(kRow33)->WriteByte((rowValue(kRow33) & 0xFE) + rowValue(kRowDeDly8));
@@ -326,7 +318,7 @@ void frmTransmitter::HScrl32_Change() {
 
 void frmTransmitter::HScrl34_Change() {
     const shell::WindowHold hold(this);
-    row(kRow34)->WriteByte(control<HScrollBar>(kBarDeTop.name)->value());
+    row(kRow34)->WriteByte(HScrl34->value());
     writeOnChange(0x34, rowValue(kRow34));
 }
 
@@ -337,8 +329,8 @@ bool frmTransmitter::writeWideValue(int lowRow, int highRow) {
 
 void frmTransmitter::HScrl36_Change() {
     const shell::WindowHold hold(this);
-    const int v = control<HScrollBar>(kBarDeCnt.name)->value();
-    control<QLineEdit>("txt37")->setText(QString::number(v));
+    const int v = HScrl36->value();
+    txt37->setText(QString::number(v));
     row(kRow37)->WriteByte(v / 256);
     row(kRow36)->WriteByte(v % 256);
     writeWideValue(kRow36, kRow37);
@@ -346,8 +338,8 @@ void frmTransmitter::HScrl36_Change() {
 
 void frmTransmitter::HScrl38_Change() {
     const shell::WindowHold hold(this);
-    const int v = control<HScrollBar>(kBarDeLin.name)->value();
-    control<QLineEdit>("txt39")->setText(QString::number(v));
+    const int v = HScrl38->value();
+    txt39->setText(QString::number(v));
     row(kRow39)->WriteByte(v / 256);
     row(kRow38)->WriteByte(v % 256);
     writeWideValue(kRow38, kRow39);

@@ -22,6 +22,7 @@
 class HScrollBar;
 class QLineEdit;
 class QTableWidget;
+class TextComboBox;
 
 namespace transmitter {
 
@@ -96,6 +97,25 @@ private:
     void setControlText(int k, const QString& text);
 
     std::array<QTableWidget*, 3> m_grids{};
+
+    // The companions in the Control column: the identifiers of tab 1, the MSEL combo, DK and CTL with
+    // their bars, and the bars and number boxes of tab 3.
+    QLineEdit* txt1 = nullptr;
+    QLineEdit* txt3 = nullptr;
+    TextComboBox* cbo09 = nullptr;
+    QLineEdit* txt0A_1 = nullptr;
+    HScrollBar* HScrl0A_1 = nullptr;
+    QLineEdit* txt0A_2 = nullptr;
+    HScrollBar* HScrl0A_2 = nullptr;
+    HScrollBar* HScrl32 = nullptr;
+    HScrollBar* HScrl34 = nullptr;
+    HScrollBar* HScrl36 = nullptr;
+    HScrollBar* HScrl38 = nullptr;
+    QLineEdit* txt33 = nullptr;
+    QLineEdit* txt37 = nullptr;
+    QLineEdit* txt39 = nullptr;
+    QLineEdit* txt3B = nullptr;
+    QLineEdit* txt3D = nullptr;
 };
 
 } // namespace transmitter

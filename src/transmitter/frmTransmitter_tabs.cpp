@@ -69,18 +69,21 @@ void frmTransmitter::buildRow(QTableWidget* grid, int k) {
 void frmTransmitter::LoadFr0() {
     QTableWidget* grid = buildGrid(0);
     // The vendor and device identifiers at the right end of their rows' Control cells.
-    for (const auto& [k, name] : {std::pair{1, "txt1"}, std::pair{3, "txt3"}}) {
+    const auto idBox = [grid, this](int k, const char* name) {
         auto* box = displayBox(add(new QLineEdit, name), kIdBoxSize[0], kIdBoxSize[1]);
         controls::setBackColor(box, kLightYellow);
         grid->setCellWidget(gridRowOf(k), 3, controlCell({box}, -1));
-    }
+        return box;
+    };
+    txt1 = idBox(1, "txt1");
+    txt3 = idBox(3, "txt3");
 }
 
 void frmTransmitter::LoadFr1() {
     QTableWidget* grid = buildGrid(1);
 
     // MSEL: the combo at the right end of the cell, beside the meaning text.
-    auto* cbo09 = add(new TextComboBox, "cbo09");
+    cbo09 = add(new TextComboBox, "cbo09");
     for (const char* entry : kMselEntries)
         cbo09->addItem(QString::fromLatin1(entry));
     cbo09->setFixedWidth(twipsToPixels(kComboWidth));
@@ -96,12 +99,14 @@ void frmTransmitter::LoadFr1() {
         const char* box;
         const BarDesign& bar;
         void (frmTransmitter::*handler)();
-    } bars[] = {{21, "txt0A_1", kBarDk, &frmTransmitter::HScrl0A_1_Change},
-                {23, "txt0A_2", kBarCtl, &frmTransmitter::HScrl0A_2_Change}};
+        QLineEdit*& boxMember;
+        HScrollBar*& barMember;
+    } bars[] = {{21, "txt0A_1", kBarDk, &frmTransmitter::HScrl0A_1_Change, txt0A_1, HScrl0A_1},
+                {23, "txt0A_2", kBarCtl, &frmTransmitter::HScrl0A_2_Change, txt0A_2, HScrl0A_2}};
     for (const auto& b : bars) {
-        auto* box = makeNumberBox(b.box);
+        auto* box = b.boxMember = makeNumberBox(b.box);
         box->setText(QStringLiteral("0"));
-        HScrollBar* bar = makeBar(b.bar);
+        HScrollBar* bar = b.barMember = makeBar(b.bar);
         grid->setCellWidget(gridRowOf(b.k), 3, controlCell({box, bar}, kCellMargin));
         // A position set by the program (Change) and a dragged thumb (Scroll) do the same.
         connect(bar, &HScrollBar::Change, this, b.handler);
@@ -117,22 +122,30 @@ void frmTransmitter::LoadFr2() {
         int k;
         const BarDesign& bar;
         void (frmTransmitter::*handler)();
-    } bars[] = {{28, kBarDeDly, &frmTransmitter::HScrl32_Change},
-                {33, kBarDeTop, &frmTransmitter::HScrl34_Change},
-                {35, kBarDeCnt, &frmTransmitter::HScrl36_Change},
-                {37, kBarDeLin, &frmTransmitter::HScrl38_Change}};
+        HScrollBar*& member;
+    } bars[] = {{28, kBarDeDly, &frmTransmitter::HScrl32_Change, HScrl32},
+                {33, kBarDeTop, &frmTransmitter::HScrl34_Change, HScrl34},
+                {35, kBarDeCnt, &frmTransmitter::HScrl36_Change, HScrl36},
+                {37, kBarDeLin, &frmTransmitter::HScrl38_Change, HScrl38}};
     for (const auto& b : bars) {
-        HScrollBar* bar = makeBar(b.bar);
+        HScrollBar* bar = b.member = makeBar(b.bar);
         grid->setCellWidget(gridRowOf(b.k), 3, controlCell({bar}, kCellMargin));
         connect(bar, &HScrollBar::Change, this, b.handler);
         connect(bar, &HScrollBar::Scroll, this, b.handler);
     }
 
     // The number boxes, from the middle of the cell; DE_DLY's stays empty until the first refresh.
-    const std::pair<int, const char*> boxes[] = {
-        {29, "txt33"}, {36, "txt37"}, {38, "txt39"}, {40, "txt3B"}, {42, "txt3D"}};
-    for (const auto& [k, name] : boxes) {
-        auto* box = makeNumberBox(name);
+    const struct {
+        int k;
+        const char* name;
+        QLineEdit*& member;
+    } boxes[] = {{29, "txt33", txt33},
+                 {36, "txt37", txt37},
+                 {38, "txt39", txt39},
+                 {40, "txt3B", txt3B},
+                 {42, "txt3D", txt3D}};
+    for (const auto& [k, name, member] : boxes) {
+        auto* box = member = makeNumberBox(name);
         if (k != 29) box->setText(QStringLiteral("0"));
         grid->setCellWidget(gridRowOf(k), 3, controlCell({box}, halfControl));
     }
