@@ -418,17 +418,19 @@ void frmStart::showEvent(QShowEvent* event) {
 
 void frmStart::applyLook(Look look) {
     const LookDefinition& def = lookDefinition(look);
-    for (const LookSetting& s : def.settings) {
-        switch (s.attribute) {
-        case Attribute::Visible:
-            showItem(s.item, s.flag);
-            break;
-        case Attribute::Enabled:
-            enableItem(s.item, s.flag);
-            break;
-        case Attribute::Text:
-            labelItem(s.item, QString::fromLatin1(s.text));
-            break;
+    for (const std::span<const LookSetting> part : {def.common, def.settings}) {
+        for (const LookSetting& s : part) {
+            switch (s.attribute) {
+            case Attribute::Visible:
+                showItem(s.item, s.flag);
+                break;
+            case Attribute::Enabled:
+                enableItem(s.item, s.flag);
+                break;
+            case Attribute::Text:
+                labelItem(s.item, QString::fromLatin1(s.text));
+                break;
+            }
         }
     }
     if (def.connected) cardlink::state().Connected = *def.connected;

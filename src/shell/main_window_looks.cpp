@@ -126,16 +126,8 @@ constexpr LookSetting kStartUpDisconnected[] = {
     enable(MainItem::DisplayAdjustment),
 };
 
-constexpr LookSetting kConnectFailed[] = {
-    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
-    disable(MainItem::Disconnect),
-    enable(MainItem::PortSpin),
-    disable(MainItem::Sync),
-    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
-    disable(MainItem::CardStatus),
-};
-
-constexpr LookSetting kDisconnected[] = {
+// What every look without a card shares: Connect offered again, the card's controls gone.
+constexpr LookSetting kNoCard[] = {
     enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
     disable(MainItem::Disconnect),
     enable(MainItem::PortSpin),
@@ -143,21 +135,12 @@ constexpr LookSetting kDisconnected[] = {
     hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
 };
 
-constexpr LookSetting kLinkLostShort[] = {
-    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
-    disable(MainItem::Disconnect),
-    enable(MainItem::PortSpin),
-    disable(MainItem::Sync),
-    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
+// Connect failed, or the link was lost leaving the card menus: Card Status goes too.
+constexpr LookSetting kNoCardStatus[] = {
     disable(MainItem::CardStatus),
 };
 
 constexpr LookSetting kLinkLostFull[] = {
-    enable(MainItem::Connect), label(MainItem::Connect, text::Connect),
-    disable(MainItem::Disconnect),
-    enable(MainItem::PortSpin),
-    disable(MainItem::Sync),
-    hide(MainItem::FirmwareCaption), hide(MainItem::Firmware), hide(MainItem::CardName),
     disable(MainItem::DisplayAdjustment), disable(MainItem::Panel), disable(MainItem::Transmitter), disable(MainItem::Laser),
     disable(MainItem::CardStatus),
 };
@@ -180,8 +163,8 @@ constexpr LookSetting kFullCode[] = {
 const LookDefinition kDefinitions[] = {
     {kConnectedCommon, true},      {kReceiver, std::nullopt}, {kTransmitter, std::nullopt},
     {kDvi, std::nullopt},          {kRgb, std::nullopt},      {kStartUpDisconnected, false},
-    {kStartUpDisconnected, false}, {kConnectFailed, false},   {kDisconnected, false},
-    {kLinkLostShort, false},       {kLinkLostFull, false},    {kServiceCode, std::nullopt},
+    {kStartUpDisconnected, false}, {kNoCardStatus, false, kNoCard}, {{}, false, kNoCard},
+    {kNoCardStatus, false, kNoCard}, {kLinkLostFull, false, kNoCard}, {kServiceCode, std::nullopt},
     {kFullCode, std::nullopt},
 };
 

@@ -84,7 +84,8 @@ struct LookSetting {
 
 struct LookDefinition {
     std::span<const LookSetting> settings;
-    std::optional<bool> connected; // what the look makes of Connected; nothing leaves it
+    std::optional<bool> connected;         // what the look makes of Connected; nothing leaves it
+    std::span<const LookSetting> common{}; // settings it shares with its kin, applied first
 };
 
 const LookDefinition& lookDefinition(Look look);
