@@ -174,6 +174,13 @@ QByteArray bytes(std::initializer_list<int> values) {
     return b;
 }
 
+QByteArray counting(int n, int from) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(static_cast<char>(from + i));
+    return b;
+}
+
 QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size) {
     QByteArray b(size, '\0');
     for (auto [n, v] : numbered)

@@ -61,6 +61,8 @@ void chooseMenuItem(QWidget* window, const char* itemName);
 
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);
+// n bytes counting up from `from` (as registers from `from` on that hold their own addresses).
+QByteArray counting(int n, int from);
 // A block of `size` zero bytes (a card parameter block's 26 unless said) with byte n, counted from 1,
 // set to v for each {n, v}.
 QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size = 26);
