@@ -6,15 +6,9 @@
 #include <gtest/gtest.h>
 
 using namespace digitiser;
-using testsupport::bytes;
+using testsupport::digitiserRegisters;
 
 namespace {
-
-// A chip with something in every register, including the bits no row carries.
-QByteArray chipImage() {
-    return bytes({0x03, 0x69, 0xF7, 0x5D, 0x83, 0x08, 0x14, 0x20, 0x28, 0x0A, 0x19, 0x81, 0x83,
-                  0x7F, 0x5A, 0x95, 0x7D, 0x20, 0x0A, 0x0B, 0xA4, 0xB9, 0xFE, 0x00, 0x12, 0x34});
-}
 
 RowValues zeros() {
     return RowValues{};
@@ -52,7 +46,7 @@ TEST(RegisterImage, imageOfOnesMasksRowsAndFoldsBitRowsBack) {
 }
 
 TEST(RegisterImage, loadBlockAfterAReadClearsOnlyTheBitsNoRowCarries) {
-    const QByteArray image = chipImage();
+    const QByteArray image = digitiserRegisters();
     const QByteArray block = loadBlock(rowsAfterImage(image, zeros()));
     ASSERT_EQ(block.size(), 23);
     QByteArray expected = image.mid(1, 23);

@@ -10,20 +10,11 @@ using cardlink::kTransmitterChip;
 using cardlink::ReadReply;
 using testsupport::bytes;
 using testsupport::counting;
-
-namespace {
-
-// A digitiser with something in every register 00H-19H, including the bits no row carries.
-QByteArray digitiserImage() {
-    return bytes({0x03, 0x69, 0xF7, 0x5D, 0x83, 0x08, 0x14, 0x20, 0x28, 0x0A, 0x19, 0x81, 0x83,
-                  0x7F, 0x5A, 0x95, 0x7D, 0x20, 0x0A, 0x0B, 0xA4, 0xB9, 0xFE, 0x00, 0x12, 0x34});
-}
-
-} // namespace
+using testsupport::digitiserRegisters;
 
 TEST(RegisterChips, digitiserJoinsTwoCompleteRepliesOnly) {
-    const QByteArray bank1 = digitiserImage(); // the card sends 26 bytes from 00H
-    const QByteArray bank2 = digitiserImage().mid(0x18) + QByteArray(24, '\0'); // and 26 from 18H
+    const QByteArray bank1 = digitiserRegisters(); // the card sends 26 bytes from 00H
+    const QByteArray bank2 = digitiserRegisters().mid(0x18) + QByteArray(24, '\0'); // and 26 from 18H
     const struct {
         const char* name;
         ReadReply first;
@@ -34,9 +25,9 @@ TEST(RegisterChips, digitiserJoinsTwoCompleteRepliesOnly) {
         {"first short", ReadReply::of(bank1.left(23)), ReadReply::of(bank2), std::nullopt},
         {"second failed", ReadReply::of(bank1), ReadReply::failure(), std::nullopt},
         {"second short", ReadReply::of(bank1), ReadReply::of(bank2.left(1)), std::nullopt},
-        {"both complete", ReadReply::of(bank1), ReadReply::of(bank2), digitiserImage()},
+        {"both complete", ReadReply::of(bank1), ReadReply::of(bank2), digitiserRegisters()},
         {"both just long enough", ReadReply::of(bank1.left(24)), ReadReply::of(bank2.left(2)),
-         digitiserImage()},
+         digitiserRegisters()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kDigitiserChip.joinImage(c.first, c.second), c.image) << c.name;
@@ -60,7 +51,7 @@ TEST(RegisterChips, transmitterJoinsFifteenAndTwelveRegistersOfCompleteRepliesOn
 // The digitiser compares registers 01H-0EH; the transmitter bits 6-0 of 08h and 36h-39h, not 09h, 0Ah
 // and 32h-35h, which keep status bits of the chip's own.
 TEST(RegisterChips, loadIsGoodWhenTheComparedRegistersReadBackAsWritten) {
-    const QByteArray dBlock = digitiserImage().mid(1, 23);
+    const QByteArray dBlock = digitiserRegisters().mid(1, 23);
     const QByteArray tBlock = bytes({0x35, 0x3F, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80});
     QByteArray tImage(27, '\0');
     tImage[8] = char(0x35);
@@ -77,13 +68,13 @@ TEST(RegisterChips, loadIsGoodWhenTheComparedRegistersReadBackAsWritten) {
         QByteArray back;
         bool ok;
     } cases[] = {
-        {"digitiser echo", kDigitiserChip, digitiserImage(), true},
-        {"chip revision differs", kDigitiserChip, with(digitiserImage(), {{0x00, 0x07}}), true},
-        {"01H differs", kDigitiserChip, with(digitiserImage(), {{0x01, 0x00}}), false},
-        {"0EH differs", kDigitiserChip, with(digitiserImage(), {{0x0E, 0x00}}), false},
-        {"0FH differs", kDigitiserChip, with(digitiserImage(), {{0x0F, 0x00}}), true},
-        {"first reply only (00H-0EH)", kDigitiserChip, digitiserImage().left(15), true},
-        {"only 00H-0DH", kDigitiserChip, digitiserImage().left(14), false},
+        {"digitiser echo", kDigitiserChip, digitiserRegisters(), true},
+        {"chip revision differs", kDigitiserChip, with(digitiserRegisters(), {{0x00, 0x07}}), true},
+        {"01H differs", kDigitiserChip, with(digitiserRegisters(), {{0x01, 0x00}}), false},
+        {"0EH differs", kDigitiserChip, with(digitiserRegisters(), {{0x0E, 0x00}}), false},
+        {"0FH differs", kDigitiserChip, with(digitiserRegisters(), {{0x0F, 0x00}}), true},
+        {"first reply only (00H-0EH)", kDigitiserChip, digitiserRegisters().left(15), true},
+        {"only 00H-0DH", kDigitiserChip, digitiserRegisters().left(14), false},
         {"a single 0", kDigitiserChip, QByteArray(1, '\0'), false},
         {"nothing", kDigitiserChip, QByteArray(), false},
         {"transmitter echo", kTransmitterChip, tImage, true},
