@@ -11,6 +11,7 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "presets_database.h"
+#include "register_chips.h"
 #include "settings_store.h"
 #include "shell_windows.h"
 #include "test_bars.h"
@@ -459,7 +460,9 @@ void frmConsole::readPositions() {
         m_defaultHeld = true;
     };
 
-    const cardlink::ReadReply dig = link.ReadRegisters(cardlink::selector::Digitiser, 32);
+    // The digitiser's first bank (00H on) and the transmitter's second (32h on).
+    const cardlink::ReadReply dig =
+        link.ReadRegisters(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
     if (!hold) return;
     if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) return failed();
     f.DigRegsRead = dig.data;
@@ -467,7 +470,8 @@ void frmConsole::readPositions() {
         if (hold) placeDigitiserBars(data);
     });
 
-    const cardlink::ReadReply tx = link.ReadRegisters(cardlink::selector::Transmitter, 8);
+    const cardlink::ReadReply tx =
+        link.ReadRegisters(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
     placing.flush();
     if (!hold) return;
     if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) return failed();

@@ -38,16 +38,12 @@ constexpr shell::RegisterEditorDesign kDesign{
     .name = frmAD9888::kName,
     .caption = "Trivelm Optimization",
     .layoutSection = frmAD9888::kLayoutSection,
-    .selector = cardlink::selector::Digitiser,
+    .chip = cardlink::kDigitiserChip,
     .topRow = {kDevAddrText, QRect(120, 120, 720, 480), QRect(840, 240, 1215, 285),
                QRect(2040, 120, 720, 480), QRect(2760, 240, 615, 285), QRect(3720, 240, 1095, 375),
                QRect(4920, 240, 855, 375), QRect(5880, 240, 735, 375), QPoint(6720, 240),
                QRect(4800, 480, 975, 330), QRect(240, 720, 7605, 6015)},
     .tabToolTip = "Addresses",
-    .firstReadCount = kFirstReadCount,
-    .secondReadCount = kSecondReadCount,
-    .firstReplyComplete = firstReplyComplete,
-    .joinRegisterImage = joinRegisterImage,
     .readStatusMs = kStatusShownMs,
     .readSettleMs = kReadSettleMs,
     // "Load Register On Change" keeps its say while Read and Load run.
@@ -191,9 +187,11 @@ void frmAD9888::cmdLoad_Click() {
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::Digitiser, block);
     if (!hold) return;
-    const cardlink::ReadReply back = link.ReadRegisters(cardlink::selector::Digitiser, kFirstReadCount);
+    const cardlink::ReadReply back =
+        link.ReadRegisters(cardlink::selector::Digitiser, cardlink::kDigitiserChip.firstReadCount);
     if (!hold) return;
-    if (loadReadBackMatches(back, block))
+    // The first reply holds the registers compared.
+    if (back.ok() && cardlink::kDigitiserChip.loadReadBackMatches(back.data, block))
         showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs);
     else
         shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},

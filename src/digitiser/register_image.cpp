@@ -1,7 +1,5 @@
 #include "register_image.h"
 
-#include "device_link.h"
-
 namespace digitiser {
 
 namespace {
@@ -11,15 +9,6 @@ int byteAt(const QByteArray& bytes, int i) {
     return static_cast<quint8>(bytes.at(i));
 }
 } // namespace
-
-bool firstReplyComplete(const cardlink::ReadReply& first) {
-    return first.holds(kFirstReadLength);
-}
-
-std::optional<QByteArray> joinRegisterImage(const cardlink::ReadReply& first,
-                                            const cardlink::ReadReply& second) {
-    return cardlink::joinBanks(first, kFirstReadLength, second, kSecondReadLength);
-}
 
 std::array<std::optional<int>, kRowCount> rowsFromImage(const QByteArray& image) {
     std::array<std::optional<int>, kRowCount> rows{};
@@ -56,12 +45,6 @@ QByteArray loadBlock(const RowValues& rows) {
     for (int reg = kLoadBlockFirst; reg < kLoadBlockFirst + kLoadBlockLength; ++reg)
         block.append(static_cast<char>(rows[wholeRegisterRow(reg)] & 0xFF));
     return block;
-}
-
-bool loadReadBackMatches(const cardlink::ReadReply& back, const QByteArray& block) {
-    if (!back.ok() || back.data.size() < kLoadBlockFirst + kComparedAfterLoad) return false;
-    if (block.size() < kComparedAfterLoad) return false;
-    return back.data.mid(kLoadBlockFirst, kComparedAfterLoad) == block.left(kComparedAfterLoad);
 }
 
 } // namespace digitiser

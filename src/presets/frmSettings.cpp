@@ -9,6 +9,7 @@
 #include "preset_load.h"
 #include "presets_texts.h"
 #include "printed_table.h"
+#include "register_chips.h"
 #include "settings_store.h"
 #include "text_combo_box.h"
 #include "twips.h"
@@ -72,11 +73,6 @@ QString latin(const char* text) {
 
 cardlink::ModuleState& st() {
     return cardlink::state();
-}
-
-std::optional<QByteArray> dataOf(const cardlink::ReadReply& reply) {
-    if (reply.failed) return std::nullopt;
-    return reply.data;
 }
 
 } // namespace
@@ -305,29 +301,31 @@ bool frmSettings::loadChosenPreset() {
     // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
     auto goOn = [&] { return hold.isOpen() && st().Connected; };
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    using namespace cardlink::selector;
 
-    st().DevAddr = Digitiser;
-    link.WriteEEBlock(Digitiser, blocks.blocks->digitiser);
-    if (!goOn()) return hold.isOpen();
-    const auto low = dataOf(link.ReadRegisters(st().DevAddr, 62));
-    if (!goOn()) return hold.isOpen();
-    const auto high = dataOf(link.ReadRegisters(st().DevAddr, 8));
-    if (!goOn()) return hold.isOpen();
-    const std::optional<QByteArray> digitiserImage = joinImage(low, 24, high, 2);
-
-    st().DevAddr = Transmitter;
-    link.WriteEEBlock(Transmitter, blocks.blocks->transmitter);
-    if (!goOn()) return hold.isOpen();
-    const auto control = dataOf(link.ReadRegisters(Transmitter, 3));
-    if (!goOn()) return hold.isOpen();
-    const auto timing = dataOf(link.ReadRegisters(Transmitter, 8));
-    if (!goOn()) return hold.isOpen();
-    const std::optional<QByteArray> transmitterImage = joinImage(control, 15, timing, 12);
+    // Writes a chip's block and reads its image back (nothing when a reply is incomplete); false when
+    // the Load stops.
+    auto loadChip = [&](const cardlink::RegisterChip& chip, const QByteArray& block,
+                        std::optional<QByteArray>& image) {
+        st().DevAddr = chip.selector;
+        link.WriteEEBlock(chip.selector, block);
+        if (!goOn()) return false;
+        const cardlink::ReadReply first = link.ReadRegisters(chip.selector, chip.firstReadCount);
+        if (!goOn()) return false;
+        const cardlink::ReadReply second = link.ReadRegisters(chip.selector, chip.secondReadCount);
+        if (!goOn()) return false;
+        image = chip.joinImage(first, second);
+        return true;
+    };
+    std::optional<QByteArray> digitiserImage, transmitterImage;
+    if (!loadChip(cardlink::kDigitiserChip, blocks.blocks->digitiser, digitiserImage)) return hold.isOpen();
+    if (!loadChip(cardlink::kTransmitterChip, blocks.blocks->transmitter, transmitterImage))
+        return hold.isOpen();
 
     // "Load OK" only when both chips read back what was written.
-    const bool ok = digitiserVerified(digitiserImage, blocks.blocks->digitiser) &&
-                    transmitterVerified(transmitterImage, blocks.blocks->transmitter);
+    auto verified = [](const cardlink::RegisterChip& chip, const std::optional<QByteArray>& image,
+                       const QByteArray& block) { return image && chip.loadReadBackMatches(*image, block); };
+    const bool ok = verified(cardlink::kDigitiserChip, digitiserImage, blocks.blocks->digitiser) &&
+                    verified(cardlink::kTransmitterChip, transmitterImage, blocks.blocks->transmitter);
     txtMsg->setText(latin(ok ? kStatusLoadOk : kStatusLoadFailed));
 
     // The open editors follow the chips (from complete images only), and an open console reloads.

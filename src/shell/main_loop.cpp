@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "frmStart.h"
 #include "module_state.h"
+#include "register_chips.h"
 #include "window_registry.h"
 
 #include <QEventLoop>
@@ -19,9 +20,6 @@ namespace {
 
 // Pause after a sync cycle before the next service.
 constexpr int kAfterSyncMs = 100;
-
-// The transmitter chip's registers 32h to 3Dh.
-constexpr int kTransmitterRegisterCount = 12;
 
 struct ServiceScope {
     explicit ServiceScope(bool& flag) : flag(flag) { flag = true; }
@@ -177,8 +175,10 @@ void MainLoop::syncCycle() {
 
     // Nothing more goes to the card once the parameter read has lost it.
     if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
+        // The transmitter's second bank, registers 32h to 3Dh.
+        constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
         const QByteArray registers =
-            link.ReadRegisters(cardlink::selector::Transmitter, 8).data.left(kTransmitterRegisterCount);
+            link.ReadRegisters(chip.selector, chip.secondReadCount).data.left(chip.secondLength);
         m_window.syncHorizontalBox()->setText(activeResolutionText(registers));
     }
 

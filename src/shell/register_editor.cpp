@@ -5,6 +5,7 @@
 #include "device_link.h"
 #include "h_scroll_bar.h"
 #include "module_state.h"
+#include "register_chips.h"
 #include "register_grid.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -97,7 +98,7 @@ void RegisterEditor::finishLayout(int tabsMargin) {
 
     ChkChange->setChecked(false);
     m_loadOnChange = false;
-    cardlink::state().DevAddr = m_design.selector;
+    cardlink::state().DevAddr = m_design.chip.selector;
 }
 
 ucBitsField* RegisterEditor::row(int k) const {
@@ -154,7 +155,7 @@ void RegisterEditor::readChipOnOpening() {
     if (!cardlink::state().Connected) return;
     const WindowHold hold(this);
     setCardControlsEnabled(false);
-    cardlink::state().DevAddr = m_design.selector;
+    cardlink::state().DevAddr = m_design.chip.selector;
     const std::optional<QByteArray> image = readRegisterImage();
     if (!hold) return;
     if (image) SetToTable(*image);
@@ -163,19 +164,21 @@ void RegisterEditor::readChipOnOpening() {
         showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs);
         if (!hold) return;
     }
-    cardlink::state().DevAddr = m_design.selector;
+    cardlink::state().DevAddr = m_design.chip.selector;
 }
 
 std::optional<QByteArray> RegisterEditor::readRegisterImage(bool always) {
     const WindowHold hold(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    const cardlink::ReadReply first = link.ReadRegisters(m_design.selector, m_design.firstReadCount);
+    const cardlink::ReadReply first =
+        link.ReadRegisters(m_design.chip.selector, m_design.chip.firstReadCount);
     if (!hold) return std::nullopt;
     // No second request when the first one brought no complete bank, unless asked for both.
-    if (!always && !m_design.firstReplyComplete(first)) return std::nullopt;
-    const cardlink::ReadReply second = link.ReadRegisters(m_design.selector, m_design.secondReadCount);
+    if (!always && !m_design.chip.firstReplyComplete(first)) return std::nullopt;
+    const cardlink::ReadReply second =
+        link.ReadRegisters(m_design.chip.selector, m_design.chip.secondReadCount);
     if (!hold) return std::nullopt;
-    return m_design.joinRegisterImage(first, second);
+    return m_design.chip.joinImage(first, second);
 }
 
 void RegisterEditor::setCardControlsEnabled(bool enabled) {
@@ -190,7 +193,7 @@ void RegisterEditor::cmdRead_Click() {
     const bool loadOnChange = m_loadOnChange;
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
     setCardControlsEnabled(false);
-    cardlink::state().DevAddr = m_design.selector;
+    cardlink::state().DevAddr = m_design.chip.selector;
     const std::optional<QByteArray> image = readRegisterImage();
     if (!hold) return;
     if (image) SetToTable(*image);
@@ -238,8 +241,8 @@ void RegisterEditor::ChkChange_Click() {
 bool RegisterEditor::writeOnChange(int reg, int value) {
     if (!m_loadOnChange) return true;
     const WindowHold hold(this);
-    cardlink::state().DevAddr = m_design.selector;
-    cardlink::deviceLink().WriteRegister(m_design.selector, reg,
+    cardlink::state().DevAddr = m_design.chip.selector;
+    cardlink::deviceLink().WriteRegister(m_design.chip.selector, reg,
                                          QByteArray(1, static_cast<char>(value & 0xFF)));
     return hold.isOpen();
 }
@@ -290,7 +293,7 @@ void RegisterEditor::closeEvent(QCloseEvent* event) {
 void RegisterEditor::changeEvent(QEvent* event) {
     // Form_GotFocus: the editor's commands go to its chip.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        cardlink::state().DevAddr = m_design.selector;
+        cardlink::state().DevAddr = m_design.chip.selector;
     QMainWindow::changeEvent(event);
 }
 

@@ -29,7 +29,7 @@ class ucBitsField;
 class ucBitsFieldArray;
 
 namespace cardlink {
-struct ReadReply;
+struct RegisterChip;
 }
 
 namespace shell {
@@ -39,17 +39,10 @@ struct RegisterEditorDesign {
     const char* name;          // the window's name
     const char* caption;       // its title
     const char* layoutSection; // the settings section of its position
-    int selector;              // the chip's device selector
+    // The chip: its selector, its two reads and the image they make.
+    const cardlink::RegisterChip& chip;
     EditorTopRowDesign topRow;
     const char* tabToolTip;
-
-    // The chip's registers come as two reads: the register counts the device link's register read
-    // takes for them, whether a first reply is whole, and the image the two replies make.
-    int firstReadCount;
-    int secondReadCount;
-    bool (*firstReplyComplete)(const cardlink::ReadReply& first);
-    std::optional<QByteArray> (*joinRegisterImage)(const cardlink::ReadReply& first,
-                                                   const cardlink::ReadReply& second);
 
     // How long Read's status text stays, and the pause before Read gives its buttons back (ms).
     int readStatusMs;

@@ -29,16 +29,12 @@ constexpr shell::RegisterEditorDesign kDesign{
     .name = frmTransmitter::kName,
     .caption = "PanelLink Transmitter",
     .layoutSection = frmTransmitter::kName,
-    .selector = kSelector,
+    .chip = cardlink::kTransmitterChip,
     .topRow = {kDevAddrText, QRect(120, 120, 855, 495), QRect(960, 240, 1215, 285),
                QRect(2280, 120, 735, 495), QRect(3000, 240, 615, 285), QRect(3720, 120, 1095, 375),
                QRect(5040, 120, 975, 375), QRect(6120, 120, 855, 375), QPoint(7200, 120),
                QRect(5040, 360, 975, 330), QRect(240, 720, 8205, 7095)},
     .tabToolTip = "Addresses (Hex)",
-    .firstReadCount = kFirstReadCount,
-    .secondReadCount = kSecondReadCount,
-    .firstReplyComplete = firstReplyComplete,
-    .joinRegisterImage = joinRegisterImage,
     .readStatusMs = kReadStatusMs,
     .readSettleMs = kSettleMs,
     // Edits that arrive while Read or Load talks to the card stay in the window.
@@ -103,7 +99,7 @@ void frmTransmitter::cmdLoad_Click() {
     // Both banks are read back, also when the first reply is lost.
     const std::optional<QByteArray> back = readRegisterImage(true);
     if (!hold) return;
-    const bool good = back && loadReadBackMatches(*back, block);
+    const bool good = back && cardlink::kTransmitterChip.loadReadBackMatches(*back, block);
     if (back) {
         // The window shows what the chip holds, also after a mismatch.
         SetToTable(*back);

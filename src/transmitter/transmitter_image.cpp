@@ -1,7 +1,5 @@
 #include "transmitter_image.h"
 
-#include "device_link.h"
-
 namespace transmitter {
 
 namespace {
@@ -10,20 +8,7 @@ int byteAt(const QByteArray& bytes, int i) {
     return static_cast<quint8>(bytes.at(i));
 }
 
-// The block's 36h-39h, compared with the read-back.
-constexpr int kComparedFrom = 7;
-constexpr int kComparedCount = 4;
-
 } // namespace
-
-bool firstReplyComplete(const cardlink::ReadReply& first) {
-    return first.holds(kFirstReadLength);
-}
-
-std::optional<QByteArray> joinRegisterImage(const cardlink::ReadReply& first,
-                                            const cardlink::ReadReply& second) {
-    return cardlink::joinBanks(first, kFirstReadLength, second, kSecondReadLength);
-}
 
 RowValues rowsFromImage(const QByteArray& image) {
     RowValues rows{};
@@ -56,12 +41,6 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
     for (int i = 0; i < kLoadBlockLength; ++i)
         if (first + i != reserved) registers[first + i] = rows[kLoadBlockRows[i]];
     return registers;
-}
-
-bool loadReadBackMatches(const QByteArray& image, const QByteArray& block) {
-    if (image.size() < kImageLength || block.size() < kLoadBlockLength) return false;
-    if (((byteAt(block, 0) ^ byteAt(image, imageIndexOf(0x08))) & 0x7F) != 0) return false;
-    return image.mid(imageIndexOf(0x36), kComparedCount) == block.mid(kComparedFrom, kComparedCount);
 }
 
 } // namespace transmitter

@@ -1,50 +1,20 @@
 // The digitiser's register image, load block, check sum and row texts, without a window.
 
-#include "device_link.h"
 #include "register_image.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace digitiser;
-using cardlink::ReadReply;
-using testsupport::bytes;
+using testsupport::digitiserRegisters;
 
 namespace {
-
-// A chip with something in every register, including the bits no row carries.
-QByteArray chipImage() {
-    return bytes({0x03, 0x69, 0xF7, 0x5D, 0x83, 0x08, 0x14, 0x20, 0x28, 0x0A, 0x19, 0x81, 0x83,
-                  0x7F, 0x5A, 0x95, 0x7D, 0x20, 0x0A, 0x0B, 0xA4, 0xB9, 0xFE, 0x00, 0x12, 0x34});
-}
 
 RowValues zeros() {
     return RowValues{};
 }
 
 } // namespace
-
-TEST(RegisterImage, joinsTwoCompleteRepliesOnly) {
-    const QByteArray bank1 = chipImage();                                  // the card sends 26 bytes from 00H
-    const QByteArray bank2 = chipImage().mid(0x18) + QByteArray(24, '\0'); // and 26 from 18H
-    const struct {
-        const char* name;
-        ReadReply first;
-        ReadReply second;
-        std::optional<QByteArray> image;
-    } cases[] = {
-        {"first failed", ReadReply::failure(), ReadReply::of(bank2), std::nullopt},
-        {"first short", ReadReply::of(bank1.left(23)), ReadReply::of(bank2), std::nullopt},
-        {"second failed", ReadReply::of(bank1), ReadReply::failure(), std::nullopt},
-        {"second short", ReadReply::of(bank1), ReadReply::of(bank2.left(1)), std::nullopt},
-        {"both complete", ReadReply::of(bank1), ReadReply::of(bank2), chipImage()},
-        {"both just long enough", ReadReply::of(bank1.left(24)), ReadReply::of(bank2.left(2)), chipImage()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(joinRegisterImage(c.first, c.second), c.image) << c.name;
-    EXPECT_FALSE(firstReplyComplete(ReadReply::of(bank1.left(23))));
-    EXPECT_TRUE(firstReplyComplete(ReadReply::of(bank1.left(24))));
-}
 
 TEST(RegisterImage, imageOfZerosLeavesTheChipRevisionAlone) {
     RowValues before = zeros();
@@ -76,7 +46,7 @@ TEST(RegisterImage, imageOfOnesMasksRowsAndFoldsBitRowsBack) {
 }
 
 TEST(RegisterImage, loadBlockAfterAReadClearsOnlyTheBitsNoRowCarries) {
-    const QByteArray image = chipImage();
+    const QByteArray image = digitiserRegisters();
     const QByteArray block = loadBlock(rowsAfterImage(image, zeros()));
     ASSERT_EQ(block.size(), 23);
     QByteArray expected = image.mid(1, 23);
@@ -85,31 +55,6 @@ TEST(RegisterImage, loadBlockAfterAReadClearsOnlyTheBitsNoRowCarries) {
     for (const auto& [reg, keep] : cleared)
         expected[reg - 1] = static_cast<char>(image[reg] & keep);
     EXPECT_EQ(block.toHex(' '), expected.toHex(' '));
-}
-
-TEST(RegisterImage, readBackChecksRegisters01To0E) {
-    const QByteArray block = chipImage().mid(1, 23);
-    auto echo = [&](int reg, int value) {
-        QByteArray back = chipImage();
-        back[reg] = static_cast<char>(value);
-        return ReadReply::of(back);
-    };
-    const struct {
-        const char* name;
-        ReadReply back;
-        bool ok;
-    } cases[] = {
-        {"echo", ReadReply::of(chipImage()), true},
-        {"chip revision differs", echo(0x00, 0x07), true},
-        {"01H differs", echo(0x01, 0x00), false},
-        {"0EH differs", echo(0x0E, 0x00), false},
-        {"0FH differs", echo(0x0F, 0x00), true},
-        {"failed", ReadReply::failure(), false},
-        {"only 00H-0DH", ReadReply::of(chipImage().left(14)), false},
-        {"a single 0", ReadReply::of(QByteArray(1, '\0')), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(loadReadBackMatches(c.back, block), c.ok) << c.name;
 }
 
 TEST(RegisterRows, descriptionsFollowTheirBits) {

@@ -2,8 +2,8 @@
 // an image exists exactly when both replies are long enough; the rows it leaves are bytes; and a
 // load block made from those rows writes registers 01H-17H back as the card sent them.
 
-#include "device_link.h"
 #include "fuzz_support.h"
+#include "register_chips.h"
 #include "register_image.h"
 
 namespace {
@@ -28,22 +28,23 @@ FUZZ_INITIALISE(Core, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace digitiser;
+    constexpr const cardlink::RegisterChip& chip = cardlink::kDigitiserChip;
     fuzz::Reader in(data, size);
     const cardlink::ReadReply first = fuzz::readReply(in);
     const cardlink::ReadReply second = fuzz::readReply(in);
     // The rows as an earlier image left them.
     const RowValues before = rowsAfterImage(in.chunk(), RowValues{});
 
-    const auto image = joinRegisterImage(first, second);
-    FUZZ_CHECK(image.has_value() == (first.holds(kFirstReadLength) && second.holds(kSecondReadLength)));
-    FUZZ_CHECK(firstReplyComplete(first) == first.holds(kFirstReadLength));
+    const auto image = chip.joinImage(first, second);
+    FUZZ_CHECK(image.has_value() == (first.holds(chip.firstLength) && second.holds(chip.secondLength)));
+    FUZZ_CHECK(chip.firstReplyComplete(first) == first.holds(chip.firstLength));
     // A short image gives no row a value.
     if (first.data.size() < kImageLength)
         for (const auto& row : rowsFromImage(first.data))
             FUZZ_CHECK(!row.has_value());
     if (!image) return 0;
     FUZZ_CHECK(image->size() == kImageLength);
-    FUZZ_CHECK(image->left(kFirstReadLength) == first.data.left(kFirstReadLength));
+    FUZZ_CHECK(image->left(chip.firstLength) == first.data.left(chip.firstLength));
 
     const int sum = checkSum(*image);
     FUZZ_CHECK(sum >= 0 && sum <= 255 * kImageLength);
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kRows[k].reg == reg) taken |= kRows[k].merge;
         FUZZ_CHECK(static_cast<quint8>(block[i]) == (static_cast<quint8>(image->at(reg)) & taken));
     }
-    FUZZ_CHECK(loadReadBackMatches(cardlink::ReadReply::of(image->left(kLoadBlockFirst) + block), block));
-    FUZZ_CHECK(!loadReadBackMatches(cardlink::ReadReply::failure(), block));
+    FUZZ_CHECK(chip.loadReadBackMatches(image->left(kLoadBlockFirst) + block, block));
+    FUZZ_CHECK(!chip.loadReadBackMatches(QByteArray(), block));
     return 0;
 }

@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const presets::LoadBlocksOfRow blocks = presets::loadBlocksOf(row);
     FUZZ_CHECK(blocks.blocks.has_value() == blocks.badColumn.isEmpty());
     if (blocks.blocks) {
-        FUZZ_CHECK(blocks.blocks->digitiser.size() == presets::kDigitiserBlockLength);
-        FUZZ_CHECK(blocks.blocks->transmitter.size() == presets::kTransmitterBlockLength);
+        FUZZ_CHECK(blocks.blocks->digitiser.size() == 23);   // registers 01H-17H
+        FUZZ_CHECK(blocks.blocks->transmitter.size() == 11); // 08h, 09h, 0Ah, 32h-39h
         const QByteArray all = blocks.blocks->digitiser + blocks.blocks->transmitter;
         for (int i = 0; i < all.size(); ++i) {
             const auto value = row.registerValue(presetsdb::kFirstRegisterOrdinal + i);

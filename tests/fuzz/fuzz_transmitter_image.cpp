@@ -3,8 +3,8 @@
 // load block carries the registers it names as the card sent them (in the bits their rows take), and
 // a card that reads back the block it was given confirms the Load.
 
-#include "device_link.h"
 #include "fuzz_support.h"
+#include "register_chips.h"
 #include "transmitter_image.h"
 
 namespace {
@@ -30,16 +30,17 @@ FUZZ_INITIALISE(Core, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace transmitter;
+    constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
     fuzz::Reader in(data, size);
     const cardlink::ReadReply first = fuzz::readReply(in);
     const cardlink::ReadReply second = fuzz::readReply(in);
 
-    FUZZ_CHECK(firstReplyComplete(first) == first.holds(kFirstReadLength));
-    const auto image = joinRegisterImage(first, second);
-    FUZZ_CHECK(image.has_value() == (first.holds(kFirstReadLength) && second.holds(kSecondReadLength)));
+    FUZZ_CHECK(chip.firstReplyComplete(first) == first.holds(chip.firstLength));
+    const auto image = chip.joinImage(first, second);
+    FUZZ_CHECK(image.has_value() == (first.holds(chip.firstLength) && second.holds(chip.secondLength)));
     if (!image) {
         FUZZ_CHECK(
-            !loadReadBackMatches(first.data.left(kImageLength - 1), QByteArray(kLoadBlockLength, '\0')));
+            !chip.loadReadBackMatches(first.data.left(kImageLength - 1), QByteArray(kLoadBlockLength, '\0')));
         return 0;
     }
     FUZZ_CHECK(image->size() == kImageLength);
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < kLoadBlockLength; ++i)
         FUZZ_CHECK(static_cast<quint8>(block[i]) == rows[kLoadBlockRows[i]]);
     // The card that keeps what Load wrote confirms it.
-    FUZZ_CHECK(loadReadBackMatches(*image, block));
+    FUZZ_CHECK(chip.loadReadBackMatches(*image, block));
 
     const presetsdb::RegisterValues columns = presetRegisters(rows);
     FUZZ_CHECK(columns.size() == kLoadBlockLength - 1);

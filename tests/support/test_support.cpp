@@ -174,6 +174,18 @@ QByteArray bytes(std::initializer_list<int> values) {
     return b;
 }
 
+QByteArray digitiserRegisters() {
+    return bytes({0x03, 0x69, 0xF7, 0x5D, 0x83, 0x08, 0x14, 0x20, 0x28, 0x0A, 0x19, 0x81, 0x83,
+                  0x7F, 0x5A, 0x95, 0x7D, 0x20, 0x0A, 0x0B, 0xA4, 0xB9, 0xFE, 0x00, 0x12, 0x34});
+}
+
+QByteArray counting(int n, int from) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(static_cast<char>(from + i));
+    return b;
+}
+
 QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size) {
     QByteArray b(size, '\0');
     for (auto [n, v] : numbered)

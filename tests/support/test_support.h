@@ -61,6 +61,11 @@ void chooseMenuItem(QWidget* window, const char* itemName);
 
 // A byte string from byte values.
 QByteArray bytes(std::initializer_list<int> values);
+// A digitiser's registers 00H-19H with something in every register, including the bits no row of its
+// editor carries.
+QByteArray digitiserRegisters();
+// n bytes counting up from `from` (as registers from `from` on that hold their own addresses).
+QByteArray counting(int n, int from);
 // A block of `size` zero bytes (a card parameter block's 26 unless said) with byte n, counted from 1,
 // set to v for each {n, v}.
 QByteArray blockOf(std::initializer_list<std::pair<int, int>> numbered, int size = 26);

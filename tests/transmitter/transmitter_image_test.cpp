@@ -1,35 +1,12 @@
 // The transmitter's register image, check sum and preset columns, without a window or a card.
 
-#include "device_link.h"
 #include "test_support.h"
 #include "transmitter_image.h"
 
 #include <gtest/gtest.h>
 
 using namespace transmitter;
-using testsupport::bytes;
-
-namespace {
-
-QByteArray counting(int n, int from) {
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b.append(static_cast<char>(from + i));
-    return b;
-}
-
-} // namespace
-
-TEST(TransmitterImage, joinsFifteenAndTwelveRegistersOfCompleteRepliesOnly) {
-    const auto reply = [](const QByteArray& data) { return cardlink::ReadReply::of(data); };
-    // Replies carry 26 data bytes; the image takes 00h-0Eh of the first and 32h-3Dh of the second.
-    const auto image = joinRegisterImage(reply(counting(26, 0)), reply(counting(26, 0x32)));
-    ASSERT_TRUE(image);
-    EXPECT_EQ(*image, counting(15, 0) + counting(12, 0x32));
-    EXPECT_FALSE(joinRegisterImage(reply(counting(14, 0)), reply(counting(26, 0x32))));
-    EXPECT_FALSE(joinRegisterImage(reply(counting(15, 0)), reply(counting(11, 0x32))));
-    EXPECT_FALSE(joinRegisterImage(reply(counting(26, 0)), cardlink::ReadReply::failure()));
-}
+using testsupport::counting;
 
 TEST(TransmitterImage, checkSumLeavesOut0Ah0Bh) {
     EXPECT_EQ(checkSum(QByteArray(27, '\xFF')), 6375);
