@@ -1,13 +1,13 @@
 #include "register_image.h"
 
+#include "value_conversions.h"
+
 namespace digitiser {
+
+using cardlink::byteAt;
 
 namespace {
 constexpr int kChipRevisionRow = 0;
-
-int byteAt(const QByteArray& bytes, int i) {
-    return static_cast<quint8>(bytes.at(i));
-}
 } // namespace
 
 std::array<std::optional<int>, kRowCount> rowsFromImage(const QByteArray& image) {

@@ -160,14 +160,22 @@ constexpr LookSetting kFullCode[] = {
 
 // clang-format on
 
+// In the order of Look.
 const LookDefinition kDefinitions[] = {
-    {kConnectedCommon, true},      {kReceiver, std::nullopt}, {kTransmitter, std::nullopt},
-    {kDvi, std::nullopt},          {kRgb, std::nullopt},      {kStartUpDisconnected, false},
-    {kStartUpDisconnected, false}, {kNoCardStatus, false, kNoCard}, {{}, false, kNoCard},
-    {kNoCardStatus, false, kNoCard}, {kLinkLostFull, false, kNoCard}, {kServiceCode, std::nullopt},
+    {kConnectedCommon, true},
+    {kReceiver, std::nullopt},
+    {kTransmitter, std::nullopt},
+    {kDvi, std::nullopt},
+    {kRgb, std::nullopt},
+    {kStartUpDisconnected, false},   // StartUpNoPort
+    {kStartUpDisconnected, false},   // StartUpNoAnswer
+    {kNoCardStatus, false, kNoCard}, // ConnectFailed
+    {{}, false, kNoCard},            // Disconnected
+    {kNoCardStatus, false, kNoCard}, // LinkLostShort
+    {kLinkLostFull, false, kNoCard},
+    {kServiceCode, std::nullopt},
     {kFullCode, std::nullopt},
 };
-
 } // namespace
 
 const char* itemObjectName(MainItem item) {

@@ -1,14 +1,10 @@
 #include "transmitter_image.h"
 
+#include "value_conversions.h"
+
 namespace transmitter {
 
-namespace {
-
-int byteAt(const QByteArray& bytes, int i) {
-    return static_cast<quint8>(bytes.at(i));
-}
-
-} // namespace
+using cardlink::byteAt;
 
 RowValues rowsFromImage(const QByteArray& image) {
     RowValues rows{};
