@@ -80,13 +80,7 @@ TEST(EndToEnd, aMessageBoxIsWideEnoughForItsWholeTitle) {
     // "Info is refreshed": the monitor data window's Refresh reads the card again and says so.
     ASSERT_TRUE(run.waitForMenuItem(nodes, "Monitor Info"));
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Monitor Info")));
-    ASSERT_TRUE(run.waitForNodes(
-        nodes,
-        [&](const QList<Node>& n) {
-            const auto refresh = find(n, "menu item", "Refresh");
-            return refresh && servicecode::visibleAndEnabled(run.tree(), *refresh);
-        },
-        60000))
+    ASSERT_TRUE(waitForUsableMenuItem(run, "Refresh", nodes, 60000))
         << "the monitor data window did not finish reading";
     // The action is answered at once, before the box the item shows waits for the user.
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Refresh")));

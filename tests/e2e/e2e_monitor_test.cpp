@@ -23,13 +23,7 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
         60000))
         << "the monitor data window did not show its transmitter commands";
     // The action was answered at once; the window shows during its reads and offers Refresh after them.
-    ASSERT_TRUE(run.waitForNodes(
-        nodes,
-        [&](const QList<Node>& n) {
-            const auto refresh = find(n, "menu item", "Refresh");
-            return refresh && servicecode::visibleAndEnabled(run.tree(), *refresh);
-        },
-        60000))
+    ASSERT_TRUE(waitForUsableMenuItem(run, "Refresh", nodes, 60000))
         << "the monitor data window did not finish reading";
 
     // The table's first row, headed "0": the simulated monitor's EDID header, its maker "TRV" (three

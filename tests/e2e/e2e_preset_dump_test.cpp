@@ -19,15 +19,7 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     // the choice is not waited for.
     const auto presets = find(nodes, "menu item", "Presets");
     ASSERT_TRUE(presets && run.tree().doAction(*presets));
-    ASSERT_TRUE(run.waitForNodes(
-        nodes,
-        [&](const QList<Node>& n) {
-            const auto item = find(n, "menu item", "Read Autopresets");
-            return item && servicecode::visibleAndEnabled(run.tree(), *item);
-        },
-        10000))
-        << "the item stayed hidden:\n"
-        << describe(nodes).toStdString();
+    ASSERT_TRUE(waitForUsableMenuItem(run, "Read Autopresets", nodes));
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Read Autopresets")));
 
     // The page prompt, answered with page &H05, where the card keeps its repair records.

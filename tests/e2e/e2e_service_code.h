@@ -91,6 +91,22 @@ inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArr
     return testing::AssertionSuccess();
 }
 
+// Waits until the menu item shows and can be used (nodes holds the last look).
+inline testing::AssertionResult waitForUsableMenuItem(E2eSession& run, const QString& item,
+                                                      QList<Node>& nodes, int timeoutMs = 10000) {
+    if (run.waitForNodes(
+            nodes,
+            [&](const QList<Node>& n) {
+                const auto itemNode = find(n, "menu item", item);
+                return itemNode && servicecode::visibleAndEnabled(run.tree(), *itemNode);
+            },
+            timeoutMs))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the item \"" << item.toStdString() << "\" stayed hidden or disabled:\n"
+           << describe(nodes).toStdString();
+}
+
 // Opens the menu, as a click on it does, waits until its item shows and can be used, and chooses it.
 inline testing::AssertionResult chooseMenuItem(E2eSession& run, const QString& menu, const QString& item,
                                                QList<Node>& nodes) {
@@ -98,15 +114,7 @@ inline testing::AssertionResult chooseMenuItem(E2eSession& run, const QString& m
     const auto menuNode = find(nodes, "menu item", menu);
     if (!menuNode || !tree.doAction(*menuNode))
         return testing::AssertionFailure() << "no menu " << menu.toStdString();
-    if (!run.waitForNodes(
-            nodes,
-            [&](const QList<Node>& n) {
-                const auto itemNode = find(n, "menu item", item);
-                return itemNode && servicecode::visibleAndEnabled(tree, *itemNode);
-            },
-            10000))
-        return testing::AssertionFailure() << "the item \"" << item.toStdString() << "\" stayed hidden:\n"
-                                           << describe(nodes).toStdString();
+    if (testing::AssertionResult usable = waitForUsableMenuItem(run, item, nodes); !usable) return usable;
     if (!tree.doAction(*find(nodes, "menu item", item)))
         return testing::AssertionFailure() << "the item \"" << item.toStdString() << "\" did not act";
     return testing::AssertionSuccess();
