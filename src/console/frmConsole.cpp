@@ -13,7 +13,6 @@
 #include "presets_database.h"
 #include "register_chips.h"
 #include "settings_store.h"
-#include "shell_windows.h"
 #include "test_bars.h"
 #include "twips.h"
 #include "ucScrollChange.h"
@@ -137,8 +136,9 @@ void registerConsoleWindow() {
         QString::fromLatin1(frmConsole::kName), [] { return new frmConsole; },
         [](QWidget* window) {
             auto* console = static_cast<frmConsole*>(window);
+            const shell::WindowHold hold(console);
             console->Form_Load();
-            return shell::isOpen(console);
+            return hold.isOpen();
         });
 }
 
@@ -805,6 +805,7 @@ bool frmConsole::eventFilter(QObject* watched, QEvent* event) {
                            picture->rect().contains(mouse->position().toPoint());
         m_pressedPicture = nullptr;
         if (!click) return true;
+        const shell::WindowHold hold(this);
         if (picture == picSharp)
             picSharp_Click();
         else if (picture == impicColor)
@@ -849,8 +850,8 @@ void frmConsole::picSharp_Click() {
     }
     cardlink::waitWithoutUserInput(0);
     if (!hold) return;
-    QWidget* test = shell::shellWindow(shell::frmTest::kName);
-    if (test == nullptr) return;
+    QWidget* test = shell::testBarWindow(shell::frmTest::kName);
+    if (!hold || test == nullptr) return;
 
     const QRect screen = screenGeometry(this);
     const QRect c = frameGeometry();
@@ -879,9 +880,10 @@ void frmConsole::openColorBars(bool gray) {
     cardlink::ModuleState& st = cardlink::state();
     cardlink::waitWithoutUserInput(0);
     if (!hold) return;
-    QWidget* test = shell::shellWindow(shell::frmTest::kName);
-    auto* bars = qobject_cast<shell::frmTestC*>(shell::shellWindow(shell::frmTestC::kName));
-    if (test == nullptr || bars == nullptr) return;
+    const QPointer<QWidget> test = shell::testBarWindow(shell::frmTest::kName);
+    auto* bars =
+        hold ? qobject_cast<shell::frmTestC*>(shell::testBarWindow(shell::frmTestC::kName)) : nullptr;
+    if (!hold || !shell::isOpen(test) || bars == nullptr) return;
 
     const QRect screen = screenGeometry(this);
     const QRect c = frameGeometry();
@@ -911,6 +913,7 @@ void frmConsole::openColorBars(bool gray) {
 }
 
 void frmConsole::barPictureClicked(bool gray) {
+    const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     const int state = st.ColorBarState;
     if (state == 0) return openColorBars(gray);

@@ -90,9 +90,13 @@ frmSettings::frmSettings(QWidget* parent) : QMainWindow(parent) {
     buildControls();
     buildMenus();
     resize(twipsToPixels(kClient).width(), twipsToPixels(kClient).height() + menuBar()->sizeHint().height());
+}
 
-    // Form_Load: the list with its first entry selected.
+void frmSettings::Form_Load() {
+    const shell::WindowHold hold(this);
+    // The list with its first entry selected.
     fillList();
+    if (!hold) return;
     if (cboPresets->count() > 0) {
         cboPresets->setCurrentIndex(0);
         st().SelectedPresetName = cboPresets->itemText(0);
@@ -202,6 +206,7 @@ void frmSettings::buildMenus() {
 }
 
 void frmSettings::fillList() {
+    const shell::WindowHold hold(this);
     const presetsdb::Database* db = st().Db;
     if (db == nullptr) return;
     const auto names = db->listPresetNames();
@@ -401,12 +406,15 @@ void frmSettings::cmdRemove_Click() {
 }
 
 void frmSettings::mnuRefresh_Click() {
+    const shell::WindowHold hold(this);
     const int p = cboPresets->ListIndex();
     toolbarRefresh();
+    if (!hold) return;
     cboPresets->setText(p >= 0 && p < cboPresets->count() ? cboPresets->itemText(p) : QString());
 }
 
 void frmSettings::toolbarRefresh() {
+    const shell::WindowHold hold(this);
     // Emptied without a Change: the text goes with the entries, and none is selected afterwards.
     cboPresets->clear();
     cboPresets->setEditText(QString());
@@ -414,6 +422,7 @@ void frmSettings::toolbarRefresh() {
 }
 
 void frmSettings::Toolbar1_ButtonClick(const QString& key) {
+    const shell::WindowHold hold(this);
     if (key == latin(kKeyExit))
         close();
     else if (key == latin(kKeyPrint))
@@ -437,7 +446,9 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
             }
             // The shortcuts are taken here, once: a key a control leaves would come by again on its
             // way up to the window.
+            const shell::WindowHold hold(this);
             if (Form_KeyDown(key->key(), key->modifiers())) return true;
+            if (!hold) return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -462,8 +473,10 @@ bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 }
 
 void frmSettings::askAccessCode() {
+    const shell::WindowHold hold(this);
     const auto answer =
         shell::showInput(latin(kPasswordPrompt), st().AppTitle, {}, shell::InputEcho::Masked, this);
+    if (!hold) return;
     if (answer && !answer->isEmpty() &&
         shell::accessCodeMatches(*answer, shell::settings().accessCodeHash(QStringLiteral("Service")))) {
         m_serviceCodeEntered = true;
@@ -484,8 +497,9 @@ void frmSettings::print_Resolution_LSK() {
 }
 
 void frmSettings::printTable(presetsdb::PresetTable table, const QString& title) {
+    const shell::WindowHold hold(this);
     const std::unique_ptr<QPrinter> printer = choosePrinter(this);
-    if (!printer) return;
+    if (!printer || !hold) return;
     auto fail = [this](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::OkCancel, st().AppTitle, shell::MsgIcon::None, this);
     };
@@ -495,7 +509,7 @@ void frmSettings::printTable(presetsdb::PresetTable table, const QString& title)
         fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
         return;
     }
-    if (printPages(*printer, presetTablePages(title, *rows)) == PrintOutcome::PrinterFailed)
+    if (printPages(*printer, presetTablePages(title, *rows)) == PrintOutcome::PrinterFailed && hold)
         fail(latin(kMsgPrinterUnabled));
 }
 

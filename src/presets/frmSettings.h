@@ -28,11 +28,14 @@ class frmSettings : public QMainWindow, public shell::FollowsConnect {
 public:
     static constexpr const auto& kName = shell::windows::Presets;
 
-    // Loads the window without talking to the card: fills the list and selects its first entry,
-    // opens the grid's stored query, sets the print button and the card buttons and restores the
-    // stored position. The card's current resolution is looked up in readCardOnOpening().
     explicit frmSettings(QWidget* parent = nullptr);
     ~frmSettings() override;
+
+    // Loads the window without talking to the card, as its maker asks for it (its box waits, and no
+    // constructor waits): fills the list and selects its first entry, opens the grid's stored query,
+    // sets the print button and the card buttons and restores the stored position. The card's current
+    // resolution is looked up in readCardOnOpening().
+    void Form_Load();
 
     // Run once, right after the window is first shown: with a card connected, reads the parameter
     // block and selects the entry of the card's resolution.

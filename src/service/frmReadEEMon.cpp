@@ -362,6 +362,7 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
         shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
             MsgAnswer::Ok)
         return end();
+    if (!hold) return;
 
     QPointer<shell::frmWait> wait = shell::showWaitWindow();
     if (wait) {
@@ -427,15 +428,16 @@ void frmReadEEMon::mnuSave_Click() {
                MsgAnswer::Yes;
     };
     QString path = ask(latin(cardlink::kMonitorFileName));
-    if (path.isEmpty()) return;
+    if (!hold || path.isEmpty()) return;
     bool confirmed = false;
     if (QFileInfo::exists(path)) {
         confirmed = mayReplace(path);
+        if (!hold) return;
         if (!confirmed) {
             path = ask({});
-            if (path.isEmpty()) return;
+            if (!hold || path.isEmpty()) return;
             if (QFileInfo::exists(path)) {
-                if (!mayReplace(path)) return;
+                if (!mayReplace(path) || !hold) return;
                 confirmed = true;
             }
         }
@@ -443,7 +445,8 @@ void frmReadEEMon::mnuSave_Click() {
     if (!confirmed && shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {},
                                          MsgIcon::None, this) != MsgAnswer::Ok)
         return;
-    if (writeFile(path))
+    if (!hold) return;
+    if (writeFile(path) && hold)
         shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
 }
 
@@ -465,12 +468,13 @@ void frmReadEEMon::mnuPrint_Click() {
         return;
     }
     QPrinter printer;
-    if (!shell::showPrinterDialog(printer, this)) return;
+    if (!shell::showPrinterDialog(printer, this) || !hold) return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
     while (!printLines(printer, lines))
         if (shell::showMessage(latin(kMsgPrinterUnusable), MsgButtons::OkCancel, appTitle(), MsgIcon::None,
-                               this) != MsgAnswer::Ok)
+                               this) != MsgAnswer::Ok ||
+            !hold)
             return;
 }
 

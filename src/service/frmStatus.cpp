@@ -237,6 +237,7 @@ void frmStatus::resizeEvent(QResizeEvent* event) {
 }
 
 void frmStatus::Form_Load() {
+    const shell::WindowHold hold(this);
     if (m_loaded) return;
     m_loaded = true;
     readAndShow(true);

@@ -8,6 +8,7 @@
 #include "module_state.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include "presets_database.h"
@@ -93,6 +94,7 @@ frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
 }
 
 void frmInputBox::Form_Load() {
+    const WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     if (const QCursor* pointer = QGuiApplication::overrideCursor()) m_pointer = pointer->shape();
     if (!m_topLeft.isNull())
@@ -107,6 +109,7 @@ void frmInputBox::Form_Load() {
     if (!st.Connected) return;
 
     st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
+    if (!hold) return;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         select(0);
         return;

@@ -12,6 +12,7 @@
 #include "test_bars.h"
 #include "twips.h"
 #include "value_conversions.h"
+#include "window_hold.h"
 #include "window_registry.h"
 #include "window_roles.h"
 
@@ -143,8 +144,7 @@ QStringList frmStart::hBorders() const {
     return listItems(m_lstHBorders);
 }
 
-frmStart::frmStart(SettingsStore& settings, const QString& databasePath, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings) {
+frmStart::frmStart(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), m_settings(settings) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Trivelm"));
     setWindowIcon(applicationIcon());
@@ -153,7 +153,6 @@ frmStart::frmStart(SettingsStore& settings, const QString& databasePath, QWidget
     windowRegistry().addWindow(QString::fromLatin1(kName), this);
     setMainWindow(this);            // boxes whose own window is gone open over this one
     qApp->installEventFilter(this); // key preview: the window sees keys before its controls
-    Form_Load(databasePath);
 }
 
 frmStart::~frmStart() {
@@ -364,9 +363,11 @@ void frmStart::setItemChecked(SharedItem item, bool checked) {
 }
 
 void frmStart::Form_Load(const QString& databasePath) {
+    const WindowHold hold(this);
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
     openDatabase(databasePath);
+    if (!hold) return;
     m_versionPanel->setText(
         softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
     restorePosition();
@@ -389,9 +390,10 @@ void frmStart::openDatabase(const QString& databasePath) {
         }
     }
     if (m_db == nullptr) {
+        const WindowHold hold(this);
         showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning,
                     this);
-        keepDatabaseItemsDisabled();
+        if (hold) keepDatabaseItemsDisabled();
     }
 }
 
@@ -445,10 +447,12 @@ void frmStart::keepDatabaseItemsDisabled() {
 }
 
 frmStart::CardOutcome frmStart::readAndShowCard() {
+    const WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     const cardlink::ReadReply reply = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
     st.CardParams = reply.data;
-    if (!st.Connected) return CardOutcome::LinkLost; // the link has shown its message and look
+    // The link has shown its message and look, or the program is ending.
+    if (!st.Connected || !hold) return CardOutcome::LinkLost;
     const cardlink::CardParameterBlock block(reply.data);
     if (block.size() < cardlink::CardParameterBlock::kIdentityLength) return CardOutcome::NoParameters;
     st.CardType = *block.cardWord();
@@ -463,6 +467,7 @@ frmStart::CardOutcome frmStart::readAndShowCard() {
 }
 
 void frmStart::showNoParameters() {
+    const WindowHold hold(this);
     applyLook(Look::ConnectFailed);
     showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this);
 }
@@ -484,6 +489,7 @@ int frmStart::portInBox() const {
 }
 
 void frmStart::cmdConnect_Click() {
+    const WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     st.ComPort = portInBox();
@@ -493,6 +499,7 @@ void frmStart::cmdConnect_Click() {
         link.transport().setDevice(m_settings.devicePath(st.ComPort));
         return link.IsCardConnected();
     }();
+    if (!hold) return;
     if (!card) {
         applyLook(Look::ConnectFailed);
         showMessage(QString::fromLatin1(kMsgCheckUsb), MsgButtons::Ok, {}, MsgIcon::None, this);
@@ -501,6 +508,7 @@ void frmStart::cmdConnect_Click() {
     applyLook(Look::ConnectedCommon);
     m_settings.storePort(st.ComPort);
     reenableCardButtons();
+    if (!hold) return;
     if (readAndShowCard() == CardOutcome::NoParameters) showNoParameters();
 }
 
@@ -551,8 +559,10 @@ void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 }
 
 void frmStart::askAccessCode() {
+    const WindowHold hold(this);
     const auto answer = showInput(QString::fromLatin1(kPasswordPrompt), cardlink::state().AppTitle, {},
                                   InputEcho::Masked, this);
+    if (!hold) return;
     if (answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
             applyLook(Look::ServiceCode);
@@ -589,6 +599,7 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
         // Key preview: every key pressed in this window comes here first.
         if (widget != nullptr && widget->window() == this && key->key() == Qt::Key_E &&
             key->modifiers().testFlag(Qt::ControlModifier) && key->modifiers().testFlag(Qt::ShiftModifier)) {
+            const WindowHold hold(this);
             Form_KeyDown(key->key(), key->modifiers());
             return true;
         }
@@ -608,6 +619,7 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmStart::showLinkMessage(const QString& text) {
+    const WindowHold hold(this);
     // The loss that ends the program has set it ending before it says so.
     if (cardlink::state().ExitRequested)
         showEndingMessage(text, this);

@@ -94,9 +94,11 @@ class frmStart : public QMainWindow, public cardlink::LinkObserver {
 public:
     static constexpr const auto& kName = shell::windows::Start;
 
-    // Loads the window (Form_Load): opens the presets database at databasePath (the file beside the
-    // program when empty), fills the hidden lists and restores the stored position.
-    explicit frmStart(SettingsStore& settings, const QString& databasePath = {}, QWidget* parent = nullptr);
+    explicit frmStart(SettingsStore& settings, QWidget* parent = nullptr);
+    // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
+    // the presets database at databasePath (the file beside the program when empty), fills the hidden
+    // lists and restores the stored position.
+    void Form_Load(const QString& databasePath = {});
     // Unloads it (Form_Unload): closes the database.
     ~frmStart() override;
 
@@ -180,7 +182,6 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void Form_Load(const QString& databasePath);
     void openDatabase(const QString& databasePath);
     void restorePosition();
     void reenableCardButtons();

@@ -91,6 +91,7 @@ void frmStart::showNotice(const QString& text, QPoint at) {
 
 void frmStart::mnuDisplayAdj_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     cardlink::ModuleState& st = cardlink::state();
     WindowRegistry& registry = windowRegistry();
     const QString console = QString::fromLatin1(windows::Console);
@@ -103,12 +104,14 @@ void frmStart::mnuDisplayAdj_Click() {
             names = cardlink::ResolutionNames::read(st.Db);
         });
         st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
+        if (!held) return registry.dropPrepared(console);
         building.flush();
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
             if (!*block.rgbInput()) {
                 showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
                             this);
+                if (!held) return registry.dropPrepared(console);
                 st.DemoMode = 1;
             } else {
                 st.SelectedPresetName = currentResolutionName(st.CardParams, &names);
@@ -139,6 +142,7 @@ void frmStart::mnuTransmitter_Click() {
 
 void frmStart::mnuLaser_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     windowRegistry().closeAllExcept(names({kName}));
     auto ask = [this] {
         const MsgAnswer answer = showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
@@ -152,6 +156,7 @@ void frmStart::mnuLaser_Click() {
     } else {
         if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1)
             st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
+        if (!held) return;
         // The firmware's major number chooses the editor; a block without it leaves the choice to the user.
         const std::optional<int> major = cardlink::CardParameterBlock(st.CardParams).firmwareMajor();
         if (major && *major <= 9)
@@ -161,6 +166,7 @@ void frmStart::mnuLaser_Click() {
         else
             editor = ask();
     }
+    if (!held) return;
     openWindow(editor);
 }
 
@@ -187,6 +193,7 @@ void frmStart::mnuCardMemory_Click() {
 
 void frmStart::mnuDatabase_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     const cardlink::ModuleState& st = cardlink::state();
     // The parameter block kept last decides; it is not read again (a block too short to tell does not
     // refuse).

@@ -1,7 +1,6 @@
 #include "frmTest.h"
 
 #include "frmStart.h"
-#include "link_clock.h"
 #include "module_state.h"
 #include "twips.h"
 #include "window_registry.h"
@@ -28,8 +27,6 @@ frmTest::frmTest(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Test"));
     setFocusPolicy(Qt::StrongFocus);
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)));
-    // Form_Load.
-    cardlink::waitWithoutUserInput(0);
 }
 
 void frmTest::paintEvent(QPaintEvent*) {

@@ -1,6 +1,5 @@
 #include "frmTestC.h"
 
-#include "device_link.h"
 #include "module_state.h"
 #include "twips.h"
 #include "window_registry.h"
@@ -28,8 +27,6 @@ frmTestC::frmTestC(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_picture->setScaledContents(true);
     m_picture->setGeometry(controls::twipsToPixels(QRect(0, 0, kPictureWidth, kPictureHeight)));
     m_picture->installEventFilter(this);
-    // Form_Load.
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(1);
 }
 
 void frmTestC::loadPicture(const QString& path) {

@@ -59,7 +59,8 @@ void Program::startUp() {
     const PortSetting port = m_settings.port();
 
     // The main window loads before anything changes its controls.
-    m_window = std::make_unique<frmStart>(m_settings, m_options.databasePath);
+    m_window = std::make_unique<frmStart>(m_settings);
+    m_window->Form_Load(m_options.databasePath);
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 

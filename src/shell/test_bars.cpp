@@ -1,5 +1,6 @@
 #include "test_bars.h"
 
+#include "device_link.h"
 #include "frmTest.h"
 #include "frmTestC.h"
 #include "frmTestG.h"
@@ -7,6 +8,7 @@
 #include "module_state.h"
 #include "shell_windows.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -128,6 +131,18 @@ void setOuterHeight(QWidget* w, int height) {
     w->resize(w->width(), qMax(1, height - (w->frameGeometry().height() - w->height())));
 }
 
+QWidget* testBarWindow(const char* name) {
+    const bool made = !windowRegistry().isLoaded(QString::fromLatin1(name));
+    const QPointer<QWidget> window = shellWindow(name);
+    if (!made || window.isNull()) return window;
+    // Form_Load.
+    if (std::strcmp(name, frmTest::kName) == 0)
+        cardlink::waitWithoutUserInput(0);
+    else if (std::strcmp(name, frmTestC::kName) == 0 && cardlink::hasDeviceLink())
+        cardlink::deviceLink().clock().pause(1);
+    return isOpen(window) ? window.data() : nullptr;
+}
+
 void closeTestBars() {
     for (const char* name : kBarWindows)
         windowRegistry().close(QString::fromLatin1(name));
@@ -141,6 +156,7 @@ void endAllTestBars() {
 }
 
 void toggleAllTestBars(QWidget* opener, QAction* item) {
+    const WindowHold hold(opener);
     cardlink::ModuleState& st = cardlink::state();
     if (st.AllBarsMode != 0) {
         st.AllBarsMode = 0;
@@ -150,17 +166,31 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     }
     if (item != nullptr) item->setChecked(true);
     cardlink::waitWithoutUserInput(0);
+    if (!hold) return;
 
-    auto* test = qobject_cast<frmTest*>(shellWindow(frmTest::kName));
-    auto* color = qobject_cast<frmTestC*>(shellWindow(frmTestC::kName));
-    auto* gray = qobject_cast<frmTestG*>(shellWindow(frmTestG::kName));
-    if (test == nullptr || color == nullptr || gray == nullptr) return;
+    // Each bar is held from when it is made: a bar closed while the others load or while they wait for
+    // their frames ends the stacked bars.
+    auto* test = qobject_cast<frmTest*>(testBarWindow(frmTest::kName));
+    const WindowHold testHold(test);
+    auto* color = hold ? qobject_cast<frmTestC*>(testBarWindow(frmTestC::kName)) : nullptr;
+    const WindowHold colorHold(color);
+    auto* gray = hold ? qobject_cast<frmTestG*>(testBarWindow(frmTestG::kName)) : nullptr;
+    const WindowHold grayHold(gray);
+    const auto allOpen = [&] { return hold && testHold && colorHold && grayHold; };
+    const auto giveUp = [&] {
+        if (!hold) return; // the opener's close has ended the bars
+        st.AllBarsMode = 1;
+        endAllTestBars();
+        if (item != nullptr) item->setChecked(false);
+    };
+    if (!allOpen()) return giveUp();
     QWidget* const bars[] = {test, color, gray};
 
     // Shown first: a window's frame, and so its outer size, is known once it is shown; they are
     // stacked by their frames.
     st.AllBarsMode = 1;
     showFramed(opener, {test, color, gray});
+    if (!allOpen()) return giveUp();
 
     // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
     // window.

@@ -43,6 +43,12 @@ inline constexpr char kGrayBarsPicture[] = "colorG.bmp";
 // stripe in TestBarTop and TestBarHeight. item may be none.
 void toggleAllTestBars(QWidget* opener, QAction* item);
 
+// The bar window of that name (frmTest::kName, frmTestC::kName or frmTestG::kName), made when it is not
+// loaded. A new one loads here, as its opener asks for it (no constructor waits): frmTest passes the
+// pending events once, frmTestC pauses 1 ms on the link's clock. None when it closed meanwhile; the
+// caller holds its own window and asks it afterwards.
+QWidget* testBarWindow(const char* name);
+
 // Closes whichever of the three windows is open.
 void closeTestBars();
 // Ends the stacked bars when they stand: closes the three windows and sets AllBarsMode to 0 (an

@@ -6,10 +6,14 @@
 // device_link.h), shows a box, runs an event loop or a wait, or calls (by name) a function that waits.
 // A function that waits passes when
 // - it takes a WindowHold, or
-// - it belongs to the link (src/link/): the link knows no window, so there is none to hold; the
-//   windows that call it hold theirs, which this check asks of them, or
-// - every call of it is made from a function that passes (a helper of a held handler), or
+// - it is a box or the link: the boxes (shell/dialogs.cpp) and the link (src/link/) know no window of
+//   their own to hold (a box goes with the window it is shown for); the windows that call them hold
+//   theirs, which this check asks of them, or
+// - it is only ever called from functions under a hold (a helper of held handlers), or
+// - its whole body is one call (it forwards to a handler; nothing of it runs after the wait), or
 // - it is on the list below, with the reason it needs no hold.
+// A constructor waits for no one: it is checked like any function, and a wait in it fails the check as
+// no hold in it can make up for one (the window's maker runs the wait, holding).
 // Names are matched by their last part, so two functions of one name count as one: a call of either is
 // a call of both. That can only ask for more holds, never hide a missing one.
 
@@ -38,7 +42,9 @@ struct Function {
     QString cls;       // the class it is a member of (its name's part before the last, when a class)
     int minArgs = 0;   // how many arguments a call gives it
     int maxArgs = 0;
-    QString body; // between its braces, comments and texts blanked
+    QString body;       // between its braces, comments and texts blanked
+    QString home;       // the function written in the file that it is, or that holds it when it is a lambda
+    bool local = false; // a lambda kept in a local variable of its home, called by that name there
 };
 
 // The source with comments, texts and preprocessor lines blanked out (line breaks kept), so that no brace,
@@ -113,8 +119,10 @@ bool isWordChar(QChar c) {
 int closingBrace(const QString& code, int open) {
     int depth = 0;
     for (int i = open; i < code.size(); ++i) {
-        if (code[i] == QLatin1Char('{')) ++depth;
-        else if (code[i] == QLatin1Char('}') && --depth == 0) return i;
+        if (code[i] == QLatin1Char('{'))
+            ++depth;
+        else if (code[i] == QLatin1Char('}') && --depth == 0)
+            return i;
     }
     return int(code.size());
 }
@@ -127,14 +135,17 @@ QString functionName(const QString& head) {
     for (int i = 0; i < head.size(); ++i) {
         const QChar c = head[i];
         if (c == QLatin1Char('=') && angle == 0) return {};
-        if (c == QLatin1Char('<')) ++angle;
-        else if (c == QLatin1Char('>') && !(i > 0 && head[i - 1] == QLatin1Char('-'))) angle = qMax(0, angle - 1);
+        if (c == QLatin1Char('<'))
+            ++angle;
+        else if (c == QLatin1Char('>') && !(i > 0 && head[i - 1] == QLatin1Char('-')))
+            angle = qMax(0, angle - 1);
         else if (c == QLatin1Char('(') && angle == 0) {
             int e = i;
             while (e > 0 && head[e - 1].isSpace())
                 --e;
             int b = e;
-            while (b > 0 && (isWordChar(head[b - 1]) || head[b - 1] == QLatin1Char(':') || head[b - 1] == QLatin1Char('~')))
+            while (b > 0 && (isWordChar(head[b - 1]) || head[b - 1] == QLatin1Char(':') ||
+                             head[b - 1] == QLatin1Char('~')))
                 --b;
             return head.mid(b, e - b);
         }
@@ -150,7 +161,8 @@ bool isMemberInitialiser(const QString& head) {
     if (params < 0) return false;
     int depth = 0, close = -1;
     for (int i = params; i < head.size(); ++i) {
-        if (head[i] == QLatin1Char('(')) ++depth;
+        if (head[i] == QLatin1Char('('))
+            ++depth;
         else if (head[i] == QLatin1Char(')') && --depth == 0) {
             close = i;
             break;
@@ -176,7 +188,8 @@ int lineAt(const QString& code, int pos) {
 QString parenthesised(const QString& code, int open, int* close = nullptr) {
     int depth = 0;
     for (int i = open; i < code.size(); ++i) {
-        if (code[i] == QLatin1Char('(')) ++depth;
+        if (code[i] == QLatin1Char('('))
+            ++depth;
         else if (code[i] == QLatin1Char(')') && --depth == 0) {
             if (close != nullptr) *close = i;
             return code.mid(open + 1, i - open - 1);
@@ -192,7 +205,8 @@ QStringList topLevelParts(const QString& list) {
     int depth = 0, from = 0;
     for (int i = 0; i < list.size(); ++i) {
         const QChar c = list[i];
-        if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('[') || c == QLatin1Char('<')) ++depth;
+        if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('[') || c == QLatin1Char('<'))
+            ++depth;
         else if (c == QLatin1Char(')') || c == QLatin1Char('}') || c == QLatin1Char(']') ||
                  (c == QLatin1Char('>') && !(i > 0 && list[i - 1] == QLatin1Char('-'))))
             --depth;
@@ -209,10 +223,10 @@ QStringList topLevelParts(const QString& list) {
 // What the sources declare: the functions, and the classes with their bases.
 struct Sources {
     QList<Function> functions;
-    QHash<QString, QStringList> bases;    // class name -> the names of the classes it derives from
-    QHash<QString, QString> classFile;    // class name -> the file that declares it
-    QHash<QString, QString> code;         // file -> its code
-    QHash<QString, QSet<QString>> sees;   // file -> the files it includes, directly or not
+    QHash<QString, QStringList> bases;  // class name -> the names of the classes it derives from
+    QHash<QString, QString> classFile;  // class name -> the file that declares it
+    QHash<QString, QString> code;       // file -> its code
+    QHash<QString, QSet<QString>> sees; // file -> the files it includes, directly or not
 };
 
 // Takes the lambdas handed on out of a function's body: each becomes a function of its own (it runs when
@@ -227,9 +241,10 @@ void extractLambdas(Function& f, QList<Function>& out) {
         const QChar before = p > 0 ? body[p - 1] : QLatin1Char('{');
         if (isWordChar(before) && !body.mid(0, p).endsWith(QLatin1String("return"))) continue; // a subscript
         if (before == QLatin1Char(')') || before == QLatin1Char(']')) continue;
-        // A lambda kept in a local variable runs where the function calls it: it stays in the body.
-        static const QRegularExpression local(QStringLiteral("\\bauto\\s*&?\\s*\\w+\\s*=\\s*$"));
-        if (local.match(QStringView(body).left(i)).hasMatch()) continue;
+        // A lambda kept in a local variable is named by it: a call of that name in the function (or in
+        // another lambda of it) calls it.
+        static const QRegularExpression local(QStringLiteral("\\bauto\\s*&?\\s*(\\w+)\\s*=\\s*$"));
+        const auto localName = local.match(QStringView(body).left(i).toString());
         int close = int(body.indexOf(QLatin1Char(']'), i));
         if (close < 0) break;
         int j = close + 1;
@@ -246,7 +261,8 @@ void extractLambdas(Function& f, QList<Function>& out) {
             ++open;
         if (open >= body.size() || body[open] != QLatin1Char('{')) continue;
         const QString between = body.mid(j, open - j).trimmed();
-        static const QRegularExpression specifiers(QStringLiteral("^(mutable|noexcept|constexpr|->[^{]*|\\s)*$"));
+        static const QRegularExpression specifiers(
+            QStringLiteral("^(mutable|noexcept|constexpr|->[^{]*|\\s)*$"));
         if (!specifiers.match(between).hasMatch()) continue;
         const int end = closingBrace(body, open);
         static const QRegularExpression invoked(QStringLiteral("^\\s*\\("));
@@ -255,8 +271,16 @@ void extractLambdas(Function& f, QList<Function>& out) {
         lambda.file = f.file;
         lambda.line = f.line + int(QStringView(body).left(open).count(QLatin1Char('\n')));
         lambda.name = f.name + QLatin1String("::<lambda>");
-        lambda.shortName = QStringLiteral("<lambda>");
+        lambda.shortName = localName.hasMatch() ? localName.captured(1) : QStringLiteral("<lambda>");
         lambda.cls = f.cls;
+        lambda.home = f.home;
+        lambda.local = localName.hasMatch();
+        if (lambda.local) {
+            const QStringList params =
+                topLevelParts(parenthesised(body, int(body.indexOf(QLatin1Char('('), close))));
+            const bool hasParams = body.mid(close + 1, open - close - 1).contains(QLatin1Char('('));
+            lambda.minArgs = lambda.maxArgs = hasParams ? int(params.size()) : 0;
+        }
         lambda.body = body.mid(open + 1, end - open - 1);
         extractLambdas(lambda, out);
         out.append(lambda);
@@ -285,7 +309,8 @@ void collectFunctions(const QString& file, const QString& code, int from, int to
         const auto nsMatch = ns.match(head);
         const auto typeMatch = type.match(head);
         if (nsMatch.hasMatch() && !head.contains(QLatin1Char('('))) {
-            const QString inner = nsMatch.captured(1).isEmpty() ? scope : scope + nsMatch.captured(1) + QLatin1String("::");
+            const QString inner =
+                nsMatch.captured(1).isEmpty() ? scope : scope + nsMatch.captured(1) + QLatin1String("::");
             collectFunctions(file, code, i + 1, close, inner, className, out);
         } else if (typeMatch.hasMatch() && (!head.contains(QLatin1Char('(')) ||
                                             typeMatch.capturedStart() < head.indexOf(QLatin1Char('(')))) {
@@ -308,13 +333,16 @@ void collectFunctions(const QString& file, const QString& code, int from, int to
             f.line = lineAt(code, i);
             f.name = scope + name;
             f.shortName = name.section(QLatin1String("::"), -1);
-            f.cls = name.contains(QLatin1String("::")) ? name.section(QLatin1String("::"), -2, -2) : className;
-            const QStringList params = topLevelParts(parenthesised(head, int(head.indexOf(name + QLatin1Char('('))) + int(name.size())));
+            f.cls =
+                name.contains(QLatin1String("::")) ? name.section(QLatin1String("::"), -2, -2) : className;
+            const QStringList params = topLevelParts(
+                parenthesised(head, int(head.indexOf(name + QLatin1Char('('))) + int(name.size())));
             f.maxArgs = params.contains(QLatin1String("...")) ? 99 : int(params.size());
             f.minArgs = int(std::count_if(params.begin(), params.end(), [](const QString& p) {
                 return !p.contains(QLatin1Char('=')) && p != QLatin1String("...");
             }));
             f.body = code.mid(i + 1, close - i - 1);
+            f.home = f.file + QLatin1Char(':') + QString::number(f.line);
             extractLambdas(f, out.functions);
             out.functions.append(f);
         }
@@ -326,7 +354,7 @@ void collectFunctions(const QString& file, const QString& code, int from, int to
 // A call in a function's body: its name, how it is reached, and how many arguments it gives.
 struct Call {
     QString name;
-    QString qualifier; // X in X::name(...)
+    QString qualifier;     // X in X::name(...)
     bool onObject = false; // obj.name(...) or obj->name(...)
     int args = 0;
 };
@@ -334,9 +362,10 @@ struct Call {
 QList<Call> callsIn(const QString& body) {
     QList<Call> calls;
     static const QRegularExpression callName(QStringLiteral("\\b([A-Za-z_]\\w*)\\s*\\("));
-    static const QStringList keywords{QStringLiteral("if"), QStringLiteral("for"), QStringLiteral("while"),
-                                      QStringLiteral("switch"), QStringLiteral("return"), QStringLiteral("sizeof"),
-                                      QStringLiteral("catch"), QStringLiteral("static_cast"), QStringLiteral("decltype")};
+    static const QStringList keywords{
+        QStringLiteral("if"),     QStringLiteral("for"),         QStringLiteral("while"),
+        QStringLiteral("switch"), QStringLiteral("return"),      QStringLiteral("sizeof"),
+        QStringLiteral("catch"),  QStringLiteral("static_cast"), QStringLiteral("decltype")};
     for (auto it = callName.globalMatch(body); it.hasNext();) {
         const auto m = it.next();
         Call call;
@@ -353,7 +382,8 @@ QList<Call> callsIn(const QString& body) {
             while (qs > 0 && isWordChar(body[qs - 1]))
                 --qs;
             call.qualifier = body.mid(qs, q - qs);
-        } else if ((b >= 1 && body[b - 1] == QLatin1Char('.')) || (b >= 2 && body.mid(b - 2, 2) == QLatin1String("->"))) {
+        } else if ((b >= 1 && body[b - 1] == QLatin1Char('.')) ||
+                   (b >= 2 && body.mid(b - 2, 2) == QLatin1String("->"))) {
             const bool onThis = body.mid(qMax(0, b - 6), 6) == QLatin1String("this->");
             call.onObject = !onThis;
         }
@@ -368,7 +398,8 @@ QStringList cardProcedures(const QString& src) {
     QFile f(src + QStringLiteral("/link/device_link.h"));
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QString code = codeOnly(QString::fromUtf8(f.readAll()));
-    static const QRegularExpression decl(QStringLiteral("\\n\\s+[\\w:<>]+\\s+([A-Z]\\w*)\\s*\\([^;{]*\\)\\s*;"));
+    static const QRegularExpression decl(
+        QStringLiteral("\\n\\s+[\\w:<>]+\\s+([A-Z]\\w*)\\s*\\([^;{]*\\)\\s*;"));
     QStringList names;
     for (auto it = decl.globalMatch(code); it.hasNext();)
         names.append(it.next().captured(1));
@@ -377,29 +408,38 @@ QStringList cardProcedures(const QString& src) {
 
 // What makes a function wait of itself: a card procedure, a box, an event loop or a wait.
 QString waitPattern(const QStringList& procedures) {
-    const QStringList boxes{QStringLiteral("showMessage"), QStringLiteral("showEndingMessage"),
-                            QStringLiteral("showInput"),   QStringLiteral("showOpenFile"),
+    const QStringList boxes{QStringLiteral("showMessage"),  QStringLiteral("showEndingMessage"),
+                            QStringLiteral("showInput"),    QStringLiteral("showOpenFile"),
                             QStringLiteral("showSaveFile"), QStringLiteral("showPrinterDialog")};
     const QStringList waits{QStringLiteral("waitWithoutUserInput"), QStringLiteral("processEvents"),
                             QStringLiteral("pause")};
     // A dialog's or an event loop's exec (a database query's is none).
-    const QString exec = QStringLiteral("\\b\\w*(?:box|Box|dialog|Dialog|loop|Loop)\\s*(?:\\.|->)\\s*exec\\s*\\(");
-    return QStringLiteral("\\b(%1)\\s*\\(|\\bQEventLoop\\b|%2").arg((procedures + boxes + waits).join(QLatin1Char('|')), exec);
+    const QString exec =
+        QStringLiteral("\\b\\w*(?:box|Box|dialog|Dialog|loop|Loop)\\s*(?:\\.|->)\\s*exec\\s*\\(");
+    return QStringLiteral("\\b(%1)\\s*\\(|\\bQEventLoop\\b|%2")
+        .arg((procedures + boxes + waits).join(QLatin1Char('|')), exec);
 }
 
-// Functions that wait without a hold of their own, and why they need none.
+// Functions that wait without a hold of their own, and why they need none. None of them is a window's.
 struct Allowed {
     const char* name;
     const char* reason;
 };
 const Allowed kAllowed[] = {
-    {"showMessage", "the box itself (dialogs.cpp): it opens over its window while that is open, and a box "
-                    "goes with its window"},
-    {"showInput", "the box itself (dialogs.cpp)"},
-    {"showOpenFile", "the box itself (dialogs.cpp)"},
-    {"showSaveFile", "the box itself (dialogs.cpp)"},
-    {"showPrinterDialog", "the box itself (dialogs.cpp)"},
-    {"showEndingMessage", "the box itself (dialogs.cpp), shown once the program is ending"},
+    // The program's start and end: Program owns the main window (and the main loop); it outlives every
+    // wait here, and what the waits close is the other windows.
+    {"main", "runs the program"},
+    {"shell::Program::exec", "starts the program up and runs its main loop"},
+    {"shell::Program::startUp", "owns the main window it makes and asks the card about"},
+    {"shell::Program::runMainLoop", "the main loop, then every window's close"},
+    // The main loop is no window: the main window it serves is the program's and outlives it, and a
+    // closed main window ends the loop (Exit sets ExitRequested and Connected to false).
+    {"shell::MainLoop::run", "the main loop's own event loop"},
+    {"shell::MainLoop::timerPass", "a pass of the main loop"},
+    {"shell::MainLoop::serve", "the idle service of a pass"},
+    {"shell::MainLoop::syncCycle", "the Sync cycle of the main window"},
+    {"shell::MainLoop::keepAlive", "the keep-alive check"},
+    {"shell::MainLoop::handleError", "the link's error path: says the program ends, closes the windows"},
 };
 
 struct Scan {
@@ -418,14 +458,18 @@ bool holds(const Function& f) {
 // after the wait, so it has nothing to hold; what it calls is checked itself.
 bool isForwarder(const Function& f) {
     const QString body = f.body.simplified();
-    if (body.count(QLatin1Char(';')) != 1 || !body.endsWith(QLatin1String(");")) || body.contains(QLatin1Char('{')))
+    if (body.count(QLatin1Char(';')) != 1 || !body.endsWith(QLatin1String(");")) ||
+        body.contains(QLatin1Char('{')))
         return false;
     int depth = 0;
     for (int i = 0; i < body.size(); ++i) {
         const QChar c = body[i];
-        if (c == QLatin1Char('(')) ++depth;
-        else if (c == QLatin1Char(')')) --depth;
-        else if (c == QLatin1Char('=') && depth == 0) return false; // something is set after the call
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char('=') && depth == 0)
+            return false; // something is set after the call
     }
     return true;
 }
@@ -434,7 +478,8 @@ Scan scanSources(const QString& src) {
     Sources sources;
     QHash<QString, QStringList> includes; // file -> the names it includes
     QHash<QString, QString> byFileName;   // file name -> the file
-    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
@@ -489,7 +534,8 @@ Scan scanSources(const QString& src) {
         const QSet<QString>& seen = sources.sees[from];
         if (seen.contains(f.file) || seen.contains(sources.classFile.value(f.cls))) return true;
         QString twin = f.file;
-        if (twin.endsWith(QLatin1String(".cpp")) && seen.contains(twin.replace(QLatin1String(".cpp"), QLatin1String(".h"))))
+        if (twin.endsWith(QLatin1String(".cpp")) &&
+            seen.contains(twin.replace(QLatin1String(".cpp"), QLatin1String(".h"))))
             return true;
         const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(f.shortName));
         return std::any_of(seen.begin(), seen.end(), [&](const QString& file) {
@@ -502,9 +548,14 @@ Scan scanSources(const QString& src) {
             const Function& f = fns[k];
             if (call.args < f.minArgs || call.args > f.maxArgs || !visible(f, caller.file)) continue;
             bool fits;
-            if (!call.qualifier.isEmpty()) fits = f.name.endsWith(call.qualifier + QLatin1String("::") + call.name);
-            else if (call.onObject) fits = isClass(f.cls);
-            else fits = !isClass(f.cls) || lineage(caller.cls).contains(f.cls);
+            if (f.local)
+                fits = call.qualifier.isEmpty() && !call.onObject && f.home == caller.home;
+            else if (!call.qualifier.isEmpty())
+                fits = f.name.endsWith(call.qualifier + QLatin1String("::") + call.name);
+            else if (call.onObject)
+                fits = isClass(f.cls);
+            else
+                fits = !isClass(f.cls) || lineage(caller.cls).contains(f.cls);
             if (fits) found.append(k);
         }
         return found;
@@ -517,7 +568,8 @@ Scan scanSources(const QString& src) {
         for (const Call& call : callsIn(fns[k].body))
             for (int t : reached(call, fns[k]))
                 callees[k].insert(t);
-        static const QRegularExpression pointer(QStringLiteral("&\\s*((?:\\w+\\s*::\\s*)*)(\\w+)\\b(?!\\s*\\()"));
+        static const QRegularExpression pointer(
+            QStringLiteral("&\\s*((?:\\w+\\s*::\\s*)*)(\\w+)\\b(?!\\s*\\()"));
         for (auto m = pointer.globalMatch(fns[k].body); m.hasNext();) {
             const auto p = m.next();
             for (int t : byName.value(p.captured(2)))
@@ -561,7 +613,8 @@ Scan scanSources(const QString& src) {
         for (int k : waiting) {
             if (held.contains(k)) continue;
             const QList<int> by = users.value(k);
-            if (by.isEmpty() || !std::all_of(by.begin(), by.end(), [&](int u) { return held.contains(u); })) continue;
+            if (by.isEmpty() || !std::all_of(by.begin(), by.end(), [&](int u) { return held.contains(u); }))
+                continue;
             held.insert(k);
             grew = true;
         }
@@ -575,8 +628,13 @@ Scan scanSources(const QString& src) {
     for (int k : waiting) {
         const Function& f = fns[k];
         if (!holds(f)) ++scan.waitingWithoutHold;
-        if (held.contains(k) || f.file.startsWith(QLatin1String("link/")) || allowed.contains(f.name) ||
-            isForwarder(f))
+        const bool constructor = !f.cls.isEmpty() && f.shortName == f.cls;
+        if (constructor) {
+            scan.why[k] += QStringLiteral(", in a constructor");
+            continue;
+        }
+        if (held.contains(k) || f.file.startsWith(QLatin1String("link/")) ||
+            f.file == QLatin1String("shell/dialogs.cpp") || allowed.contains(f.name) || isForwarder(f))
             passing.insert(k);
     }
     for (int k : waiting) {
@@ -596,8 +654,8 @@ TEST(HoldRule, EveryFunctionThatWaitsHoldsItsWindow) {
     ASSERT_GE(cardProcedures(src).size(), 10) << "device_link.h declares the card procedures";
     const Scan scan = scanSources(src);
     ASSERT_GT(scan.functions.size(), 500) << "the sources were read";
-    std::printf("%d functions, %d wait, %d of them without a hold; %d fail the rule\n", int(scan.functions.size()),
-                scan.waiting, scan.waitingWithoutHold, int(scan.failures.size()));
+    std::printf("%d functions, %d wait, %d of them without a hold; %d fail the rule\n",
+                int(scan.functions.size()), scan.waiting, scan.waitingWithoutHold, int(scan.failures.size()));
     EXPECT_TRUE(scan.failures.isEmpty()) << scan.failures.size() << " functions wait without a hold:\n"
                                          << qPrintable(scan.failures.join(QLatin1Char('\n')));
 }
