@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <numeric>
@@ -633,6 +635,61 @@ TEST_F(MonitorWindowTest, cancelAtEitherQuestionWritesNothing) {
         EXPECT_EQ(dialogs::shownMessages().size(), answered + 1);
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefault")->isEnabled());
         EXPECT_TRUE(part<QPushButton>(w, "cmdDefaultR")->isEnabled());
+    }
+}
+
+// The program closes the window while one of its questions is up (as the link's error path closes every
+// other window), and the user then answers OK: the window's handler stops there. Nothing is written to
+// the card or to a file, and no further box shows.
+TEST_F(MonitorWindowTest, closedUnderItsQuestionDoesNothingMore) {
+    const struct {
+        const char* name;
+        const char* button; // the button that asks, or nullptr for File, Save
+        QString question;   // the question up when the window closes
+    } cases[] = {
+        {"Save", nullptr, QString(kAboutToSaveText) + "%1"},
+        {"DVI default", "cmdDefault", kAboutToLoadText},
+    };
+    sim.edid() = fixtures()[0].card.leftJustified(256, '\0');
+    startWithCard(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<frmReadEEMon> w = openFromMenu();
+        ASSERT_NE(w, nullptr);
+        const QString path = dir.filePath("closed.bin");
+        const QString question = QString(c.question).replace("%1", path);
+        QFile::remove(path);
+        sim.clearFrames();
+        dialogs::clear();
+        dialogs::setUnattended(false);
+        const testsupport::RealBoxes realBoxes({question});
+        if (c.button == nullptr)
+            dialogs::answerNextFile(path);
+        else
+            dialogs::answerNextMessage(MsgAnswer::Ok);
+        bool closedUnderBox = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->text() != question || closedUnderBox) return;
+            closedUnderBox = true;
+            shell::windowRegistry().close(QString::fromLatin1(frmReadEEMon::kName));
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        user.start(20);
+        if (c.button == nullptr)
+            save(w);
+        else
+            QTest::mouseClick(part<QPushButton>(w, c.button), Qt::LeftButton);
+        user.stop();
+        settle();
+        ASSERT_TRUE(closedUnderBox);
+        EXPECT_EQ(dialogs::shownMessages().mid(dialogs::shownMessages().indexOf(question)),
+                  QStringList{question});
+        EXPECT_TRUE(sim.frames().isEmpty());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(w.isNull());
+        dialogs::setUnattended(true);
     }
 }
 
