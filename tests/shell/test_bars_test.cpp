@@ -12,10 +12,12 @@
 #include "twips.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using namespace shell;
 using testsupport::ProgramFixture;
@@ -118,6 +120,49 @@ TEST_F(TestBarsTest, theMenuStacksThreeStripesAtTheBottomAndRemovesThem) {
     EXPECT_FALSE(action("mnuTests")->isChecked());
     EXPECT_EQ(st.AllBarsMode, 0);
     EXPECT_TRUE(barsOpen().isEmpty());
+}
+
+namespace {
+// Closes the window of that name through the registry, as the link's error path closes every other
+// window, in the first pass of events after it first shows.
+class CloseOnceShown : public QObject {
+public:
+    explicit CloseOnceShown(const char* name) : m_name(QString::fromLatin1(name)) {
+        qApp->installEventFilter(this);
+    }
+    bool closed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name && !m_posted) {
+            m_posted = true;
+            QTimer::singleShot(0, this, [this] {
+                windowRegistry().close(m_name);
+                closed = true;
+            });
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    bool m_posted = false;
+};
+} // namespace
+
+// A bar closed while the stacked bars wait for the desktop to frame them ends the stacked bars: none
+// is left standing, and the menu item is unchecked.
+TEST_F(TestBarsTest, aBarClosedWhileTheStripesWaitEndsThem) {
+    for (const char* name : {frmTest::kName, frmTestG::kName}) {
+        SCOPED_TRACE(name);
+        const CloseOnceShown closer(name);
+        action("mnuTests")->trigger();
+        settle();
+        ASSERT_TRUE(closer.closed);
+        EXPECT_EQ(cardlink::state().AllBarsMode, 0);
+        EXPECT_FALSE(action("mnuTests")->isChecked());
+        EXPECT_TRUE(barsOpen().isEmpty());
+    }
 }
 
 TEST_F(TestBarsTest, inTheStripeEveryClickTogglesTheFullScreenAndEscEndsIt) {
