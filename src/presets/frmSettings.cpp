@@ -448,7 +448,6 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
             // way up to the window.
             const shell::WindowHold hold(this);
             if (Form_KeyDown(key->key(), key->modifiers())) return true;
-            if (!hold) return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

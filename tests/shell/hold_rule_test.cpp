@@ -12,10 +12,13 @@
 // - it is only ever called from functions under a hold (a helper of held handlers), or
 // - its whole body is one call (it forwards to a handler; nothing of it runs after the wait), or
 // - it is on the list below, with the reason it needs no hold.
-// A constructor waits for no one: it is checked like any function, and a wait in it fails the check as
-// no hold in it can make up for one (the window's maker runs the wait, holding).
-// Names are matched by their last part, so two functions of one name count as one: a call of either is
-// a call of both. That can only ask for more holds, never hide a missing one.
+// No constructor waits, held or not: its window's maker runs the wait (holding), once the window exists.
+// A call reaches the functions of its name that it could: X::f those of X, obj.f any class's, a plain f
+// those of the caller's class and its bases and the free ones, each only with a fitting number of
+// arguments and only where the caller's file includes its declaration. Where that leaves several, all
+// count, which can only ask for more holds. A function handed on (a member pointer given to a connection,
+// a lambda given to a timer) has a caller the check cannot see, so it counts as called from where it is
+// handed on, which holds nothing: it must hold of itself.
 
 #include "test_support.h"
 
@@ -445,7 +448,9 @@ const Allowed kAllowed[] = {
 struct Scan {
     QList<Function> functions;
     QHash<int, QString> why; // a waiting function -> what it waits on
+    QStringList waitingNames;
     QStringList failures;
+    QStringList staleAllowed; // listed names that wait no more (or are gone)
     int waiting = 0;
     int waitingWithoutHold = 0;
 };
@@ -623,28 +628,24 @@ Scan scanSources(const QString& src) {
     QHash<QString, QString> allowed;
     for (const Allowed& a : kAllowed)
         allowed.insert(QString::fromLatin1(a.name), QString::fromLatin1(a.reason));
-    QSet<int> passing;
     scan.waiting = int(waiting.size());
     for (int k : waiting) {
         const Function& f = fns[k];
+        scan.waitingNames.append(f.name);
         if (!holds(f)) ++scan.waitingWithoutHold;
-        const bool constructor = !f.cls.isEmpty() && f.shortName == f.cls;
-        if (constructor) {
-            scan.why[k] += QStringLiteral(", in a constructor");
+        const QString where =
+            QStringLiteral("src/%1:%2: %3 waits (%4)").arg(f.file).arg(f.line).arg(f.name, scan.why.value(k));
+        if (!f.cls.isEmpty() && f.shortName == f.cls) {
+            scan.failures.append(where + QStringLiteral(" in a constructor"));
             continue;
         }
-        if (held.contains(k) || f.file.startsWith(QLatin1String("link/")) ||
-            f.file == QLatin1String("shell/dialogs.cpp") || allowed.contains(f.name) || isForwarder(f))
-            passing.insert(k);
+        const bool passes = held.contains(k) || f.file.startsWith(QLatin1String("link/")) ||
+                            f.file == QLatin1String("shell/dialogs.cpp") || allowed.contains(f.name) ||
+                            isForwarder(f);
+        if (!passes) scan.failures.append(where + QStringLiteral(" without a WindowHold"));
     }
-    for (int k : waiting) {
-        if (passing.contains(k)) continue;
-        const Function& f = fns[k];
-        scan.failures.append(QStringLiteral("src/%1:%2: %3 waits (%4) without a WindowHold")
-                                 .arg(f.file)
-                                 .arg(f.line)
-                                 .arg(f.name, scan.why.value(k)));
-    }
+    for (auto a = allowed.constBegin(); a != allowed.constEnd(); ++a)
+        if (!scan.waitingNames.contains(a.key())) scan.staleAllowed.append(a.key());
     scan.failures.sort();
     return scan;
 }
@@ -656,8 +657,15 @@ TEST(HoldRule, EveryFunctionThatWaitsHoldsItsWindow) {
     ASSERT_GT(scan.functions.size(), 500) << "the sources were read";
     std::printf("%d functions, %d wait, %d of them without a hold; %d fail the rule\n",
                 int(scan.functions.size()), scan.waiting, scan.waitingWithoutHold, int(scan.failures.size()));
-    EXPECT_TRUE(scan.failures.isEmpty()) << scan.failures.size() << " functions wait without a hold:\n"
+    // The scan sees what waits: a card call, a box, a wait, and a call of a function that waits.
+    for (const char* name : {"shell::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
+                             "shell::toggleAllTestBars", "shell::frmStart::mnuTests_Click"})
+        EXPECT_TRUE(scan.waitingNames.contains(QLatin1String(name))) << name << " is not seen to wait";
+    EXPECT_TRUE(scan.failures.isEmpty()) << scan.failures.size() << " functions break the rule:\n"
                                          << qPrintable(scan.failures.join(QLatin1Char('\n')));
+    EXPECT_TRUE(scan.staleAllowed.isEmpty())
+        << "listed as waiting without a hold, but they do not wait (or are gone): "
+        << qPrintable(scan.staleAllowed.join(QLatin1String(", ")));
 }
 
 } // namespace
