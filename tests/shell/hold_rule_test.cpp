@@ -5,7 +5,7 @@
 // function waits when its body calls a card procedure of the link (the PascalCase procedures declared in
 // device_link.h), shows a box, runs an event loop or a wait, or calls (by name) a function that waits.
 // A function that waits passes when
-// - it takes a WindowHold, or
+// - it takes a WindowHold (a member function on its own window), or
 // - it is a box or the link: the boxes (shell/dialogs.cpp) and the link (src/link/) know no window of
 //   their own to hold (a box goes with the window it is shown for); the windows that call them hold
 //   theirs, which this check asks of them, or
@@ -455,8 +455,12 @@ struct Scan {
     int waitingWithoutHold = 0;
 };
 
-bool holds(const Function& f) {
-    return f.body.contains(QLatin1String("WindowHold"));
+// Whether the function takes a hold: a member function (or a lambda in one) on its own window, any
+// other function on whichever window it works on.
+bool holds(const Function& f, bool member) {
+    static const QRegularExpression onThis(
+        QStringLiteral("\\bWindowHold\\s*(<[^>]*>)?\\s*\\w+\\s*[({]\\s*this\\s*[)}]"));
+    return member ? onThis.match(f.body).hasMatch() : f.body.contains(QLatin1String("WindowHold"));
 }
 
 // A function whose whole body is one call (perhaps returned, perhaps under an if): nothing of it runs
@@ -612,7 +616,7 @@ Scan scanSources(const QString& src) {
     // Under a hold: a function that takes one, or one called only from functions under a hold.
     QSet<int> held;
     for (int k = 0; k < fns.size(); ++k)
-        if (holds(fns[k])) held.insert(k);
+        if (holds(fns[k], isClass(fns[k].cls))) held.insert(k);
     for (bool grew = true; grew;) {
         grew = false;
         for (int k : waiting) {
@@ -632,7 +636,7 @@ Scan scanSources(const QString& src) {
     for (int k : waiting) {
         const Function& f = fns[k];
         scan.waitingNames.append(f.name);
-        if (!holds(f)) ++scan.waitingWithoutHold;
+        if (!holds(f, isClass(f.cls))) ++scan.waitingWithoutHold;
         const QString where =
             QStringLiteral("src/%1:%2: %3 waits (%4)").arg(f.file).arg(f.line).arg(f.name, scan.why.value(k));
         if (!f.cls.isEmpty() && f.shortName == f.cls) {
