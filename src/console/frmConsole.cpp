@@ -132,14 +132,12 @@ void resetConsoleFields() {
 }
 
 void registerConsoleWindow() {
-    // Built apart from its loading: the main window builds it while it reads the card's parameters.
-    shell::windowRegistry().registerFactory(
-        QString::fromLatin1(frmConsole::kName), [] { return new frmConsole; },
-        [](QWidget* window) {
-            auto* console = static_cast<frmConsole*>(window);
-            console->Form_Load();
-            return shell::isOpen(console);
-        });
+    // The main window makes it ahead (prepare) while it reads the card's parameters; its opening read
+    // places the bars and shows it during the last read.
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    const QString name = QString::fromLatin1(frmConsole::kName);
+    registry.registerFactory(name, [] { return new frmConsole; });
+    registry.setOpening(name, shell::openingRead(&frmConsole::Form_Load, shell::Opening::Shows::AfterRead));
 }
 
 frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {

@@ -6,8 +6,10 @@
 namespace laser {
 
 void registerOldLaserWindow() {
-    shell::windowRegistry().registerFactory(QString::fromLatin1(frmLaser::kName),
-                                            [] { return new frmLaser; });
+    const QString name = QString::fromLatin1(frmLaser::kName);
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    registry.registerFactory(name, [] { return new frmLaser; });
+    registry.setOpening(name, shell::openingRead(&frmLaser::readCardOnOpening));
 }
 
 } // namespace laser

@@ -9,9 +9,7 @@ void registerOmronLaserWindow() {
     const QString name = QString::fromLatin1(frmLaserOmron::kName);
     shell::WindowRegistry& registry = shell::windowRegistry();
     registry.registerFactory(name, [] { return new frmLaserOmron; });
-    registry.setOpeningSteps(name, [](QWidget* w) {
-        if (auto* editor = qobject_cast<frmLaserOmron*>(w)) editor->readOnOpening();
-    });
+    registry.setOpening(name, shell::openingRead(&frmLaserOmron::readCardOnOpening));
 }
 
 } // namespace laser

@@ -34,8 +34,8 @@ public:
     explicit frmSettings(QWidget* parent = nullptr);
     ~frmSettings() override;
 
-    // Run once, right after the window is first shown: with a card connected, reads the parameter
-    // block and selects the entry of the card's resolution.
+    // The opening read, run once the registry has shown the window (presets_windows.cpp): with a card
+    // connected, reads the parameter block and selects the entry of the card's resolution.
     void readCardOnOpening();
     // Connect found a card: Load and Adjust work again.
     void cardConnected() override;
@@ -57,7 +57,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,7 +84,6 @@ private:
     // The grid's stored query, open while the window is.
     std::optional<presetsdb::RowSet> GridRecordset;
     bool m_serviceCodeEntered = false;
-    bool m_openingReadScheduled = false;
     bool m_openingReadDone = false;
 };
 

@@ -8,12 +8,12 @@ namespace presets {
 
 void registerPresetsWindows() {
     shell::WindowRegistry& registry = shell::windowRegistry();
-    registry.registerFactory(QString::fromLatin1(frmSettings::kName), [] { return new frmSettings; });
+    const QString list = QString::fromLatin1(frmSettings::kName);
+    registry.registerFactory(list, [] { return new frmSettings; });
+    registry.setOpening(list, shell::openingRead(&frmSettings::readCardOnOpening));
     const QString dump = QString::fromLatin1(frmReadEEPresets::kName);
     registry.registerFactory(dump, [] { return new frmReadEEPresets; });
-    registry.setOpeningSteps(dump, [](QWidget* window) {
-        if (auto* w = qobject_cast<frmReadEEPresets*>(window)) w->readTable();
-    });
+    registry.setOpening(dump, shell::openingRead(&frmReadEEPresets::readTable));
 }
 
 } // namespace presets

@@ -9,9 +9,8 @@ void registerCardMemoryWindow() {
     shell::WindowRegistry& registry = shell::windowRegistry();
     const QString name = QString::fromLatin1(frmMem_card::kName);
     registry.registerFactory(name, [] { return new frmMem_card; });
-    registry.setBuildingSteps(name, [](QWidget* window, const std::function<void()>& built) {
-        if (auto* memory = qobject_cast<frmMem_card*>(window)) memory->Form_Load(built);
-    });
+    // Built while its first read runs, so that it shows whole.
+    registry.setOpening(name, shell::openingRead(&frmMem_card::Form_Load, shell::Opening::Shows::WhenBuilt));
 }
 
 } // namespace service

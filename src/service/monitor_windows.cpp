@@ -9,9 +9,9 @@ void registerMonitorWindow() {
     shell::WindowRegistry& registry = shell::windowRegistry();
     const QString name = QString::fromLatin1(frmReadEEMon::kName);
     registry.registerFactory(name, [] { return new frmReadEEMon; });
-    registry.setBuildingSteps(name, [](QWidget* window, const std::function<void()>& built) {
-        if (auto* monitor = qobject_cast<frmReadEEMon*>(window)) monitor->readOnOpening(built);
-    });
+    // Built while its first read runs, so that it shows whole.
+    registry.setOpening(name,
+                        shell::openingRead(&frmReadEEMon::readOnOpening, shell::Opening::Shows::WhenBuilt));
 }
 
 } // namespace service

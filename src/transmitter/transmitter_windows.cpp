@@ -9,9 +9,7 @@ void registerTransmitterWindow() {
     shell::WindowRegistry& registry = shell::windowRegistry();
     const QString name = QString::fromLatin1(frmTransmitter::kName);
     registry.registerFactory(name, [] { return new frmTransmitter; });
-    registry.setOpeningSteps(name, [](QWidget* window) {
-        if (auto* editor = qobject_cast<frmTransmitter*>(window)) editor->readChipOnOpening();
-    });
+    registry.setOpening(name, shell::openingRead(&frmTransmitter::readChipOnOpening));
 }
 
 } // namespace transmitter
