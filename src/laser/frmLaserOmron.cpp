@@ -410,7 +410,8 @@ void frmLaserOmron::cmdDefault_Click() {
     const shell::WindowHold hold(this);
     setButtonsEnabled(false);
     showStream(defaultStream());
-    for (int k = 1; k <= 50; ++k)
+    // The elements between the stream's two ends, which no refresh changes.
+    for (int k = kPreambleElement + 1; k < kLastBitsElement; ++k)
         ucBitsField1_ClickBit(k);
     cardlink::pause(omron::kDefaultSettleMs);
     if (!hold) return;
