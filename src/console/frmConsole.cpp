@@ -134,10 +134,8 @@ void resetConsoleFields() {
 void registerConsoleWindow() {
     // The main window makes it ahead (prepare) while it reads the card's parameters; its opening read
     // places the bars and shows it during the last read.
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmConsole::kName);
-    registry.registerFactory(name, [] { return new frmConsole; });
-    registry.setOpening(name, shell::openingRead(&frmConsole::Form_Load, shell::Opening::Shows::AfterRead));
+    shell::windowRegistry().registerWindow<frmConsole>(
+        shell::openingRead(&frmConsole::Form_Load, shell::Opening::Shows::AfterRead));
 }
 
 frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {

@@ -7,10 +7,7 @@
 namespace digitiser {
 
 void registerDigitiserWindows() {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmAD9888::kName);
-    registry.registerFactory(name, [] { return new frmAD9888; });
-    registry.setOpening(name, shell::openingRead(&frmAD9888::readChipOnOpening));
+    shell::windowRegistry().registerWindow<frmAD9888>(shell::openingRead(&frmAD9888::readChipOnOpening));
     // The dialog the editor's Tools menu opens.
     registerRLRegWindow();
 }

@@ -6,10 +6,7 @@
 namespace laser {
 
 void registerOldLaserWindow() {
-    const QString name = QString::fromLatin1(frmLaser::kName);
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    registry.registerFactory(name, [] { return new frmLaser; });
-    registry.setOpening(name, shell::openingRead(&frmLaser::readCardOnOpening));
+    shell::windowRegistry().registerWindow<frmLaser>(shell::openingRead(&frmLaser::readCardOnOpening));
 }
 
 } // namespace laser

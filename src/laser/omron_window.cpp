@@ -6,10 +6,8 @@
 namespace laser {
 
 void registerOmronLaserWindow() {
-    const QString name = QString::fromLatin1(frmLaserOmron::kName);
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    registry.registerFactory(name, [] { return new frmLaserOmron; });
-    registry.setOpening(name, shell::openingRead(&frmLaserOmron::readCardOnOpening));
+    shell::windowRegistry().registerWindow<frmLaserOmron>(
+        shell::openingRead(&frmLaserOmron::readCardOnOpening));
 }
 
 } // namespace laser

@@ -8,12 +8,8 @@ namespace presets {
 
 void registerPresetsWindows() {
     shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString list = QString::fromLatin1(frmSettings::kName);
-    registry.registerFactory(list, [] { return new frmSettings; });
-    registry.setOpening(list, shell::openingRead(&frmSettings::readCardOnOpening));
-    const QString dump = QString::fromLatin1(frmReadEEPresets::kName);
-    registry.registerFactory(dump, [] { return new frmReadEEPresets; });
-    registry.setOpening(dump, shell::openingRead(&frmReadEEPresets::readTable));
+    registry.registerWindow<frmSettings>(shell::openingRead(&frmSettings::readCardOnOpening));
+    registry.registerWindow<frmReadEEPresets>(shell::openingRead(&frmReadEEPresets::readTable));
 }
 
 } // namespace presets

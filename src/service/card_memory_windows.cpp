@@ -6,11 +6,9 @@
 namespace service {
 
 void registerCardMemoryWindow() {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmMem_card::kName);
-    registry.registerFactory(name, [] { return new frmMem_card; });
     // Built while its first read runs, so that it shows whole.
-    registry.setOpening(name, shell::openingRead(&frmMem_card::Form_Load, shell::Opening::Shows::WhenBuilt));
+    shell::windowRegistry().registerWindow<frmMem_card>(
+        shell::openingRead(&frmMem_card::Form_Load, shell::Opening::Shows::WhenBuilt));
 }
 
 } // namespace service

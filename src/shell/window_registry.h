@@ -73,6 +73,13 @@ public:
     // Registers the opening of a window that reads the card as it opens (see Opening); show() runs
     // it for a window it makes. A window without one is only shown.
     void setOpening(const QString& name, Opening opening);
+    // Registers window class W under its name (W::kName): made by its constructor, opened by
+    // `opening` (none: only shown).
+    template <typename W> void registerWindow(Opening opening = {}) {
+        const QString name = QString::fromLatin1(W::kName);
+        registerFactory(name, [] { return new W; });
+        setOpening(name, std::move(opening));
+    }
     // Makes the window of that name now, neither read nor shown, for the next show() to take: run
     // during a card exchange that comes before its opening. Nothing when it is loaded or prepared
     // already, or has no factory.

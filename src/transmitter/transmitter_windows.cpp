@@ -6,10 +6,8 @@
 namespace transmitter {
 
 void registerTransmitterWindow() {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmTransmitter::kName);
-    registry.registerFactory(name, [] { return new frmTransmitter; });
-    registry.setOpening(name, shell::openingRead(&frmTransmitter::readChipOnOpening));
+    shell::windowRegistry().registerWindow<frmTransmitter>(
+        shell::openingRead(&frmTransmitter::readChipOnOpening));
 }
 
 } // namespace transmitter
