@@ -131,15 +131,10 @@ void resetConsoleFields() {
 }
 
 void registerConsoleWindow() {
-    // Built apart from its loading: the main window builds it while it reads the card's parameters.
-    shell::windowRegistry().registerFactory(
-        QString::fromLatin1(frmConsole::kName), [] { return new frmConsole; },
-        [](QWidget* window) {
-            auto* console = static_cast<frmConsole*>(window);
-            const shell::WindowHold hold(console);
-            console->Form_Load();
-            return hold.isOpen();
-        });
+    // The main window makes it ahead (prepare) while it reads the card's parameters; its opening read
+    // places the bars and shows it during the last read.
+    shell::windowRegistry().registerWindow<frmConsole>(
+        shell::openingRead(&frmConsole::Form_Load, shell::Opening::Shows::AfterRead));
 }
 
 frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {

@@ -79,8 +79,10 @@ public:
     ~frmConsole() override;
 
     // The load: mode, resolution name, the bars' ranges and positions from the presets and the card,
-    // the laser serial number and the stored position. Runs again on an open console. It holds the
-    // window (window_hold.h), so a load that closes the window leaves it closed (shell::isOpen).
+    // the laser serial number and the stored position. It is the console's opening read (the registry
+    // runs it before the console joins it and shows it; a first opening shows itself during its last
+    // read), and runs again on an open console. It holds the window (window_hold.h), so a load that
+    // closes the window leaves it closed (shell::isOpen).
     void Form_Load();
     // Connect found a card: the console loads again.
     void cardConnected() override { Form_Load(); }

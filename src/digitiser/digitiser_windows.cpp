@@ -7,8 +7,7 @@
 namespace digitiser {
 
 void registerDigitiserWindows() {
-    shell::windowRegistry().registerFactory(QString::fromLatin1(frmAD9888::kName),
-                                            [] { return new frmAD9888; });
+    shell::windowRegistry().registerWindow<frmAD9888>(shell::openingRead(&frmAD9888::readChipOnOpening));
     // The dialog the editor's Tools menu opens.
     registerRLRegWindow();
 }

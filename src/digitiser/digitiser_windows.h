@@ -4,8 +4,8 @@
 
 namespace digitiser {
 
-// Registers the factories of the editor ("frmAD9888") and of the single-register dialog it opens
-// ("frmRLReg") with the window registry.
+// Registers the editor ("frmAD9888") with the window registry, and its opening: the editor reads the
+// chip once the registry has shown it; and the single-register dialog it opens ("frmRLReg").
 void registerDigitiserWindows();
 
 } // namespace digitiser

@@ -171,14 +171,6 @@ QByteArray frmAD9888::DigitizerLoadBlock() const {
     return loadBlock(rowValues());
 }
 
-void frmAD9888::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!m_openingReadScheduled) {
-        m_openingReadScheduled = true;
-        QTimer::singleShot(0, this, &frmAD9888::readChipOnOpening);
-    }
-}
-
 void frmAD9888::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     const bool loadOnChange = beginLoad();

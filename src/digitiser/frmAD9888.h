@@ -76,8 +76,9 @@ public:
     explicit frmAD9888(QWidget* parent = nullptr);
     ~frmAD9888() override;
 
-    // The opening read (readChipOnOpening) runs right after the window is first shown, whoever opens
-    // it; a read that brings no complete image shows "Failure" and leaves the rows at 0.
+    // The opening read (readChipOnOpening) runs once the registry has shown the window
+    // (digitiser_windows.cpp); a read that brings no complete image shows "Failure" and leaves the
+    // rows at 0.
 
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
     // and shows the check sum, without writing to the card. An image shorter than 26 bytes changes
@@ -113,12 +114,9 @@ public:
     QByteArray DigitizerLoadBlock() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closing() override;
 
 private:
-    bool m_openingReadScheduled = false;
-
     void LoadFr1();
     void LoadFr2();
     void LoadFr3();

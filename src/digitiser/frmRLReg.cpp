@@ -279,8 +279,7 @@ void frmRLReg::closeEvent(QCloseEvent* event) {
 }
 
 void registerRLRegWindow() {
-    shell::windowRegistry().registerFactory(QString::fromLatin1(frmRLReg::kName),
-                                            [] { return new frmRLReg; });
+    shell::windowRegistry().registerWindow<frmRLReg>();
 }
 
 } // namespace digitiser

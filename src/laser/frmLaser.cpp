@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <string_view>
@@ -77,9 +76,7 @@ frmLaser::frmLaser(QWidget* parent) : LaserEditor(kName, QStringLiteral("Laser D
     buildFileMenu();
 
     // Without a card the settings are only edited; SavedSettings holds no copy.
-    const bool connected = cardlink::state().Connected;
-    cmdRead->setEnabled(connected);
-    cmdLoad->setEnabled(connected);
+    setCardButtonsEnabled(cardlink::state().Connected);
     fraReg->show();
     adjustSize();
     restorePosition();
@@ -119,10 +116,7 @@ void frmLaser::buildTopRow(QWidget* client) {
     cmdRestore->setEnabled(false);
 
     addStatusBox(client, kTxtMsg);
-    attachSerial([this](bool busy) {
-        setButtonsEnabled(!busy);
-        setFileLoadReadEnabled(!busy);
-    });
+    attachSerial();
 }
 
 void frmLaser::LoadFrReg() {
@@ -315,39 +309,24 @@ bool frmLaser::SetToTable(const QByteArray& image) {
     return true;
 }
 
-void frmLaser::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!m_openingReadScheduled) {
-        m_openingReadScheduled = true;
-        QTimer::singleShot(0, this, &frmLaser::readCardOnOpening);
-    }
-}
-
-std::optional<QByteArray> frmLaser::readSettings() {
-    const shell::WindowHold hold(this);
-    const cardlink::ReadReply reply = readSettingsReply();
-    if (!hold) return std::nullopt;
-    // Only a whole image: a shorter reply would leave rows and registers disagreeing.
-    if (!reply.ok() || reply.data.size() < kOldImageLength) return std::nullopt;
-    return reply.data;
-}
-
-void frmLaser::readCardOnOpening() {
-    const shell::WindowHold hold(this);
-    if (m_openingReadDone) return;
-    m_openingReadDone = true;
-    if (!cardlink::state().Connected) return;
+bool frmLaser::beginOpeningRead() {
+    if (!cardlink::state().Connected) return false;
     setButtonsEnabled(false);
     setFileLoadReadEnabled(false);
-    SavedSettings = readSettings();
-    if (!hold) return;
+    return true;
+}
+
+void frmLaser::showOpeningSettings(const cardlink::ReadReply& settings) {
+    // Only a whole image: a shorter reply would leave rows and registers disagreeing.
+    SavedSettings = settings.holds(kOldImageLength) ? std::optional(settings.data) : std::nullopt;
     // A blank driver, or one that could not be read, shows the defaults; nothing is written.
     if (!SavedSettings || SavedSettings->at(0) == '\0')
         applyRows(kOldLaserDefaults);
     else
         SetToTable(*SavedSettings);
-    serial()->readAtOpening();
-    if (!hold) return;
+}
+
+void frmLaser::endOpeningRead() {
     setButtonsEnabled(true);
     cmdRestore->setEnabled(false);
     setFileLoadReadEnabled(true);
@@ -358,27 +337,9 @@ void frmLaser::setButtonsEnabled(bool enabled) {
         b->setEnabled(enabled);
 }
 
-void frmLaser::cmdRead_Click() {
-    const shell::WindowHold hold(this);
-    setButtonsEnabled(false);
-    setFileLoadReadEnabled(false);
-    const std::optional<QByteArray> image = readSettings();
-    if (!hold) return;
-    if (image) {
-        SetToTable(*image);
-        cardlink::pause(kReadSettleMs);
-        if (!hold) return;
-    }
-    setButtonsEnabled(true);
-    setFileLoadReadEnabled(true);
-    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
-}
-
 void frmLaser::cmdLoad_Click() {
     const shell::WindowHold hold(this);
-    setButtonsEnabled(false);
-    cmdLoad->setText(QString::fromLatin1(kLoadingCaption));
-    setFileLoadReadEnabled(false);
+    beginLoad();
     const QByteArray written = composedImage();
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written);
@@ -386,22 +347,22 @@ void frmLaser::cmdLoad_Click() {
     QString status = QString::fromLatin1(kStatusReset);
     // A load that clears the registers is not read back.
     if (!clearsRegisters(written)) {
-        const std::optional<QByteArray> back = readSettings();
+        const cardlink::ReadReply back = readSettingsReply();
         if (!hold) return;
-        const bool good = back && loadReadBackMatches(written, *back);
-        status = QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure);
+        // Only a whole image is compared and shown.
+        const bool whole = back.holds(kOldImageLength);
+        status = QString::fromLatin1(whole && loadReadBackMatches(written, back.data) ? kStatusLoadOk
+                                                                                      : kStatusFailure);
         // The rows show what the card holds now, whether the check passed or not.
-        if (back) {
-            SetToTable(*back);
+        if (whole) {
+            SetToTable(back.data);
             cardlink::pause(kLoadSettleMs);
             if (!hold) return;
         }
     }
     showStatus(status, cmdLoad, kLoadStatusMs);
     if (!hold) return;
-    setButtonsEnabled(true);
-    cmdLoad->setText(QString::fromLatin1(kLoadCaption));
-    setFileLoadReadEnabled(true);
+    endLoad();
 }
 
 void frmLaser::cmdDefault_Click() {
@@ -419,9 +380,7 @@ void frmLaser::cmdPrevios_Click() {
     SavedSettings = composedImage();
     cmdDefault->setEnabled(true);
     cmdRestore->setEnabled(true);
-    const bool connected = cardlink::state().Connected;
-    cmdLoad->setEnabled(connected);
-    cmdRead->setEnabled(connected);
+    setCardButtonsEnabled(cardlink::state().Connected);
     cmdPrevios->setEnabled(true);
 }
 
@@ -433,8 +392,7 @@ void frmLaser::cmdRestore_Click() {
 }
 
 void frmLaser::cardConnected() {
-    cmdLoad->setEnabled(true);
-    cmdRead->setEnabled(true);
+    setCardButtonsEnabled(true);
 }
 
 } // namespace laser

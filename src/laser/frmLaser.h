@@ -29,9 +29,7 @@ class ucBitsFieldArray;
 
 namespace laser {
 
-// The status of a Load that clears the registers (the others are in laser_editor.h), and the pause
-// after Default Settings (ms).
-inline constexpr char kStatusReset[] = "Reset";
+// The pause after Default Settings (ms).
 inline constexpr int kDefaultSettleMs = 500;
 
 class frmLaser : public LaserEditor, public shell::FollowsConnect {
@@ -40,17 +38,15 @@ public:
     static constexpr const auto& kName = shell::windows::Laser;
 
     // Loads the window: builds the grid with every row at 0, enables Read and Load when a card is
-    // connected and restores the stored position. It talks to the card only in readCardOnOpening().
+    // connected and restores the stored position. It talks to the card only in its opening read
+    // (readCardOnOpening): with a card, the settings (a blank or unreadable driver shows the defaults
+    // and keeps no copy) and then the serial number.
     explicit frmLaser(QWidget* parent = nullptr);
     ~frmLaser() override;
 
-    // The opening read, run once, right after the window is first shown: with a card, the settings
-    // (a blank or unreadable driver shows the defaults) and then the serial number.
-    void readCardOnOpening();
-
     // Spreads a settings image over the rows and refreshes them all. An image shorter than 8 bytes
     // changes nothing and gives false.
-    bool SetToTable(const QByteArray& image);
+    bool SetToTable(const QByteArray& image) override;
     // Connect found a card: Load and Read work again.
     void cardConnected() override;
     // Builds the grid and its rows, every row at 0.
@@ -58,7 +54,6 @@ public:
     // The row refresh: the state text, the merge into the owning row and the value pair of row Index.
     void ucBitsField2_ClickBit(int Index);
 
-    void cmdRead_Click() override;
     void cmdLoad_Click() override;
     void cmdDefault_Click();
     void cmdPrevios_Click();
@@ -72,7 +67,14 @@ public:
     std::optional<QByteArray> savedSettings() const { return SavedSettings; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Default Settings, SaveToM, RestoreFrM, Load and Read.
+    void setButtonsEnabled(bool enabled) override;
+    // The buttons and File "&Load" and "&Read" stay off while the opening read runs.
+    bool beginOpeningRead() override;
+    // Keeps the settings read as the in-memory copy, when they are whole.
+    void showOpeningSettings(const cardlink::ReadReply& settings) override;
+    // Everything back but RestoreFrM.
+    void endOpeningRead() override;
 
 private:
     void buildTopRow(QWidget* client);
@@ -89,9 +91,6 @@ private:
 
     // Puts all rows at their values and refreshes each, rows 0 to 22.
     void applyRows(const OldRowValues& rows);
-    // A settings read whose reply holds a whole image; nothing otherwise (or when the window closed).
-    std::optional<QByteArray> readSettings();
-    void setButtonsEnabled(bool enabled);
 
     ucBitsFieldArray* m_rows = nullptr;
     QHash<int, HScrollBar*> m_bars; // by row
@@ -104,8 +103,6 @@ private:
     QPushButton* cmdRestore = nullptr;
 
     std::optional<QByteArray> SavedSettings;
-    bool m_openingReadScheduled = false;
-    bool m_openingReadDone = false;
 };
 
 } // namespace laser

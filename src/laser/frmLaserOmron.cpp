@@ -200,18 +200,12 @@ void frmLaserOmron::buildTopRow(QWidget* client) {
     txtSerial = add(new QLineEdit(client), QStringLiteral("txtSerial"));
     txtSerial->setGeometry(twipsToPixels(kTxtSerial));
     lblCSerN->setBuddy(txtSerial);
-    // Save Serial# keeps the card buttons and File Load and Read disabled while it runs, and gives
-    // them back whether a card is connected or not.
     TabStrip1 = add(new QTabWidget(client), QStringLiteral("TabStrip1"));
     TabStrip1->move(twipsToPixels(kTabStripAt));
 
     // The status text lies hidden along the lower edge of the button row.
     addStatusBox(client, kTxtMsg);
-    attachSerial([this](bool busy) {
-        cmdDefault->setEnabled(!busy);
-        setCardButtonsEnabled(!busy);
-        setFileLoadReadEnabled(!busy);
-    });
+    attachSerial();
 }
 
 void frmLaserOmron::LoadFr0() {
@@ -359,8 +353,8 @@ void frmLaserOmron::placeCode(Code code, int value) {
     showStream(s);
 }
 
-bool frmLaserOmron::SetToTable(const cardlink::ReadReply& reply) {
-    const std::optional<Stream> s = streamFromReply(reply);
+bool frmLaserOmron::SetToTable(const QByteArray& settings) {
+    const std::optional<Stream> s = streamFromReply(cardlink::ReadReply::of(settings));
     if (!s) return false;
     showStream(*s);
     for (int k = 0; k < kElementCount; ++k)
@@ -368,48 +362,29 @@ bool frmLaserOmron::SetToTable(const cardlink::ReadReply& reply) {
     return true;
 }
 
-void frmLaserOmron::readOnOpening() {
+bool frmLaserOmron::beginOpeningRead() {
     const shell::WindowHold hold(this);
-    if (m_openingReadDone) return;
-    m_openingReadDone = true;
     cardlink::waitWithoutUserInput(0);
-    if (!hold || !cardlink::state().Connected) return;
+    if (!hold || !cardlink::state().Connected) return false;
     setCardButtonsEnabled(true);
-    const cardlink::ReadReply s = readSettingsReply();
-    if (!hold) return;
+    return true;
+}
+
+void frmLaserOmron::showOpeningSettings(const cardlink::ReadReply& settings) {
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
-    if (!s.ok() || s.data.isEmpty() || s.data.at(0) == '\0' || !SetToTable(s)) cmdDefault_Click();
-    if (!hold) return;
-    serial()->readAtOpening();
+    if (!settings.ok() || settings.data.isEmpty() || settings.data.at(0) == '\0' ||
+        !SetToTable(settings.data))
+        cmdDefault_Click();
 }
 
-void frmLaserOmron::setCardButtonsEnabled(bool enabled) {
-    cmdRead->setEnabled(enabled);
-    cmdLoad->setEnabled(enabled);
-}
-
-void frmLaserOmron::cmdRead_Click() {
-    const shell::WindowHold hold(this);
-    cmdDefault->setEnabled(false);
-    setCardButtonsEnabled(false);
-    setFileLoadReadEnabled(false);
-    const cardlink::ReadReply s = readSettingsReply();
-    if (!hold) return;
-    const bool read = SetToTable(s);
-    if (read) cardlink::pause(kReadSettleMs);
-    if (!hold) return;
-    setCardButtonsEnabled(true);
-    cmdDefault->setEnabled(true);
-    setFileLoadReadEnabled(true);
-    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
+void frmLaserOmron::setButtonsEnabled(bool enabled) {
+    for (QPushButton* b : {cmdDefault, cmdLoad, cmdRead})
+        b->setEnabled(enabled);
 }
 
 void frmLaserOmron::cmdLoad_Click() {
     const shell::WindowHold hold(this);
-    cmdDefault->setEnabled(false);
-    setCardButtonsEnabled(false);
-    cmdLoad->setText(QString::fromLatin1(kLoadingCaption));
-    setFileLoadReadEnabled(false);
+    beginLoad();
     const QByteArray block = loadBlock(stream());
     cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     cardlink::DeviceLink& link = cardlink::deviceLink();
@@ -420,15 +395,11 @@ void frmLaserOmron::cmdLoad_Click() {
     if (!hold) return;
     const bool loaded = readBackMatches(back, block);
     // The rows show what the card returned, also after a failed check.
-    if (SetToTable(back)) cardlink::pause(kLoadSettleMs);
+    if (back.ok() && SetToTable(back.data)) cardlink::pause(kLoadSettleMs);
     if (!hold) return;
     showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
     if (!hold) return;
-    cmdRead->setEnabled(true);
-    cmdDefault->setEnabled(true);
-    cmdLoad->setText(QString::fromLatin1(kLoadCaption));
-    cmdLoad->setEnabled(true);
-    setFileLoadReadEnabled(true);
+    endLoad();
     cardlink::pause(omron::kPowerMessageDelayMs);
     if (!hold) return;
     shell::showMessage(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
@@ -437,10 +408,10 @@ void frmLaserOmron::cmdLoad_Click() {
 
 void frmLaserOmron::cmdDefault_Click() {
     const shell::WindowHold hold(this);
-    cmdDefault->setEnabled(false);
-    setCardButtonsEnabled(false);
+    setButtonsEnabled(false);
     showStream(defaultStream());
-    for (int k = 1; k <= 50; ++k)
+    // The elements between the stream's two ends, which no refresh changes.
+    for (int k = kPreambleElement + 1; k < kLastBitsElement; ++k)
         ucBitsField1_ClickBit(k);
     cardlink::pause(omron::kDefaultSettleMs);
     if (!hold) return;

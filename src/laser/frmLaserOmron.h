@@ -43,31 +43,36 @@ public:
     static constexpr const auto& kName = shell::windows::LaserOmron;
 
     // Loads the window: builds the five tabs with every element at 0, enables Read and Load only
-    // when a card is connected and restores the stored position. It talks to the card only in
-    // readOnOpening().
+    // when a card is connected and restores the stored position. It talks to the card only in its
+    // opening read (readCardOnOpening): with a card, the stream (or the default configuration when the
+    // card has none or sends no complete stream) and the serial number.
     explicit frmLaserOmron(QWidget* parent = nullptr);
     ~frmLaserOmron() override;
 
-    // The opening read, run once after the window is first shown: with a card, the stream (or the
-    // default configuration when the card has none or sends no complete stream) and the serial
-    // number.
-    void readOnOpening();
-
-    // Spreads a read reply's stream over the elements and refreshes every row. A failed or short
-    // reply changes nothing and gives false.
-    bool SetToTable(const cardlink::ReadReply& reply);
+    // Spreads the stream the settings hold over the elements and refreshes every row. Settings
+    // shorter than the stream change nothing and give false.
+    bool SetToTable(const QByteArray& settings) override;
 
     // The element handler: folds element Index into its byte element and refreshes the numbers that
     // depend on it. Runs for a click on a bit box and after the elements were set by program.
     void ucBitsField1_ClickBit(int Index);
 
-    void cmdRead_Click() override;
     void cmdLoad_Click() override;
     void cmdDefault_Click();
 
     ucBitsField* element(int k) const;
     // The stream as the byte elements hold it.
     Stream stream() const;
+
+protected:
+    // Default Settings, Load and Read.
+    void setButtonsEnabled(bool enabled) override;
+    // The window shows first: the input the platform held back meanwhile is dropped. The buttons
+    // stay as they are while the opening read runs.
+    bool beginOpeningRead() override;
+    // Settings without a complete stream, or of a blank driver, show the defaults as Default Settings
+    // does.
+    void showOpeningSettings(const cardlink::ReadReply& settings) override;
 
 private:
     void buildTopRow(QWidget* client);
@@ -88,8 +93,6 @@ private:
     void currentBoxChanged(Code code);
     void placeCode(Code code, int value);
 
-    void setCardButtonsEnabled(bool enabled);
-
     template <typename T> T* add(T* widget, const QString& name) {
         widget->setObjectName(name);
         return widget;
@@ -103,8 +106,6 @@ private:
     // The number boxes and bars by code (the bars only for the current codes).
     QHash<int, QLineEdit*> m_codeBoxes;
     QHash<int, HScrollBar*> m_bars;
-
-    bool m_openingReadDone = false;
 };
 
 } // namespace laser

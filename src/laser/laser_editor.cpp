@@ -65,10 +65,14 @@ void LaserEditor::addStatusBox(QWidget* client, const QRect& place) {
     txtMsg->hide();
 }
 
-void LaserEditor::attachSerial(std::function<void(bool busy)> setBusy) {
+void LaserEditor::attachSerial() {
     m_serial = new LaserSerial(
         txtSerial,
-        {.setBusy = std::move(setBusy),
+        {.setBusy =
+             [this](bool busy) {
+                 setButtonsEnabled(!busy);
+                 setFileLoadReadEnabled(!busy);
+             },
          .showStatus = [this](const QString& text) { showStatus(text, txtSerial, kSerialStatusMs); },
          .isOpen = [this] { return shell::isOpen(this); }});
 }
@@ -89,6 +93,53 @@ cardlink::ReadReply LaserEditor::readSettingsReply() {
 void LaserEditor::setFileLoadReadEnabled(bool enabled) {
     mnuLoad->setEnabled(enabled);
     mnuRead->setEnabled(enabled);
+}
+
+void LaserEditor::setCardButtonsEnabled(bool enabled) {
+    cmdRead->setEnabled(enabled);
+    cmdLoad->setEnabled(enabled);
+}
+
+void LaserEditor::readCardOnOpening() {
+    const shell::WindowHold hold(this);
+    if (m_openingReadDone) return;
+    m_openingReadDone = true;
+    if (!beginOpeningRead()) return;
+    const cardlink::ReadReply settings = readSettingsReply();
+    if (!hold) return;
+    showOpeningSettings(settings);
+    if (!hold) return;
+    serial()->readAtOpening();
+    if (!hold) return;
+    endOpeningRead();
+}
+
+void LaserEditor::cmdRead_Click() {
+    const shell::WindowHold hold(this);
+    setButtonsEnabled(false);
+    setFileLoadReadEnabled(false);
+    const cardlink::ReadReply settings = readSettingsReply();
+    if (!hold) return;
+    const bool read = settings.ok() && SetToTable(settings.data);
+    if (read) {
+        cardlink::pause(kReadSettleMs);
+        if (!hold) return;
+    }
+    setButtonsEnabled(true);
+    setFileLoadReadEnabled(true);
+    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
+}
+
+void LaserEditor::beginLoad() {
+    setButtonsEnabled(false);
+    cmdLoad->setText(QString::fromLatin1(kLoadingCaption));
+    setFileLoadReadEnabled(false);
+}
+
+void LaserEditor::endLoad() {
+    setButtonsEnabled(true);
+    cmdLoad->setText(QString::fromLatin1(kLoadCaption));
+    setFileLoadReadEnabled(true);
 }
 
 void LaserEditor::mnuLoad_Click() {

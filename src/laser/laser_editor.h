@@ -1,12 +1,11 @@
 #pragma once
 
 // What the two laser driver editors share: their status texts and pauses, the size of their settings
-// read, and the window both are built on (LaserEditor).
+// read, and the window both are built on (LaserEditor), which owns their opening read, Read and the
+// first and last steps of Load.
 
 #include <QMainWindow>
 #include <QString>
-
-#include <functional>
 
 class QAction;
 class QLineEdit;
@@ -22,6 +21,8 @@ namespace laser {
 inline constexpr char kStatusReadOk[] = "Read OK";
 inline constexpr char kStatusLoadOk[] = "Load OK";
 inline constexpr char kStatusFailure[] = "Failure";
+// The status of a Load that is not read back (the old driver's Load that clears the registers).
+inline constexpr char kStatusReset[] = "Reset";
 
 // How long the statuses stay, and the pauses after the rows took a read (ms).
 inline constexpr int kLoadStatusMs = 1500;
@@ -37,20 +38,33 @@ inline constexpr char kLoadingCaption[] = "Loading";
 
 class LaserSerial;
 
-// The window of a laser driver editor, with what both editors do alike: the 8-point face, the File
-// menu ("&Load" and "&Read" run the Load and Read buttons or say there is no connection, "&Save
-// Serial#" saves the serial number, "&Close" closes the port and the window), the hidden status text,
-// the serial number box's LaserSerial, the laser settings as the card's selected device while the
-// window has the focus, and the window's position kept under its name (key "Layout").
+// The window of a laser driver editor, with what both editors do alike: the 8-point face, the opening
+// read, Read, Load's first and last steps, the File menu ("&Load" and "&Read" run the Load and Read
+// buttons or say there is no connection, "&Save Serial#" saves the serial number, "&Close" closes the
+// port and the window), the hidden status text, the serial number box's LaserSerial, the laser
+// settings as the card's selected device while the window has the focus, and the window's position
+// kept under its name (key "Layout").
 //
 // An editor builds its controls and sets cmdLoad, cmdRead and txtSerial; it makes the status text with
-// addStatusBox, calls attachSerial and buildFileMenu, and restorePosition once it has its size. Its
-// handlers that talk to the card hold the window (window_hold.h).
+// addStatusBox, calls attachSerial and buildFileMenu, and restorePosition once it has its size. It
+// says how its rows take the card's settings (SetToTable), which buttons Read and Load hold, what its
+// opening read does around the settings read, and its Load. Its handlers that talk to the card hold
+// the window (window_hold.h).
 class LaserEditor : public QMainWindow {
     Q_OBJECT
 public:
+    // The opening read, run once; the registry runs it once it has shown the window (each editor
+    // registers it as its opening, window_registry.h). With a card: the settings, then the serial
+    // number.
+    void readCardOnOpening();
+
+    // Spreads the settings the card keeps over the rows and refreshes them all. Settings too short for
+    // the rows change nothing and give false.
+    virtual bool SetToTable(const QByteArray& settings) = 0;
+
+    // Read: the card's settings fill the rows ("Read OK"), or the rows stay as they are ("Failure").
+    void cmdRead_Click();
     virtual void cmdLoad_Click() = 0;
-    virtual void cmdRead_Click() = 0;
 
     void mnuLoad_Click();
     void mnuRead_Click();
@@ -67,8 +81,9 @@ protected:
     void buildFileMenu();
     // The hidden status text at place (twips).
     void addStatusBox(QWidget* client, const QRect& place);
-    // setBusy disables (busy) or gives back the controls that Save Serial# holds while it runs.
-    void attachSerial(std::function<void(bool busy)> setBusy);
+    // Save Serial# holds the buttons and File "&Load" and "&Read" while it runs, and gives them back
+    // whether a card is connected or not.
+    void attachSerial();
     // Moves the window to its stored position.
     void restorePosition();
     // Shows text in the status box over `over` for ms.
@@ -77,6 +92,24 @@ protected:
     cardlink::ReadReply readSettingsReply();
     // File "&Load" and "&Read".
     void setFileLoadReadEnabled(bool enabled);
+    // Read and Load.
+    void setCardButtonsEnabled(bool enabled);
+    // The buttons Read and Load hold while they run: Read and Load, and the editor's others.
+    virtual void setButtonsEnabled(bool enabled) = 0;
+
+    // What the opening read does around its settings read, where the editors differ. Before it: false
+    // when nothing is read (no card, or the window closed meanwhile).
+    virtual bool beginOpeningRead() = 0;
+    // Shows the settings the opening read brought; a blank driver or settings that could not be read
+    // show the defaults, which are not written.
+    virtual void showOpeningSettings(const cardlink::ReadReply& settings) = 0;
+    // After the serial number was read (the window still open).
+    virtual void endOpeningRead() {}
+
+    // Load's first steps (its buttons and File "&Load" and "&Read" off, the caption "Loading") and its
+    // last ones (all back).
+    void beginLoad();
+    void endLoad();
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -93,6 +126,7 @@ private:
     QAction* mnuLoad = nullptr;
     QAction* mnuRead = nullptr;
     LaserSerial* m_serial = nullptr;
+    bool m_openingReadDone = false;
 };
 
 } // namespace laser

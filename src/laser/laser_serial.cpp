@@ -108,37 +108,33 @@ void LaserSerial::txtSerial_Change() {
 }
 
 bool LaserSerial::windowOpen() const {
-    if (m_box.isNull()) return false;
     return m_hooks.isOpen ? m_hooks.isOpen() : true;
 }
 
 bool LaserSerial::readAtOpening() {
-    QPointer<LaserSerial> self(this);
     cardlink::state().DevAddr = cardlink::selector::LaserSerial;
     const cardlink::ReadReply reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!self || !windowOpen()) return false;
+    if (!windowOpen()) return false;
     m_box->setText(reply.ok() ? serialFromReply(reply.data) : QString());
     return reply.ok();
 }
 
 bool LaserSerial::save() {
-    QPointer<LaserSerial> self(this);
-    auto standing = [&] { return self && windowOpen(); };
     if (m_hooks.setBusy) m_hooks.setBusy(true);
     // The length rule lets only one-byte characters into the box.
     const QByteArray written = m_box->text().toLatin1();
     cardlink::state().DevAddr = cardlink::selector::LaserSerial;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::LaserSerial, written);
-    if (!standing()) return false;
+    if (!windowOpen()) return false;
     const cardlink::ReadReply readBack = link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!standing()) return false;
+    if (!windowOpen()) return false;
     const bool saved = serialReadBackMatches(written, readBack);
     m_box->setText(saved ? QString::fromLatin1(written) : QString::fromLatin1(kSerialNotSaved));
     if (m_hooks.showStatus)
         m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure));
-    if (!standing()) return saved;
+    if (!windowOpen()) return saved;
     if (m_hooks.setBusy) m_hooks.setBusy(false);
     return saved;
 }

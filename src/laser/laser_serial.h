@@ -15,11 +15,11 @@
 // The box then starts at "HHHHH", passes typed letters and digits only (small letters as capitals)
 // and takes no text longer than five characters or holding a character outside Latin-1. The window
 // calls readAtOpening() in its opening read when a card is connected (after its settings), and save()
-// from File "&Save Serial#", holding itself (window_hold.h) meanwhile; each stops when the window
-// closed during a card exchange.
+// from File "&Save Serial#", holding itself (window_hold.h) meanwhile: the hold keeps the window, its
+// box and this object in being, and each stops when isOpen says the window closed during a card
+// exchange.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -57,7 +57,7 @@ public:
     struct Hooks {
         std::function<void(bool busy)> setBusy;
         std::function<void(const QString& text)> showStatus;
-        std::function<bool()> isOpen; // none: the window counts as open while the box exists
+        std::function<bool()> isOpen; // none: the window counts as open
     };
 
     // Attaches to the box (and becomes its child): sets the initial text and installs the key filter
@@ -82,7 +82,7 @@ private:
     void txtSerial_Change();
     bool windowOpen() const;
 
-    QPointer<QLineEdit> m_box;
+    QLineEdit* m_box;
     // The box as the key filter knows it: compared by address only. Events still reach the filter while
     // the box is being destroyed (the focus leaving it), when it is no longer a QLineEdit and m_box must
     // not be read.

@@ -6,8 +6,7 @@
 namespace laser {
 
 void registerOldLaserWindow() {
-    shell::windowRegistry().registerFactory(QString::fromLatin1(frmLaser::kName),
-                                            [] { return new frmLaser; });
+    shell::windowRegistry().registerWindow<frmLaser>(shell::openingRead(&frmLaser::readCardOnOpening));
 }
 
 } // namespace laser

@@ -4,8 +4,8 @@
 
 namespace laser {
 
-// Registers the factory of "frmLaser" with the window registry; the main window's laser menu opens
-// it by that name.
+// Registers the editor ("frmLaser") with the window registry; its opening read runs once the
+// registry has shown it.
 void registerOldLaserWindow();
 
 } // namespace laser

@@ -20,6 +20,12 @@ namespace laser {
 inline constexpr int kStreamBytes = 13;
 inline constexpr int kStreamBits = 98;
 inline constexpr int kElementCount = 52;
+// The stream's two ends, the byte elements no row edits: element 0 holds the preamble (stream bits
+// 0-3, read-only wherever they show) and the last element the last byte's two reserved bits (96 and
+// 97). Neither has a clickable box or a number beside it, so a refresh of either changes nothing but
+// its grid's current row: Default Settings refreshes only the elements between them, Read all.
+inline constexpr int kPreambleElement = 0;
+inline constexpr int kLastBitsElement = kElementCount - 1;
 // The bits of the last byte that belong to the stream.
 inline constexpr int kLastByteMask = 0x03;
 

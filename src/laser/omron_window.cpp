@@ -6,12 +6,8 @@
 namespace laser {
 
 void registerOmronLaserWindow() {
-    const QString name = QString::fromLatin1(frmLaserOmron::kName);
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    registry.registerFactory(name, [] { return new frmLaserOmron; });
-    registry.setOpeningSteps(name, [](QWidget* w) {
-        if (auto* editor = qobject_cast<frmLaserOmron*>(w)) editor->readOnOpening();
-    });
+    shell::windowRegistry().registerWindow<frmLaserOmron>(
+        shell::openingRead(&frmLaserOmron::readCardOnOpening));
 }
 
 } // namespace laser

@@ -2,7 +2,7 @@
 
 // "Read Memory": 1024 bytes of the card memory from the page typed at the main window's
 // "&Read Autopresets" prompt, as 32 rows of 32 decimal bytes, each row headed by its address. The
-// table is read once, right after the window is first shown; a byte the card did not send shows as
+// table is read once the registry has shown the window; a byte the card did not send shows as
 // "--". While the window is open the main window's menu entry stays disabled.
 
 #include "window_names.h"

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -226,17 +225,9 @@ void frmSettings::restorePosition() {
     const shell::TwipsPosition centred{(screenTwips.width() - windowTwips.width()) / 2,
                                        (screenTwips.height() - windowTwips.height()) / 2};
     const shell::TwipsPosition p = shell::restoreMainWindowPosition(
-        shell::settings().windowPosition(latin(kName)), centred,
-        {screenTwips.width(), screenTwips.height()}, {windowTwips.width(), windowTwips.height()});
+        shell::settings().windowPosition(latin(kName)), centred, {screenTwips.width(), screenTwips.height()},
+        {windowTwips.width(), windowTwips.height()});
     move(twipsToPixels(QPoint(p.left, p.top)));
-}
-
-void frmSettings::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!m_openingReadScheduled) {
-        m_openingReadScheduled = true;
-        QTimer::singleShot(0, this, &frmSettings::readCardOnOpening);
-    }
 }
 
 void frmSettings::readCardOnOpening() {
@@ -335,10 +326,12 @@ bool frmSettings::loadChosenPreset() {
 
     // The open editors follow the chips (from complete images only), and an open console reloads.
     using shell::loadedAs;
-    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser); editor && digitiserImage)
+    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser);
+        editor && digitiserImage)
         editor->SetToTable(*digitiserImage);
     if (!hold) return false;
-    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter); editor && transmitterImage)
+    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter);
+        editor && transmitterImage)
         editor->SetToTable(*transmitterImage);
     if (!hold) return false;
     if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->reloadFromCard();

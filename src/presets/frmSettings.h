@@ -60,7 +60,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -88,7 +87,6 @@ private:
     // The grid's stored query, open while the window is.
     std::optional<presetsdb::RowSet> GridRecordset;
     bool m_serviceCodeEntered = false;
-    bool m_openingReadScheduled = false;
     bool m_openingReadDone = false;
 };
 

@@ -4,8 +4,8 @@
 
 namespace presets {
 
-// Registers the factories of "frmSettings" and "frmReadEEPresets" with the window registry; the
-// dump reads the card right after it is first shown.
+// Registers "frmSettings" and "frmReadEEPresets" with the window registry, and their openings: each
+// reads the card once the registry has shown it.
 void registerPresetsWindows();
 
 } // namespace presets

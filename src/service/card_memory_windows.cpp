@@ -6,12 +6,9 @@
 namespace service {
 
 void registerCardMemoryWindow() {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmMem_card::kName);
-    registry.registerFactory(name, [] { return new frmMem_card; });
-    registry.setBuildingSteps(name, [](QWidget* window, const std::function<void()>& built) {
-        if (auto* memory = qobject_cast<frmMem_card*>(window)) memory->Form_Load(built);
-    });
+    // Built while its first read runs, so that it shows whole.
+    shell::windowRegistry().registerWindow<frmMem_card>(
+        shell::openingRead(&frmMem_card::Form_Load, shell::Opening::Shows::WhenBuilt));
 }
 
 } // namespace service

@@ -4,8 +4,8 @@
 
 namespace service {
 
-// Registers the factory of "frmMem_card" with the window registry, and its opening: the window reads
-// the card once it shows, and closes itself when the card memory cannot be read.
+// Registers "frmMem_card" with the window registry, and its opening: the window is built and shown
+// while its first read runs, and closes itself when the card memory cannot be read.
 void registerCardMemoryWindow();
 
 } // namespace service

@@ -69,7 +69,7 @@ public:
     explicit frmStatus(QWidget* parent = nullptr);
 
     // The opening: reads the block and shows everything, choosing the pictures and which of the
-    // error indicators a one-fibre card has. Runs once, after the window is first shown.
+    // error indicators a one-fibre card has. Runs once, after the registry has shown the window.
     void Form_Load();
     // Reads a new block and refreshes the fields; the pictures, the firmware text and which
     // indicators are shown stay as the opening left them.

@@ -6,12 +6,9 @@
 namespace service {
 
 void registerMonitorWindow() {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmReadEEMon::kName);
-    registry.registerFactory(name, [] { return new frmReadEEMon; });
-    registry.setBuildingSteps(name, [](QWidget* window, const std::function<void()>& built) {
-        if (auto* monitor = qobject_cast<frmReadEEMon*>(window)) monitor->readOnOpening(built);
-    });
+    // Built while its first read runs, so that it shows whole.
+    shell::windowRegistry().registerWindow<frmReadEEMon>(
+        shell::openingRead(&frmReadEEMon::readOnOpening, shell::Opening::Shows::WhenBuilt));
 }
 
 } // namespace service

@@ -4,8 +4,8 @@
 
 namespace service {
 
-// Registers the monitor data window ("frmReadEEMon") with the window registry: made on first use,
-// reading the card once it first shows.
+// Registers the monitor data window ("frmReadEEMon") with the window registry, and its opening: the
+// window is built and shown while its first read runs.
 void registerMonitorWindow();
 
 } // namespace service

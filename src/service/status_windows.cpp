@@ -8,12 +8,8 @@ namespace service {
 
 void registerStatusWindows() {
     shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString status = QString::fromLatin1(frmStatus::kName);
-    registry.registerFactory(status, [] { return new frmStatus; });
-    registry.setOpeningSteps(status, [](QWidget* window) {
-        if (auto* w = qobject_cast<frmStatus*>(window)) w->Form_Load();
-    });
-    registry.registerFactory(QString::fromLatin1(imCardPinout::kName), [] { return new imCardPinout; });
+    registry.registerWindow<frmStatus>(shell::openingRead(&frmStatus::Form_Load));
+    registry.registerWindow<imCardPinout>();
 }
 
 } // namespace service

@@ -4,8 +4,8 @@
 
 namespace service {
 
-// Registers the factories of the card status window ("frmStatus"), which reads the card once it is
-// first shown, and of the pinout window it opens ("imCardPinout").
+// Registers the card status window ("frmStatus") and its opening, which reads the card once the
+// registry has shown the window, and the pinout window it opens ("imCardPinout").
 void registerStatusWindows();
 
 } // namespace service

@@ -64,8 +64,9 @@ inline constexpr char kStatusFailure[] = "Failure";
 class RegisterEditor : public QMainWindow, public FollowsConnect, public TakesRegisterImage {
     Q_OBJECT
 public:
-    // The opening read, run once, right after the window is first shown: when a card is connected the
-    // chip's registers fill the rows; an incomplete read leaves them as they are.
+    // The opening read, run once; the registry runs it once it has shown the window (each editor
+    // registers it as its opening, window_registry.h). When a card is connected the chip's registers
+    // fill the rows; an incomplete read leaves them as they are.
     void readChipOnOpening();
     // Connect found a card: Load and Read work again.
     void cardConnected() override;

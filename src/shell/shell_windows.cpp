@@ -9,10 +9,10 @@
 namespace shell {
 
 void registerShellWindows(WindowRegistry& registry) {
-    registry.registerFactory(QString::fromLatin1(frmWait::kName), [] { return new frmWait; });
-    registry.registerFactory(QString::fromLatin1(frmTest::kName), [] { return new frmTest; });
-    registry.registerFactory(QString::fromLatin1(frmTestC::kName), [] { return new frmTestC; });
-    registry.registerFactory(QString::fromLatin1(frmTestG::kName), [] { return new frmTestG; });
+    registry.registerWindow<frmWait>();
+    registry.registerWindow<frmTest>();
+    registry.registerWindow<frmTestC>();
+    registry.registerWindow<frmTestG>();
 }
 
 QWidget* shellWindow(const char* name) {

@@ -11,37 +11,23 @@ WindowRegistry::WindowRegistry() {
 
 void WindowRegistry::registerFactory(const QString& name, Factory factory) {
     m_factories.insert(name, std::move(factory));
-    m_loadings.remove(name);
-}
-
-void WindowRegistry::registerFactory(const QString& name, Factory build, Loading load) {
-    m_factories.insert(name, std::move(build));
-    m_loadings.insert(name, std::move(load));
-}
-
-void WindowRegistry::prepare(const QString& name) {
-    if (isLoaded(name) || !m_prepared.value(name).isNull() || !m_loadings.contains(name)) return;
-    m_prepared.insert(name, m_factories.value(name)());
-}
-
-void WindowRegistry::dropPrepared(const QString& name) {
-    delete m_prepared.take(name).data();
 }
 
 bool WindowRegistry::hasFactory(const QString& name) const {
     return m_factories.contains(name);
 }
 
-void WindowRegistry::setOpeningSteps(const QString& name, OpeningSteps steps) {
-    m_builtInOpening.remove(name);
-    m_openingSteps.insert(name, [steps = std::move(steps)](QWidget* w, const std::function<void()>&) {
-        if (steps) steps(w);
-    });
+void WindowRegistry::setOpening(const QString& name, Opening opening) {
+    m_openings.insert(name, std::move(opening));
 }
 
-void WindowRegistry::setBuildingSteps(const QString& name, BuildingSteps steps) {
-    m_builtInOpening.insert(name);
-    m_openingSteps.insert(name, std::move(steps));
+void WindowRegistry::prepare(const QString& name) {
+    if (isLoaded(name) || !m_prepared.value(name).isNull() || !m_factories.contains(name)) return;
+    m_prepared.insert(name, m_factories.value(name)());
+}
+
+void WindowRegistry::dropPrepared(const QString& name) {
+    delete m_prepared.take(name).data();
 }
 
 void WindowRegistry::addWindow(const QString& name, QWidget* window) {
@@ -76,40 +62,71 @@ QWidget* WindowRegistry::find(const QString& name) const {
     return it == m_windows.constEnd() ? nullptr : it->window.data();
 }
 
-QWidget* WindowRegistry::window(const QString& name) {
-    if (QWidget* loaded = find(name)) return loaded;
+QWidget* WindowRegistry::make(const QString& name) {
     auto factory = m_factories.constFind(name);
     if (factory == m_factories.constEnd()) return nullptr;
-    QWidget* created = m_prepared.take(name).data();
-    if (created == nullptr) created = (*factory)();
-    if (created == nullptr) return nullptr;
-    const Loading load = m_loadings.value(name);
-    if (load && !load(created)) {
-        delete created;
-        return nullptr;
-    }
-    // A window whose loading met the link's end of the program (it was made while every window
-    // closed) is not shown after that.
+    QWidget* made = m_prepared.take(name).data();
+    return made != nullptr ? made : (*factory)();
+}
+
+QWidget* WindowRegistry::admit(const QString& name, QWidget* made) {
+    // A window made while the link ended the program (every window closed meanwhile) does not open.
     if (cardlink::state().ExitRequested) {
-        created->deleteLater();
+        made->deleteLater();
         return nullptr;
     }
-    created->setAttribute(Qt::WA_DeleteOnClose);
-    if (created->objectName().isEmpty()) created->setObjectName(name);
-    track(name, created, true);
-    return created;
+    made->setAttribute(Qt::WA_DeleteOnClose);
+    if (made->objectName().isEmpty()) made->setObjectName(name);
+    track(name, made, true);
+    return made;
+}
+
+QWidget* WindowRegistry::window(const QString& name) {
+    if (QWidget* loaded = find(name)) return loaded;
+    QWidget* made = make(name);
+    return made == nullptr ? nullptr : admit(name, made);
 }
 
 QWidget* WindowRegistry::show(const QString& name) {
-    const bool loaded = isLoaded(name);
-    QPointer<QWidget> w = window(name);
-    if (w.isNull()) return nullptr;
-    const BuildingSteps steps = loaded ? BuildingSteps{} : m_openingSteps.value(name);
-    if (!steps || !m_builtInOpening.contains(name)) presentWindow(w);
-    if (steps)
-        steps(w, [w] {
+    if (QWidget* loaded = find(name)) {
+        presentWindow(loaded);
+        return loaded;
+    }
+    const Opening opening = m_openings.value(name);
+    const bool reads = static_cast<bool>(opening.read);
+    const auto showing = [](const QPointer<QWidget>& w) {
+        return [w] {
             if (isOpen(w)) presentWindow(w);
-        });
+        };
+    };
+    QPointer<QWidget> w;
+    if (reads && opening.shows == Opening::Shows::AfterRead) {
+        QPointer<QWidget> made = make(name);
+        if (made.isNull()) return nullptr;
+        if (opening.load) opening.load(made);
+        if (!isOpen(made)) {
+            delete made.data();
+            return nullptr;
+        }
+        opening.read(made, showing(made));
+        if (made.isNull()) return nullptr;
+        if (!isOpen(made)) {
+            delete made.data();
+            return nullptr;
+        }
+        w = admit(name, made);
+        if (w.isNull()) return nullptr;
+        presentWindow(w);
+    } else {
+        w = window(name);
+        if (w.isNull()) return nullptr;
+        if (opening.load) {
+            opening.load(w);
+            if (!isOpen(w)) return nullptr;
+        }
+        if (!reads || opening.shows == Opening::Shows::BeforeRead) presentWindow(w);
+        if (reads) opening.read(w, showing(w));
+    }
     return w.isNull() || find(name) != w ? nullptr : w.data();
 }
 

@@ -5,11 +5,14 @@
 // or by the program: the link's error paths close every window); the next use makes a new one. Every
 // window the registry tracks lives under the rule of window_hold.h: its close handler runs once, and a
 // window the registry made is deleted once no handler holds it and no modal window runs.
+//
+// A factory only builds: no window talks to the card in its constructor. A window that reads the card
+// as it opens has an opening (Opening below), registered beside its factory, and show() runs it; the
+// window's opening read is a member of its own, called by nothing else when it opens.
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,36 +21,82 @@
 
 namespace shell {
 
+// How a window that reads the card as it opens is opened: show() makes it, runs its opening read once
+// and shows it before, during or after that read. Every such window is opened this way; what tells
+// them apart is `shows`.
+struct Opening {
+    enum class Shows {
+        // Shown at once; the read then fills it (its first exchange's pauses paint it).
+        BeforeRead,
+        // Built by the read while its first exchange runs and shown through the read's `show` step, so
+        // that it appears whole; a window that closed before does not show.
+        WhenBuilt,
+        // Read before it joins the registry and shown once the read is over (the read may show it
+        // earlier, as the console does during its last read). A failing read's closing of the other
+        // windows does not reach it, and a window that closed itself during its read does not open.
+        AfterRead,
+    };
+    // The opening read; `show` shows the window while it is open.
+    using Read = std::function<void(QWidget* window, const std::function<void()>& show)>;
+    Read read;
+    Shows shows = Shows::BeforeRead;
+    // For a window whose loading may wait on a box (no constructor waits): run once it is made, before
+    // it shows and before its read, without card traffic. A window its loading closed does not open.
+    using Load = std::function<void(QWidget* window)>;
+    Load load;
+};
+
+// The opening read of window class W: its member `read`, run on a window of that class (on a window of
+// another class, as a test's stand-in, nothing).
+template <typename W>
+Opening openingRead(void (W::*read)(), Opening::Shows shows = Opening::Shows::BeforeRead) {
+    return {[read](QWidget* window, const std::function<void()>&) {
+                if (auto* w = qobject_cast<W*>(window)) (w->*read)();
+            },
+            shows};
+}
+// The same for a read that shows the window itself once it is built.
+template <typename W>
+Opening openingRead(void (W::*read)(const std::function<void()>& show), Opening::Shows shows) {
+    return {[read](QWidget* window, const std::function<void()>& show) {
+                if (auto* w = qobject_cast<W*>(window)) (w->*read)(show);
+            },
+            shows};
+}
+
+// The same opening with W's member `load` run first (see Opening::load).
+template <typename W> Opening loadedFirst(void (W::*load)(), Opening opening) {
+    opening.load = [load](QWidget* window) {
+        if (auto* w = qobject_cast<W*>(window)) (w->*load)();
+    };
+    return opening;
+}
+
 class WindowRegistry : public QObject {
     Q_OBJECT
 public:
     WindowRegistry();
+    // Makes a window without talking to the card.
     using Factory = std::function<QWidget*()>;
-
-    using OpeningSteps = std::function<void(QWidget*)>;
-    // Opening steps that build the window during their first card exchange: `built` shows it.
-    using BuildingSteps = std::function<void(QWidget*, const std::function<void()>& built)>;
-    // Loads a window made by its building step; false: it does not open (it is deleted).
-    using Loading = std::function<bool(QWidget*)>;
 
     // Registers how the window of that name is made (a later registration replaces an earlier one).
     void registerFactory(const QString& name, Factory factory);
-    // Registers how it is made in two steps, building (no card traffic) and loading, for a window that
-    // may be built ahead by prepare().
-    void registerFactory(const QString& name, Factory build, Loading load);
     bool hasFactory(const QString& name) const;
-    // Steps a window of that name runs once it is first shown by show(), for a window that talks to
-    // the card when it opens (the rest of its loading runs when it is made).
-    void setOpeningSteps(const QString& name, OpeningSteps steps);
-    // Steps of a window that is built while its first card exchange runs: show() leaves a window it
-    // made hidden and runs these, which build it inside that exchange's pauses and then call `built`,
-    // so that it shows whole (and only while still open).
-    void setBuildingSteps(const QString& name, BuildingSteps steps);
-    // Builds the window of that name now, neither loaded nor shown, for its next making to take: run
-    // during the card exchange that decides whether it opens. Nothing when it is loaded or prepared
-    // already, or when it has no building step.
+    // Registers the opening of a window that reads the card as it opens (see Opening); show() runs
+    // it for a window it makes. A window without one is only shown.
+    void setOpening(const QString& name, Opening opening);
+    // Registers window class W under its name (W::kName): made by its constructor, opened by
+    // `opening` (none: only shown).
+    template <typename W> void registerWindow(Opening opening = {}) {
+        const QString name = QString::fromLatin1(W::kName);
+        registerFactory(name, [] { return new W; });
+        setOpening(name, std::move(opening));
+    }
+    // Makes the window of that name now, neither read nor shown, for the next show() to take: run
+    // during a card exchange that comes before its opening. Nothing when it is loaded or prepared
+    // already, or has no factory.
     void prepare(const QString& name);
-    // Deletes a window prepare() built that no making took.
+    // Deletes a window prepare() made that no show() took.
     void dropPrepared(const QString& name);
 
     // Adds a window made elsewhere (the main window). The registry closes it but never deletes it.
@@ -57,14 +106,15 @@ public:
     QWidget* find(const QString& name) const;
     template <typename T> T* findAs(const QString& name) const { return qobject_cast<T*>(find(name)); }
     bool isLoaded(const QString& name) const { return find(name) != nullptr; }
-    // The loaded window of that name, created through its factory when it is not loaded; none when
-    // no factory is registered. A created window is unloaded (deleted) when it closes.
+    // The loaded window of that name, created through its factory when it is not loaded (without its
+    // opening); none when no factory is registered. A created window is unloaded (deleted) when it
+    // closes.
     QWidget* window(const QString& name);
     // Names of the loaded windows.
     QStringList loadedNames() const;
     // Shows the window of that name without waiting for it (not modal). A loaded window is only
-    // brought up again; one made now is shown and then runs its opening steps. None when the window
-    // has no factory, or when it closed during its opening steps.
+    // brought up again; one made now runs its opening, if it has one, before show() returns. None
+    // when the window has no factory, or when it closed during its opening.
     QWidget* show(const QString& name);
 
     // Closes every loaded window whose name is not in keep (see above).
@@ -84,16 +134,18 @@ private:
         QPointer<QWidget> window;
         bool owned = false;
     };
+    // A prepared window, or a new one from the factory; not yet in the registry.
+    QWidget* make(const QString& name);
+    // Puts a window make() made into the registry; none (it goes) once the program is ending.
+    QWidget* admit(const QString& name, QWidget* made);
     void track(const QString& name, QWidget* window, bool owned);
     void release(const QString& name);
     // Releases whichever name the window stands under.
     void releaseWindow(const QWidget* window);
 
     QHash<QString, Factory> m_factories;
-    QHash<QString, Loading> m_loadings;
     QHash<QString, QPointer<QWidget>> m_prepared;
-    QHash<QString, BuildingSteps> m_openingSteps;
-    QSet<QString> m_builtInOpening;
+    QHash<QString, Opening> m_openings;
     QHash<QString, Entry> m_windows;
 };
 

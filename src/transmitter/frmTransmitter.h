@@ -47,8 +47,8 @@ public:
     explicit frmTransmitter(QWidget* parent = nullptr);
     ~frmTransmitter() override;
 
-    // The opening read (readChipOnOpening), run once the window is first shown, says nothing either
-    // way.
+    // The opening read (readChipOnOpening) runs once the registry has shown the window
+    // (transmitter_windows.cpp) and says nothing either way.
 
     // Spreads a register image (27 bytes: 00h-0Eh, 32h-3Dh) over the rows, refreshes every row's
     // companions and shows the check sum, without writing to the card. An image shorter than 27

@@ -6,12 +6,8 @@
 namespace transmitter {
 
 void registerTransmitterWindow() {
-    shell::WindowRegistry& registry = shell::windowRegistry();
-    const QString name = QString::fromLatin1(frmTransmitter::kName);
-    registry.registerFactory(name, [] { return new frmTransmitter; });
-    registry.setOpeningSteps(name, [](QWidget* window) {
-        if (auto* editor = qobject_cast<frmTransmitter*>(window)) editor->readChipOnOpening();
-    });
+    shell::windowRegistry().registerWindow<frmTransmitter>(
+        shell::openingRead(&frmTransmitter::readChipOnOpening));
 }
 
 } // namespace transmitter

@@ -4,8 +4,8 @@
 
 namespace transmitter {
 
-// Registers the editor's factory ("frmTransmitter") with the window registry; the editor reads the
-// chip once it is first shown.
+// Registers the editor ("frmTransmitter") with the window registry, and its opening: the editor reads
+// the chip once the registry has shown it.
 void registerTransmitterWindow();
 
 } // namespace transmitter

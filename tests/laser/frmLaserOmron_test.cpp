@@ -95,7 +95,7 @@ protected:
         cardlink::state().Connected = connected;
         editor = std::make_unique<frmLaserOmron>();
         editor->show();
-        editor->readOnOpening();
+        editor->readCardOnOpening();
     }
 
     template <typename T> T* child(const QString& name) {

@@ -28,7 +28,7 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
          [&] {
              omron = std::make_unique<laser::frmLaserOmron>();
              omron->show();
-             omron->readOnOpening();
+             omron->readCardOnOpening();
              testsupport::chooseMenuItem(omron.get(), "mnuRead");
          }},
         {"Reapply power of this card to reset the LASER",
@@ -36,7 +36,7 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
              cardlink::state().Connected = true;
              omron = std::make_unique<laser::frmLaserOmron>();
              omron->show();
-             omron->readOnOpening();
+             omron->readCardOnOpening();
              QTest::mouseClick(omron->findChild<QPushButton*>("cmdLoad"), Qt::LeftButton);
          }},
     });

@@ -23,14 +23,15 @@ constexpr char kDviNoPresetsText[] = "Card set in DVI mode. No Presets in this m
 
 namespace {
 
-// What a window found when it was made.
-struct Opening {
+// What a window found when it opened (its opening ran: the main window's hand-over is done by then).
+struct Opened {
     QString name;
     int demoMode = 0;
     QString presetName;
     QString page;
     bool mainEnabled = true;
     bool waitShown = false;
+    bool shown = false; // the window itself
 };
 
 class MenusTest : public ProgramFixture {
@@ -39,19 +40,26 @@ protected:
         ProgramFixture::SetUp();
         for (const char* name : kWindows) {
             const QString n = QString::fromLatin1(name);
-            windowRegistry().registerFactory(n, [this, n] {
-                const cardlink::ModuleState& st = cardlink::state();
-                QWidget* main = windowRegistry().find("frmStart");
-                frmWait* wait = waitWindow();
-                openings << Opening{n,
-                                    st.DemoMode,
-                                    st.SelectedPresetName,
-                                    st.AutoPresetPage,
-                                    main != nullptr && main->isEnabled(),
-                                    wait != nullptr && wait->isVisible()};
-                return new QWidget;
-            });
+            windowRegistry().registerFactory(n, [] { return new QWidget; });
+            windowRegistry().setOpening(n, {[this, n](QWidget* w, const std::function<void()>&) {
+                                            const cardlink::ModuleState& st = cardlink::state();
+                                            QWidget* main = windowRegistry().find("frmStart");
+                                            frmWait* wait = waitWindow();
+                                            openings << Opened{n,
+                                                               st.DemoMode,
+                                                               st.SelectedPresetName,
+                                                               st.AutoPresetPage,
+                                                               main != nullptr && main->isEnabled(),
+                                                               wait != nullptr && wait->isVisible(),
+                                                               w->isVisible()};
+                                        }});
         }
+    }
+    void TearDown() override {
+        // The registry outlives the test: its openings hold the test.
+        for (const char* name : kWindows)
+            windowRegistry().setOpening(QString::fromLatin1(name), {});
+        ProgramFixture::TearDown();
     }
 
     void openAll(const QStringList& names) {
@@ -61,7 +69,7 @@ protected:
     QStringList loaded() { return windowRegistry().loadedNames(); }
     QStringList opened() {
         QStringList names;
-        for (const Opening& o : openings)
+        for (const Opened& o : openings)
             names << o.name;
         return names;
     }
@@ -76,7 +84,7 @@ protected:
         "frmConsole", "frmAD9888",    "frmTransmitter", "frmLaser",         "frmLaserOmron", "frmSettings",
         "frmStatus",  "frmReadEEMon", "frmRLReg",       "frmReadEEPresets", "frmMem_card",
     };
-    QList<Opening> openings;
+    QList<Opened> openings;
 };
 
 } // namespace
@@ -126,17 +134,11 @@ TEST_F(MenusTest, eachItemClosesItsListFirstAndOpensItsWindow) {
 }
 
 TEST_F(MenusTest, openingStepsRunOnceWhenAWindowIsFirstShown) {
-    int steps = 0;
-    windowRegistry().setOpeningSteps("frmStatus", [&](QWidget* w) {
-        EXPECT_TRUE(w->isVisible());
-        ++steps;
-    });
     startProgram();
     trigger("mnuParams");
     trigger("mnuParams");
-    EXPECT_EQ(steps, 1);
-    EXPECT_EQ(opened(), QStringList({"frmStatus"}));
-    windowRegistry().setOpeningSteps("frmStatus", {});
+    ASSERT_EQ(opened(), QStringList({"frmStatus"}));
+    EXPECT_TRUE(openings[0].shown);
 }
 
 TEST_F(MenusTest, monitorInfoDisablesTheMainWindowWithTheProgressWindowShownWhileItLoads) {

@@ -318,3 +318,31 @@ TEST_F(WindowCloseTest, theMainWindowsWaysEndTheProgram) {
         }
     }
 }
+
+// Every window that reads the card as it opens has read it when it is open: its opening runs inside the
+// opening, and nothing of it waits for later. So nothing more reaches the card once the menu's handler
+// returned, and nothing runs against a program that ends right then.
+TEST_F(WindowCloseTest, aWindowThatReadsAsItOpensHasReadOnceItIsOpen) {
+    const QStringList reading{"frmConsole",       "frmAD9888",   "frmTransmitter", "frmLaser",
+                              "frmLaserOmron",    "frmSettings", "frmStatus",      "frmMem_card",
+                              "frmReadEEPresets", "frmReadEEMon"};
+    QStringList seen;
+    for (const WindowRow& row : windowRows()) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!reading.contains(name)) continue;
+        SCOPED_TRACE(row.name);
+        seen << name;
+        ASSERT_NO_FATAL_FAILURE(start(Card::With, row.firmwareMajor));
+        sim.clearFrames();
+        row.open(*this, Card::With);
+        ASSERT_TRUE(windowRegistry().isLoaded(name));
+        const qsizetype read = sim.frames().size();
+        EXPECT_GT(read, 0);
+        program.reset();
+        settle();
+        EXPECT_EQ(sim.frames().size(), read);
+        windowRegistry().closeAll();
+        settle();
+    }
+    EXPECT_EQ(seen.size(), reading.size());
+}
