@@ -53,7 +53,8 @@ Opening openingRead(void (W::*read)(), Opening::Shows shows = Opening::Shows::Be
     return {[read](QWidget* window, const std::function<void()>&) {
                 if (auto* w = qobject_cast<W*>(window)) (w->*read)();
             },
-            shows};
+            shows,
+            {}};
 }
 // The same for a read that shows the window itself once it is built.
 template <typename W>
@@ -61,7 +62,8 @@ Opening openingRead(void (W::*read)(const std::function<void()>& show), Opening:
     return {[read](QWidget* window, const std::function<void()>& show) {
                 if (auto* w = qobject_cast<W*>(window)) (w->*read)(show);
             },
-            shows};
+            shows,
+            {}};
 }
 
 // The same opening with W's member `load` run first (see Opening::load).

@@ -52,7 +52,9 @@ protected:
                                                                main != nullptr && main->isEnabled(),
                                                                wait != nullptr && wait->isVisible(),
                                                                w->isVisible()};
-                                        }});
+                                        },
+                                        Opening::Shows::BeforeRead,
+                                        {}});
         }
     }
     void TearDown() override {
