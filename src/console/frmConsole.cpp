@@ -13,6 +13,7 @@
 #include "presets_database.h"
 #include "register_chips.h"
 #include "settings_store.h"
+#include "shell_state.h"
 #include "test_bars.h"
 #include "twips.h"
 #include "ucScrollChange.h"
@@ -116,7 +117,7 @@ int maximisedWidth(const QWidget* w) {
 }
 
 QString appTitle() {
-    return cardlink::state().AppTitle;
+    return shell::shellState().AppTitle;
 }
 
 } // namespace
@@ -308,7 +309,7 @@ void frmConsole::setButtonsEnabled(bool enabled) {
 // Load
 
 void frmConsole::enterDemoMode() {
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     consoleFields().Active = 0;
     st.PhaseBarState = 0;
     st.SelectedPresetName = QStringLiteral("DEMO");
@@ -320,21 +321,22 @@ void frmConsole::enterDemoMode() {
 void frmConsole::Form_Load() {
     const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
     if (!st.Connected) return enterDemoMode();
 
     // The bars write only once the card's values are known (end of readPositions).
     f.Active = 0;
-    st.PhaseBarState = 0;
-    lblRez->setText(st.SelectedPresetName);
-    if (st.SelectedPresetName.isEmpty()) {
+    shared.PhaseBarState = 0;
+    lblRez->setText(shared.SelectedPresetName);
+    if (shared.SelectedPresetName.isEmpty()) {
         st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
         if (!hold) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
-            st.DemoMode = 1;
+            shared.DemoMode = 1;
             return enterDemoMode();
         }
-        if (st.DemoMode == 1) return enterDemoMode();
+        if (shared.DemoMode == 1) return enterDemoMode();
         const QString name = shell::currentResolutionName(st.CardParams);
         if (name.isEmpty()) {
             shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {}, MsgIcon::Critical,
@@ -342,9 +344,9 @@ void frmConsole::Form_Load() {
             if (hold) close();
             return;
         }
-        st.SelectedPresetName = name;
+        shared.SelectedPresetName = name;
         lblRez->setText(name);
-    } else if (st.DemoMode == 1) {
+    } else if (shared.DemoMode == 1) {
         return enterDemoMode();
     }
 
@@ -354,7 +356,8 @@ void frmConsole::Form_Load() {
 void frmConsole::setDefaultWindow() {
     const presetsdb::Database* db = cardlink::state().Db;
     if (db == nullptr) return;
-    const auto found = db->findPreset(presetsdb::PresetTable::Defaults, cardlink::state().SelectedPresetName);
+    const auto found =
+        db->findPreset(presetsdb::PresetTable::Defaults, shell::shellState().SelectedPresetName);
     // Without a default row the bars keep their bounds; the card's values place them below.
     if (!found.ok() || !found->has_value()) return;
     const presetsdb::PresetRow& row = **found;
@@ -576,7 +579,7 @@ void frmConsole::Form_QueryUnload() {
 }
 
 void frmConsole::Form_Unload() {
-    const cardlink::ModuleState& st = cardlink::state();
+    const shell::ShellState& st = shell::shellState();
     if (st.PhaseBarState != 0) shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
     if (st.ColorBarState != 0) shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
 }
@@ -624,6 +627,7 @@ void frmConsole::brightnessStep(int d) {
 void frmConsole::cmdSave_Click() {
     const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
     st.CardParams = st.Connected ? cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data
@@ -634,8 +638,8 @@ void frmConsole::cmdSave_Click() {
                            this);
         return;
     }
-    st.SelectedPresetName = shell::currentResolutionName(st.CardParams);
-    const QString name = st.SelectedPresetName;
+    shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
+    const QString name = shared.SelectedPresetName;
     if (shell::showMessage(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
                            QString::fromLatin1(kTitleSave), MsgIcon::None, this) != MsgAnswer::Yes)
         return;
@@ -692,6 +696,7 @@ void frmConsole::cmdSave_Click() {
 void frmConsole::cmdDefault_Click() {
     const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
     auto tell = [&](const char* message) {
@@ -702,13 +707,13 @@ void frmConsole::cmdDefault_Click() {
         if (!hold) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength)
             return tell(kMsgNoCurrentData);
-        st.SelectedPresetName = shell::currentResolutionName(st.CardParams);
-    } else if (st.SelectedPresetName.isEmpty()) {
+        shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
+    } else if (shared.SelectedPresetName.isEmpty()) {
         return tell(kMsgNoCurrentData);
     }
     // The registers are written back around 33h as the console read it.
     if (f.Active == 0 || f.TxRegsRead.size() < 2) return tell(kMsgNoCardValues);
-    const QString name = st.SelectedPresetName;
+    const QString name = shared.SelectedPresetName;
     if (shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
                            QString::fromLatin1(kTitleDefault), MsgIcon::None, this) != MsgAnswer::Ok)
         return;
@@ -784,7 +789,7 @@ bool frmConsole::eventFilter(QObject* watched, QEvent* event) {
     auto* picture = qobject_cast<QWidget*>(watched);
     if (picture == nullptr || (picture != picSharp && picture != impicColor && picture != impicGray))
         return QWidget::eventFilter(watched, event);
-    const cardlink::ModuleState& st = cardlink::state();
+    const shell::ShellState& st = shell::shellState();
     auto tip = [](int state) { return QString::fromLatin1(state != 0 ? kTipClose : kTipShow); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -837,7 +842,7 @@ void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> hei
 
 void frmConsole::picSharp_Click() {
     const shell::WindowHold hold(this);
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     if (st.PhaseBarState != 0) {
         st.PhaseBarState = 0;
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
@@ -872,7 +877,7 @@ void frmConsole::picSharp_Click() {
 
 void frmConsole::openColorBars(bool gray) {
     const shell::WindowHold hold(this);
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     cardlink::waitWithoutUserInput(0);
     if (!hold) return;
     const QPointer<QWidget> test = shell::testBarWindow(shell::frmTest::kName);
@@ -909,7 +914,7 @@ void frmConsole::openColorBars(bool gray) {
 
 void frmConsole::barPictureClicked(bool gray) {
     const shell::WindowHold hold(this);
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     const int state = st.ColorBarState;
     if (state == 0) return openColorBars(gray);
     // The other picture's bars switch in place, in the same window.

@@ -6,6 +6,7 @@
 #include "frmWait.h"
 #include "module_state.h"
 #include "presets_texts.h"
+#include "shell_state.h"
 #include "twips.h"
 #include "window_hold.h"
 #include "window_registry.h"
@@ -83,7 +84,7 @@ void frmReadEEPresets::readTable() {
     const cardlink::ModuleState& st = cardlink::state();
     if (!st.Connected || !cardlink::hasDeviceLink()) return;
     // Pages whose addresses run past 0x7FFF are refused by the prompt already, and here too.
-    const std::optional<int> start = cardlink::autoPresetBaseAddress(st.AutoPresetPage);
+    const std::optional<int> start = cardlink::autoPresetBaseAddress(shell::shellState().AutoPresetPage);
     if (!start) return;
     const int base = *start;
     m_grTable->setRowCount(kDumpRows);

@@ -11,6 +11,7 @@
 #include "printed_table.h"
 #include "register_chips.h"
 #include "settings_store.h"
+#include "shell_state.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "window_hold.h"
@@ -98,7 +99,7 @@ void frmSettings::Form_Load() {
     if (!hold) return;
     if (cboPresets->count() > 0) {
         cboPresets->setCurrentIndex(0);
-        st().SelectedPresetName = cboPresets->itemText(0);
+        shell::shellState().SelectedPresetName = cboPresets->itemText(0);
     }
     // The hidden grid's source; the window reads none of its fields.
     if (const presetsdb::Database* db = st().Db) {
@@ -238,11 +239,11 @@ void frmSettings::readCardOnOpening() {
     st().CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
     if (!hold) return;
     if (st().CardParams.size() >= kUsableBlock) {
-        st().SelectedPresetName = shell::currentResolutionName(st().CardParams);
-        cmdAdjust->setEnabled(!st().SelectedPresetName.isEmpty());
+        shell::shellState().SelectedPresetName = shell::currentResolutionName(st().CardParams);
+        cmdAdjust->setEnabled(!shell::shellState().SelectedPresetName.isEmpty());
     }
     for (int i = 0; i < cboPresets->count(); ++i) {
-        if (cboPresets->itemText(i) == st().SelectedPresetName) {
+        if (cboPresets->itemText(i) == shell::shellState().SelectedPresetName) {
             cboPresets->setCurrentIndex(i);
             break;
         }
@@ -250,12 +251,12 @@ void frmSettings::readCardOnOpening() {
 }
 
 void frmSettings::cboPresets_Click() {
-    st().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
+    shell::shellState().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
 }
 
 void frmSettings::cboPresets_Change() {
     const int i = cboPresets->ListIndex();
-    st().SelectedPresetName = i >= 0 ? cboPresets->itemText(i) : QString();
+    shell::shellState().SelectedPresetName = i >= 0 ? cboPresets->itemText(i) : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,8 +273,8 @@ void frmSettings::cmdLoad_Click() {
 bool frmSettings::loadChosenPreset() {
     const shell::WindowHold hold(this);
     const int index = cboPresets->ListIndex();
-    st().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
-    const QString name = st().SelectedPresetName;
+    shell::shellState().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
+    const QString name = shell::shellState().SelectedPresetName;
 
     // The row and its values are checked before anything is asked or written: a name that is not
     // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
@@ -355,7 +356,7 @@ void frmSettings::showVerdict(const QString& text) {
 // Adjustments, Remove, refreshes
 
 void frmSettings::cmdAdjust_Click() {
-    st().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
+    shell::shellState().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
     // Without a console registered nothing opens.
     shell::windowRegistry().show(latin(shell::windows::Console));
 }
@@ -391,7 +392,7 @@ void frmSettings::cmdRemove_Click() {
     const auto removed = st().Db->removePreset(name);
     if (!removed) {
         shell::showMessage(latin(kMsgDatabaseError).arg(removed.error()), shell::MsgButtons::OkCancel,
-                           st().AppTitle, shell::MsgIcon::None, this);
+                           shell::shellState().AppTitle, shell::MsgIcon::None, this);
         return;
     }
     if (*removed == presetsdb::RemoveOutcome::NotFound) return;
@@ -466,8 +467,8 @@ bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 
 void frmSettings::askAccessCode() {
     const shell::WindowHold hold(this);
-    const auto answer =
-        shell::showInput(latin(kPasswordPrompt), st().AppTitle, {}, shell::InputEcho::Masked, this);
+    const auto answer = shell::showInput(latin(kPasswordPrompt), shell::shellState().AppTitle, {},
+                                         shell::InputEcho::Masked, this);
     if (!hold) return;
     if (answer && !answer->isEmpty() &&
         shell::accessCodeMatches(*answer, shell::settings().accessCodeHash(QStringLiteral("Service")))) {
@@ -493,7 +494,8 @@ void frmSettings::printTable(presetsdb::PresetTable table, const QString& title)
     const std::unique_ptr<QPrinter> printer = choosePrinter(this);
     if (!printer || !hold) return;
     auto fail = [this](const QString& text) {
-        shell::showMessage(text, shell::MsgButtons::OkCancel, st().AppTitle, shell::MsgIcon::None, this);
+        shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
+                           shell::MsgIcon::None, this);
     };
     if (st().Db == nullptr) return;
     const auto rows = st().Db->printRows(table);

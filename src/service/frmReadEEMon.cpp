@@ -10,6 +10,7 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "monitor_edid.h"
+#include "shell_state.h"
 #include "twips.h"
 #include "window_hold.h"
 #include "window_print.h"
@@ -68,7 +69,7 @@ QString latin(const char* text) {
 }
 
 QString appTitle() {
-    return cardlink::state().AppTitle;
+    return shell::shellState().AppTitle;
 }
 
 // A name the user typed without an extension gets the monitor data files' one.

@@ -1,7 +1,7 @@
 #include "window_print.h"
 
 #include "dialogs.h"
-#include "module_state.h"
+#include "shell_state.h"
 #include "twips.h"
 #include "value_conversions.h"
 #include "window_hold.h"
@@ -17,7 +17,7 @@ namespace service {
 namespace {
 
 void reportError(const QString& text, QWidget* window) {
-    shell::showMessage(text, shell::MsgButtons::OkCancel, cardlink::state().AppTitle,
+    shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
                        shell::MsgIcon::Critical, window);
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "frmStart.h"
 #include "module_state.h"
+#include "shell_state.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "window_hold.h"
@@ -114,9 +115,9 @@ void frmInputBox::Form_Load() {
         select(0);
         return;
     }
-    st.SelectedPresetName = currentResolutionName(st.CardParams);
-    const int proposed = names.indexOf(st.SelectedPresetName); // exact, case-sensitive
-    select(proposed >= 0 && !st.SelectedPresetName.isEmpty() ? proposed : 0);
+    shellState().SelectedPresetName = currentResolutionName(st.CardParams);
+    const int proposed = names.indexOf(shellState().SelectedPresetName); // exact, case-sensitive
+    select(proposed >= 0 && !shellState().SelectedPresetName.isEmpty() ? proposed : 0);
 }
 
 void frmInputBox::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include "main_window_widgets.h"
 #include "module_state.h"
 #include "resolution_lookup.h"
+#include "shell_state.h"
 #include "test_bars.h"
 #include "twips.h"
 #include "value_conversions.h"
@@ -560,8 +561,8 @@ void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 
 void frmStart::askAccessCode() {
     const WindowHold hold(this);
-    const auto answer = showInput(QString::fromLatin1(kPasswordPrompt), cardlink::state().AppTitle, {},
-                                  InputEcho::Masked, this);
+    const auto answer =
+        showInput(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
     if (!hold) return;
     if (answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))

@@ -14,6 +14,7 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "resolution_lookup.h"
+#include "shell_state.h"
 #include "test_bars.h"
 #include "window_hold.h"
 #include "window_registry.h"
@@ -112,17 +113,17 @@ void frmStart::mnuDisplayAdj_Click() {
                 showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
                             this);
                 if (!held) return registry.dropPrepared(console);
-                st.DemoMode = 1;
+                shellState().DemoMode = 1;
             } else {
-                st.SelectedPresetName = currentResolutionName(st.CardParams, &names);
-                st.DemoMode = st.SelectedPresetName.isEmpty() ? 1 : 0;
+                shellState().SelectedPresetName = currentResolutionName(st.CardParams, &names);
+                shellState().DemoMode = shellState().SelectedPresetName.isEmpty() ? 1 : 0;
             }
         } else {
-            st.DemoMode = 1;
+            shellState().DemoMode = 1;
         }
     } else {
         st.CardParams.clear();
-        st.DemoMode = 1;
+        shellState().DemoMode = 1;
     }
     openWindow(windows::Console);
     registry.dropPrepared(console);
@@ -300,13 +301,12 @@ void frmStart::mnuDBversion_Click() {
 void frmStart::mnuReadAutopresets_Click() {
     ServiceHold hold;
     const WindowHold held(this);
-    cardlink::ModuleState& st = cardlink::state();
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
-    st.AutoPresetPage = showInput(QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage),
-                                  QString::fromLatin1(kDefaultPage))
-                            .value_or(QString());
-    const QString typed = st.AutoPresetPage;
+    shellState().AutoPresetPage = showInput(QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage),
+                                            QString::fromLatin1(kDefaultPage))
+                                      .value_or(QString());
+    const QString typed = shellState().AutoPresetPage;
     const bool valid = cardlink::autoPresetBaseAddress(typed).has_value();
     if (!typed.isEmpty() && valid) {
         showWaitWindow();

@@ -1,7 +1,7 @@
 #include "frmTest.h"
 
 #include "frmStart.h"
-#include "module_state.h"
+#include "shell_state.h"
 #include "twips.h"
 #include "window_registry.h"
 
@@ -53,7 +53,7 @@ void frmTest::fullScreen() {
 }
 
 void frmTest::backToStripe() {
-    const cardlink::ModuleState& st = cardlink::state();
+    const ShellState& st = shellState();
     setWindowState(Qt::WindowNoState);
     setOuterTop(this, controls::twipsToPixels(st.TestBarTop));
     const int frame = std::max(frameGeometry().height() - height(), m_stripeFrame);
@@ -61,7 +61,7 @@ void frmTest::backToStripe() {
 }
 
 void frmTest::apply(PhaseBarInput input) {
-    cardlink::ModuleState& st = cardlink::state();
+    ShellState& st = shellState();
     const PhaseBarStep step = phaseBarStep(st.AllBarsMode != 0, st.PhaseBarState, input);
     st.PhaseBarState = step.state;
     switch (step.move) {
@@ -80,7 +80,7 @@ void frmTest::apply(PhaseBarInput input) {
 }
 
 void frmTest::escape() {
-    cardlink::state().AllBarsMode = 0;
+    shellState().AllBarsMode = 0;
     closeTestBars();
     frmStart::setItemChecked(frmStart::SharedItem::Tests, false);
 }
@@ -110,7 +110,7 @@ void frmTest::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void frmTest::closeEvent(QCloseEvent* event) {
-    cardlink::state().PhaseBarState = 0;
+    shellState().PhaseBarState = 0;
     QWidget::closeEvent(event);
 }
 

@@ -1,6 +1,6 @@
 #include "frmTestC.h"
 
-#include "module_state.h"
+#include "shell_state.h"
 #include "twips.h"
 #include "window_registry.h"
 
@@ -60,12 +60,11 @@ bool frmTestC::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmTestC::released(ColorBarPlace place) {
-    if (colorBarCloses(cardlink::state().ColorBarState, place))
-        windowRegistry().close(QString::fromLatin1(kName));
+    if (colorBarCloses(shellState().ColorBarState, place)) windowRegistry().close(QString::fromLatin1(kName));
 }
 
 void frmTestC::closeEvent(QCloseEvent* event) {
-    cardlink::state().ColorBarState = 0;
+    shellState().ColorBarState = 0;
     QWidget::closeEvent(event);
 }
 

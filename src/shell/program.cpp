@@ -9,6 +9,7 @@
 #include "link_clock.h"
 #include "main_loop.h"
 #include "module_state.h"
+#include "shell_state.h"
 #include "termios_transport.h"
 #include "window_hold.h"
 #include "window_registry.h"
@@ -53,7 +54,7 @@ Program::~Program() {
 
 void Program::startUp() {
     cardlink::ModuleState& st = cardlink::state();
-    st.AppTitle = QString::fromLatin1(kAppTitle);
+    shellState().AppTitle = QString::fromLatin1(kAppTitle);
     st.ExitRequested = false;
     st.Connected = false;
     const PortSetting port = m_settings.port();

@@ -5,7 +5,7 @@
 #include "frmTestC.h"
 #include "frmTestG.h"
 #include "link_clock.h"
-#include "module_state.h"
+#include "shell_state.h"
 #include "shell_windows.h"
 #include "twips.h"
 #include "window_hold.h"
@@ -149,7 +149,7 @@ void closeTestBars() {
 }
 
 void endAllTestBars() {
-    cardlink::ModuleState& st = cardlink::state();
+    ShellState& st = shellState();
     if (st.AllBarsMode == 0) return;
     closeTestBars();
     st.AllBarsMode = 0;
@@ -157,7 +157,7 @@ void endAllTestBars() {
 
 void toggleAllTestBars(QWidget* opener, QAction* item) {
     const WindowHold hold(opener);
-    cardlink::ModuleState& st = cardlink::state();
+    ShellState& st = shellState();
     if (st.AllBarsMode != 0) {
         st.AllBarsMode = 0;
         closeTestBars();

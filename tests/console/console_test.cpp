@@ -7,6 +7,7 @@
 #include "frmTest.h"
 #include "frmTestC.h"
 #include "settings_store.h"
+#include "shell_state.h"
 #include "twips.h"
 
 #include <QAbstractButton>
@@ -548,8 +549,8 @@ TEST_F(ConsoleTest, reopeningTheConsoleDrawsItsButtonsFromTheSamePalettes) {
 TEST_F(ConsoleTest, withoutVideoTheConsoleOpenedForTheCardsResolutionIsNeverShown) {
     sim.config().vPeriodCount = sim.config().hPeriodCount = 0;
     startConnected();
-    cardlink::state().SelectedPresetName.clear();
-    cardlink::state().DemoMode = 0;
+    shell::shellState().SelectedPresetName.clear();
+    shell::shellState().DemoMode = 0;
     EXPECT_EQ(windowRegistry().show(frmConsole::kName), nullptr);
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList({"Video signal is not valid!"}));
     EXPECT_EQ(console(), nullptr);
@@ -559,7 +560,7 @@ TEST_F(ConsoleTest, theTestBarPicturesOpenSwitchAndCloseThePatternWindows) {
     startProgram();
     frmConsole* c = openConsole();
     ASSERT_NE(c, nullptr);
-    const cardlink::ModuleState& st = cardlink::state();
+    const shell::ShellState& st = shell::shellState();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     c->move(0, 0);
     settle();
@@ -626,7 +627,7 @@ TEST_F(ConsoleTest, thePatternGoesAboveAConsoleWithoutRoomBelowAndAClickClosesIt
     QTest::mouseClick(part<QLabel>("picSharp"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(windowRegistry().isLoaded("frmTest"));
-    EXPECT_EQ(cardlink::state().PhaseBarState, 0);
+    EXPECT_EQ(shell::shellState().PhaseBarState, 0);
 }
 
 TEST_F(ConsoleTest, aResolutionNameThatLooksLikeMarkupIsShownAsWritten) {

@@ -9,6 +9,7 @@
 #include "frmConsole.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "shell_state.h"
 #include "timing_tool.h"
 #include "ucScrollChange.h"
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     cardsim::CardSimulator sim;
     if (!timingtool::startSimulator(sim)) return 1;
     timingtool::DirectLink direct(sim);
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     // A console opened for a named resolution: live, its ranges from the card alone.
     st.SelectedPresetName = QStringLiteral("1024x768x60");
     st.DemoMode = 0;

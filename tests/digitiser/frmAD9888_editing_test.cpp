@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 
 #include "frmRLReg.h"
+#include "shell_state.h"
 #include "shell_windows.h"
 #include "test_bars.h"
 
@@ -795,14 +796,14 @@ TEST_F(DigitiserEditingTest, testBarsMenuOpensAndClosesTheStackedBarsWithItsMark
     item->trigger();
     settle();
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(cardlink::state().AllBarsMode, 1);
+    EXPECT_EQ(shell::shellState().AllBarsMode, 1);
     for (const char* bar : {"frmTest", "frmTestC", "frmTestG"})
         EXPECT_TRUE(registry.isLoaded(bar)) << bar;
 
     item->trigger();
     settle();
     EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(cardlink::state().AllBarsMode, 0);
+    EXPECT_EQ(shell::shellState().AllBarsMode, 0);
     for (const char* bar : {"frmTest", "frmTestC", "frmTestG"})
         EXPECT_FALSE(registry.isLoaded(bar)) << bar;
 
@@ -814,7 +815,7 @@ TEST_F(DigitiserEditingTest, testBarsMenuOpensAndClosesTheStackedBarsWithItsMark
     item->trigger();
     settle();
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(cardlink::state().AllBarsMode, 1);
+    EXPECT_EQ(shell::shellState().AllBarsMode, 1);
 
     // The tabs: the second shows its frame only.
     auto* tabs = child<QTabWidget>("TabStrip1");

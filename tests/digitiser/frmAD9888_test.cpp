@@ -4,6 +4,7 @@
 #include "editor_fixture.h"
 
 #include "bit_box.h"
+#include "shell_state.h"
 #include "shell_windows.h"
 
 #include <QLabel>
@@ -307,7 +308,7 @@ TEST_F(DigitiserEditorTest, closingStoresThePositionAndClosesTheTestBarsItOpened
     for (int allBars : {1, 0}) {
         for (const char* bar : {"frmTest", "frmTestC", "frmTestG"})
             registry.window(bar);
-        cardlink::state().AllBarsMode = allBars;
+        shell::shellState().AllBarsMode = allBars;
         open(false);
         EXPECT_EQ(editor->pos(), controls::twipsToPixels(QPoint(120, 0)));
         child<QCheckBox>("ChkChange")->click();
@@ -318,7 +319,7 @@ TEST_F(DigitiserEditorTest, closingStoresThePositionAndClosesTheTestBarsItOpened
         EXPECT_EQ(settings.value(frmAD9888::kLayoutSection, "Layout"),
                   QStringLiteral("%1,%2").arg(at.x()).arg(at.y()));
         EXPECT_EQ(registry.isLoaded("frmTestC"), allBars == 0) << allBars;
-        EXPECT_EQ(cardlink::state().AllBarsMode, 0);
+        EXPECT_EQ(shell::shellState().AllBarsMode, 0);
         settings.storeWindowPosition(frmAD9888::kLayoutSection, {120, -30});
     }
 }

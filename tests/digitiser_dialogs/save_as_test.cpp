@@ -9,6 +9,7 @@
 #include "frmInputBox.h"
 #include "module_state.h"
 #include "presetsdb_fixture.h"
+#include "shell_state.h"
 #include "text_combo_box.h"
 #include "ucBitsField.h"
 #include "window_registry.h"
@@ -38,7 +39,7 @@ constexpr int kStatusOrdinal = 4 + 0x14 - 1;
 class DigitiserSaveAsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cardlink::resetState();
+        shell::resetState();
         shell::dialogs::clear();
         shell::dialogs::setUnattended(true);
         db = copy.open();

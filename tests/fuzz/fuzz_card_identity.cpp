@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ FUZZ_INITIALISE(Core, seeds())
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
     const QByteArray answer = in.chunk();
-    cardlink::resetState();
+    shell::resetState();
 
     fuzz::ScriptedTransport transport({answer});
     cardlink::RecordingClock clock;

@@ -10,6 +10,7 @@
 #include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "shell_state.h"
 
 #include <QLineEdit>
 
@@ -51,7 +52,7 @@ FUZZ_INITIALISE(Widgets, seeds())
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
     const QList<QByteArray> replies = fuzz::replies(in);
-    cardlink::resetState();
+    shell::resetState();
     shell::dialogs::clear();
     fuzz::ScriptedTransport transport(replies);
     cardlink::RecordingClock clock;

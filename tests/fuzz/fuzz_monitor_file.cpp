@@ -8,6 +8,7 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "monitor_edid.h"
+#include "shell_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.bytes == bytes);
 
     // Import: the file's bytes go to the card chunk by chunk, each byte once.
-    cardlink::resetState();
+    shell::resetState();
     fuzz::ScriptedTransport transport({});
     cardlink::RecordingClock clock;
     clock.timerScale = 0;

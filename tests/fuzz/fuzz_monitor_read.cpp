@@ -10,6 +10,7 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "monitor_edid.h"
+#include "shell_state.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -46,7 +47,7 @@ FUZZ_INITIALISE(Widgets, seeds())
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reader in(data, size);
     const QList<QByteArray> replies = fuzz::replies(in);
-    cardlink::resetState();
+    shell::resetState();
     shell::dialogs::clear();
     cardlink::state().Connected = true;
     cardlink::RecordingClock clock;

@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "shell_state.h"
 
 #include <QTableWidget>
 
@@ -58,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    cardlink::resetState();
+    shell::resetState();
     shell::dialogs::clear();
     cardlink::ModuleState& st = cardlink::state();
     st.Connected = true;
-    st.AutoPresetPage = typed;
+    shell::shellState().AutoPresetPage = typed;
     fuzz::ScriptedTransport transport(replies);
     cardlink::RecordingClock clock;
     clock.timerScale = 0;

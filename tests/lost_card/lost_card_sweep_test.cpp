@@ -21,6 +21,7 @@
 #include "omron_window.h"
 #include "presets_windows.h"
 #include "program_windows.h"
+#include "shell_state.h"
 #include "shell_windows.h"
 #include "status_windows.h"
 #include "test_support.h"
@@ -220,7 +221,7 @@ protected:
         sim.config().dvi = false;
         sim.config().receiver = false;
         ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
-        cardlink::resetState();
+        shell::resetState();
         dialogs::clear();
         dialogs::setUnattended(true);
         storeUserSetting("StartUp", "PORT", "3");

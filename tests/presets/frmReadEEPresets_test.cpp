@@ -5,6 +5,7 @@
 #include "card_preset_area.h"
 #include "frmReadEEPresets.h"
 #include "frmWait.h"
+#include "shell_state.h"
 
 #include <QHeaderView>
 #include <QProgressBar>
@@ -19,7 +20,7 @@ protected:
     // while each read went out is kept in `bar`.
     presets::frmReadEEPresets* openDump(const QString& page, bool connected) {
         cardlink::state().Connected = connected;
-        cardlink::state().AutoPresetPage = page;
+        shell::shellState().AutoPresetPage = page;
         bar.clear();
         auto watch = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [this] {
             const shell::frmWait* wait = shell::waitWindow();

@@ -6,6 +6,7 @@
 #include "digitiser_windows.h"
 #include "frmAD9888.h"
 #include "presets_texts.h"
+#include "shell_state.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ TEST_F(PresetsListTest, opensWithTheFirstEntrySelectedAndNoCardButtonsWithoutACa
     ASSERT_GE(entries().size(), 5);
     EXPECT_EQ(list->windowTitle(), "List of Resolutions");
     EXPECT_EQ(combo()->ListIndex(), 0);
-    EXPECT_EQ(cardlink::state().SelectedPresetName, entries().first());
+    EXPECT_EQ(shell::shellState().SelectedPresetName, entries().first());
     EXPECT_FALSE(child<QPushButton>("cmdLoad")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("cmdAdjust")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("cmdRemove")->isVisible());
@@ -140,7 +141,7 @@ TEST_F(PresetsListTest, loadWritesBothChipsVerifiesThemAndTheOpenWindowsFollow) 
     EXPECT_EQ(consoleLoadsBeforeVerdict, 1);
     EXPECT_FALSE(child<QLineEdit>("txtMsg")->isVisible());
     EXPECT_TRUE(child<QPushButton>("cmdLoad")->isEnabled());
-    EXPECT_EQ(cardlink::state().SelectedPresetName, name);
+    EXPECT_EQ(shell::shellState().SelectedPresetName, name);
 
     // The editors show what the chips hold now, read-only registers included.
     EXPECT_EQ(editor->findChild<QLineEdit*>("txtChSum")->text(), checkSumText(sim.digitiserRegisters()));
@@ -248,7 +249,7 @@ TEST_F(PresetsListTest, removeNeedsTheServiceCodeAndDeletesFromBothTables) {
     EXPECT_FALSE(entries().contains(name));
     EXPECT_EQ(combo()->ListIndex(), 3);
     EXPECT_EQ(combo()->text(), next);
-    EXPECT_EQ(cardlink::state().SelectedPresetName, next);
+    EXPECT_EQ(shell::shellState().SelectedPresetName, next);
     EXPECT_TRUE(frames().isEmpty());
 }
 
@@ -260,7 +261,7 @@ TEST_F(PresetsListTest, adjustmentsOpensTheConsoleForTheEntryShown) {
     pick(2);
     QTest::mouseClick(child<QPushButton>("cmdAdjust"), Qt::LeftButton);
     EXPECT_TRUE(shell::windowRegistry().isLoaded(QStringLiteral("frmConsole")));
-    EXPECT_EQ(cardlink::state().SelectedPresetName, combo()->itemText(2));
+    EXPECT_EQ(shell::shellState().SelectedPresetName, combo()->itemText(2));
     EXPECT_EQ(combo()->ListIndex(), 2);
 }
 

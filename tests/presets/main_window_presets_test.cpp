@@ -8,6 +8,7 @@
 #include "frmSettings.h"
 #include "module_state.h"
 #include "presets_windows.h"
+#include "shell_state.h"
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "window_registry.h"
@@ -44,7 +45,7 @@ TEST_F(PresetsFromMainWindowTest, theListOpensOnTheCardsResolutionAndTheDumpHold
     ASSERT_NE(list, nullptr);
     auto* combo = list->findChild<TextComboBox*>("cboPresets");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return combo->text() == "1024x768x60"; }));
-    EXPECT_EQ(cardlink::state().SelectedPresetName, "1024x768x60");
+    EXPECT_EQ(shell::shellState().SelectedPresetName, "1024x768x60");
     EXPECT_TRUE(list->findChild<QPushButton*>("cmdLoad")->isEnabled());
     EXPECT_TRUE(list->findChild<QPushButton*>("cmdAdjust")->isEnabled());
 

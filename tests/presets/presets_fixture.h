@@ -14,6 +14,7 @@
 #include "presetsdb_fixture.h"
 #include "printed_table.h"
 #include "settings_store.h"
+#include "shell_state.h"
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "window_registry.h"
@@ -40,7 +41,7 @@ protected:
         db = copy.open();
         ASSERT_NE(db, nullptr);
         cardlink::state().Db = db.get();
-        cardlink::state().AppTitle = QStringLiteral("Trivelm");
+        shell::shellState().AppTitle = QStringLiteral("Trivelm");
         const QByteArray salt = "5e1d";
         shell::SettingsStore().setValue(
             QStringLiteral("AccessCodes"), QStringLiteral("Service"),

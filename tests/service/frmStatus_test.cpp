@@ -10,6 +10,7 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "serial_transport.h"
+#include "shell_state.h"
 #include "status_decoding.h"
 #include "status_pictures.h"
 #include "status_windows.h"
@@ -63,7 +64,7 @@ class StatusWindowTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
-        cardlink::state().AppTitle = QStringLiteral("Trivelm");
+        shell::shellState().AppTitle = QStringLiteral("Trivelm");
         cardlink::state().Connected = true;
         QLocale::setDefault(QLocale::c());
         setPictureFolder(testsupport::buildDir());

@@ -10,6 +10,7 @@
 #include "frmWait.h"
 #include "module_state.h"
 #include "monitor_windows.h"
+#include "shell_state.h"
 #include "test_support.h"
 #include "window_print.h"
 #include "window_registry.h"
@@ -325,7 +326,7 @@ TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
         program.reset();
         shell::windowRegistry().closeAll();
         settle();
-        cardlink::resetState();
+        shell::resetState();
         if (c.receiver) {
             startWithCard(*c.receiver);
         } else {
@@ -816,7 +817,7 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
     const QByteArray data = fixtures()[1].card;
     sim.edid() = data;
     startWithCard(false);
-    cardlink::state().AppTitle = "Trivelm Service";
+    shell::shellState().AppTitle = "Trivelm Service";
     frmReadEEMon* w = openFromMenu();
     ASSERT_NE(w, nullptr);
 

@@ -8,6 +8,7 @@
 #include "module_state.h"
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
+#include "shell_state.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -262,7 +263,7 @@ TEST_F(PresetLoadingTest, theDumpOpensAtAPageFromZeroToSevenC) {
     windowRegistry().registerFactory("frmReadEEPresets", [&] {
         mainEnabled = window().isEnabled();
         waitShown = waitWindow() != nullptr && waitWindow()->isVisible();
-        page = cardlink::state().AutoPresetPage;
+        page = shell::shellState().AutoPresetPage;
         return new QWidget;
     });
     startProgram();

@@ -8,6 +8,7 @@
 #include "module_state.h"
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
+#include "shell_state.h"
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "twips.h"
@@ -99,7 +100,7 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
         box.Form_Load();
         EXPECT_EQ(commandsReceived(), QStringList({"PARR"}));
         EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock());
-        EXPECT_EQ(cardlink::state().SelectedPresetName, c.mode ? c.proposed : "");
+        EXPECT_EQ(shell::shellState().SelectedPresetName, c.mode ? c.proposed : "");
         EXPECT_EQ(box.cboPresets()->text(), c.proposed);
         EXPECT_FALSE(description(c.proposed).isEmpty());
         EXPECT_EQ(box.txtInput()->text(), description(c.proposed));

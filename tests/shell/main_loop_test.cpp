@@ -5,6 +5,7 @@
 #include "main_loop.h"
 #include "module_state.h"
 #include "port_holder.h"
+#include "shell_state.h"
 #include "window_registry.h"
 
 #include <QElapsedTimer>
@@ -243,7 +244,7 @@ TEST_F(MainLoopTest, aCardThatVanishesLeavesTheProgramDisconnected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         program.reset();
-        cardlink::resetState();
+        shell::resetState();
         if (!sim.isRunning()) {
             ASSERT_TRUE(sim.start(dir.filePath("card")));
         }

@@ -7,6 +7,7 @@
 #include "main_window_widgets.h"
 #include "module_state.h"
 #include "presets_database_builder.h"
+#include "shell_state.h"
 #include "test_support.h"
 #include "twips.h"
 #include "window_registry.h"
@@ -260,7 +261,7 @@ TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         program.reset();
-        cardlink::resetState();
+        shell::resetState();
         dialogs::clear();
         sim.clearFrames();
         sim.setFault(c.fault);
@@ -669,5 +670,3 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
             EXPECT_FALSE(enabled(item)) << item;
     }
 }
-
-

@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "frmWait.h"
 #include "module_state.h"
+#include "shell_state.h"
 #include "window_registry.h"
 
 #include <QProgressBar>
@@ -42,7 +43,7 @@ protected:
             const QString n = QString::fromLatin1(name);
             windowRegistry().registerFactory(n, [] { return new QWidget; });
             windowRegistry().setOpening(n, {[this, n](QWidget* w, const std::function<void()>&) {
-                                            const cardlink::ModuleState& st = cardlink::state();
+                                            const shell::ShellState& st = shell::shellState();
                                             QWidget* main = windowRegistry().find("frmStart");
                                             frmWait* wait = waitWindow();
                                             openings << Opened{n,
@@ -171,7 +172,7 @@ TEST_F(MenusTest, displayAdjustmentHandsTheCardsResolutionToTheConsole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         program.reset();
-        cardlink::resetState();
+        shell::resetState();
         dialogs::clear();
         openings.clear();
         sim.config().dvi = c.dvi;
@@ -236,7 +237,7 @@ TEST_F(MenusTest, theLaserEditorFollowsTheFirmwareOrTheUsersAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         program.reset();
-        cardlink::resetState();
+        shell::resetState();
         dialogs::clear();
         openings.clear();
         sim.config().firmwareMajor = static_cast<std::uint8_t>(c.firmware);

@@ -4,6 +4,7 @@
 #include "main_loop.h"
 #include "module_state.h"
 #include "settings_store.h"
+#include "shell_state.h"
 #include "test_support.h"
 #include "window_registry.h"
 
@@ -67,7 +68,7 @@ bool PointerWatch::flickered() const {
 
 void ProgramFixture::SetUp() {
     QCoreApplication::setApplicationName(QStringLiteral("Trivelm")); // as the program names itself
-    cardlink::resetState();
+    shell::resetState();
     shell::dialogs::clear();
     shell::dialogs::setUnattended(true);
     ASSERT_TRUE(dir.isValid());

@@ -7,6 +7,7 @@
 #include "frmTestC.h"
 #include "frmTestG.h"
 #include "module_state.h"
+#include "shell_state.h"
 #include "test_bars.h"
 #include "test_support.h"
 #include "twips.h"
@@ -92,7 +93,7 @@ protected:
 } // namespace
 
 TEST_F(TestBarsTest, theMenuStacksThreeStripesAtTheBottomAndRemovesThem) {
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     action("mnuTests")->trigger();
     EXPECT_TRUE(action("mnuTests")->isChecked());
     EXPECT_EQ(st.AllBarsMode, 1);
@@ -159,7 +160,7 @@ TEST_F(TestBarsTest, aBarClosedWhileTheStripesWaitEndsThem) {
         action("mnuTests")->trigger();
         settle();
         ASSERT_TRUE(closer.closed);
-        EXPECT_EQ(cardlink::state().AllBarsMode, 0);
+        EXPECT_EQ(shell::shellState().AllBarsMode, 0);
         EXPECT_FALSE(action("mnuTests")->isChecked());
         EXPECT_TRUE(barsOpen().isEmpty());
     }
@@ -174,20 +175,20 @@ TEST_F(TestBarsTest, inTheStripeEveryClickTogglesTheFullScreenAndEscEndsIt) {
     QTest::mouseDClick(test, Qt::LeftButton);
     QTest::mouseRelease(test, Qt::LeftButton);
     EXPECT_EQ(test->frameGeometry(), screen());
-    EXPECT_EQ(cardlink::state().PhaseBarState, 1);
+    EXPECT_EQ(shell::shellState().PhaseBarState, 1);
     QTest::keyClick(test, Qt::Key_Space);
     EXPECT_EQ(test->frameGeometry(), stripe);
-    EXPECT_EQ(cardlink::state().PhaseBarState, 0);
+    EXPECT_EQ(shell::shellState().PhaseBarState, 0);
 
     QTest::keyClick(test, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(barsOpen().isEmpty());
-    EXPECT_EQ(cardlink::state().AllBarsMode, 0);
+    EXPECT_EQ(shell::shellState().AllBarsMode, 0);
     EXPECT_FALSE(action("mnuTests")->isChecked());
 }
 
 TEST_F(TestBarsTest, besideTheConsoleTheClicksCountDownToClosing) {
-    cardlink::ModuleState& st = cardlink::state();
+    shell::ShellState& st = shell::shellState();
     // Placement A: two clicks leave it where it is, the third closes it.
     auto* test = qobject_cast<frmTest*>(windowRegistry().window("frmTest"));
     test->show();
@@ -230,7 +231,7 @@ TEST_F(TestBarsTest, theColourBarsCloseByStateAndPlace) {
             // Taller than its picture, so that a part of the window is not covered.
             color->resize(color->width(), color->imPicT()->height() + 20);
             color->show();
-            cardlink::state().ColorBarState = c.state;
+            shell::shellState().ColorBarState = c.state;
             if (onPicture)
                 QTest::mouseClick(color->imPicT(), Qt::LeftButton);
             else
@@ -238,7 +239,7 @@ TEST_F(TestBarsTest, theColourBarsCloseByStateAndPlace) {
             settle();
             const bool closes = onPicture ? c.onPictureCloses : c.besideCloses;
             EXPECT_EQ(windowRegistry().isLoaded("frmTestC"), !closes);
-            EXPECT_EQ(cardlink::state().ColorBarState, closes ? 0 : c.state);
+            EXPECT_EQ(shell::shellState().ColorBarState, closes ? 0 : c.state);
             windowRegistry().close("frmTestC");
             settle();
         }

@@ -13,6 +13,7 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "program_windows.h"
+#include "shell_state.h"
 #include "status_pictures.h"
 #include "test_support.h"
 #include "window_registry.h"
@@ -123,7 +124,7 @@ protected:
         program.reset();
         windowRegistry().closeAll();
         settle();
-        cardlink::resetState();
+        shell::resetState();
         dialogs::clear();
         dialogs::setUnattended(true);
         sim.config().firmwareMajor = static_cast<std::uint8_t>(firmwareMajor);

@@ -10,6 +10,7 @@
 #include "main_loop.h"
 #include "module_state.h"
 #include "old_laser_window.h"
+#include "shell_state.h"
 #include "ucScrollChange.h"
 #include "window_registry.h"
 
@@ -78,7 +79,7 @@ protected:
         program.reset();
         windowRegistry().closeAll();
         settle();
-        cardlink::resetState();
+        shell::resetState();
         storeUserSetting("StartUp", "PORT", "3");
         startProgram();
         ASSERT_TRUE(cardlink::state().Connected);

@@ -11,6 +11,7 @@
 #include "link_observer.h"
 #include "module_state.h"
 #include "program.h"
+#include "shell_state.h"
 #include "termios_transport.h"
 #include "test_support.h"
 #include "text_combo_box.h"
@@ -157,7 +158,7 @@ protected:
     // A fresh program state, messages answered by the test alone, and the simulator linked (a fixture
     // calls it through ASSERT_NO_FATAL_FAILURE before its own set-up).
     void SetUp() override {
-        cardlink::resetState();
+        shell::resetState();
         shell::dialogs::clear();
         shell::dialogs::setUnattended(true);
         ASSERT_NO_FATAL_FAILURE(linkSimulator());
