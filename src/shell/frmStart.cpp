@@ -1,7 +1,6 @@
 #include "frmStart.h"
 
 #include "card_parameters.h"
-#include "card_preset_area.h"
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
@@ -26,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -108,13 +106,6 @@ const QStringList& keptWindows() {
 // A port number is a whole number the settings can hold.
 constexpr int kHighestPort = 32767;
 
-QStringList listItems(const QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 } // namespace
 
 QString softwareVersionText(int major, int minor, int revision) {
@@ -124,25 +115,15 @@ QString softwareVersionText(int major, int minor, int revision) {
 }
 
 QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names) {
-    const auto* main = windowRegistry().findAs<frmStart>(QString::fromLatin1(frmStart::kName));
-    if (main == nullptr) return {};
+    const std::optional<presetsdb::BorderLists>& lists = shellState().ResolutionLists;
+    if (!lists) return {};
     if (names != nullptr)
-        return cardlink::LookupResolutionName(block, main->vBorders(), main->hBorders(), *names);
-    return cardlink::LookupResolutionName(block, main->vBorders(), main->hBorders(), cardlink::state().Db);
+        return cardlink::LookupResolutionName(block, lists->vBorders, lists->hBorders, *names);
+    return cardlink::LookupResolutionName(block, lists->vBorders, lists->hBorders, cardlink::state().Db);
 }
 
 void frmStart::pause(int ms) {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
-}
-
-QStringList frmStart::vGroups() const {
-    return listItems(m_lstVGroup);
-}
-QStringList frmStart::vBorders() const {
-    return listItems(m_lstVBorders);
-}
-QStringList frmStart::hBorders() const {
-    return listItems(m_lstHBorders);
 }
 
 frmStart::frmStart(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), m_settings(settings) {
@@ -159,7 +140,10 @@ frmStart::frmStart(SettingsStore& settings, QWidget* parent) : QMainWindow(paren
 frmStart::~frmStart() {
     qApp->removeEventFilter(this);
     // Form_Unload: the database closes with the window.
-    if (cardlink::state().Db == m_db.get()) cardlink::state().Db = nullptr;
+    if (cardlink::state().Db == m_db.get()) {
+        cardlink::state().Db = nullptr;
+        shellState().ResolutionLists.reset();
+    }
     m_db.reset();
 }
 
@@ -236,18 +220,6 @@ void frmStart::buildControls() {
     txtNameCard->setReadOnly(true);
     txtNameCard->setAlignment(Qt::AlignCenter);
     placeItem(txtNameCard, MainItem::CardName, 2760, 4560, 1095, 285)->hide();
-
-    auto list = [this, &place](const char* name, int left, int top, int width, int height) {
-        auto* l = new QListWidget(m_client);
-        place(l, name, left, top, width, height)->hide();
-        return l;
-    };
-    m_lstVGroup = list("lstVGroup", 3960, 4320, 1095, 255);
-    m_lstHGroup = list("lstHGroup", 3960, 4560, 1095, 255);
-    for (int lines : cardlink::presetarea::kSlotLineCounts)
-        m_lstHGroup->addItem(QString::number(lines));
-    m_lstVBorders = list("lstVBorders", 4200, 2400, 975, 255);
-    m_lstHBorders = list("lstHBorders", 4200, 2760, 975, 255);
 
     m_txtMsg = lineEdit("Text1");
     QPalette notice = m_txtMsg->palette();
@@ -379,11 +351,9 @@ void frmStart::openDatabase(const QString& databasePath) {
     auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
     QString error = opened.error();
     if (opened.ok()) {
-        const auto lists = opened.value()->readBorderLists();
+        auto lists = opened.value()->readBorderLists();
         if (lists.ok()) {
-            m_lstVGroup->addItems(lists->vGroups);
-            m_lstVBorders->addItems(lists->vBorders);
-            m_lstHBorders->addItems(lists->hBorders);
+            shellState().ResolutionLists = std::move(*lists);
             m_db = std::move(opened.value());
             cardlink::state().Db = m_db.get();
         } else {

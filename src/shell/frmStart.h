@@ -17,7 +17,6 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace cardlink {
@@ -84,9 +83,9 @@ inline constexpr char kMsgImportDone[] = "File : %1 is loaded to the Trivelm.";
 // " Software Version 5.19 ": major, ".", minor with two digits, ".revision" only when above 0.
 QString softwareVersionText(int major, int minor, int revision);
 
-// The name of the resolution a parameter block reports, looked up with the main window's border
-// lists in the open database, or in names read from it before; empty when it has none (or there is
-// no main window or database).
+// The name of the resolution a parameter block reports, looked up with the open database's border
+// lists (ShellState::ResolutionLists) in that database, or in names read from it before; empty when
+// it has none (or no database is open).
 QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names = nullptr);
 
 class frmStart : public QMainWindow, public cardlink::LinkObserver {
@@ -119,10 +118,6 @@ public:
     void showAtStartUp(int port);
     void setSyncLamp(bool lit);
     bool hasDatabase() const { return m_db != nullptr; }
-    // The hidden lists: refresh-rate groups, vertical and horizontal borders.
-    QStringList vGroups() const;
-    QStringList vBorders() const;
-    QStringList hBorders() const;
 
     // The menu items other windows switch: a window that must not open twice disables its item while it
     // is open; the test bars uncheck theirs when they end. Nothing happens while no main window is loaded.
@@ -225,10 +220,6 @@ private:
     QPushButton* m_cmdSync = nullptr;
     Shape* m_shp1 = nullptr;
     QLineEdit* m_txtFwv = nullptr;
-    QListWidget* m_lstVGroup = nullptr;
-    QListWidget* m_lstHGroup = nullptr;
-    QListWidget* m_lstVBorders = nullptr;
-    QListWidget* m_lstHBorders = nullptr;
     QLineEdit* m_txtMsg = nullptr;
     QPushButton* m_cmdExit = nullptr;
     QLabel* m_versionPanel = nullptr;

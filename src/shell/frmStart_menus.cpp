@@ -234,7 +234,9 @@ void frmStart::mnuAutoPresets_Click() {
 
     // The whole loading is planned before the first write: a database the area cannot hold is refused
     // with nothing written.
-    const cardlink::PresetAreaPlan plan = cardlink::planPresetArea(vGroups(), presetRowsOfRate());
+    const std::optional<presetsdb::BorderLists>& lists = shellState().ResolutionLists;
+    const cardlink::PresetAreaPlan plan =
+        cardlink::planPresetArea(lists ? lists->vGroups : QStringList(), presetRowsOfRate());
     if (!plan.ok()) {
         closeWaitWindow();
         showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this);

@@ -4,7 +4,11 @@
 // state, under the names the windows know them by. One instance for the whole run; tests reset it
 // between cases together with the link's state (resetState()).
 
+#include "presets_database.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace shell {
 
@@ -21,6 +25,10 @@ struct ShellState {
     int AllBarsMode = 0;
     qint32 TestBarTop = 0;    // twips
     qint32 TestBarHeight = 0; // twips
+
+    // The open presets database's resolution lists (its refresh-rate groups, vertical and horizontal
+    // borders), read as the main window opens the database; none while no database is open.
+    std::optional<presetsdb::BorderLists> ResolutionLists;
 };
 
 // The one instance.

@@ -60,7 +60,7 @@ protected:
     QByteArray expectedMemory(QList<int>& progress) {
         const presetsdb::Database* db = cardlink::state().Db;
         QByteArray memory = sim.cardMemory();
-        const QStringList rates = window().vGroups();
+        const QStringList rates = shell::shellState().ResolutionLists->vGroups;
         struct Preset {
             int group;
             int lines;

@@ -19,7 +19,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -40,13 +39,6 @@ constexpr char kCheckUsbText[] = "Check USB connection";
 } // namespace
 
 namespace {
-
-QStringList listItems(QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
 
 // A window of a later issue, as far as Connect touches it.
 // A window that follows Connect, or one that does not.
@@ -620,11 +612,14 @@ TEST_F(ProgramFixture, resizingKeepsExitInTheCornerAndTheTitleCentred) {
 // ---------------------------------------------------------------------------------------------
 // The presets database
 
-TEST_F(ProgramFixture, theHiddenListsComeFromTheDatabase) {
+// The resolution lists come from the database as the main window opens it (zero entries left out)
+// and name the card's mode with its codes; they go with the database.
+TEST_F(ProgramFixture, theResolutionListsComeFromTheDatabase) {
     const QString key = "test-key";
     presetsdb::SeedContent seed;
     seed.vValues = {{60, 3000}, {0, 25}, {75, 2600}};
-    seed.hBorders = {500, 0, 700};
+    seed.hBorders = {500, 0, 700, 900};
+    seed.codes = {{1, "640x480x60"}, {17, "800x600x60"}, {18, "1024x768x75"}};
     QFile schemaFile(QDir(testsupport::sourceDir()).filePath("resources/db/schema.sql"));
     ASSERT_TRUE(schemaFile.open(QIODevice::ReadOnly));
     databasePath = dir.filePath("DBDefaults.MDB");
@@ -634,13 +629,39 @@ TEST_F(ProgramFixture, theHiddenListsComeFromTheDatabase) {
     startProgram();
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     EXPECT_NE(cardlink::state().Db, nullptr);
-    EXPECT_EQ(listItems(child<QListWidget>("lstVGroup")), QStringList({"60", "75"}));
-    EXPECT_EQ(listItems(child<QListWidget>("lstVBorders")), QStringList({"3000", "25", "2600"}));
-    EXPECT_EQ(listItems(child<QListWidget>("lstHBorders")), QStringList({"500", "700"}));
-    EXPECT_EQ(listItems(child<QListWidget>("lstHGroup")),
-              QStringList({"480", "600", "720", "768", "864", "960", "1024", "1080", "1200"}));
+    const auto& lists = shell::shellState().ResolutionLists;
+    ASSERT_TRUE(lists.has_value());
+    EXPECT_EQ(lists->vGroups, QStringList({"60", "75"}));
+    EXPECT_EQ(lists->vBorders, QStringList({"3000", "25", "2600"}));
+    EXPECT_EQ(lists->hBorders, QStringList({"500", "700", "900"}));
+
+    // A parameter block with the vertical period count in bytes 15-16 and the horizontal in 17-18.
+    auto block = [](int vertical, int horizontal) {
+        QByteArray b(18, '\0');
+        b[14] = char(vertical >> 8);
+        b[15] = char(vertical & 0xFF);
+        b[16] = char(horizontal >> 8);
+        b[17] = char(horizontal & 0xFF);
+        return b;
+    };
+    const struct {
+        int vertical;
+        int horizontal;
+        const char* name;
+    } modes[] = {
+        {3100, 1200, "640x480x60"},  // above the first vertical border; half the count, 600, past 500 only
+        {2800, 1200, "800x600x60"},  // between the vertical borders 3000 and 25
+        {2800, 1600, "1024x768x75"}, // half the count, 800, between 700 and 900
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(shell::currentResolutionName(block(m.vertical, m.horizontal)).toStdString(), m.name);
+    }
+
     program.reset();
     EXPECT_EQ(cardlink::state().Db, nullptr);
+    EXPECT_FALSE(shell::shellState().ResolutionLists.has_value());
+    EXPECT_EQ(shell::currentResolutionName(block(2800, 1200)), "");
 }
 
 TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled) {
@@ -661,6 +682,7 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
                     dialogs::shownMessages()[0].contains("nothing-here.MDB"));
         EXPECT_FALSE(dialogs::shownMessages()[0].contains("not the key"));
         EXPECT_EQ(cardlink::state().Db, nullptr);
+        EXPECT_FALSE(shell::shellState().ResolutionLists.has_value());
         EXPECT_TRUE(cardlink::state().Connected);
         EXPECT_EQ(text("txtNameCard"), "Transmitter");
         dialogs::answerNextInput(QString(testsupport::kServiceCode));
