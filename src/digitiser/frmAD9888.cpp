@@ -6,7 +6,6 @@
 #include "digitiser_save_as.h"
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
-#include "module_state.h"
 #include "rlreg_logic.h"
 #include "test_bars.h"
 #include "text_combo_box.h"
@@ -175,7 +174,6 @@ void frmAD9888::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     const bool loadOnChange = beginLoad();
     const QByteArray block = DigitizerLoadBlock();
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::Digitiser, block);
     if (!hold) return;
@@ -248,7 +246,6 @@ void frmAD9888::followRegister(int reg, int value) {
 
 void frmAD9888::ucBitsField1_ClickBit(int Index) {
     const shell::WindowHold hold(this);
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
     if (Index < 0 || Index >= kRowCount) return;
     const int v = rowValue(Index);
     if (Index < kFirstRefreshedRow || Index > kLastRefreshedRow) return;

@@ -7,7 +7,6 @@
 #include "editor_window.h"
 #include "frmAD9888.h"
 #include "h_scroll_bar.h"
-#include "module_state.h"
 #include "rlreg_logic.h"
 #include "settings_store.h"
 #include "text_combo_box.h"
@@ -155,7 +154,6 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     }
     m_loadOnChange = false;
     ChkChange->setChecked(false);
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
     restorePosition();
 }
 
@@ -207,7 +205,6 @@ void frmRLReg::ucBitsFieldR_ClickBit() {
     const shell::WindowHold hold(this);
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::deviceLink().WriteRegister(cardlink::selector::Digitiser, *r,
                                          QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())));
 }
@@ -227,7 +224,6 @@ void frmRLReg::cmdLoad_Click() {
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)));
     if (!hold) return;
@@ -248,7 +244,6 @@ void frmRLReg::cmdRead_Click() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
     const shell::WindowHold hold(this);
-    cardlink::state().DevAddr = cardlink::selector::Digitiser;
     const cardlink::ReadReply s = cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
     if (!hold) return;
     // A failed read is no value: nothing changes.

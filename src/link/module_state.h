@@ -14,12 +14,12 @@ namespace cardlink {
 
 struct ModuleState {
     // Link and card state.
-    bool Connected = false; // a card answered the identity exchange
-    int ComPort = 0;        // serial port number
-    QByteArray CardParams;  // the parameter block read last; a failed read leaves it short or empty
-    int CardType = 0;       // card word of the block; bit 0 set = receiver
-    int DevAddr = 0;     // device selector of the next card command (EDID offset while writing monitor data)
-    int SyncRequest = 0; // the main window asked for a sync display (0 or 1)
+    bool Connected = false;     // a card answered the identity exchange
+    int ComPort = 0;            // serial port number
+    QByteArray CardParams;      // the parameter block read last; a failed read leaves it short or empty
+    int CardType = 0;           // card word of the block; bit 0 set = receiver
+    int DevAddr = 0;            // the laser editors' device selector, as they last set it; read by nothing
+    int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
     bool ExitRequested = false; // end the main loop
 
     // Database.

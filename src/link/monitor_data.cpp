@@ -1,7 +1,6 @@
 #include "monitor_data.h"
 
 #include "device_link.h"
-#include "module_state.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +68,6 @@ MonitorWriteEnding WriteMonitorData(DeviceLink& link, const QByteArray& data,
     for (int k = 0; k < plan.size(); ++k) {
         const EdidChunk& chunk = plan.at(k);
         if (steps.beforeChunk && !steps.beforeChunk(k + 1)) return MonitorWriteEnding::Stopped;
-        state().DevAddr = chunk.offset;
         link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length));
         if (steps.writeFailed && steps.writeFailed()) return MonitorWriteEnding::WriteFailed;
         if (steps.afterChunk) steps.afterChunk();

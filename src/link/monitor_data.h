@@ -60,8 +60,8 @@ struct MonitorFile {
 MonitorFile ReadMonitorFile(const QString& path);
 
 // Writing monitor data into the card, chunk by chunk in plan order: for chunk k (from 1) beforeChunk
-// runs, DevAddr becomes the chunk's offset, the chunk is written, afterChunk runs, and the chunk's
-// pause follows. A write that failed (as writeFailed tells) stops the writing at once.
+// runs, the chunk is written at its offset, afterChunk runs, and the chunk's pause follows. A write that
+// failed (as writeFailed tells) stops the writing at once.
 struct MonitorWriteSteps {
     std::function<bool(int chunkNumber)> beforeChunk; // false stops
     std::function<void()> afterChunk;

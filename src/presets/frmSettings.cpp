@@ -303,7 +303,6 @@ bool frmSettings::loadChosenPreset() {
     // the Load stops.
     auto loadChip = [&](const cardlink::RegisterChip& chip, const QByteArray& block,
                         std::optional<QByteArray>& image) {
-        st().DevAddr = chip.selector;
         link.WriteEEBlock(chip.selector, block);
         if (!goOn()) return false;
         const cardlink::ReadReply first = link.ReadRegisters(chip.selector, chip.firstReadCount);

@@ -370,7 +370,6 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
         wait->ProgBar()->setMaximum(7);
         wait->ProgBar()->setValue(1);
     }
-    cardlink::state().DevAddr = 0;
     txtMsg->setText(latin(shell::kNoticeLoading));
     txtMsg->resize(std::max(twipsToPixels(kTxtMsg.width()),
                             txtMsg->fontMetrics().horizontalAdvance(txtMsg->text()) + 12),

@@ -98,7 +98,6 @@ void RegisterEditor::finishLayout(int tabsMargin) {
 
     ChkChange->setChecked(false);
     m_loadOnChange = false;
-    cardlink::state().DevAddr = m_design.chip.selector;
 }
 
 ucBitsField* RegisterEditor::row(int k) const {
@@ -155,7 +154,6 @@ void RegisterEditor::readChipOnOpening() {
     if (!cardlink::state().Connected) return;
     const WindowHold hold(this);
     setCardControlsEnabled(false);
-    cardlink::state().DevAddr = m_design.chip.selector;
     const std::optional<QByteArray> image = readRegisterImage();
     if (!hold) return;
     if (image) SetToTable(*image);
@@ -164,7 +162,6 @@ void RegisterEditor::readChipOnOpening() {
         showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs);
         if (!hold) return;
     }
-    cardlink::state().DevAddr = m_design.chip.selector;
 }
 
 std::optional<QByteArray> RegisterEditor::readRegisterImage(bool always) {
@@ -193,7 +190,6 @@ void RegisterEditor::cmdRead_Click() {
     const bool loadOnChange = m_loadOnChange;
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
     setCardControlsEnabled(false);
-    cardlink::state().DevAddr = m_design.chip.selector;
     const std::optional<QByteArray> image = readRegisterImage();
     if (!hold) return;
     if (image) SetToTable(*image);
@@ -241,7 +237,6 @@ void RegisterEditor::ChkChange_Click() {
 bool RegisterEditor::writeOnChange(int reg, int value) {
     if (!m_loadOnChange) return true;
     const WindowHold hold(this);
-    cardlink::state().DevAddr = m_design.chip.selector;
     cardlink::deviceLink().WriteRegister(m_design.chip.selector, reg,
                                          QByteArray(1, static_cast<char>(value & 0xFF)));
     return hold.isOpen();
@@ -288,13 +283,6 @@ void RegisterEditor::closeEvent(QCloseEvent* event) {
     storeWindowPositionOf(this, QString::fromLatin1(m_design.layoutSection));
     closing();
     event->accept();
-}
-
-void RegisterEditor::changeEvent(QEvent* event) {
-    // Form_GotFocus: the editor's commands go to its chip.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        cardlink::state().DevAddr = m_design.chip.selector;
-    QMainWindow::changeEvent(event);
 }
 
 void RegisterEditor::cardConnected() {

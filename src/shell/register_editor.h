@@ -145,7 +145,6 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
     const RegisterEditorDesign& m_design;
     ucBitsFieldArray* m_rows = nullptr;

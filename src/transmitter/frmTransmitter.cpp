@@ -2,7 +2,6 @@
 
 #include "device_link.h"
 #include "h_scroll_bar.h"
-#include "module_state.h"
 #include "preset_save_as.h"
 #include "text_combo_box.h"
 #include "twips.h"
@@ -93,7 +92,6 @@ void frmTransmitter::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
 
     const QByteArray block = TransmitterLoadBlock();
-    cardlink::state().DevAddr = kSelector;
     cardlink::deviceLink().WriteEEBlock(kSelector, block);
     if (!hold) return;
     // Both banks are read back, also when the first reply is lost.
@@ -158,7 +156,6 @@ bool frmTransmitter::SetToTable(const QByteArray& image) {
 
 void frmTransmitter::ucBitsField1_ClickBit(int Index) {
     const shell::WindowHold hold(this);
-    cardlink::state().DevAddr = kSelector;
     if (Index < 0 || Index >= kRowCount) return;
     const TransmitterRow& r = kRows[Index];
     const int b = rowValue(Index);

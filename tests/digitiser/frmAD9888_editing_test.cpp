@@ -122,13 +122,11 @@ TEST_F(DigitiserEditingTest, rowHandlerMergesIntoTheWholeRegisterAndWritesOnlyWh
             openOn(chipB());
             if (ticked) tickLoadOnChange();
             if (c.preset.first >= 0) editor->row(c.preset.first)->WriteByte(c.preset.second);
-            cardlink::state().DevAddr = 0;
             if (c.bit >= 0)
                 clickBit(c.k, c.bit);
             else
                 editor->ucBitsField1_ClickBit(c.k);
             EXPECT_EQ(value(c.checkedRow), c.expected);
-            EXPECT_EQ(cardlink::state().DevAddr, 32);
             EXPECT_EQ(writesAfter(ticked ? c.writes.size() : 0), ticked ? c.writes : Writes{});
         }
     }

@@ -149,7 +149,6 @@ TEST_F(MonitorDataCard, aFileIsWrittenChunkByChunkAtItsOffsets) {
                                                     data.mid(offsets[k], length))
                 << k;
         }
-        EXPECT_EQ(state().DevAddr, offsets[n - 1]);
         EXPECT_EQ(sim.edid(), data + QByteArray(256 - size, '\xEE'));
         EXPECT_FALSE(transport.isOpen());
 

@@ -465,12 +465,11 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
         sim.clearFrames();
         clock.clear();
         dialogs::clear();
-        QList<int> devAddr, bar;
+        QList<int> bar;
         bool busyLook = true;
         auto watch = QObject::connect(
             &sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
                 if (!f.bytes.startsWith("WRM2")) return;
-                devAddr << cardlink::state().DevAddr;
                 const shell::frmWait* wait = shell::waitWindow();
                 bar << (wait != nullptr ? wait->ProgBar()->value() : -1);
                 auto* notice = part<QLineEdit>(w, "txtMsg");
@@ -492,7 +491,6 @@ TEST_F(MonitorWindowTest, defaultBlocksAreWrittenChunkByChunkAndReadBack) {
             expected << QByteArray("WRM2") + char(offset) + char(77) + block.mid(offset, k < 4 ? 24 : 16);
         }
         EXPECT_EQ(framesStartingWith("WRM2"), expected);
-        EXPECT_EQ(devAddr, (QList<int>{0, 24, 48, 72, 96, 112}));
         EXPECT_EQ(bar, (QList<int>{1, 2, 3, 4, 5, 6}));
         EXPECT_TRUE(busyLook);
         // The chunk pauses after each write's own ones.

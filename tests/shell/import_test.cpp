@@ -139,11 +139,12 @@ TEST_F(ImportTest, cancelInTheDialogOrAtTheQuestionWritesNothing) {
 TEST_F(ImportTest, aFailedWriteStopsTheImportWithAMessage) {
     const QString path = file(256);
     program->link().transport().setDevice(dir.filePath("unplugged"));
+    clock.clear();
     import(path);
     EXPECT_EQ(dialogs::shownMessages(),
               QStringList({"You are about to load the file to Trivelm",
                            "Couldn't load the file : " + path + ". Writing to the Trivelm failed."}));
-    EXPECT_EQ(cardlink::state().DevAddr, 0); // the first chunk only
+    EXPECT_FALSE(clock.pauses().contains(500)); // no chunk's pause: the first chunk only
     EXPECT_FALSE(cardlink::state().Connected);
     EXPECT_FALSE(shown("txtMsg"));
     EXPECT_EQ(waitWindow(), nullptr);
