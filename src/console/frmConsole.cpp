@@ -463,7 +463,6 @@ void frmConsole::readPositions() {
         link.ReadRegisters(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
     if (!hold) return;
     if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) return failed();
-    f.DigRegsRead = dig.data;
     placing.post([this, &hold, data = dig.data] {
         if (hold) placeDigitiserBars(data);
     });
@@ -493,7 +492,6 @@ void frmConsole::readPositions() {
         link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
     placing.flush();
     if (!hold) return;
-    f.DigRegsRead = serial.data;
     if (!serial.ok() || serial.data.size() < 2) {
         // Only a load that read everything takes the stored position.
         if (shownFrom) move(*shownFrom);

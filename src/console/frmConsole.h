@@ -48,9 +48,8 @@ inline constexpr char kTipClose[] = "Click on it to close 'TEST BAR'";
 
 // The console's fields.
 struct ConsoleFields {
-    int Active = 0;         // 1: live, the bars write to the card
-    QByteArray DigRegsRead; // digitiser registers from 00H as the load read them (then the laser serial)
-    QByteArray TxRegsRead;  // transmitter registers from 32h as the load read them
+    int Active = 0;        // 1: live, the bars write to the card
+    QByteArray TxRegsRead; // transmitter registers from 32h as the load read them
     int ROffset = 0, GOffset = 0, BOffset = 0;
     int OffsetAverage = 0;
     int RGain = 0, GGain = 0, BGain = 0;
