@@ -7,7 +7,6 @@
 #include "dialogs.h"
 #include "main_window_widgets.h"
 #include "module_state.h"
-#include "resolution_lookup.h"
 #include "shell_state.h"
 #include "test_bars.h"
 #include "twips.h"
@@ -112,14 +111,6 @@ QString softwareVersionText(int major, int minor, int revision) {
     QString text = QStringLiteral(" Software Version %1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
     if (revision > 0) text += QStringLiteral(".%1").arg(revision);
     return text + QLatin1Char(' ');
-}
-
-QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names) {
-    const std::optional<presetsdb::BorderLists>& lists = shellState().ResolutionLists;
-    if (!lists) return {};
-    if (names != nullptr)
-        return cardlink::LookupResolutionName(block, lists->vBorders, lists->hBorders, *names);
-    return cardlink::LookupResolutionName(block, lists->vBorders, lists->hBorders, cardlink::state().Db);
 }
 
 void frmStart::pause(int ms) {

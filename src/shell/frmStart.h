@@ -19,9 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace cardlink {
-class ResolutionNames;
-}
 namespace presetsdb {
 class Database;
 }
@@ -82,11 +79,6 @@ inline constexpr char kMsgImportDone[] = "File : %1 is loaded to the Trivelm.";
 
 // " Software Version 5.19 ": major, ".", minor with two digits, ".revision" only when above 0.
 QString softwareVersionText(int major, int minor, int revision);
-
-// The name of the resolution a parameter block reports, looked up with the open database's border
-// lists (ShellState::ResolutionLists) in that database, or in names read from it before; empty when
-// it has none (or no database is open).
-QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names = nullptr);
 
 class frmStart : public QMainWindow, public cardlink::LinkObserver {
     Q_OBJECT

@@ -1,14 +1,20 @@
 #pragma once
 
-// The program-wide variables of the windows: what one window hands over to the next and the test bars'
-// state, under the names the windows know them by. One instance for the whole run; tests reset it
-// between cases together with the link's state (resetState()).
+// The program-wide variables of the windows: what one window hands over to the next, the test bars'
+// state and the presets database's resolution lists, under the names the windows know them by. One
+// instance for the whole run; tests reset it between cases together with the link's state
+// (resetState()).
 
 #include "presets_database.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace cardlink {
+class ResolutionNames;
+}
 
 namespace shell {
 
@@ -33,6 +39,10 @@ struct ShellState {
 
 // The one instance.
 ShellState& shellState();
+
+// The name of the resolution a parameter block reports, looked up with the resolution lists in the open
+// database, or in names read from it before; empty when it has none (or no database is open).
+QString currentResolutionName(const QByteArray& block, const cardlink::ResolutionNames* names = nullptr);
 
 // Back to the start-of-program values, the windows' state and the link's (cardlink::resetState()).
 // For tests.
