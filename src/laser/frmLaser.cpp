@@ -341,7 +341,6 @@ void frmLaser::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     beginLoad();
     const QByteArray written = composedImage();
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written);
     if (!hold) return;
     QString status = QString::fromLatin1(kStatusReset);

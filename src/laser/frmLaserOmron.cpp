@@ -177,7 +177,6 @@ frmLaserOmron::frmLaserOmron(QWidget* parent)
     adjustSize();
     // A stored value without a "," (or without numbers) is no position: the window stays put.
     restorePosition();
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
 }
 
 frmLaserOmron::~frmLaserOmron() = default;
@@ -386,7 +385,6 @@ void frmLaserOmron::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     beginLoad();
     const QByteArray block = loadBlock(stream());
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::LaserSettings, block);
     if (!hold) return;

@@ -86,7 +86,6 @@ void LaserEditor::showStatus(const QString& text, const QWidget* over, int ms) {
 }
 
 cardlink::ReadReply LaserEditor::readSettingsReply() {
-    cardlink::state().DevAddr = cardlink::selector::LaserSettings;
     return cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
 }
 
@@ -171,13 +170,6 @@ void LaserEditor::closeEvent(QCloseEvent* event) {
 
 void LaserEditor::Form_QueryUnload() {
     shell::storeWindowPositionOf(this, m_section);
-}
-
-void LaserEditor::changeEvent(QEvent* event) {
-    // Form_GotFocus: the window's commands go to the laser settings.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        cardlink::state().DevAddr = cardlink::selector::LaserSettings;
-    QMainWindow::changeEvent(event);
 }
 
 } // namespace laser

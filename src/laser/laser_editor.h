@@ -112,7 +112,6 @@ protected:
     void endLoad();
 
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
     QPushButton* cmdLoad = nullptr;
     QPushButton* cmdRead = nullptr;

@@ -112,7 +112,6 @@ bool LaserSerial::windowOpen() const {
 }
 
 bool LaserSerial::readAtOpening() {
-    cardlink::state().DevAddr = cardlink::selector::LaserSerial;
     const cardlink::ReadReply reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
     if (!windowOpen()) return false;
@@ -124,7 +123,6 @@ bool LaserSerial::save() {
     if (m_hooks.setBusy) m_hooks.setBusy(true);
     // The length rule lets only one-byte characters into the box.
     const QByteArray written = m_box->text().toLatin1();
-    cardlink::state().DevAddr = cardlink::selector::LaserSerial;
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::LaserSerial, written);
     if (!windowOpen()) return false;

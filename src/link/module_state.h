@@ -18,7 +18,6 @@ struct ModuleState {
     int ComPort = 0;            // serial port number
     QByteArray CardParams;      // the parameter block read last; a failed read leaves it short or empty
     int CardType = 0;           // card word of the block; bit 0 set = receiver
-    int DevAddr = 0;            // the laser editors' device selector, as they last set it; read by nothing
     int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
     bool ExitRequested = false; // end the main loop
 

@@ -122,7 +122,6 @@ TEST_F(FrmLaserTest, opensWithTheCardsSettingsAndSerialNumber) {
     EXPECT_EQ(window->rowValues(), kCardRows);
     EXPECT_EQ(window->savedSettings()->left(8), cardImage());
     EXPECT_EQ(text("txtSerial"), QStringLiteral("SN042"));
-    EXPECT_EQ(cardlink::state().DevAddr, 88);
     EXPECT_EQ(enabledState(), QStringLiteral("11011 11"));
 
     const QStringList states{"Low Range(2-12mA)",
@@ -466,16 +465,6 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
     EXPECT_EQ(child<QLineEdit>("txtMsg")->text(), QStringLiteral("OK"));
     EXPECT_EQ(statusLeft, box->x());
     EXPECT_EQ(enabledState(), QStringLiteral("11111 11"));
-    EXPECT_EQ(cardlink::state().DevAddr, 88);
-
-    // The window's commands go to the driver's settings again as soon as it is activated.
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(cardlink::state().DevAddr, 64);
 }
 
 TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {

@@ -16,7 +16,7 @@
 namespace lasertest {
 namespace {
 
-TEST_F(LaserSimTest, eitherEditorTakesTheFocusForTheLaserSettingsAndClosesFromItsFileMenu) {
+TEST_F(LaserSimTest, eitherEditorClosesFromItsFileMenuAndStoresItsPlace) {
     laser::registerOldLaserWindow();
     laser::registerOmronLaserWindow();
     cardlink::state().Connected = false;
@@ -25,15 +25,6 @@ TEST_F(LaserSimTest, eitherEditorTakesTheFocusForTheLaserSettingsAndClosesFromIt
         QPointer<QWidget> editor = shell::windowRegistry().show(QString::fromLatin1(name));
         ASSERT_TRUE(editor);
         testsupport::settle();
-
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-        cardlink::state().DevAddr = 88;
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.data()));
-        EXPECT_EQ(cardlink::state().DevAddr, 64);
 
         editor->move(controls::twipsToPixels(QPoint(1200, 600)));
         testsupport::chooseMenuItem(editor, "mnuClose");

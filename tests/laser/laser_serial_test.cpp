@@ -109,7 +109,6 @@ TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
     EXPECT_TRUE(serial->readAtOpening());
     EXPECT_EQ(box->text(), QStringLiteral("SN042"));
     EXPECT_EQ(frames(), QList<QByteArray>{rdee(88)});
-    EXPECT_EQ(cardlink::state().DevAddr, 88);
 
     sim.setFault(Fault::Silence, 0, 1);
     EXPECT_FALSE(serial->readAtOpening());
@@ -150,7 +149,6 @@ TEST_F(LaserSerialTest, saveReportsOkOnlyWhenTheCardGivesTheSerialBack) {
         EXPECT_EQ(box->text(), c.saved ? c.text : QStringLiteral("00000"));
         EXPECT_EQ(statuses, QStringList{c.saved ? QStringLiteral("OK") : QStringLiteral("Failure")});
         EXPECT_EQ(busyCalls, (QList<bool>{true, false}));
-        EXPECT_EQ(cardlink::state().DevAddr, 88);
         QObject::disconnect(&sim, &cardsim::CardSimulator::frameReceived, box, nullptr);
     }
 }
