@@ -43,19 +43,19 @@ protected:
             const QString n = QString::fromLatin1(name);
             windowRegistry().registerFactory(n, [] { return new QWidget; });
             windowRegistry().setOpening(n, {[this, n](QWidget* w, const std::function<void()>&) {
-                                            const shell::ShellState& st = shell::shellState();
-                                            QWidget* main = windowRegistry().find("frmStart");
-                                            frmWait* wait = waitWindow();
-                                            openings << Opened{n,
-                                                               st.DemoMode,
-                                                               st.SelectedPresetName,
-                                                               st.AutoPresetPage,
-                                                               main != nullptr && main->isEnabled(),
-                                                               wait != nullptr && wait->isVisible(),
-                                                               w->isVisible()};
-                                        },
-                                        Opening::Shows::BeforeRead,
-                                        {}});
+                                                const shell::ShellState& st = shell::shellState();
+                                                QWidget* main = windowRegistry().find("frmStart");
+                                                frmWait* wait = waitWindow();
+                                                openings << Opened{n,
+                                                                   st.DemoMode,
+                                                                   st.SelectedPresetName,
+                                                                   st.AutoPresetPage,
+                                                                   main != nullptr && main->isEnabled(),
+                                                                   wait != nullptr && wait->isVisible(),
+                                                                   w->isVisible()};
+                                            },
+                                            Opening::Shows::BeforeRead,
+                                            {}});
         }
     }
     void TearDown() override {
