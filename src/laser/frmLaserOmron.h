@@ -67,8 +67,8 @@ public:
 protected:
     // Default Settings, Load and Read.
     void setButtonsEnabled(bool enabled) override;
-    // The window shows first: the input the platform held back meanwhile is dropped. The buttons
-    // stay as they are while the opening read runs.
+    // The window shows first: the input the platform held back meanwhile is dropped. With a card, Read
+    // and Load are enabled as the opening read begins.
     bool beginOpeningRead() override;
     // Settings without a complete stream, or of a blank driver, show the defaults as Default Settings
     // does.

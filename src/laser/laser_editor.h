@@ -41,9 +41,8 @@ class LaserSerial;
 // The window of a laser driver editor, with what both editors do alike: the 8-point face, the opening
 // read, Read, Load's first and last steps, the File menu ("&Load" and "&Read" run the Load and Read
 // buttons or say there is no connection, "&Save Serial#" saves the serial number, "&Close" closes the
-// port and the window), the hidden status text, the serial number box's LaserSerial, the laser
-// settings as the card's selected device while the window has the focus, and the window's position
-// kept under its name (key "Layout").
+// port and the window), the hidden status text, the serial number box's LaserSerial, and the window's
+// position kept under its name (key "Layout").
 //
 // An editor builds its controls and sets cmdLoad, cmdRead and txtSerial; it makes the status text with
 // addStatusBox, calls attachSerial and buildFileMenu, and restorePosition once it has its size. It
@@ -88,7 +87,7 @@ protected:
     void restorePosition();
     // Shows text in the status box over `over` for ms.
     void showStatus(const QString& text, const QWidget* over, int ms);
-    // Selects the laser settings and reads them. The caller holds the window.
+    // Reads the laser settings. The caller holds the window.
     cardlink::ReadReply readSettingsReply();
     // File "&Load" and "&Read".
     void setFileLoadReadEnabled(bool enabled);

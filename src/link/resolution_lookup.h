@@ -1,7 +1,7 @@
 #pragma once
 
 // The video mode a card receives, named from the sync period counts of its parameter block: the
-// counts are placed between the border values of the main window's hidden lists (filled from
+// counts are placed between the border values of the database's resolution lists (read from
 // tblVValues and tblHValues) to form the resolution code, and the code is looked up in tblCodesRez.
 
 #include <QByteArray>

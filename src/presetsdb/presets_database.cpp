@@ -135,7 +135,7 @@ QString numberText(const QVariant& value) {
     return QString::number(value.toLongLong());
 }
 
-// A hidden list's entries: the non-zero values of one column in stored order.
+// A resolution list's entries: the non-zero values of one column in stored order.
 QStringList nonZeroTexts(const RowSet& rows) {
     QStringList texts;
     for (const QVariantList& row : rows.rows) {

@@ -36,7 +36,7 @@ struct RowSet {
     QList<QVariantList> rows;
 };
 
-// The texts of the main window's hidden lists, each in the table's stored order without zeros:
+// The texts of the resolution lists, each in the table's stored order without zeros:
 // the refresh-rate groups (tblVValues.Val_V), the vertical borders (tblVValues.Border) and the
 // horizontal borders (tblHValues.Border_H).
 struct BorderLists {
@@ -109,7 +109,7 @@ public:
     // tblDefValuesQ, the presets list's grid source.
     Result<RowSet> defValuesQuery() const;
 
-    // The hidden lists of the main window, read as it fills them.
+    // The resolution lists, read as the main window opens the database.
     Result<BorderLists> readBorderLists() const;
 
 private:

@@ -359,9 +359,11 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
         return end();
     }
     const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
-    if (shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this) != MsgAnswer::Ok ||
-        shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
-            MsgAnswer::Ok)
+    if (shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this) != MsgAnswer::Ok)
+        return end();
+    if (!hold) return;
+    if (shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
+        MsgAnswer::Ok)
         return end();
     if (!hold) return;
 

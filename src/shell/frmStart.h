@@ -87,8 +87,8 @@ public:
 
     explicit frmStart(SettingsStore& settings, QWidget* parent = nullptr);
     // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
-    // the presets database at databasePath (the file beside the program when empty), fills the hidden
-    // lists and restores the stored position.
+    // the presets database at databasePath (the file beside the program when empty), reads its
+    // resolution lists (ShellState::ResolutionLists) and restores the stored position.
     void Form_Load(const QString& databasePath = {});
     // Unloads it (Form_Unload): closes the database.
     ~frmStart() override;

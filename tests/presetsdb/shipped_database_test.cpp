@@ -14,7 +14,7 @@ using namespace presetsdb_test;
 
 namespace {
 
-// The line counts of the card-memory preset slots 0 to 8 (the main window's hidden list).
+// The line counts of the card-memory preset slots 0 to 8.
 const QList<int> kSlotLineCounts{480, 600, 720, 768, 864, 960, 1024, 1080, 1200};
 
 QString modeName(const cardlink::VesaMode& mode) {

@@ -643,11 +643,13 @@ TEST_F(MonitorWindowTest, cancelAtEitherQuestionWritesNothing) {
 TEST_F(MonitorWindowTest, closedUnderItsQuestionDoesNothingMore) {
     const struct {
         const char* name;
-        const char* button; // the button that asks, or nullptr for File, Save
-        QString question;   // the question up when the window closes
+        const char* button;   // the button that asks, or nullptr for File, Save
+        QString question;     // the question up when the window closes
+        bool firstAnsweredOk; // the button's first question comes before and is answered OK
     } cases[] = {
-        {"Save", nullptr, QString(kAboutToSaveText) + "%1"},
-        {"DVI default", "cmdDefault", kAboutToLoadText},
+        {"Save", nullptr, QString(kAboutToSaveText) + "%1", false},
+        {"DVI default, its first question", "cmdDefault", kSureDviText, false},
+        {"DVI default, its second question", "cmdDefault", kAboutToLoadText, true},
     };
     sim.edid() = fixtures()[0].card.leftJustified(256, '\0');
     startWithCard(false);
@@ -664,7 +666,7 @@ TEST_F(MonitorWindowTest, closedUnderItsQuestionDoesNothingMore) {
         const testsupport::RealBoxes realBoxes({question});
         if (c.button == nullptr)
             dialogs::answerNextFile(path);
-        else
+        else if (c.firstAnsweredOk)
             dialogs::answerNextMessage(MsgAnswer::Ok);
         bool closedUnderBox = false;
         QTimer user;
