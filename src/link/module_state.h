@@ -15,10 +15,8 @@ namespace cardlink {
 struct ModuleState {
     // Link and card state.
     bool Connected = false;     // a card answered the identity exchange
-    int ComPort = 0;            // serial port number
     QByteArray CardParams;      // the parameter block read last; a failed read leaves it short or empty
     int CardType = 0;           // card word of the block; bit 0 set = receiver
-    int SyncRequest = 0;        // the main window asked for a sync display (0 or 1)
     bool ExitRequested = false; // end the main loop
 
     // Database.

@@ -452,7 +452,7 @@ int frmStart::portInBox() const {
 
 void frmStart::cmdConnect_Click() {
     const WindowHold hold(this);
-    cardlink::ModuleState& st = cardlink::state();
+    ShellState& st = shellState();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     st.ComPort = portInBox();
     link.closePortIfOpen();
@@ -484,7 +484,7 @@ void frmStart::cmdDisconnect_Click() {
 }
 
 void frmStart::cmdSync_Click() {
-    cardlink::ModuleState& st = cardlink::state();
+    ShellState& st = shellState();
     if (st.SyncRequest != 0) return;
     st.SyncRequest = 1;
     m_cmdSync->setEnabled(false);

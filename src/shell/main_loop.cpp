@@ -5,6 +5,7 @@
 #include "frmStart.h"
 #include "module_state.h"
 #include "register_chips.h"
+#include "shell_state.h"
 #include "window_registry.h"
 
 #include <QEventLoop>
@@ -124,7 +125,7 @@ void MainLoop::plan() {
     }
     int next = m_interval;
     // Idle: sleep until the keep-alive is due (a window's card traffic meanwhile only postpones it).
-    if (st.SyncRequest == 0 && !busy()) {
+    if (shellState().SyncRequest == 0 && !busy()) {
         const int services =
             std::clamp(kIdleServicesBeforeKeepAlive + 1 - cardlink::deviceLink().idleTicks(), 1,
                        kIdleServicesBeforeKeepAlive + 1);
@@ -146,7 +147,7 @@ void MainLoop::serve(int idleServices) {
     if (busy()) return;
     ServiceScope scope(m_inService);
     try {
-        if (st.SyncRequest != 0) {
+        if (shellState().SyncRequest != 0) {
             syncCycle();
         } else {
             // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
@@ -183,7 +184,7 @@ void MainLoop::syncCycle() {
     }
 
     pause(kAfterSyncMs);
-    if (st.SyncRequest == 1) st.SyncRequest = 0;
+    if (shellState().SyncRequest == 1) shellState().SyncRequest = 0;
     m_window.setSyncLamp(false);
     // A link lost during the cycle has left the button disabled with its look.
     if (st.Connected) m_window.syncButton()->setEnabled(true);

@@ -65,8 +65,8 @@ void Program::startUp() {
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
-    st.ComPort = port.port; // 5 when none is stored
-    m_transport->setDevice(m_settings.devicePath(st.ComPort));
+    shellState().ComPort = port.port; // 5 when none is stored
+    m_transport->setDevice(m_settings.devicePath(shellState().ComPort));
     if (!port.stored) {
         m_window->applyLook(Look::StartUpNoPort);
     } else if (!m_link->IsCardConnected()) {
@@ -86,7 +86,7 @@ void Program::startUp() {
             break;
         }
     }
-    m_window->showAtStartUp(st.ComPort);
+    m_window->showAtStartUp(shellState().ComPort);
     QCoreApplication::processEvents();
 }
 

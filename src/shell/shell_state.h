@@ -19,6 +19,10 @@ class ResolutionNames;
 namespace shell {
 
 struct ShellState {
+    // The main window's port and Sync.
+    int ComPort = 0;     // serial port number
+    int SyncRequest = 0; // the main window asked for a sync display (0 or 1)
+
     // Hand-over between windows.
     QString AppTitle;
     QString SelectedPresetName;

@@ -82,7 +82,7 @@ TEST_F(MainLoopTest, checkSyncShowsTheSyncValuesAndTheActiveResolution) {
     tx[0x36] = 0x00, tx[0x37] = 0x04, tx[0x38] = 0x00, tx[0x39] = 0x03;
 
     child<QPushButton>("cmdSync")->click();
-    EXPECT_EQ(cardlink::state().SyncRequest, 1);
+    EXPECT_EQ(shell::shellState().SyncRequest, 1);
     EXPECT_FALSE(enabled("cmdSync"));
     child<QPushButton>("cmdSync")->click(); // a click while one is pending does nothing
     tick();
@@ -94,7 +94,7 @@ TEST_F(MainLoopTest, checkSyncShowsTheSyncValuesAndTheActiveResolution) {
     EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
     EXPECT_EQ(sim.frames().last().bytes, QByteArray("RDEE\x60\xFE"));
     EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock()); // the registers are only shown
-    EXPECT_EQ(cardlink::state().SyncRequest, 0);
+    EXPECT_EQ(shell::shellState().SyncRequest, 0);
     EXPECT_TRUE(enabled("cmdSync"));
     EXPECT_FALSE(shown("shp1"));
     EXPECT_EQ(program->link().idleTicks(), 0);
