@@ -5,12 +5,16 @@
 // function waits when its body calls a card procedure of the link (the PascalCase procedures declared in
 // device_link.h), shows a box, runs an event loop or a wait, or calls (by name) a function that waits.
 // A function that waits passes when
-// - it takes a WindowHold (a member function on its own window), or
+// - it takes a WindowHold in a variable (a member function on its own window, any other function on
+//   the window it works on) and asks it after its first wait (!hold, hold.isOpen(), if (hold),
+//   hold && ..., ... && hold), unless that wait is the last thing it does (returned, or followed only by
+//   closing braces, the other branches of its if or switch, or a return of a constant), or
 // - it is a box or the link: the boxes (shell/dialogs.cpp) and the link (src/link/) know no window of
 //   their own to hold (a box goes with the window it is shown for); the windows that call them hold
 //   theirs, which this check asks of them, or
 // - it is only ever called from functions under a hold (a helper of held handlers), or
-// - its whole body is one call (it forwards to a handler; nothing of it runs after the wait), or
+// - its whole body is one statement making one call, no loop (it forwards to a handler; nothing of it
+//   runs after the wait), or
 // - it is on the list below, with the reason it needs no hold.
 // No constructor waits, held or not: its window's maker runs the wait (holding), once the window exists.
 // A call reaches the functions of its name that it could: X::f those of X, obj.f any class's, a plain f
