@@ -261,7 +261,7 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
         break;
     case Write::Row:
         // The divisor's high half goes with its low half.
-        if (!writeOnChange(r.reg, v) || Index != kPllHighRow) break;
+        if (!writeOnChange(r.reg, v) || !hold || Index != kPllHighRow) break;
         writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
         break;
     case Write::Holder:
@@ -329,7 +329,7 @@ void frmAD9888::HScrlPLL_Change() {
         row(kPllLowRow)->WriteByte(p % 16 * 16);
     }
     // Both halves, also at the end of the bar where the rows stay as they are.
-    if (!writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow))) return;
+    if (!writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow)) || !hold) return;
     writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
 }
 

@@ -370,6 +370,7 @@ bool frmLaserOmron::beginOpeningRead() {
 }
 
 void frmLaserOmron::showOpeningSettings(const cardlink::ReadReply& settings) {
+    const shell::WindowHold hold(this);
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
     if (!settings.ok() || settings.data.isEmpty() || settings.data.at(0) == '\0' ||
         !SetToTable(settings.data))

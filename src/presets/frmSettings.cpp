@@ -440,7 +440,7 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
             // The shortcuts are taken here, once: a key a control leaves would come by again on its
             // way up to the window.
             const shell::WindowHold hold(this);
-            if (Form_KeyDown(key->key(), key->modifiers())) return true;
+            if (Form_KeyDown(key->key(), key->modifiers()) || !hold) return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -322,6 +322,7 @@ void frmMem_card::Form_Load(const std::function<void()>& built) {
     building.flush();
     const std::optional<RunningTime> time = block ? decodeRunningTime(*block) : std::nullopt;
     if (!time) return failOpening();
+    if (!hold) return;
     showRunningTime(*time);
 
     for (int i = 1; i <= 5; ++i) {

@@ -338,6 +338,7 @@ void frmStatus::imCard_Click() {
 }
 
 void frmStatus::mnuPrintStatusDigCard_Click() {
+    const shell::WindowHold hold(this);
     PrintWindowImage(this, QString::fromLatin1(kStatusPrintError));
 }
 

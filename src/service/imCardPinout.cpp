@@ -2,6 +2,7 @@
 
 #include "command_gate.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_print.h"
 
 #include <QAction>
@@ -88,6 +89,7 @@ void imCardPinout::mnuDecreise_Click() {
 }
 
 void imCardPinout::mnuPrintPinout_Click() {
+    const shell::WindowHold hold(this);
     PrintWindowImage(this, QString::fromLatin1(kPinoutPrintError));
 }
 

@@ -209,6 +209,7 @@ void frmStart::mnuDatabase_Click() {
 }
 
 void frmStart::mnuTests_Click() {
+    const WindowHold hold(this);
     toggleAllTestBars(this, menuItem(MainItem::TestBars));
 }
 

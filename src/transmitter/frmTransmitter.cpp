@@ -305,7 +305,7 @@ void frmTransmitter::HScrl32_Change() {
     row(kRow32)->WriteByte(v % 256);
     row(kRowDeDly8)->WriteByte(v / 256);
     row(kRow33)->WriteByte((rowValue(kRow33) & 0xFE) + rowValue(kRowDeDly8));
-    if (!writeOnChange(0x32, rowValue(kRow32))) return;
+    if (!writeOnChange(0x32, rowValue(kRow32)) || !hold) return;
     writeOnChange(0x33, rowValue(kRow33));
 }
 

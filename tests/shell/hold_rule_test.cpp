@@ -5,12 +5,16 @@
 // function waits when its body calls a card procedure of the link (the PascalCase procedures declared in
 // device_link.h), shows a box, runs an event loop or a wait, or calls (by name) a function that waits.
 // A function that waits passes when
-// - it takes a WindowHold (a member function on its own window), or
+// - it takes a WindowHold in a variable (a member function on its own window, any other function on
+//   the window it works on) and asks it after its first wait (!hold, hold.isOpen(), if (hold),
+//   hold && ..., ... && hold), unless that wait is the last thing it does (returned, or followed only by
+//   closing braces, the other branches of its if or switch, or a return of a constant), or
 // - it is a box or the link: the boxes (shell/dialogs.cpp) and the link (src/link/) know no window of
 //   their own to hold (a box goes with the window it is shown for); the windows that call them hold
 //   theirs, which this check asks of them, or
 // - it is only ever called from functions under a hold (a helper of held handlers), or
-// - its whole body is one call (it forwards to a handler; nothing of it runs after the wait), or
+// - its whole body is one statement making one call, no loop (it forwards to a handler; nothing of it
+//   runs after the wait), or
 // - it is on the list below, with the reason it needs no hold.
 // No constructor waits, held or not: its window's maker runs the wait (holding), once the window exists.
 // A call reaches the functions of its name that it could: X::f those of X, obj.f any class's, a plain f
@@ -360,6 +364,7 @@ struct Call {
     QString qualifier;     // X in X::name(...)
     bool onObject = false; // obj.name(...) or obj->name(...)
     int args = 0;
+    int pos = 0; // where its name stands in the body
 };
 
 QList<Call> callsIn(const QString& body) {
@@ -373,6 +378,7 @@ QList<Call> callsIn(const QString& body) {
         const auto m = it.next();
         Call call;
         call.name = m.captured(1);
+        call.pos = int(m.capturedStart(1));
         if (keywords.contains(call.name)) continue;
         int b = int(m.capturedStart(1));
         while (b > 0 && body[b - 1].isSpace())
@@ -442,6 +448,10 @@ const Allowed kAllowed[] = {
     {"shell::MainLoop::serve", "the idle service of a pass"},
     {"shell::MainLoop::syncCycle", "the Sync cycle of the main window"},
     {"shell::MainLoop::keepAlive", "the keep-alive check"},
+    {"shell::MainLoop::pause", "a pause of the main loop's passes"},
+    // The main window's pause is static: a pause of the link's clock, no window's; what runs after it
+    // is its callers', each checked itself.
+    {"shell::frmStart::pause", "a pause of the link's clock"},
     {"shell::MainLoop::handleError", "the link's error path: says the program ends, closes the windows"},
 };
 
@@ -455,21 +465,69 @@ struct Scan {
     int waitingWithoutHold = 0;
 };
 
-// Whether the function takes a hold: a member function (or a lambda in one) on its own window, any
-// other function on whichever window it works on.
-bool holds(const Function& f, bool member) {
-    static const QRegularExpression onThis(
-        QStringLiteral("\\bWindowHold\\s*(<[^>]*>)?\\s*\\w+\\s*[({]\\s*this\\s*[)}]"));
-    return member ? onThis.match(f.body).hasMatch() : f.body.contains(QLatin1String("WindowHold"));
+// The holds a function takes, by the names of their variables: a member function (or a lambda in one)
+// on its own window, any other function on whichever window it works on.
+QStringList holdNames(const Function& f, bool member) {
+    static const QRegularExpression hold(
+        QStringLiteral("\\bWindowHold\\s*(?:<[^>]*>)?\\s*(\\w+)\\s*[({]\\s*([^)}]*?)\\s*[)}]"));
+    QStringList names;
+    for (auto it = hold.globalMatch(f.body); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).isEmpty() && (!member || m.captured(2) == QLatin1String("this")))
+            names.append(m.captured(1));
+    }
+    return names;
 }
 
-// A function whose whole body is one call (perhaps returned, perhaps under an if): nothing of it runs
-// after the wait, so it has nothing to hold; what it calls is checked itself.
+bool holds(const Function& f, bool member) {
+    return !holdNames(f, member).isEmpty();
+}
+
+// Whether the body asks one of its holds, from pos on, whether the window is still open: !hold,
+// hold.isOpen(), if (hold), hold && ..., ... && hold (or the same with ||, or hold ? ...).
+bool asksHold(const QString& body, int pos, const QStringList& names) {
+    for (const QString& name : names) {
+        const QString n = QRegularExpression::escape(name);
+        const QRegularExpression ask(
+            QStringLiteral("!\\s*%1\\b|\\b%1\\s*\\.\\s*isOpen\\s*\\(|\\b(?:if|while)\\s*\\(\\s*%1\\s*\\)|"
+                           "\\b%1\\s*(?:&&|\\|\\||\\?)|(?:&&|\\|\\|)\\s*%1\\b(?!\\s*(?:\\.|->))")
+                .arg(n));
+        if (ask.match(body, pos).hasMatch()) return true;
+    }
+    return false;
+}
+
+// Whether the wait at pos is the last the function does, outside any loop: it is returned, or what
+// follows its statement is only closing braces and the alternatives of an if or a switch it is in (else
+// and one statement; break and the other cases of one statement each), up to the function's end or a
+// return of a constant. Nothing of the function runs after the wait, so its hold
+// has nothing to ask (the hold still keeps the window, and the event it serves, through the wait).
+bool waitsLast(const QString& body, int pos) {
+    static const QRegularExpression loop(QStringLiteral("\\b(?:for|while|do)\\b"));
+    if (loop.match(body).hasMatch()) return false;
+    int close = -1;
+    parenthesised(body, int(body.indexOf(QLatin1Char('('), pos)), &close);
+    const int end = int(body.indexOf(QLatin1Char(';'), close));
+    if (end < 0) return false;
+    static const QRegularExpression rest(
+        QStringLiteral("^(?:[\\s}]|\\belse\\b[^;{]*(?:\\{\\}[^;{]*)*;|"
+                       "\\bbreak\\s*;(?:\\s*\\b(?:case\\s+[\\w:]+|default)\\s*:(?!:)[^;{}]*;)*)*"
+                       "(?:$|return\\s*(?:true|false)?\\s*;)"));
+    static const QRegularExpression returned(QStringLiteral("\\breturn\\s+[\\w:.>-]*$"));
+    return returned.match(QStringView(body).left(pos)).hasMatch() ||
+           rest.match(QStringView(body).mid(end + 1)).hasMatch();
+}
+
+// A function whose whole body is one statement making one call (perhaps returned, perhaps under an if
+// that calls nothing itself), no loop: nothing of it runs after the wait, so it has nothing to hold;
+// what it calls is checked itself.
 bool isForwarder(const Function& f) {
     const QString body = f.body.simplified();
     if (body.count(QLatin1Char(';')) != 1 || !body.endsWith(QLatin1String(");")) ||
         body.contains(QLatin1Char('{')))
         return false;
+    static const QRegularExpression loop(QStringLiteral("\\b(?:for|while|do)\\b"));
+    if (loop.match(body).hasMatch() || callsIn(body).size() != 1) return false;
     int depth = 0;
     for (int i = 0; i < body.size(); ++i) {
         const QChar c = body[i];
@@ -629,6 +687,21 @@ Scan scanSources(const QString& src) {
         }
     }
 
+    // Where a waiting function first waits: its first wait of its own, or its first call of a function
+    // that waits.
+    auto firstWait = [&](int k) {
+        const Function& f = fns[k];
+        const auto own = direct.match(f.body);
+        int first = own.hasMatch() ? int(own.capturedStart(0)) : int(f.body.size());
+        for (const Call& call : callsIn(f.body)) {
+            if (call.pos >= first) continue;
+            const QList<int> targets = reached(call, f);
+            if (std::any_of(targets.begin(), targets.end(), [&](int t) { return waiting.contains(t); }))
+                first = call.pos;
+        }
+        return first;
+    };
+
     QHash<QString, QString> allowed;
     for (const Allowed& a : kAllowed)
         allowed.insert(QString::fromLatin1(a.name), QString::fromLatin1(a.reason));
@@ -641,6 +714,14 @@ Scan scanSources(const QString& src) {
             QStringLiteral("src/%1:%2: %3 waits (%4)").arg(f.file).arg(f.line).arg(f.name, scan.why.value(k));
         if (!f.cls.isEmpty() && f.shortName == f.cls) {
             scan.failures.append(where + QStringLiteral(" in a constructor"));
+            continue;
+        }
+        const QStringList holdsNamed = holdNames(f, isClass(f.cls));
+        if (!holdsNamed.isEmpty()) {
+            // It holds: it asks its hold after its first wait, unless that wait ends it.
+            const int first = firstWait(k);
+            if (!asksHold(f.body, first, holdsNamed) && !waitsLast(f.body, first))
+                scan.failures.append(where + QStringLiteral(" and never asks its hold after it"));
             continue;
         }
         const bool passes = held.contains(k) || f.file.startsWith(QLatin1String("link/")) ||
