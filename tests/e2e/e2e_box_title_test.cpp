@@ -57,8 +57,8 @@ void save(const QImage& screen, const QString& name) {
 } // namespace
 
 TEST(EndToEnd, aMessageBoxIsWideEnoughForItsWholeTitle) {
-    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     E2eSession run;
     run.useWindowManager("openbox");
     ASSERT_TRUE(run.start({"--firmware", "2.7"}));

@@ -50,8 +50,8 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
 // opens over the main window under a window manager, not where the closed window would have stood (the
 // screen's top left corner).
 TEST(EndToEnd, cardMemorysFailureMessageOpensOverTheProgram) {
-    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     E2eSession run;
     run.useWindowManager("openbox");
     ASSERT_TRUE(run.start({"--firmware", "2.7"}));

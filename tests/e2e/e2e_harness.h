@@ -250,6 +250,12 @@ public:
         if (!QFileInfo::exists(kBusLauncher)) return "the accessibility bus is not installed";
         return {};
     }
+    // The same for a session under the window manager the tests use (openbox).
+    static QString skipReasonWithWindowManager() {
+        if (QString why = skipReason(); !why.isEmpty()) return why;
+        if (QStandardPaths::findExecutable("openbox").isEmpty()) return "no window manager installed";
+        return {};
+    }
 
     // Starts the display, the buses, the simulator (with cardArgs besides its link and frame log) and
     // the program, with the stored port mapped to the simulator's link and any further settings.

@@ -28,8 +28,8 @@ std::string describe(const QList<Node>& nodes) {
 } // namespace
 
 TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
-    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     E2eSession run;
     run.useWindowManager("openbox");
     ASSERT_TRUE(run.start({}));
@@ -158,8 +158,8 @@ constexpr int kTwipsPerPixel = 15; // the display's 96 dots per inch
 // above it touch it. The windows' accessible extents are their insides; the console stands at a known
 // outer top, which gives the frame's top.
 TEST(EndToEnd, consoleTestBarsBesideTheConsoleArePlacedByTheirFrames) {
-    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     constexpr int kConsoleTop = 500; // room below for the pattern, not for the pattern and the bars
     E2eSession run;
     run.useWindowManager("openbox");
@@ -188,8 +188,8 @@ TEST(EndToEnd, consoleTestBarsBesideTheConsoleArePlacedByTheirFrames) {
 // On a screen too low for the console and the pattern, both become stripes of 500 twips (33 pixels)
 // over the console, frame included, below their pictures; the console stands at the top of the screen.
 TEST(EndToEnd, consoleTestBarStripesOverTheConsoleAre500TwipsHighWithTheirFrames) {
-    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "no window manager installed";
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     E2eSession run;
     run.useWindowManager("openbox");
     run.useScreenSize({1280, 480});
