@@ -103,17 +103,16 @@ QWidget* WindowRegistry::show(const QString& name) {
     if (reads && opening.shows == Opening::Shows::AfterRead) {
         QPointer<QWidget> made = make(name);
         if (made.isNull()) return nullptr;
+        // A window its load or its read closed does not open.
+        const auto closed = [&made] {
+            if (isOpen(made)) return false;
+            delete made.data();
+            return true;
+        };
         if (opening.load) opening.load(made);
-        if (!isOpen(made)) {
-            delete made.data();
-            return nullptr;
-        }
+        if (closed()) return nullptr;
         opening.read(made, showing(made));
-        if (made.isNull()) return nullptr;
-        if (!isOpen(made)) {
-            delete made.data();
-            return nullptr;
-        }
+        if (closed()) return nullptr;
         w = admit(name, made);
         if (w.isNull()) return nullptr;
         presentWindow(w);
