@@ -311,7 +311,13 @@ TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
 }
 
 TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTime) {
-    startConnected();
+    // The loop runs in real time here, so the card's replies get the program's own reply timers: a
+    // start-up identity request that reached the card after a shortened timer gave up would leave the
+    // program unconnected, and reach the simulator only once the loop runs.
+    clock.timerScale = 1.0;
+    // Without a card found at start-up nothing below measures the keep-alive (the first identity
+    // request the simulator saw could be the start-up's own).
+    ASSERT_NO_FATAL_FAILURE(startConnected());
     program->link().setIdleTicks(kIdleServicesBeforeKeepAlive - 3);
     QElapsedTimer loop;
     qint64 keepAliveAfter = -1;
