@@ -115,10 +115,19 @@ void keepTitleWhole(QDialog* box) {
     }
 }
 
+// An input box has a fixed border, as a message box has: the size it opens with stays, so a window
+// manager offers no maximising or resizing.
+void fixBorder(QDialog* box) {
+    if (qobject_cast<QInputDialog*>(box) == nullptr) return;
+    box->adjustSize();
+    box->setFixedSize(box->size());
+}
+
 // Runs a box modally and deletes it. A box is made on the heap under a guard: should its parent window
 // be deleted while it runs, the box goes with it and is not freed a second time here.
 template <typename Box> int runBox(Box* created) {
     keepTitleWhole(created);
+    fixBorder(created);
     QPointer<Box> box(created);
     const int result = box->exec();
     delete box.data();
