@@ -16,6 +16,8 @@
 #include <QQueue>
 #include <QSpacerItem>
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
@@ -115,12 +117,15 @@ void keepTitleWhole(QDialog* box) {
     }
 }
 
-// An input box has a fixed border, as a message box has: the size it opens with stays, so a window
-// manager offers no maximising or resizing.
+// An input box has a fixed border, as a message box has: it keeps the size it opens with, so that a
+// window manager offers no resizing or maximising. Its layout would let its width grow and would set
+// its limits again each time it lays the box out; the width the title needs stays.
 void fixBorder(QDialog* box) {
     if (qobject_cast<QInputDialog*>(box) == nullptr) return;
+    const int titleWidth = box->minimumWidth();
     box->adjustSize();
-    box->setFixedSize(box->size());
+    if (QLayout* layout = box->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
+    box->setFixedSize(std::max(box->width(), titleWidth), box->height());
 }
 
 // Runs a box modally and deletes it. A box is made on the heap under a guard: should its parent window

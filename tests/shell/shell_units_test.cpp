@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -449,6 +450,9 @@ TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
             auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             seen = true;
+            // Laid out again, as a window system's showing and any change of its contents do.
+            QCoreApplication::sendPostedEvents();
+            if (box->layout() != nullptr) box->layout()->activate();
             fixedBorder(box);
             box->reject();
         });
