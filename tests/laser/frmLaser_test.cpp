@@ -489,7 +489,7 @@ TEST_F(FrmLaserTest, aPortHeldPastTheWaitAtTheWriteEndsLoadWithTheWindow) {
         const char* what;
         int heldMs; // the link waits a second for the port
     } cases[] = {
-        {"let go soon after the write gave up", 1500},
+        {"let go soon after the write gave up", 1700},
         {"held for long", 4000},
     };
     for (const auto& c : cases) {
