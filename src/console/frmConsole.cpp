@@ -1,5 +1,6 @@
 #include "frmConsole.h"
 
+#include "accessible_windows.h"
 #include "card_parameters.h"
 #include "colors.h"
 #include "command_gate.h"
@@ -139,6 +140,7 @@ void registerConsoleWindow() {
 }
 
 frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {
+    shell::showAsFrame(this);
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QString::fromLatin1(kTitle));
     QFont face = font();

@@ -1,5 +1,6 @@
 #include "frmReadEEPresets.h"
 
+#include "accessible_windows.h"
 #include "card_preset_area.h"
 #include "device_link.h"
 #include "frmStart.h"
@@ -42,6 +43,7 @@ QString hex(int value, int digits = 0) {
 } // namespace
 
 frmReadEEPresets::frmReadEEPresets(QWidget* parent) : QWidget(parent) {
+    shell::showAsFrame(this);
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QString::fromLatin1(kDumpCaption));
     QFont face = font();

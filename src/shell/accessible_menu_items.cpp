@@ -22,12 +22,19 @@ qsizetype mnemonicAt(const QString& caption) {
     return -1;
 }
 
-// The caption as it is read out: without its mnemonic mark, "&&" as one "&".
+// The caption as it is read out, and as the menu draws it: without any mark ("&Test&Bars" shows
+// "TestBars"), "&&" as one "&".
 QString spokenCaption(const QString& caption) {
-    QString text = caption;
-    const qsizetype mark = mnemonicAt(text);
-    if (mark >= 0) text.remove(mark, 1);
-    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&') {
+            if (i + 1 >= caption.size() || caption.at(i + 1) != u'&') continue;
+            ++i;
+        }
+        text += caption.at(i);
+    }
+    return text;
 }
 
 // The menu or menu bar that shows the action.

@@ -16,6 +16,8 @@
 #include <QQueue>
 #include <QSpacerItem>
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
@@ -115,10 +117,22 @@ void keepTitleWhole(QDialog* box) {
     }
 }
 
+// An input box has a fixed border, as a message box has: it keeps the size it opens with, so that a
+// window manager offers no resizing or maximising. Its layout would let its width grow and would set
+// its limits again each time it lays the box out; the width the title needs stays.
+void fixBorder(QDialog* box) {
+    if (qobject_cast<QInputDialog*>(box) == nullptr) return;
+    const int titleWidth = box->minimumWidth();
+    box->adjustSize();
+    if (QLayout* layout = box->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
+    box->setFixedSize(std::max(box->width(), titleWidth), box->height());
+}
+
 // Runs a box modally and deletes it. A box is made on the heap under a guard: should its parent window
 // be deleted while it runs, the box goes with it and is not freed a second time here.
 template <typename Box> int runBox(Box* created) {
     keepTitleWhole(created);
+    fixBorder(created);
     QPointer<Box> box(created);
     const int result = box->exec();
     delete box.data();

@@ -126,6 +126,12 @@ protected:
 TEST_F(SingleRegisterDialogTest, opensCentredWithNothingChosenAndClosesWithoutStoringItsPlace) {
     EXPECT_EQ(dialog->windowTitle(), "Load / Read Register");
     EXPECT_TRUE(dialog->isModal());
+    // A fixed border: a title and a close box, no minimise or maximise button, and no resizing.
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     QStringList entries;
     for (int i = 0; i < list()->count(); ++i)
         entries << list()->itemText(i);

@@ -27,6 +27,8 @@ TEST(EndToEnd, displayAdjustmentOpensTheConsoleWhichReadsTheCardsRegisters) {
         60000))
         << "the console did not show the card's resolution; program output: "
         << run.app().readAllStandardError().toStdString();
+    // A window of its own to a screen reader, named by its title, not a piece of another one.
+    EXPECT_TRUE(find(nodes, "frame", "Adjustment Interface"));
 
     // The digitiser's registers from 00H: "RDEE", selector 32, 255; then the transmitter's from 32h.
     const QList<QByteArray> lines = run.frames();

@@ -48,6 +48,8 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     for (qsizetype i = 0; i + 1 < nodes.size() && firstHeading.isEmpty(); ++i)
         if (nodes[i].role == "row header" && nodes[i].name == "1") firstHeading = nodes[i + 1].name;
     EXPECT_EQ(firstHeading, "500");
+    // A window of its own to a screen reader, named by its title, not a piece of another one.
+    EXPECT_TRUE(find(nodes, "frame", "Read Memory")) << describe(nodes).toStdString();
     // Its first read: "RDDB", 166, 66, page 5, offset 0.
     const QList<QByteArray> frames = run.frames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QByteArray& line) {

@@ -11,8 +11,10 @@ namespace {
 constexpr int kSpaceKeycode = 65; // X key code of the space bar
 
 std::optional<QRect> windowExtents(AccessibleTree& tree, const QList<Node>& nodes, const QString& title) {
-    // The bars are plain top-level widgets: "filler" objects named by their titles.
-    const auto window = find(nodes, "filler", title);
+    // The bars are plain top-level widgets: "filler" objects named by their titles; the console is a
+    // "frame".
+    auto window = find(nodes, "filler", title);
+    if (!window) window = find(nodes, "frame", title);
     if (!window) return std::nullopt;
     return tree.extents(*window);
 }

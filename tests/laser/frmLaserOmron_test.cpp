@@ -244,6 +244,23 @@ TEST_F(OmronEditorTest, withoutACardReadAndLoadAnswerNoConnection) {
     EXPECT_TRUE(frames().isEmpty());
 }
 
+// Default Settings refreshes elements 1 to 50 in order, each on its own tab, as a click on it would:
+// every grid ends on the row of the last of its elements so refreshed, the fourth channel's on
+// element 50's, not on the last element's (51).
+TEST_F(OmronEditorTest, defaultSettingsRefreshesElementsOneToFifty) {
+    open(false); // no opening read: no grid has a current row yet
+    QTest::mouseClick(child<QPushButton>("cmdDefault"), Qt::LeftButton);
+    const struct {
+        const char* grid;
+        int row;
+    } expected[] = {{"FlexGr0", 12}, {"FlexGr1", 9}, {"FlexGr2", 11}, {"FlexGr3", 9}, {"FlexGr4", 10}};
+    for (const auto& e : expected) {
+        const auto* grid = child<QTableWidget>(e.grid);
+        EXPECT_EQ(grid->currentRow(), e.row) << e.grid;
+        EXPECT_EQ(grid->currentColumn(), 2) << e.grid;
+    }
+}
+
 TEST_F(OmronEditorTest, clickedBitsFoldIntoTheirByteAndMoveTheCodes) {
     open(true);
     // CLR_FAULT: bit 4 of byte 1 and nothing else.

@@ -8,6 +8,7 @@
 #include "laser_sim_fixture.h"
 #include "link_observer.h"
 #include "old_laser_window.h"
+#include "port_holder.h"
 #include "settings_store.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -471,6 +473,45 @@ TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
     laser::registerOldLaserWindow();
     for (const char* button : {"cmdRead", "cmdLoad"})
         expectLostCardEndsCommand(QStringLiteral("frmLaser"), button);
+}
+
+// Another program holds the port past the link's wait when Load writes the block: the link says so once,
+// closes the window and the program goes on without the card. Load ends there: it does not read the
+// card back, whether the port is free by then or still held (which would be told a second time).
+TEST_F(FrmLaserTest, aPortHeldPastTheWaitAtTheWriteEndsLoadWithTheWindow) {
+    laser::registerOldLaserWindow();
+    struct TellingObserver : testsupport::ClosingObserver {
+        QStringList told;
+        void showLinkMessage(const QString& text) override { told << text; }
+    } observer;
+    link->setObserver(&observer);
+    const struct {
+        const char* what;
+        int heldMs; // the link waits a second for the port
+    } cases[] = {
+        {"let go soon after the write gave up", 1700},
+        {"held for long", 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cardlink::state().Connected = true;
+        observer.told.clear();
+        QPointer<QWidget> opened = shell::windowRegistry().show(QStringLiteral("frmLaser"));
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
+        sim.clearFrames();
+        testsupport::PortHolder holder;
+        ASSERT_TRUE(holder.hold(sim.devicePath(), c.heldMs));
+        QTest::mouseClick(opened->findChild<QPushButton*>(QStringLiteral("cmdLoad")), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(opened.isNull());
+        EXPECT_EQ(observer.told, QStringList{"The port " + sim.devicePath() + " is held by another program."});
+        EXPECT_EQ(frames(), QList<QByteArray>{});
+        EXPECT_FALSE(cardlink::state().Connected);
+        EXPECT_FALSE(cardlink::state().ExitRequested);
+        holder.release();
+    }
+    link->setObserver(nullptr);
 }
 
 TEST_F(FrmLaserTest, keepsItsPositionOnScreen) {

@@ -1,3 +1,4 @@
+#include "accessible_menu_items.h"
 #include "dialogs.h"
 #include "frmInputBox.h"
 #include "frmStart.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -413,5 +416,76 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
                 shell::showMessage(text, shell::MsgButtons::YesNoCancel);
             EXPECT_TRUE(seen);
         }
+    }
+}
+
+// The boxes have a fixed border: a title and a close box, no minimise or maximise button, and a size
+// the user cannot change (a window manager that goes by the size alone then offers no maximising).
+TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
+    const QString message = QStringLiteral("Check USB connection");
+    const QString password = QStringLiteral("Enter your password :");
+    const testsupport::RealBoxes realBoxes({message, password});
+    const auto fixedBorder = [](QWidget* box) {
+        const Qt::WindowFlags flags = box->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(box->minimumSize(), box->maximumSize());
+        EXPECT_EQ(box->size(), box->maximumSize());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> show;
+    } boxes[] = {
+        {"message box", [&] { showMessage(message); }},
+        {"password box", [&] { showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked); }},
+        {"name input box", [] { frmInputBox(QPoint(1440, 1440)).exec(); }},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.what);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            // Laid out again, as a window system's showing and any change of its contents do.
+            QCoreApplication::sendPostedEvents();
+            if (box->layout() != nullptr) box->layout()->activate();
+            fixedBorder(box);
+            box->reject();
+        });
+        b.show();
+        EXPECT_TRUE(seen);
+    }
+}
+
+// A menu item is read out as the menu draws it: without the marks of its access keys, however many
+// the caption has ("&Test&Bars" shows "TestBars"), and "&&" as the one "&" it shows.
+TEST(AccessibleMenuItems, areNamedAsTheyAreDrawn) {
+    installAccessibleMenuItems();
+    QMenu menu;
+    const struct {
+        const char* caption;
+        const char* name;
+        const char* accelerator;
+    } items[] = {
+        {"&Test&Bars", "TestBars", "T"},
+        {"Load/Read &Register", "Load/Read Register", "R"},
+        {"Save && &Print", "Save & Print", "P"},
+        {"Plain", "Plain", ""},
+    };
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.caption);
+        QAction* action = menu.addAction(QString::fromLatin1(i.caption));
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(QAccessible::Name), QString::fromLatin1(i.name));
+        const QString accelerator = item->text(QAccessible::Accelerator);
+        if (*i.accelerator == '\0')
+            EXPECT_TRUE(accelerator.isEmpty());
+        else
+            EXPECT_TRUE(accelerator.endsWith(QString::fromLatin1(i.accelerator))) << accelerator.toStdString();
     }
 }
