@@ -465,7 +465,8 @@ void frmStart::cmdConnect_Click() {
     if (!card) {
         applyLook(Look::ConnectFailed);
         // A port that another program holds is no fault of the cable: the box names the port, as every
-        // other operation's does. Connect does not wait for the port to come free.
+        // other operation's does (Connect does not wait for it to come free). A number that was not tried
+        // has no failure of its own.
         const bool held = st.ComPort > 0 && link.lastFailure() == cardlink::LinkFailure::PortHeld;
         showMessage(held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
                          : QString::fromLatin1(kMsgCheckUsb),
