@@ -2,6 +2,7 @@
 
 #include "device_link.h"
 #include "module_state.h"
+#include "value_conversions.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,7 +41,7 @@ QString serialFromReply(const QByteArray& data) {
     QByteArray serial = data.left(kSerialLength);
     const qsizetype nul = serial.indexOf('\0');
     if (nul >= 0) serial.truncate(nul);
-    return QString::fromLatin1(serial);
+    return cardlink::shownCardText(serial);
 }
 
 // What the card gives in the unused places of a code shorter than five characters: a blank, or the

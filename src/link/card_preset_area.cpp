@@ -111,7 +111,7 @@ std::optional<QString> readPresetDbVersion(DeviceLink& link) {
     const ReadReply reply =
         link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
     if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) return std::nullopt;
-    return QString::fromLatin1(reply.data.mid(kVersionFirst, kVersionLength));
+    return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));
 }
 
 std::optional<int> autoPresetBaseAddress(const QString& typed) {

@@ -160,6 +160,13 @@ std::optional<QByteArray> HexListToBytes(const QString& text) {
     return out;
 }
 
+QString shownCardText(const QByteArray& bytes) {
+    QString text = QString::fromLatin1(bytes);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) c = QLatin1Char('?');
+    return text;
+}
+
 int ReverseBits(int value, int n) {
     if (n < 0) return 0;
     if (n > 15) n = 15;

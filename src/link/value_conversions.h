@@ -48,6 +48,12 @@ std::optional<QByteArray> HexListToBytes(const QString& text);
 // Mirrors bits 0..n of value (bit i goes to bit n - i); bits above n are dropped. n is 0 to 15.
 int ReverseBits(int value, int n);
 
+// Bytes the card sent (an identification text, a serial number, a card memory field) as a window shows
+// them: one Latin-1 character each, every character that prints as it is, and each control character
+// (codes 0 to 31, 127 and 128 to 159) as "?", so that a garbled reply shows as garbled in the place it
+// is garbled. The text has as many characters as there were bytes.
+QString shownCardText(const QByteArray& bytes);
+
 // Byte i of bytes (from 0) as the number 0 to 255.
 inline int byteAt(const QByteArray& bytes, int i) {
     return static_cast<quint8>(bytes.at(i));

@@ -387,11 +387,12 @@ void frmSettings::cmdRemove_Click() {
         return;
     }
     if (!hold || st().Db == nullptr) return;
-    // Both tables in one transaction: a failure leaves both as they were.
+    // Both tables in one transaction: a failure leaves both as they were, and is told as Save As tells
+    // its own (a database that cannot be written is no failure to read it).
     const auto removed = st().Db->removePreset(name);
     if (!removed) {
-        shell::showMessage(latin(kMsgDatabaseError).arg(removed.error()), shell::MsgButtons::OkCancel,
-                           shell::shellState().AppTitle, shell::MsgIcon::None, this);
+        shell::showMessage(latin(kMsgNotRemoved).arg(name, removed.error()), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::Critical, this);
         return;
     }
     if (*removed == presetsdb::RemoveOutcome::NotFound) return;

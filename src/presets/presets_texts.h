@@ -22,6 +22,8 @@ inline constexpr char kMsgDatabaseError[] = "The presets database cannot be read
 inline constexpr char kMsgCantDelete[] = "It can't be deleted";
 inline constexpr char kMsgNoRowSelected[] = "There is no row selected";
 inline constexpr char kAskDelete[] = "Are you sure to delete '%1'?";
+// A removal the database refused: the preset's name, then the database's reason.
+inline constexpr char kMsgNotRemoved[] = "The preset \"%1\" was not removed. %2";
 
 // The access code.
 inline constexpr char kPasswordPrompt[] = "Enter your password :";

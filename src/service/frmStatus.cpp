@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "imCardPinout.h"
 #include "module_state.h"
 #include "status_decoding.h"
@@ -255,7 +256,11 @@ bool frmStatus::readAndShow(bool opening) {
     st.CardParams = block;
     const std::optional<StatusView> view = decodeStatus(cardlink::CardParameterBlock(block));
     if (!view) {
-        showIncomplete();
+        showIncomplete(opening);
+        // Said as the other windows say a read that failed: blank fields alone look like a card at rest.
+        // A port that failed has been told of by the link, which closed this window.
+        shell::showMessage(QString::fromLatin1(kMsgStatusNotRead), shell::MsgButtons::Ok, {},
+                           shell::MsgIcon::None, this);
         return false;
     }
     m_cardWord = view->cardWord;
@@ -291,10 +296,12 @@ bool frmStatus::readAndShow(bool opening) {
 }
 
 // A block too short to decode (the card did not answer, or answered in part): nothing it did not
-// say is shown. The texts it would have set go blank and the indicators it would have set go grey.
-void frmStatus::showIncomplete() {
+// say is shown. The texts it would have set go blank and the indicators it would have set go grey; an
+// opening leaves no firmware text either (a refresh keeps the opening's).
+void frmStatus::showIncomplete(bool opening) {
     for (QLabel* label : {lblName, lblDescr, lblOpticType})
         label->clear();
+    if (opening) lblFWVersion->clear();
     for (int k = 1; k < kLedCount; ++k)
         shpLed[k]->setFillColor(ledcolor::Grey);
     for (int r = 0; r < kValueRows; ++r)

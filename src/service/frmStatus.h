@@ -56,6 +56,9 @@ private:
 
 // The message of a print error in this window; the error number and its description follow.
 inline constexpr char kStatusPrintError[] = "Error number ";
+// A read that brought no whole parameter block.
+inline constexpr char kMsgStatusNotRead[] =
+    "The card status could not be read completely from the card. Its values are not shown.";
 // How long the switch legend stays (ms), and the pause before "&Refresh" comes back.
 inline constexpr int kLegendShownMs = 20000;
 inline constexpr int kRefreshSettleMs = 100;
@@ -95,7 +98,7 @@ private:
     // Reads the block into CardParams and shows it; false when it was incomplete. Step 3 and the
     // visibility of the error indicators only when opening.
     bool readAndShow(bool opening);
-    void showIncomplete();
+    void showIncomplete(bool opening);
     void ucSwitchDig2_Click();
     void Timer1_Timer();
     void picTipSw2_Click();

@@ -12,10 +12,10 @@ namespace {
 
 constexpr int kTemperatureZeroRaw = 42;
 
-// The characters of bytes up to the first zero byte.
+// The characters of bytes up to the first zero byte, as shown.
 QString upToZero(const QByteArray& bytes) {
     const qsizetype end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+    return cardlink::shownCardText(end < 0 ? bytes : bytes.left(end));
 }
 
 QByteArray padded(QByteArray bytes, int length, char fill) {
@@ -102,7 +102,7 @@ QByteArray withoutBlanks(const QByteArray& bytes) {
 // What a grid cell shows of the stored text: up to a zero byte, without blanks around it.
 QString shownText(const QByteArray& bytes) {
     const qsizetype zero = bytes.indexOf('\0');
-    return QString::fromLatin1(withoutBlanks(zero < 0 ? bytes : bytes.left(zero)));
+    return cardlink::shownCardText(withoutBlanks(zero < 0 ? bytes : bytes.left(zero)));
 }
 
 } // namespace

@@ -104,8 +104,8 @@ inline constexpr int repairRecordAddress(int n) {
     return kRepairTableStart + kRepairRecordBytes * n;
 }
 
-// The text of a slot: its bytes up to the first zero byte, one character each; a slot of erased memory
-// (bytes FF only) holds none.
+// The text of a slot: its bytes up to the first zero byte, one character each (a control character shown
+// as "?"); a slot of erased memory (bytes FF only) holds none.
 QString slotText(const QByteArray& slot);
 // A slot is written whole: the text's bytes, then zero bytes up to the slot's end.
 QByteArray encodeSlot(const QString& text);

@@ -464,7 +464,13 @@ void frmStart::cmdConnect_Click() {
     if (!hold) return;
     if (!card) {
         applyLook(Look::ConnectFailed);
-        showMessage(QString::fromLatin1(kMsgCheckUsb), MsgButtons::Ok, {}, MsgIcon::None, this);
+        // A port that another program holds is no fault of the cable: the box names the port, as every
+        // other operation's does (Connect does not wait for it to come free). A number that was not tried
+        // has no failure of its own.
+        const bool held = st.ComPort > 0 && link.lastFailure() == cardlink::LinkFailure::PortHeld;
+        showMessage(held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
+                         : QString::fromLatin1(kMsgCheckUsb),
+                    MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
     }
     applyLook(Look::ConnectedCommon);

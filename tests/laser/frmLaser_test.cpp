@@ -181,6 +181,13 @@ TEST_F(FrmLaserTest, opensWithTheCardsSettingsAndSerialNumber) {
 // The look of every bit box, as the driver's register table gives it, bit 7 first: E clickable,
 // R shown but not clickable (button face), H hidden (grey, blank). The read-outs show on the eight
 // whole-register rows only.
+// A garbled serial number shows where it is garbled, and the box keeps what it shows.
+TEST_F(FrmLaserTest, aGarbledSerialNumberShowsItsControlCharactersAsQuestionMarks) {
+    sim.laserSerial() = "S\x0e\r4\x04";
+    open(true);
+    EXPECT_EQ(text("txtSerial"), QStringLiteral("S??4?"));
+}
+
 TEST_F(FrmLaserTest, everyBitBoxHasTheLookOfItsRegisterTable) {
     const struct {
         const char* bits;

@@ -98,6 +98,22 @@ TEST(ValueConversions, hexListToBytes) {
     EXPECT_EQ(HexListToBytes("0G,01"), std::nullopt);
 }
 
+TEST(ValueConversions, cardTextShowsEachControlCharacterAsAQuestionMarkAndKeepsTheRest) {
+    const struct {
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"TRV-FO 2200/T ~", "TRV-FO 2200/T ~"},
+        // Latin-1 letters and signs print: a no-break blank, an o with umlaut, y with diaeresis.
+        {"J\xF6rg\xA0\xFF", QStringLiteral("J\u00F6rg\u00A0\u00FF")},
+        // The codes below the blank, DEL, and the second set of control codes.
+        {QByteArray("T22\x0e\r04\x04-07\x00\t\x1f", 14), "T22??04?-07???"},
+        {"\x7F\x80\x9F", "???"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownCardText(c.bytes), c.shown) << c.bytes.toHex(' ').toStdString();
+}
+
 TEST(ValueConversions, reverseBits) {
     const struct {
         int value, n, result;

@@ -253,6 +253,33 @@ TEST_F(PresetsListTest, removeNeedsTheServiceCodeAndDeletesFromBothTables) {
     EXPECT_TRUE(frames().isEmpty());
 }
 
+// A database that refuses the removal (here a trigger; a read-only file or folder alike) keeps the preset in
+// both tables and in the list, and the box says it was not removed and why, not that nothing can be read.
+TEST_F(PresetsListTest, aRemovalTheDatabaseRefusesSaysThePresetWasNotRemovedAndWhy) {
+    ASSERT_TRUE(presetsdb_test::execDirect(copy.path(), presetsdb_test::defaultKey(),
+                                           "CREATE TRIGGER failDelete BEFORE DELETE ON tblCustValues "
+                                           "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+    openList(false);
+    enterAccessCode(QString::fromLatin1(kServiceCode));
+    pick(3);
+    const QString name = combo()->itemText(3);
+    const QStringList listed = entries();
+    shell::dialogs::clear();
+    shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
+    QTest::mouseClick(child<QPushButton>("cmdRemove"), Qt::LeftButton);
+
+    const QString reason = "The presets database \"" + QDir::toNativeSeparators(db->filePath()) +
+                           "\" reported an error: forced failure";
+    EXPECT_EQ(shell::dialogs::shownMessages(),
+              QStringList({"Are you sure to delete '" + name + "'?",
+                           "The preset \"" + name + "\" was not removed. " + reason}));
+    EXPECT_EQ(shell::dialogs::shown().last().buttons, shell::MsgButtons::Ok);
+    EXPECT_TRUE(db->findPreset(presetsdb::PresetTable::Defaults, name)->has_value());
+    EXPECT_TRUE(db->findPreset(presetsdb::PresetTable::Customer, name)->has_value());
+    EXPECT_EQ(entries(), listed);
+    EXPECT_EQ(combo()->text(), name);
+}
+
 TEST_F(PresetsListTest, adjustmentsOpensTheConsoleForTheEntryShown) {
     shell::windowRegistry().registerFactory(QStringLiteral("frmConsole"), [] { return new StandIn; });
     // A parameter block too short to look the resolution up by leaves both buttons enabled.

@@ -267,6 +267,28 @@ TEST_F(CardMemoryTest, theTableEndsWhereItsStoredRuleEndsItAndAddWritesThere) {
     EXPECT_EQ(gridRows().size(), 3);
 }
 
+// Texts garbled in the card show each control character as "?", the rest as it is; an Apply of another
+// box leaves them on the card byte for byte.
+TEST_F(CardMemoryTest, garbledTextsShowWithoutControlCharactersAndStayOnTheCardAsTheyAre) {
+    const QByteArray serial = "T22\x0e\r04\x04-07" + QByteArray(19, ' ');
+    sim.cardMemory().replace(0x0060, 30, serial);
+    sim.cardMemory().replace(0x0500, 32,
+                             slot("06/02/2010 A.\x7f"
+                                  "Brenner"));
+    sim.cardMemory().replace(0x0520, 32, slot("Fibre\tconnector\x9f"));
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(text("txtSerN"), "T22??04?-07");
+    EXPECT_EQ(gridRows()[1], "06/02/2010 A.?Brenner | Fibre?connector?");
+
+    unlock();
+    retype("txtPartN", "PN-7");
+    shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    click("cmdApplyMem");
+    EXPECT_EQ(writes(), QStringList{"WRDB 0040"});
+    EXPECT_EQ(memory(0x0060, 30), serial);
+    EXPECT_EQ(text("txtSerN"), "T22??04?-07");
+}
+
 TEST_F(CardMemoryTest, keyCombinationsNeedAModifier) {
     const struct {
         Qt::Key key;

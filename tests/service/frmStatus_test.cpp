@@ -245,8 +245,22 @@ TEST_F(StatusWindowTest, refreshReadsOnceWithTheButtonOffAndKeepsPicturesFirmwar
     EXPECT_EQ(w->CardWord(), 0);
 }
 
-TEST_F(StatusWindowTest, anIncompleteBlockShowsNothingItDidNotSay) {
+// A read that brings no whole block, on opening or on Refresh, shows nothing the card did not say and
+// says that it failed.
+TEST_F(StatusWindowTest, anIncompleteBlockShowsNothingItDidNotSayAndSaysSo) {
+    const QStringList notRead{
+        "The card status could not be read completely from the card. Its values are not shown."};
+    // Opening: not even the design's firmware text stands.
+    sim.setFault(cardsim::Fault::Short, 6 + 23, 1);
     frmStatus* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(shell::dialogs::shownMessages(), notRead);
+    EXPECT_EQ(text(w, "lblName"), "");
+    EXPECT_EQ(text(w, "lblFWVersion"), "");
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    w = open();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(text(w, "lblName"), "Transmitter");
     const struct {
@@ -256,18 +270,23 @@ TEST_F(StatusWindowTest, anIncompleteBlockShowsNothingItDidNotSay) {
     } cases[] = {{"no answer", cardsim::Fault::Silence, 0}, {"23 data bytes", cardsim::Fault::Short, 6 + 23}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        shell::dialogs::clear();
         sim.setFault(c.fault, c.param, 1);
         QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdRefresh")), Qt::LeftButton);
+        EXPECT_EQ(shell::dialogs::shownMessages(), notRead);
         EXPECT_EQ(text(w, "lblName"), "");
         EXPECT_EQ(text(w, "lblDescr"), "");
+        EXPECT_EQ(text(w, "lblFWVersion"), "2.07"); // the opening's
         EXPECT_EQ(values(w)[0], "Temperature \u00B0C=");
         EXPECT_EQ(led(w, 0), ledcolor::Power);
         for (int k = 1; k < 9; ++k)
             EXPECT_EQ(led(w, k), ledcolor::Grey) << k;
         EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("cmdRefresh"))->isEnabled());
     }
-    // The next complete block shows everything again.
+    // The next complete block shows everything again, without a word.
+    shell::dialogs::clear();
     QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdRefresh")), Qt::LeftButton);
+    EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty());
     EXPECT_EQ(text(w, "lblName"), "Transmitter");
     EXPECT_EQ(led(w, 8), ledcolor::Green);
 }

@@ -90,11 +90,16 @@ protected:
 
 } // namespace
 
-TEST_F(ServiceMessagesTest, theStatusWindowsPrinterMessageReadsAsWritten) {
+TEST_F(ServiceMessagesTest, everyMessageOfTheStatusWindowReadsAsWritten) {
     startConnected(false);
     QWidget* status = openFromMenu("mnuParams", "frmStatus");
     ASSERT_NE(status, nullptr);
     testsupport::expectMessagesShown({
+        {"The card status could not be read completely from the card. Its values are not shown.",
+         [&] {
+             sim.setFault(cardsim::Fault::Silence, 0, 1);
+             click(status, "cmdRefresh");
+         }},
         {"Printer is unabled",
          [&] {
              shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/status.pdf"));

@@ -6,6 +6,7 @@
 #include "main_window_looks.h"
 #include "main_window_widgets.h"
 #include "module_state.h"
+#include "port_holder.h"
 #include "presets_database_builder.h"
 #include "shell_state.h"
 #include "test_support.h"
@@ -422,6 +423,35 @@ TEST_F(ProgramFixture, connectWithoutACardOrWithoutParameters) {
         EXPECT_EQ(userSetting("StartUp", "PORT"), identityAnswered ? "7" : "");
         sim.clearFault();
     }
+}
+
+// Another program holds the port: Connect tries it once, without waiting and without a frame, and names the
+// port and its holder rather than the cable. A number that is not tried says nothing of that earlier port,
+// and once the port is free Connect finds the card.
+TEST_F(ProgramFixture, connectOnAPortAnotherProgramHoldsSaysSo) {
+    startProgram();
+    testsupport::PortHolder holder;
+    ASSERT_TRUE(holder.hold(sim.devicePath(), 30000));
+    dialogs::clear();
+    sim.clearFrames();
+    connectOnPort(" 7");
+    EXPECT_EQ(dialogs::shownMessages(),
+              QStringList({"The port " + sim.devicePath() + " is held by another program."}));
+    EXPECT_EQ(dialogs::shown().first().title, "Trivelm");
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_FALSE(cardlink::state().Connected);
+    EXPECT_EQ(text("cmdConnect"), "C&onnect");
+    EXPECT_FALSE(enabled("mnuParams"));
+
+    dialogs::clear();
+    connectOnPort("99999");
+    EXPECT_EQ(dialogs::shownMessages(), QStringList({kCheckUsbText}));
+
+    holder.release();
+    dialogs::clear();
+    connectOnPort(" 7");
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
 }
 
 TEST_F(ProgramFixture, connectReenablesTheCardButtonsOfOpenWindows) {
