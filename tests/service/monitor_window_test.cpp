@@ -834,8 +834,11 @@ void MonitorWindowTest::saveAndPrintWhereWritesFail(const QString& folder,
     const QString pdf = QDir(folder).filePath("edid.pdf");
     const QByteArray oldMonitor(128, 'o');
     const QByteArray oldPdf("%PDF-1.4 an old printout");
-    file(path, oldMonitor);
-    file(pdf, oldPdf);
+    for (const auto& [at, bytes] : {std::pair{path, oldMonitor}, std::pair{pdf, oldPdf}}) {
+        QFile f(at);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     ASSERT_EQ(contents(path), oldMonitor);
     dialogs::clear();
     {
@@ -882,6 +885,7 @@ TEST_F(MonitorWindowTest, replacingAFileIsAskedOnceByTheProgramNotByTheFileBox) 
     dialogs::clear();
     // The file box runs for real: the user types the old file's name and presses Enter. A question of
     // the box's own is noted and answered No, and the box then cancelled.
+    dialogs::setUnattended(false);
     const testsupport::RealBoxes real({kSaveTitle});
     bool boxAsked = false;
     QTimer user;
@@ -911,6 +915,7 @@ TEST_F(MonitorWindowTest, replacingAFileIsAskedOnceByTheProgramNotByTheFileBox) 
     dialogs::answerNextMessage(MsgAnswer::Ok);
     save(w);
     user.stop();
+    dialogs::setUnattended(true);
     EXPECT_FALSE(boxAsked);
     EXPECT_EQ(dialogs::shown().value(0).kind, dialogs::Kind::SaveFile);
     EXPECT_EQ(dialogs::shownMessages(), (QStringList{kFileExistsText + path, kSavedText + path}));
