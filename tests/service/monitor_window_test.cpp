@@ -906,7 +906,9 @@ TEST_F(MonitorWindowTest, replacingAFileIsAskedOnceByTheProgramNotByTheFileBox) 
                 QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(name, path);
             } else {
-                QTest::keyClick(name, Qt::Key_Return);
+                // Enter accepts, and a question of the box's own would wait in a loop of its own: the
+                // key is pressed after this tick, so that the next tick can answer that question.
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
             }
         }
     });
