@@ -122,6 +122,8 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QS
         return QStringLiteral("The folder %1 could not be made").arg(QFileInfo(path).absolutePath());
     const QDateTime before = QFileInfo(path).lastModified();
     if (std::optional<QString> error = cardlink::writeWholeFile(path, bytes)) return error;
+    // A new file is the user's only, as QSettings makes it (a replaced one keeps its permissions).
+    if (!before.isValid()) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     // A reader of this file in the program (QSettings keeps what it read and reads again when the file's
     // size or its time to the millisecond changed) must see the new file even when it has the old one's
     // size and was written within the same millisecond.

@@ -71,6 +71,8 @@ TEST_F(SettingsStoreTest, portIsStoredAsPlainDigitsAndReadBack) {
     EXPECT_EQ(store.port().port, 5);
     store.storePort(7);
     EXPECT_EQ(QSettings(store.userFilePath(), QSettings::IniFormat).value("StartUp/PORT").toString(), "7");
+    // The file it made is the user's only.
+    EXPECT_EQ(QFileInfo(store.userFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_TRUE(SettingsStore(defaults.path()).port().stored);
     EXPECT_EQ(SettingsStore(defaults.path()).port().port, 7);
 }
