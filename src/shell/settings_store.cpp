@@ -107,9 +107,13 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QS
     if (!made.open(QIODevice::ReadOnly)) return made.errorString();
     const QByteArray bytes = made.readAll();
     {
-        // Read back from a file of its own: QSettings would answer for the file it wrote from memory.
+        // Read back from a file of its own: QSettings would answer for the file it wrote from memory. A
+        // copy that came out short reads back short.
         const QString checkPath = scratch.filePath(QStringLiteral("check.ini"));
-        if (std::optional<QString> error = cardlink::writeWholeFile(checkPath, bytes)) return error;
+        QFile check(checkPath);
+        if (!check.open(QIODevice::WriteOnly) || check.write(bytes) != bytes.size() || !check.flush())
+            return check.errorString();
+        check.close();
         const QSettings back(checkPath, QSettings::IniFormat);
         bool whole = back.status() == QSettings::NoError && back.allKeys().size() == all.size();
         for (auto it = all.cbegin(); whole && it != all.cend(); ++it)
