@@ -503,8 +503,11 @@ void frmSettings::printTable(presetsdb::PresetTable table, const QString& title)
         fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
         return;
     }
-    if (printPages(*printer, presetTablePages(title, *rows)) == PrintOutcome::PrinterFailed && hold)
-        fail(latin(kMsgPrinterUnabled));
+    const shell::PrintResult printed = printPages(*printer, presetTablePages(title, *rows));
+    if (!hold) return;
+    if (printed.end == shell::PrintEnd::PrinterFailed) fail(latin(kMsgPrinterUnabled));
+    if (printed.end == shell::PrintEnd::FileNotSaved)
+        fail(shell::printFileNotSavedMessage(printer->outputFileName(), printed.reason));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,35 +101,29 @@ std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) {
     return printer;
 }
 
-PrintOutcome printPages(QPrinter& printer, const QList<PrintPage>& pages) {
-    if (pages.isEmpty()) return PrintOutcome::Printed;
-    QPainter painter;
-    if (!painter.begin(&printer)) return PrintOutcome::PrinterFailed;
-    QFont face = painter.font();
-    face.setPointSize(kPointSize);
-    painter.setFont(face);
-    const QFontMetrics metrics(face, &printer);
+shell::PrintResult printPages(QPrinter& printer, const QList<PrintPage>& pages) {
+    if (pages.isEmpty()) return {};
     const double perTwip = printer.resolution() / 1440.0;
-    for (int p = 0; p < pages.size(); ++p) {
-        if (p > 0 && !printer.newPage()) {
-            // The job is ended here; nothing more goes to the printer.
-            printer.abort();
-            painter.end();
-            return PrintOutcome::PrinterFailed;
-        }
-        int baseline = metrics.ascent();
-        for (const PrintLine& line : pages.at(p)) {
-            int x = 0;
-            for (const PrintItem& item : line) {
-                if (item.x != kAfterPrevious) x = static_cast<int>(item.x * perTwip);
-                painter.drawText(x, baseline, item.text);
-                x += metrics.horizontalAdvance(item.text);
+    return shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
+        QFont face = painter.font();
+        face.setPointSize(kPointSize);
+        painter.setFont(face);
+        const QFontMetrics metrics(face, &device);
+        for (int p = 0; p < pages.size(); ++p) {
+            if (p > 0 && !device.newPage()) return false;
+            int baseline = metrics.ascent();
+            for (const PrintLine& line : pages.at(p)) {
+                int x = 0;
+                for (const PrintItem& item : line) {
+                    if (item.x != kAfterPrevious) x = static_cast<int>(item.x * perTwip);
+                    painter.drawText(x, baseline, item.text);
+                    x += metrics.horizontalAdvance(item.text);
+                }
+                baseline += metrics.lineSpacing();
             }
-            baseline += metrics.lineSpacing();
         }
-    }
-    if (!painter.end()) return PrintOutcome::PrinterFailed;
-    return printer.printerState() == QPrinter::Error ? PrintOutcome::PrinterFailed : PrintOutcome::Printed;
+        return true;
+    });
 }
 
 } // namespace presets

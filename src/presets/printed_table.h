@@ -7,6 +7,7 @@
 // landscape and hold up to 40 presets.
 
 #include "preset_row.h"
+#include "print_job.h"
 
 #include <QList>
 #include <QString>
@@ -42,9 +43,8 @@ bool printerInstalled();
 // A landscape printer chosen in the printer dialog; nothing when the user cancels it.
 std::unique_ptr<QPrinter> choosePrinter(QWidget* parent);
 
-enum class PrintOutcome { Printed, PrinterFailed };
-// Prints the pages as one job, one sheet per page. A printer that fails ends the job (nothing more
-// is sent) and gives PrinterFailed.
-PrintOutcome printPages(QPrinter& printer, const QList<PrintPage>& pages);
+// Prints the pages as one job, one sheet per page (see shell::runPrintJob). A printer that fails ends
+// the job (nothing more is sent).
+shell::PrintResult printPages(QPrinter& printer, const QList<PrintPage>& pages);
 
 } // namespace presets

@@ -12,6 +12,7 @@
 #include "monitor_edid.h"
 #include "shell_state.h"
 #include "twips.h"
+#include "whole_file.h"
 #include "window_hold.h"
 #include "window_print.h"
 #include "window_registry.h"
@@ -27,7 +28,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -453,13 +453,10 @@ void frmReadEEMon::mnuSave_Click() {
 }
 
 bool frmReadEEMon::writeFile(const QString& path) {
-    // The old file stays whole until the new one is complete.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_edidRaw) == m_edidRaw.size() && file.commit())
-        return true;
-    const QString error = file.errorString();
-    file.cancelWriting();
-    shell::showMessage(latin(kMsgNotSaved).arg(path, error), MsgButtons::Ok, {}, MsgIcon::None, this);
+    // The old file stays whole unless the new one is complete.
+    const std::optional<QString> error = cardlink::writeWholeFile(path, m_edidRaw);
+    if (!error) return true;
+    shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this);
     return false;
 }
 
@@ -473,11 +470,15 @@ void frmReadEEMon::mnuPrint_Click() {
     if (!shell::showPrinterDialog(printer, this) || !hold) return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
-    while (!printLines(printer, lines))
-        if (shell::showMessage(latin(kMsgPrinterUnusable), MsgButtons::OkCancel, appTitle(), MsgIcon::None,
-                               this) != MsgAnswer::Ok ||
+    for (shell::PrintResult printed = printLines(printer, lines); printed.end != shell::PrintEnd::Printed;
+         printed = printLines(printer, lines)) {
+        const QString text = printed.end == shell::PrintEnd::FileNotSaved
+                                 ? shell::printFileNotSavedMessage(printer.outputFileName(), printed.reason)
+                                 : latin(kMsgPrinterUnusable);
+        if (shell::showMessage(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this) != MsgAnswer::Ok ||
             !hold)
             return;
+    }
 }
 
 void frmReadEEMon::cmdClose_Click() {

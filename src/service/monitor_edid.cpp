@@ -92,21 +92,21 @@ QList<PrintLine> edidPrintLines(const QByteArray& data) {
     return lines;
 }
 
-bool printLines(QPrinter& printer, const QList<PrintLine>& lines) {
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    QFont font = painter.font();
-    font.setPointSize(kPrintPointSize);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, &printer);
+shell::PrintResult printLines(QPrinter& printer, const QList<PrintLine>& lines) {
     const double dotsPerTwip = printer.resolution() / 1440.0;
-    int top = 0;
-    for (const PrintLine& line : lines) {
-        for (const PrintItem& item : line)
-            painter.drawText(qRound(item.leftTwips * dotsPerTwip), top + metrics.ascent(), item.text);
-        top += metrics.lineSpacing();
-    }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+    return shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
+        QFont font = painter.font();
+        font.setPointSize(kPrintPointSize);
+        painter.setFont(font);
+        const QFontMetrics metrics(font, &device);
+        int top = 0;
+        for (const PrintLine& line : lines) {
+            for (const PrintItem& item : line)
+                painter.drawText(qRound(item.leftTwips * dotsPerTwip), top + metrics.ascent(), item.text);
+            top += metrics.lineSpacing();
+        }
+        return true;
+    });
 }
 
 } // namespace service

@@ -3,6 +3,8 @@
 // The monitor data as the monitor window reads, shows and prints it: reading one or two blocks
 // from the card in whole chunks, the texts of the hexadecimal table, and the printed table.
 
+#include "print_job.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -50,8 +52,7 @@ struct PrintItem {
 using PrintLine = QList<PrintItem>;
 // Two empty lines, the title, an empty line, then one line per whole 16 bytes of data.
 QList<PrintLine> edidPrintLines(const QByteArray& data);
-// Prints the lines on one page, top-down from the printable area's top. False when the printer
-// failed (could not start, or reported an error at the end).
-bool printLines(QPrinter& printer, const QList<PrintLine>& lines);
+// Prints the lines on one page, top-down from the printable area's top (see shell::runPrintJob).
+shell::PrintResult printLines(QPrinter& printer, const QList<PrintLine>& lines);
 
 } // namespace service

@@ -1,6 +1,7 @@
 #include "window_print.h"
 
 #include "dialogs.h"
+#include "print_job.h"
 #include "shell_state.h"
 #include "twips.h"
 #include "value_conversions.h"
@@ -47,23 +48,26 @@ PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
         return PrintOutcome::Failed;
     }
 
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        reportError(QString::fromLatin1(kMsgPrinterUnusable), parent);
-        return PrintOutcome::Failed;
-    }
     // Sizes in twips: the window's image as large as it is on screen, the page's printable width.
     const QSize windowTwips = controls::pixelsToTwips(image.deviceIndependentSize().toSize());
     const double pageTwips = printer.pageLayout().paintRect(QPageLayout::Point).width() * 20.0;
     const QSizeF twips = printedSize(windowTwips.width(), windowTwips.height(), pageTwips);
     const double perTwip = printer.resolution() / 1440.0;
-    painter.drawPixmap(QRectF(QPointF(0, 0), twips * perTwip), image, QRectF(image.rect()));
-    const bool ended = painter.end();
-    if (!ended || printer.printerState() == QPrinter::Error) {
+    const shell::PrintResult printed = shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice&) {
+        painter.drawPixmap(QRectF(QPointF(0, 0), twips * perTwip), image, QRectF(image.rect()));
+        return true;
+    });
+    switch (printed.end) {
+    case shell::PrintEnd::Printed:
+        return PrintOutcome::Printed;
+    case shell::PrintEnd::PrinterFailed:
         reportError(QString::fromLatin1(kMsgPrinterUnusable), parent);
-        return PrintOutcome::Failed;
+        break;
+    case shell::PrintEnd::FileNotSaved:
+        reportError(shell::printFileNotSavedMessage(printer.outputFileName(), printed.reason), parent);
+        break;
     }
-    return PrintOutcome::Printed;
+    return PrintOutcome::Failed;
 }
 
 } // namespace service

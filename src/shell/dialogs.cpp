@@ -148,7 +148,9 @@ QString pickFile(dialogs::Kind kind, const QString& caption, const QString& init
     if (!runsForReal(s.shown.last())) return {};
     return kind == dialogs::Kind::OpenFile
                ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
-               : QFileDialog::getSaveFileName(boxOwner(parent), caption, initialPath, filter);
+               // The caller asks its own question before it replaces a file.
+               : QFileDialog::getSaveFileName(boxOwner(parent), caption, initialPath, filter, nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
 }
 
 } // namespace

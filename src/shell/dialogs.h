@@ -44,7 +44,8 @@ enum class InputEcho { Normal, Masked };
 std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText = {},
                                  InputEcho echo = InputEcho::Normal, QWidget* parent = nullptr);
 
-// File dialogs. The empty text when the user cancels.
+// File dialogs. The empty text when the user cancels. The save dialog does not ask whether to replace
+// a file that exists: its caller asks.
 QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter = {},
                      QWidget* parent = nullptr);
 QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},

@@ -474,10 +474,15 @@ void frmStart::cmdConnect_Click() {
         return;
     }
     applyLook(Look::ConnectedCommon);
-    m_settings.storePort(st.ComPort);
+    const std::optional<QString> notSaved = m_settings.storePort(st.ComPort);
     reenableCardButtons();
     if (!hold) return;
     if (readAndShowCard() == CardOutcome::NoParameters) showNoParameters();
+    // The next start-up connects to the stored port: a port that could not be stored is told, after the
+    // card's answer.
+    if (notSaved && hold)
+        showMessage(QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved),
+                    MsgButtons::Ok, {}, MsgIcon::Warning, this);
 }
 
 void frmStart::reenableCardButtons() {

@@ -36,6 +36,7 @@ inline constexpr char kMsgNoDatabase[] =
     "%1\nThe program runs on without its presets database: Display Adjustment, List of Presets and "
     "Load Auto Presets are not available.";
 inline constexpr char kPasswordPrompt[] = "Enter your password :";
+inline constexpr char kMsgPortNotSaved[] = "The port number is not saved to file %1. %2";
 
 // Message texts of the menus.
 inline constexpr char kMsgDviNoAdjustment[] =

@@ -5,6 +5,7 @@
 #include "busy_probe.h"
 #include "cursor_blink.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "frmStart.h"
 #include "link_clock.h"
 #include "main_loop.h"
@@ -58,6 +59,11 @@ void Program::startUp() {
     st.ExitRequested = false;
     st.Connected = false;
     const PortSetting port = m_settings.port();
+
+    // Told once, before the database opens: without a whole defaults file the access codes or the
+    // database key are missing, and nothing else would say why.
+    const QString defaultsProblem = defaultsFileMessage(m_settings.defaultsFilePath(), m_settings.checkDefaults());
+    if (!defaultsProblem.isEmpty()) showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
 
     // The main window loads before anything changes its controls.
     m_window = std::make_unique<frmStart>(m_settings);

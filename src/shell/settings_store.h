@@ -1,9 +1,9 @@
 #pragma once
 
-// The per-user settings: the serial port number, the device path pattern that maps it to a port,
-// the window positions, and the values whose defaults ship beside the program (the database key and
-// the access codes). The user's file ($XDG_CONFIG_HOME/Trivelm/Trivelm.ini) overrides the defaults
-// file "trivelm-defaults.ini" in the program's folder.
+// The per-user settings: the serial port number, the device path pattern that maps it to a port and
+// the window positions. The user's file ($XDG_CONFIG_HOME/Trivelm/Trivelm.ini) overrides the defaults
+// file "trivelm-defaults.ini" in the program's folder. The database key and the access codes belong to
+// the installation, not to the user: they are read from the defaults file only.
 
 #include <QString>
 #include <QVariant>
@@ -46,12 +46,17 @@ public:
     SettingsStore& operator=(SettingsStore&&) noexcept;
 
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    void setValue(const QString& section, const QString& key, const QString& value);
+    // Stores the value in the user's file at once. The file is replaced whole or not at all: when it
+    // cannot be written, it and the settings stay as they were, and the answer is the system's reason
+    // (also logged as a warning of "trivelm.settings"). Nothing when the file was written.
+    std::optional<QString> setValue(const QString& section, const QString& key, const QString& value);
 
     // "StartUp"/"PORT": a whole number from 1 to 32767; anything else counts as not stored.
     PortSetting port() const;
-    void storePort(int port);
-    // The device path of a port number, from the pattern "StartUp"/"PortDevice" (%1 = the number).
+    // As setValue.
+    std::optional<QString> storePort(int port);
+    // The device path of a port number, from the pattern "StartUp"/"PortDevice": each "%1" stands for
+    // the number, and nothing else does ("%11" is the number followed by 1).
     QString devicePath(int port) const;
 
     // A window's stored position (section = the window's name, key "Layout"); nothing when the
@@ -59,19 +64,39 @@ public:
     std::optional<TwipsPosition> windowPosition(const QString& section) const;
     void storeWindowPosition(const QString& section, TwipsPosition position);
 
-    // The presets database key. Never logged or shown.
+    // The presets database key, from the defaults file only. Never logged or shown.
     QString databaseKey() const;
-    // The stored form ("salt:sha256hex") of an access code; name is "Service" or "Full".
+    // The stored form ("salt:sha256hex") of an access code, from the defaults file only; name is
+    // "Service" or "Full".
     QString accessCodeHash(const QString& name) const;
 
     QString userFilePath() const;
+    QString defaultsFilePath() const;
+
+    // What the defaults file lacks, for the one message at start-up.
+    struct DefaultsCheck {
+        enum class State { Whole, Missing, Unreadable, Damaged };
+        State state = State::Whole;
+        QString reason;            // Unreadable: the system's reason
+        bool databaseKey = true;   // it holds a database key
+        bool serviceCode = true;   // it holds a well-formed service code
+        bool fullCode = true;      // it holds a well-formed full code
+    };
+    DefaultsCheck checkDefaults() const;
 
 private:
+    std::optional<QString> writeUserFile(const QString& key, const QString& value);
+
     QString m_defaultsPath;
-    // Each file is read once per store, not once per value.
+    // Each file is read once per store, not once per value. The user's file is only read through
+    // m_user, never written by it (writeUserFile writes it whole, and m_user then reads it again).
     std::unique_ptr<QSettings> m_user;
     std::unique_ptr<QSettings> m_defaults;
 };
+
+// The start-up message for a defaults file that is not whole: which file and what does not work
+// without it. Empty when the file is whole.
+QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check);
 
 // The program's one store, made by the program with its defaults folder: every window reads and writes
 // its settings here. Without a program (a window on its own), a store over the program folder's

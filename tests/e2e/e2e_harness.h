@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -258,7 +259,10 @@ public:
     }
 
     // Starts the display, the buses, the simulator (with cardArgs besides its link and frame log) and
-    // the program, with the stored port mapped to the simulator's link and any further settings.
+    // the program, with the stored port mapped to the simulator's link and any further settings. The
+    // access codes and the database key among them belong to the installation: they go into a defaults
+    // file beside a program folder of this session's own (the program and what it reads from its folder,
+    // linked where the file system allows, else copied).
     // A window manager frames the program's windows (as on a desktop) when one is asked for by name
     // (one that runs the command given by --startup once it is ready, as openbox does).
     void useWindowManager(const QString& program) { m_windowManager = program; }
@@ -322,12 +326,23 @@ public:
         if (!waitFor([&] { return QFileInfo::exists(link); }, 5000))
             return testing::AssertionFailure() << "the simulator did not start";
 
+        QString programDir = build;
         {
             QSettings ini(iniPath(), QSettings::IniFormat);
             ini.setValue("StartUp/PORT", "3");
             ini.setValue("StartUp/PortDevice", link);
-            for (auto it = settings.begin(); it != settings.end(); ++it)
-                ini.setValue(it.key(), it.value());
+            QMap<QString, QVariant> installation;
+            for (auto it = settings.begin(); it != settings.end(); ++it) {
+                if (it.key().startsWith("AccessCodes/") || it.key().startsWith("Database/"))
+                    installation.insert(it.key(), it.value());
+                else
+                    ini.setValue(it.key(), it.value());
+            }
+            if (!installation.isEmpty()) {
+                programDir = m_tmp.filePath("program");
+                if (!placeProgram(build, programDir, installation))
+                    return testing::AssertionFailure() << "the program could not be placed in " << programDir.toStdString();
+            }
         }
 
         QProcessEnvironment appEnv = m_env;
@@ -341,7 +356,7 @@ public:
             appEnv.insert(options, (given.isEmpty() ? QString() : given + ':') +
                                        QString("exitcode=%1").arg(kSanitizerExitCode));
         }
-        m_app = std::make_unique<Helper>(QDir(build).filePath("trivelm"), QStringList{}, appEnv);
+        m_app = std::make_unique<Helper>(QDir(programDir).filePath("trivelm"), QStringList{}, appEnv);
         if (!m_app->process().waitForStarted(5000))
             return testing::AssertionFailure() << "the program did not start";
 
@@ -407,6 +422,26 @@ public:
     }
 
     QString iniPath() const { return QDir(m_tmp.filePath("config")).filePath("Trivelm/Trivelm.ini"); }
+    // The program of the build and the files it reads from its folder, in folder, with the build's
+    // defaults file changed by installation.
+    static bool placeProgram(const QString& build, const QString& folder, const QMap<QString, QVariant>& installation) {
+        if (!QDir().mkpath(folder)) return false;
+        const QStringList besides{"trivelm", "*.ICO", "*.svg", "*.bmp", "*.MDB", "trivelm-defaults.ini"};
+        for (const QString& name : QDir(build).entryList(besides, QDir::Files)) {
+            const QString from = QDir(build).filePath(name), to = QDir(folder).filePath(name);
+            // A hard link: the program finds its folder through the name it was started by, which a
+            // symbolic link would resolve back to the build's.
+            const bool linked = name != "trivelm-defaults.ini" &&
+                                ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+            if (!linked && !QFile::copy(from, to)) return false;
+        }
+        QFile::setPermissions(QDir(folder).filePath("trivelm-defaults.ini"), QFile::ReadOwner | QFile::WriteOwner);
+        QSettings defaults(QDir(folder).filePath("trivelm-defaults.ini"), QSettings::IniFormat);
+        for (auto it = installation.begin(); it != installation.end(); ++it)
+            defaults.setValue(it.key(), it.value());
+        defaults.sync();
+        return defaults.status() == QSettings::NoError;
+    }
     QString frameLogPath() const { return m_tmp.filePath("frames.log"); }
     // Where the simulator publishes its device, the port the program uses.
     QString linkPath() const { return m_tmp.filePath("card"); }

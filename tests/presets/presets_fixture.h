@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,19 +44,31 @@ protected:
         ASSERT_NE(db, nullptr);
         cardlink::state().Db = db.get();
         shell::shellState().AppTitle = QStringLiteral("Trivelm");
+        // The code is the installation's: it stands in the defaults file of the windows' settings store.
+        ASSERT_TRUE(installation.isValid());
         const QByteArray salt = "5e1d";
-        shell::SettingsStore().setValue(
-            QStringLiteral("AccessCodes"), QStringLiteral("Service"),
-            QString::fromLatin1(
-                salt + ':' +
-                QCryptographicHash::hash(salt + kServiceCode, QCryptographicHash::Sha256).toHex()));
+        {
+            QSettings defaults(QDir(installation.path()).filePath(QString::fromLatin1(shell::kDefaultsFileName)),
+                               QSettings::IniFormat);
+            defaults.setValue(
+                QStringLiteral("AccessCodes/Service"),
+                QString::fromLatin1(salt + ':' +
+                                    QCryptographicHash::hash(salt + kServiceCode, QCryptographicHash::Sha256).toHex()));
+        }
+        store = std::make_unique<shell::SettingsStore>(installation.path());
+        shell::setProgramSettings(store.get());
         presets::registerPresetsWindows();
     }
 
     void TearDown() override {
         CardSimulatorTest::TearDown();
+        shell::setProgramSettings(nullptr);
+        store.reset();
         cardlink::state().Db = nullptr;
     }
+
+    QTemporaryDir installation;
+    std::unique_ptr<shell::SettingsStore> store;
 
     // Opens the list as the main window's menu does, with or without a card.
     presets::frmSettings* openList(bool connected) {

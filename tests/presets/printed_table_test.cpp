@@ -1,9 +1,11 @@
 // The printed tables of presets, printed to PDF files through the window's keys and read back.
 
 #include "dialogs.h"
+#include "failing_files.h"
 #include "presets_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -208,6 +210,29 @@ TEST_F(PrintedTablesTest, theCustomerTableByCtrlShiftKAndCancelOrAFailingPrinter
     EXPECT_EQ(shell::dialogs::shown()[0].text, "Printer is unabled");
     EXPECT_EQ(shell::dialogs::shown()[0].title, "Trivelm");
     EXPECT_EQ(shell::dialogs::shown()[0].buttons, shell::MsgButtons::OkCancel);
+}
+
+TEST_F(PrintedTablesTest, aPrintoutToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+    openList(false);
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    const QByteArray old("%PDF-1.4 an old printout");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    shell::dialogs::clear();
+    {
+        const testsupport::FileSizeLimit full(64);
+        printByKey(Qt::Key_P);
+    }
+    ASSERT_EQ(shell::dialogs::shown().size(), 1);
+    EXPECT_EQ(shell::dialogs::shown()[0].text, "The printout is not saved to file " + pdf + ". File too large");
+    EXPECT_EQ(shell::dialogs::shown()[0].title, "Trivelm");
+    EXPECT_EQ(shell::dialogs::shown()[0].buttons, shell::MsgButtons::OkCancel);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
 }
 
 } // namespace presetstest

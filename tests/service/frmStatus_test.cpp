@@ -5,6 +5,7 @@
 #include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "failing_files.h"
 #include "frmStatus.h"
 #include "imCardPinout.h"
 #include "link_clock.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -426,4 +428,30 @@ TEST_F(StatusWindowTest, printErrorsAreReportedWithTheApplicationTitle) {
               "Printer is unabled | Error number 481 occurred Invalid picture | "
               "Unable to print Layout. Error number 481 occurred Invalid picture");
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/never.pdf")));
+}
+
+TEST_F(StatusWindowTest, aPrintoutToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+    QTemporaryDir out;
+    frmStatus* w = open();
+    ASSERT_NE(w, nullptr);
+    const QString pdf = out.filePath(QStringLiteral("status.pdf"));
+    const QByteArray old("%PDF-1.4 an old printout");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    shell::dialogs::clear();
+    {
+        const testsupport::FileSizeLimit full(64);
+        shell::dialogs::answerNextPrinter(pdf);
+        chooseMenu(w, Qt::Key_F, {Qt::Key_P});
+    }
+    ASSERT_EQ(shell::dialogs::shown().size(), 1);
+    EXPECT_EQ(shell::dialogs::shown()[0].text, "The printout is not saved to file " + pdf + ". File too large");
+    EXPECT_EQ(shell::dialogs::shown()[0].title, "Trivelm");
+    EXPECT_EQ(shell::dialogs::shown()[0].buttons, shell::MsgButtons::OkCancel);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
 }

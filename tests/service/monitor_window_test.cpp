@@ -6,6 +6,7 @@
 #include "default_edid_blocks.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "failing_files.h"
 #include "frmReadEEMon.h"
 #include "frmWait.h"
 #include "module_state.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,8 @@
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <functional>
+#include <memory>
 #include <numeric>
 
 using namespace service;
@@ -213,6 +217,8 @@ protected:
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
         settle();
     }
+    void saveAndPrintWhereWritesFail(const QString& folder, const std::function<std::shared_ptr<void>()>& failing,
+                                     const QString& reason);
     static const QList<int>& chunkOffsets() {
         static const QList<int> offsets{0, 24, 48, 72, 96, 112, 128, 152, 176, 200, 224, 240};
         return offsets;
@@ -811,6 +817,111 @@ TEST_F(MonitorWindowTest, saveAsksBeforeReplacingAFileAndReplacesItWhole) {
     EXPECT_TRUE(messages[1].startsWith(QString(kNotSavedText).arg(unwritable, QString())))
         << messages[1].toStdString();
     EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+// Saving over Monitor.bin and printing over a PDF where every write fails, as the user does it (the
+// keyboard for Save): each old file stays whole, the box says the file was not saved and why, and
+// nothing says it was saved. Print's OK tries again, Cancel ends.
+void MonitorWindowTest::saveAndPrintWhereWritesFail(const QString& folder,
+                                                    const std::function<std::shared_ptr<void>()>& failing,
+                                                    const QString& reason) {
+    sim.edid() = fixtures()[0].card.leftJustified(256, '\0');
+    startWithCard(false);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->EdidRaw().size(), 128);
+    const QString path = QDir(folder).filePath("Monitor.bin");
+    const QString pdf = QDir(folder).filePath("edid.pdf");
+    const QByteArray oldMonitor(128, 'o');
+    const QByteArray oldPdf("%PDF-1.4 an old printout");
+    for (const auto& [at, bytes] : {std::pair{path, oldMonitor}, std::pair{pdf, oldPdf}}) {
+        QFile f(at);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_EQ(contents(path), oldMonitor);
+    dialogs::clear();
+    {
+        const std::shared_ptr<void> failure = failing();
+        dialogs::answerNextFile(path);
+        dialogs::answerNextMessage(MsgAnswer::Yes);
+        saveByKeys(w);
+        dialogs::answerNextPrinter(pdf);
+        dialogs::answerNextMessage(MsgAnswer::Ok);
+        dialogs::answerNextMessage(MsgAnswer::Cancel);
+        testsupport::chooseMenuItem(w, "mnuPrint");
+        settle();
+    }
+    const QString pdfNotSaved = QString("The printout is not saved to file %1. %2").arg(pdf, reason);
+    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kFileExistsText + path, QString(kNotSavedText).arg(path, reason),
+                                                     pdfNotSaved, pdfNotSaved}));
+    EXPECT_EQ(contents(path), oldMonitor);
+    EXPECT_EQ(contents(pdf), oldPdf);
+}
+
+TEST_F(MonitorWindowTest, onAFullDiskSaveAndPrintKeepTheOldFilesAndSayWhy) {
+    testsupport::FullFolder full(dir.filePath("full"));
+    if (!full.mounted()) GTEST_SKIP() << "this test may not mount a file system here";
+    saveAndPrintWhereWritesFail(
+        dir.filePath("full"),
+        [&] {
+            full.fill();
+            return std::shared_ptr<void>();
+        },
+        "No space left on device");
+}
+
+TEST_F(MonitorWindowTest, pastAFileSizeLimitSaveAndPrintKeepTheOldFilesAndSayWhy) {
+    saveAndPrintWhereWritesFail(
+        dir.path(), [] { return std::make_shared<testsupport::FileSizeLimit>(64); }, "File too large");
+}
+
+TEST_F(MonitorWindowTest, replacingAFileIsAskedOnceByTheProgramNotByTheFileBox) {
+    sim.edid() = fixtures()[0].card.leftJustified(256, '\0');
+    startWithCard(false);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    const QString path = file("old.bin", "old contents");
+    dialogs::clear();
+    // The file box runs for real: the user types the old file's name and presses Enter. A question of
+    // the box's own is noted and answered No, and the box then cancelled.
+    dialogs::setUnattended(false);
+    const testsupport::RealBoxes real({kSaveTitle});
+    bool boxAsked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxAsked = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (auto* fileBox = qobject_cast<QFileDialog*>(modal)) {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                QTest::keyClick(popup, Qt::Key_Escape);
+                return;
+            }
+            auto* name = fileBox->findChild<QLineEdit*>("fileNameEdit");
+            if (boxAsked || name == nullptr) {
+                QTest::keyClick(fileBox, Qt::Key_Escape);
+            } else if (name->text() != path) {
+                QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(name, path);
+            } else {
+                // Enter accepts, and a question of the box's own would wait in a loop of its own: the
+                // key is pressed after this tick, so that the next tick can answer that question.
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            }
+        }
+    });
+    user.start(50);
+    dialogs::answerNextMessage(MsgAnswer::Yes);
+    dialogs::answerNextMessage(MsgAnswer::Ok);
+    save(w);
+    user.stop();
+    dialogs::setUnattended(true);
+    EXPECT_FALSE(boxAsked);
+    EXPECT_EQ(dialogs::shown().value(0).kind, dialogs::Kind::SaveFile);
+    EXPECT_EQ(dialogs::shownMessages(), (QStringList{kFileExistsText + path, kSavedText + path}));
+    EXPECT_EQ(contents(path), w->EdidRaw());
 }
 
 TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError) {

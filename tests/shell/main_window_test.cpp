@@ -2,12 +2,14 @@
 
 #include "busy_probe.h"
 #include "device_link.h"
+#include "failing_files.h"
 #include "dialogs.h"
 #include "main_window_looks.h"
 #include "main_window_widgets.h"
 #include "module_state.h"
 #include "port_holder.h"
 #include "presets_database_builder.h"
+#include "settings_store.h"
 #include "shell_state.h"
 #include "test_support.h"
 #include "twips.h"
@@ -22,11 +24,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace shell;
@@ -655,7 +660,7 @@ TEST_F(ProgramFixture, theResolutionListsComeFromTheDatabase) {
     databasePath = dir.filePath("DBDefaults.MDB");
     ASSERT_TRUE(
         presetsdb::buildDatabase(databasePath, key, QString::fromUtf8(schemaFile.readAll()), seed).ok());
-    storeUserSetting("Database", "Key", key);
+    storeDefault("Database", "Key", key);
     startProgram();
     EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     EXPECT_NE(cardlink::state().Db, nullptr);
@@ -703,7 +708,7 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
             databasePath = dir.filePath("nothing-here.MDB");
         } else {
             databasePath = QDir(testsupport::buildDir()).filePath("DBDefaults.MDB");
-            storeUserSetting("Database", "Key", "not the key");
+            storeDefault("Database", "Key", "not the key");
         }
         storeUserSetting("StartUp", "PORT", "3");
         startProgram();
@@ -721,4 +726,107 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
         for (const char* item : {"mnuDisplayAdj", "mnuDatabase", "mnuAutoPresets"})
             EXPECT_FALSE(enabled(item)) << item;
     }
+}
+
+TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) {
+    const QString path = dir.filePath(QString::fromLatin1(kDefaultsFileName));
+    QFile shipped(path);
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray whole = shipped.readAll();
+    shipped.close();
+    const QByteArray service = QSettings(path, QSettings::IniFormat).value("AccessCodes/Service").toByteArray();
+    ASSERT_FALSE(service.isEmpty());
+    const struct {
+        const char* name;
+        std::optional<QByteArray> contents; // nothing: no file
+        QString told;                       // after "The defaults file <path> "
+        bool databaseOpens;
+    } cases[] = {
+        {"whole", whole, {}, true},
+        // The fixture's file holds its sections in the order of their names: the database key and the
+        // port device come after the codes.
+        {"cut inside the service code", whole.left(whole.indexOf(service) + 20),
+         "is damaged, so the service code does not work and the presets database cannot be opened.", false},
+        {"missing", std::nullopt,
+         "is missing, so the service code and the full access code do not work and the presets database "
+         "cannot be opened.",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        dialogs::clear();
+        QFile::remove(path);
+        if (c.contents) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.contents);
+        }
+        startProgram();
+        const QStringList messages = dialogs::shownMessages();
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        } else {
+            // First, and once: the database's own message follows when it could not open.
+            ASSERT_EQ(messages.size(), c.databaseOpens ? 1 : 2) << messages.join('\n').toStdString();
+            EXPECT_EQ(messages[0], "The defaults file " + path + " " + c.told);
+            EXPECT_EQ(dialogs::shown()[0].title, "Trivelm");
+        }
+        EXPECT_EQ(cardlink::state().Db != nullptr, c.databaseOpens);
+        // The service code opens the service windows only with a whole file.
+        dialogs::clear();
+        dialogs::answerNextInput(QString(testsupport::kServiceCode));
+        QTest::keyClick(child<QLineEdit>("txtCom"), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(shown("mnuPanel"), c.told.isEmpty());
+        EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    }
+}
+
+// Connect where the user's settings file cannot be written: the card is connected and shown as ever,
+// then a box says the port number was not saved and why, and the file keeps the port stored before.
+class SettingsFileFixture : public ProgramFixture {
+protected:
+    void connectWhereWritesFail(const std::function<std::shared_ptr<void>()>& failing,
+                                const std::function<void(const QString& reason)>& checkReason) {
+        storeUserSetting("StartUp", "PORT", "5");
+        const QString path = SettingsStore(dir.path()).userFilePath();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        sim.setFault(cardsim::Fault::Silence); // no card on port 5 as the program starts
+        startProgram();
+        sim.clearFault();
+        dialogs::clear();
+        {
+            const std::shared_ptr<void> failure = failing();
+            connectOnPort(" 7");
+        }
+        EXPECT_TRUE(cardlink::state().Connected);
+        EXPECT_EQ(text("txtNameCard"), "Transmitter");
+        const QStringList messages = dialogs::shownMessages();
+        ASSERT_EQ(messages.size(), 1);
+        const QString told = "The port number is not saved to file " + path + ". ";
+        ASSERT_TRUE(messages[0].startsWith(told)) << messages[0].toStdString();
+        checkReason(messages[0].mid(told.size()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        EXPECT_EQ(userSetting("StartUp", "PORT"), "5");
+    }
+};
+
+TEST_F(SettingsFileFixture, onAFullDiskConnectSaysThePortWasNotSavedAndWhy) {
+    testsupport::FullFolder full(QFileInfo(SettingsStore(dir.path()).userFilePath()).path());
+    if (!full.mounted()) GTEST_SKIP() << "this test may not mount a file system here";
+    connectWhereWritesFail(
+        [&] {
+            full.fill();
+            return std::shared_ptr<void>();
+        },
+        [](const QString& reason) { EXPECT_EQ(reason, "No space left on device"); });
+}
+
+TEST_F(SettingsFileFixture, pastAFileSizeLimitConnectSaysThePortWasNotSaved) {
+    connectWhereWritesFail([] { return std::make_shared<testsupport::FileSizeLimit>(16); },
+                           [](const QString& reason) { EXPECT_FALSE(reason.isEmpty()); });
 }

@@ -104,6 +104,11 @@ void ProgramFixture::storeUserSetting(const QString& section, const QString& key
     shell::SettingsStore(dir.path()).setValue(section, key, value);
 }
 
+void ProgramFixture::storeDefault(const QString& section, const QString& key, const QString& value) {
+    QSettings defaults(dir.filePath(QString::fromLatin1(shell::kDefaultsFileName)), QSettings::IniFormat);
+    defaults.setValue(section + QLatin1Char('/') + key, value);
+}
+
 QString ProgramFixture::userSetting(const QString& section, const QString& key) const {
     QSettings user(shell::SettingsStore(dir.path()).userFilePath(), QSettings::IniFormat);
     return user.value(section + QLatin1Char('/') + key).toString();

@@ -56,6 +56,9 @@ protected:
     // Writes an entry of the user's settings file before the program starts.
     void storeUserSetting(const QString& section, const QString& key, const QString& value);
     QString userSetting(const QString& section, const QString& key) const;
+    // Writes an entry of the defaults file beside the program (the installation's: the access codes and
+    // the database key are read from there only).
+    void storeDefault(const QString& section, const QString& key, const QString& value);
 
     // Start-up as the executable does it.
     void startProgram();

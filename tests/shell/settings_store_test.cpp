@@ -1,4 +1,5 @@
 #include "settings_store.h"
+#include "failing_files.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -8,6 +9,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace shell;
 
@@ -33,9 +38,31 @@ protected:
 TEST_F(SettingsStoreTest, userFileIsTheTrivelmIniAndOverridesDefaults) {
     SettingsStore store(defaults.path());
     EXPECT_TRUE(store.userFilePath().endsWith("/Trivelm/Trivelm.ini"));
+    EXPECT_EQ(store.devicePath(3), "/dev/ttyUSB3");
+    store.setValue("StartUp", "PortDevice", "/tmp/card%1");
+    EXPECT_EQ(store.devicePath(3), "/tmp/card3");
+}
+
+TEST_F(SettingsStoreTest, theAccessCodesAndTheDatabaseKeyComeOnlyFromTheDefaultsFile) {
+    // The user's own file names a code of the user's choosing and another key.
+    const QString hello = "00:" + QCryptographicHash::hash("00HELLO", QCryptographicHash::Sha256).toHex();
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[AccessCodes]\nService=" + hello.toLatin1() + "\nFull=" + hello.toLatin1() +
+            "\n[Database]\nKey=other\n");
+    f.close();
+    SettingsStore store(defaults.path());
+    EXPECT_FALSE(accessCodeMatches("HELLO", store.accessCodeHash("Service")));
+    EXPECT_FALSE(accessCodeMatches("HELLO", store.accessCodeHash("Full")));
+    EXPECT_TRUE(accessCodeMatches("QOLVP", store.accessCodeHash("Service")));
     EXPECT_EQ(store.databaseKey(), "secret");
-    store.setValue("Database", "Key", "other");
-    EXPECT_EQ(store.databaseKey(), "other");
+    // Nor does storing them change them.
+    store.setValue("Database", "Key", "third");
+    store.setValue("AccessCodes", "Service", hello);
+    EXPECT_EQ(SettingsStore(defaults.path()).databaseKey(), "secret");
+    EXPECT_FALSE(accessCodeMatches("HELLO", SettingsStore(defaults.path()).accessCodeHash("Service")));
 }
 
 TEST_F(SettingsStoreTest, portIsStoredAsPlainDigitsAndReadBack) {
@@ -44,6 +71,8 @@ TEST_F(SettingsStoreTest, portIsStoredAsPlainDigitsAndReadBack) {
     EXPECT_EQ(store.port().port, 5);
     store.storePort(7);
     EXPECT_EQ(QSettings(store.userFilePath(), QSettings::IniFormat).value("StartUp/PORT").toString(), "7");
+    // The file it made is the user's only.
+    EXPECT_EQ(QFileInfo(store.userFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_TRUE(SettingsStore(defaults.path()).port().stored);
     EXPECT_EQ(SettingsStore(defaults.path()).port().port, 7);
 }
@@ -63,10 +92,21 @@ TEST_F(SettingsStoreTest, unusablePortTextFallsBackToFive) {
 TEST_F(SettingsStoreTest, devicePathFollowsThePattern) {
     SettingsStore store(defaults.path());
     EXPECT_EQ(store.devicePath(5), "/dev/ttyUSB5");
-    store.setValue("StartUp", "PortDevice", "/tmp/card%1");
-    EXPECT_EQ(store.devicePath(3), "/tmp/card3");
-    store.setValue("StartUp", "PortDevice", "/tmp/the-card");
-    EXPECT_EQ(store.devicePath(3), "/tmp/the-card");
+    // Only "%1" stands for the number; other digits after it and other placeholders are written as they
+    // stand.
+    const struct {
+        const char* pattern;
+        int port;
+        const char* path;
+    } cases[] = {
+        {"/tmp/card%1", 3, "/tmp/card3"},     {"/tmp/the-card", 3, "/tmp/the-card"},
+        {"/dev/tty%11", 7, "/dev/tty71"},     {"/dev/tty%1%2", 7, "/dev/tty7%2"},
+        {"/dev/%0tty%1", 12, "/dev/%0tty12"}, {"/dev/ttyUSB%1", 32767, "/dev/ttyUSB32767"},
+    };
+    for (const auto& c : cases) {
+        store.setValue("StartUp", "PortDevice", c.pattern);
+        EXPECT_EQ(store.devicePath(c.port), c.path) << c.pattern;
+    }
 }
 
 TEST_F(SettingsStoreTest, windowPositionRoundTrip) {
@@ -165,4 +205,110 @@ TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
     EXPECT_TRUE(accessCodeMatches("BRAVYN", store.accessCodeHash("Full")));
     EXPECT_FALSE(accessCodeMatches("BRAVYN", store.accessCodeHash("Service")));
+}
+
+namespace {
+
+QString validCode(const QByteArray& salt, const QByteArray& code) {
+    return salt + ":" + QCryptographicHash::hash(salt + code, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+TEST(DefaultsFile, aFileThatIsMissingUnreadableOrDamagedIsToldWithWhatDoesNotWorkWithoutIt) {
+    const QByteArray service = validCode("ab", "QOLVP").toLatin1();
+    const QByteArray full = validCode("cd", "BRAVYN").toLatin1();
+    const QByteArray whole = "[Database]\nKey=secret\n[AccessCodes]\nService=" + service + "\nFull=" + full + "\n";
+    const QString nothingWorks =
+        "so the service code and the full access code do not work and the presets database cannot be opened.";
+    const struct {
+        const char* name;
+        std::optional<QByteArray> contents; // nothing: no file; "/": a folder in its place
+        QString told;                       // after "The defaults file <path> "
+    } cases[] = {
+        {"whole", whole, {}},
+        {"missing", std::nullopt, "is missing, " + nothingWorks},
+        {"a folder", QByteArray("/"), "cannot be read (it is not a file), " + nothingWorks},
+        {"empty", QByteArray(), "is damaged, " + nothingWorks},
+        {"garbage", QByteArray("\x89\xff\x01garbage\x7f\x80 ==== ]]][[ \xfe"), "is damaged, " + nothingWorks},
+        {"cut inside the service hash", whole.left(whole.indexOf(service) + 40),
+         "is damaged, so the service code and the full access code do not work."},
+        {"without the database key", whole.mid(whole.indexOf("[AccessCodes]")),
+         "is damaged, so the presets database cannot be opened."},
+        {"NUL bytes before the codes' section",
+         whole.left(whole.indexOf("[AccessCodes]")) + QByteArray(4, '\0') + whole.mid(whole.indexOf("[AccessCodes]")),
+         "is damaged, so the service code and the full access code do not work."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(kDefaultsFileName);
+        if (c.contents == QByteArray("/")) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else if (c.contents) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.contents);
+        }
+        const SettingsStore store(dir.path());
+        EXPECT_EQ(store.defaultsFilePath(), path);
+        const QString told = defaultsFileMessage(store.defaultsFilePath(), store.checkDefaults());
+        EXPECT_EQ(told, c.told.isEmpty() ? QString() : "The defaults file " + path + " " + c.told);
+    }
+}
+
+namespace {
+
+const QByteArray kOldUserFile = "[StartUp]\nPORT=7\n\n[frmStart]\nLayout=\"1200,900\"\n";
+
+// The user's file holds kOldUserFile; with failing() in force the store is asked to store a port and a
+// position. Each is refused with the reason, and the file and the settings stay as they were.
+void expectTheOldSettingsKept(const QString& defaultsDir, const std::function<std::shared_ptr<void>()>& failing,
+                              const std::function<void(const QString&)>& checkReason) {
+    SettingsStore store(defaultsDir);
+    const QString path = store.userFilePath();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOldUserFile);
+    }
+    store.value("StartUp", "PORT"); // as the program reads it before it stores anything
+    std::optional<QString> port, position;
+    {
+        const std::shared_ptr<void> failure = failing();
+        port = store.storePort(9);
+        position = store.setValue("frmStart", "Layout", "10,20");
+    }
+    ASSERT_TRUE(port.has_value());
+    ASSERT_TRUE(position.has_value());
+    checkReason(*port);
+    checkReason(*position);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kOldUserFile);
+    EXPECT_EQ(store.port().port, 7);
+    EXPECT_EQ(SettingsStore(defaultsDir).port().port, 7);
+    EXPECT_EQ(SettingsStore(defaultsDir).windowPosition("frmStart"), (TwipsPosition{1200, 900}));
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, onAFullDiskTheSettingsFileStaysAsItWasAndTheReasonIsTold) {
+    const QString folder = QFileInfo(SettingsStore(defaults.path()).userFilePath()).path();
+    testsupport::FullFolder full(folder);
+    if (!full.mounted()) GTEST_SKIP() << "this test may not mount a file system here";
+    expectTheOldSettingsKept(
+        defaults.path(),
+        [&] {
+            full.fill();
+            return std::shared_ptr<void>();
+        },
+        [](const QString& reason) { EXPECT_EQ(reason, "No space left on device"); });
+}
+
+TEST_F(SettingsStoreTest, pastAFileSizeLimitTheSettingsFileStaysAsItWas) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsStore(defaults.path()).userFilePath()).path()));
+    expectTheOldSettingsKept(
+        defaults.path(), [] { return std::make_shared<testsupport::FileSizeLimit>(16); },
+        [](const QString& reason) { EXPECT_FALSE(reason.isEmpty()); });
 }

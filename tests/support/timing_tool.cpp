@@ -80,7 +80,9 @@ void prepareProgram(const QTemporaryDir& home, const QString& devicePath, const 
             QSettings shipped(
                 QDir(shippedDefaultsDir).filePath(QString::fromLatin1(shell::kDefaultsFileName)),
                 QSettings::IniFormat);
-            defaults.setValue(QStringLiteral("Database/Key"), shipped.value(QStringLiteral("Database/Key")));
+            // A whole defaults file, so that the program starts without telling what one lacks.
+            for (const char* key : {"Database/Key", "AccessCodes/Service", "AccessCodes/Full"})
+                defaults.setValue(QLatin1String(key), shipped.value(QLatin1String(key)));
         }
         defaults.setValue(QStringLiteral("StartUp/PortDevice"), devicePath);
     }

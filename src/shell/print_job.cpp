@@ -1,0 +1,62 @@
+#include "print_job.h"
+
+#include "whole_file.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace shell {
+
+namespace {
+
+PrintResult printerFailed() {
+    return {PrintEnd::PrinterFailed, {}};
+}
+
+} // namespace
+
+PrintResult runPrintJob(QPrinter& printer, const PagePainter& paint) {
+    const QString pdfFile =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (pdfFile.isEmpty()) {
+        QPainter painter;
+        if (!painter.begin(&printer)) return printerFailed();
+        if (!paint(painter, printer)) {
+            // The job is ended here; nothing more goes to the printer.
+            printer.abort();
+            painter.end();
+            return printerFailed();
+        }
+        if (!painter.end() || printer.printerState() == QPrinter::Error) return printerFailed();
+        return {};
+    }
+
+    // A file that cannot be made at all is a printer that cannot start, as when the printer opens it.
+    if (QSaveFile probe(pdfFile); !probe.open(QIODevice::WriteOnly)) return printerFailed();
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setResolution(printer.resolution());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        QPainter painter;
+        if (!painter.begin(&writer)) return printerFailed();
+        const bool painted = paint(painter, writer);
+        if (!painter.end() || !painted) return printerFailed();
+    }
+    if (const std::optional<QString> error = cardlink::writeWholeFile(pdfFile, pdf.data()))
+        return {PrintEnd::FileNotSaved, *error};
+    return {};
+}
+
+QString printFileNotSavedMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("The printout is not saved to file %1. %2").arg(path, reason);
+}
+
+} // namespace shell
