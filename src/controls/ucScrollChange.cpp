@@ -278,7 +278,7 @@ void ucScrollChange::tick() {
     m_timer->setEnabled(false);
     m_timer->setInterval(kRepeatMs);
     if (m_direction == None) return;
-    if (!controls::programBusy()) {
+    if (!controls::programBusy(this)) {
         QPointer<ucScrollChange> self(this);
         if (m_direction == Left) {
             ChangeL();

@@ -114,6 +114,7 @@ constexpr int kMaxDrainPasses = 16;
 int g_keepers = 0;
 
 std::function<void()> g_droppingBegan, g_droppingEnded;
+std::function<void()> g_keepingEnded;
 
 } // namespace
 
@@ -122,7 +123,15 @@ InputKeeper::InputKeeper() {
 }
 
 InputKeeper::~InputKeeper() {
-    --g_keepers;
+    if (--g_keepers == 0 && g_keepingEnded) g_keepingEnded();
+}
+
+bool keepingInput() {
+    return g_keepers > 0;
+}
+
+void setInputKeepingEndedHook(std::function<void()> ended) {
+    g_keepingEnded = std::move(ended);
 }
 
 InputHold::InputHold() : m_dropping(g_keepers == 0) {
@@ -165,6 +174,10 @@ void setInputDroppingHooks(std::function<void()> began, std::function<void()> en
 
 bool waitRunning() {
     return g_filter && !g_filter->levels.isEmpty();
+}
+
+int waitDepth() {
+    return g_filter ? static_cast<int>(g_filter->levels.size()) : 0;
 }
 
 bool inputHeldNow() {

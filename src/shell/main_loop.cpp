@@ -1,5 +1,6 @@
 #include "main_loop.h"
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStart.h"
@@ -95,7 +96,10 @@ bool MainLoop::insideHandler() const {
 }
 
 bool MainLoop::busy() const {
-    return m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning() || insideHandler();
+    // The start rule that every start asks (an exchange, a wait, a modal box), but not the ending, which
+    // the next pass carries out; then the loop's own holds and any loop nested in it.
+    if (!cardlink::state().ExitRequested && startAnswer(nullptr) != StartAnswer::Now) return true;
+    return m_inService || ServiceHold::held() || insideHandler();
 }
 
 qint64 MainLoop::idleMs() const {

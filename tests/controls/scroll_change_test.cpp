@@ -115,7 +115,7 @@ TEST(ScrollChange, heldArrowRepeatsAfter600ThenEvery200Ms) {
 
 TEST(ScrollChange, heldArrowSkipsItsTurnWhileACardExchangeRuns) {
     bool exchangeRunning = true;
-    controls::setBusyProbe([&] { return exchangeRunning; });
+    controls::setBusyProbe([&](const QObject*) { return exchangeRunning; });
     Bar b;
     b.bar.setValue(100);
     QTest::mousePress(b.arrow('R'), Qt::LeftButton);
