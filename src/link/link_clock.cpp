@@ -160,9 +160,14 @@ void InputHold::drain() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }
-    for (int pass = 0, quiet = 0; quiet < kQuietDrainPasses && pass < kMaxDrainPasses; ++pass) {
+    for (int passes = 0, quiet = 0; quiet < kQuietDrainPasses && passes < kMaxDrainPasses; ++passes) {
         const int before = g_filter->taken;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // A pass of an event loop of its own, ended by a zero timer: the X11 platform hands over the
+        // input it kept back from the wait's loop only in a pass that may wait, not in one of
+        // processEvents(); what it kept would reach the windows after the wait, as fresh input.
+        QEventLoop pass;
+        QTimer::singleShot(0, &pass, &QEventLoop::quit);
+        pass.exec(QEventLoop::AllEvents);
         quiet = g_filter->taken == before ? quiet + 1 : 0;
     }
 }

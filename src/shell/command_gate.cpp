@@ -43,7 +43,7 @@ struct KeptStart {
     QPointer<QObject> context;
     QPointer<QObject> source;
     Command kind;
-    std::function<void()> run;
+    std::function<void()> runHandler;
 };
 
 QList<KeptStart>& keptStarts() {
@@ -66,7 +66,7 @@ void runKeptStarts() {
     for (const KeptStart& start : due) {
         if (!start.context || !start.source || !sourceEnabled(start.source)) continue;
         if (QWidget* window = windowOf(start.context); window != nullptr && !isOpen(window)) continue;
-        if (detail::admitStart(start.context, start.source, start.kind, start.run)) start.run();
+        if (detail::admitStart(start.context, start.source, start.kind, start.runHandler)) start.runHandler();
     }
 }
 

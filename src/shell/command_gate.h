@@ -91,9 +91,9 @@ void invokeHandler(Receiver* receiver, const Handler& handler, const Args&... ar
 template <typename Receiver, typename Handler>
 auto gated(Receiver* receiver, QObject* source, Handler handler, Command kind) {
     return [receiver, source = QPointer<QObject>(source), handler, kind] {
-        const auto run = [receiver, handler] { invokeHandler(receiver, handler); };
-        if (!admitStart(receiver, source, kind, run)) return;
-        run();
+        const auto runHandler = [receiver, handler] { invokeHandler(receiver, handler); };
+        if (!admitStart(receiver, source, kind, runHandler)) return;
+        runHandler();
     };
 }
 } // namespace detail
@@ -128,9 +128,9 @@ QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Ar
                 detail::invokeHandler(receiver, handler, args...);
                 return;
             }
-            const auto run = [receiver, handler, args...] { detail::invokeHandler(receiver, handler, args...); };
-            if (!detail::admitStart(receiver, source, Command::Runs, run)) return;
-            run();
+            const auto runHandler = [receiver, handler, args...] { detail::invokeHandler(receiver, handler, args...); };
+            if (!detail::admitStart(receiver, source, Command::Runs, runHandler)) return;
+            runHandler();
         });
 }
 

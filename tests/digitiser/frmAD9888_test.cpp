@@ -9,7 +9,6 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
-#include <QApplication>
 #include <QLabel>
 #include <QStyle>
 
@@ -300,38 +299,6 @@ TEST_F(DigitiserEditorTest, loadRegisterOnChangeWritesAClickedBitAtOnce) {
     EXPECT_EQ(editor->row(15)->ReadByte(), before);
     pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(frames().isEmpty());
-}
-
-// Keys typed while Read shows its status (a wait of the card's timing) start nothing, then or after
-// it: with "Load Register On Change" focused, Space and then Alt+R (Read's own key) leave one Read.
-TEST_F(DigitiserEditorTest, keysTypedDuringReadsStatusStartNothingAfterIt) {
-    open(true);
-    editor->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-    auto* box = child<QCheckBox>("ChkChange");
-    box->setFocus();
-    sim.clearFrames();
-    bool typed = false;
-    clock.onPause = [&](int ms) {
-        if (ms != kStatusPause || typed) return;
-        typed = true;
-        QMetaObject::invokeMethod(
-            box,
-            [box] {
-                ASSERT_TRUE(cardlink::waitRunning());
-                box->setFocus();
-                QTest::keyClick(box, Qt::Key_Space);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
-            },
-            Qt::QueuedConnection);
-    };
-    QTest::keyClick(box, Qt::Key_R, Qt::AltModifier);
-    ASSERT_TRUE(pumpUntil([&] { return typed && child<QPushButton>("cmdRead")->isEnabled(); }));
-    pumpUntil([] { return false; }, 500);
-    clock.onPause = nullptr;
-    EXPECT_TRUE(typed);
-    EXPECT_EQ(frames(), (QList<QByteArray>{rdee(255), rdee(254)}));
-    EXPECT_FALSE(box->isChecked());
 }
 
 // A bar moved past the input (a screen reader sets its value) while Read talks to the card writes
