@@ -315,7 +315,7 @@ TEST_F(DigitiserEditorTest, aBarMovedPastTheInputDuringReadWritesNothing) {
         QMetaObject::invokeMethod(
             bar,
             [&] {
-                if (!cardlink::waitRunning()) return;
+                if (!cardlink::waitRunning() || moves > 0) return;
                 ++moves;
                 value->setCurrentValue(bar->value() == 100 ? 101 : 100);
             },

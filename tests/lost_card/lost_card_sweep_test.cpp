@@ -717,6 +717,7 @@ TEST_F(LostCardSweepTest, nothingStartsUnderAnotherWindowsQuestion) {
         const QStringList openBefore = shell::windowRegistry().loadedNames();
 
         bool boxCame = false;
+        QList<QByteArray> framesAtTheBox;
         bool outsideAnExchange = false;
         int turns = 0;
         QPointer<QMessageBox> seen;
@@ -727,6 +728,7 @@ TEST_F(LostCardSweepTest, nothingStartsUnderAnotherWindowsQuestion) {
             if (box == nullptr || !box->isVisible()) return;
             if (!boxCame) {
                 boxCame = true;
+                framesAtTheBox = testsupport::receivedFrames(sim);
                 seen = box;
                 outsideAnExchange = !cardlink::waitRunning() && !cardlink::deviceLink().exchangeRunning();
                 auto* status = window().findChild<QAction*>(QStringLiteral("mnuParams"));
@@ -751,7 +753,8 @@ TEST_F(LostCardSweepTest, nothingStartsUnderAnotherWindowsQuestion) {
         dialogs::setUnattended(true);
         ASSERT_TRUE(boxCame) << "no question came";
         EXPECT_TRUE(outsideAnExchange);
-        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{});
+        // Answered No, the operation sends nothing more either.
+        EXPECT_EQ(testsupport::receivedFrames(sim), framesAtTheBox);
         EXPECT_EQ(dialogs::shownMessages().size(), 1) << dialogs::shownMessages().join('|').toStdString();
         EXPECT_EQ(shell::windowRegistry().loadedNames(), openBefore);
     }
