@@ -2,7 +2,8 @@
 
 // One rule decides whether anything may start now: a window's command (its menu items, buttons and
 // their shortcuts), a value change of a control that writes to the card (a bar, a bit field, a combo
-// box), a held control's repeat, the main loop's service and the carrying out of a kept close. Nothing
+// box), a held control's repeat and the carrying out of a kept close (the main loop's service asks a
+// stricter question of its own: no exchange, no wait, no loop nested in its own). Nothing
 // starts while the program talks to the card (an exchange or one of its pauses runs), once the
 // program is ending, or while a modal box is open over another window. A click or a key meets the
 // waits' input hold first; this rule also stops what starts past the input: a screen reader's or an

@@ -1,6 +1,5 @@
 #include "main_loop.h"
 
-#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStart.h"
@@ -96,10 +95,7 @@ bool MainLoop::insideHandler() const {
 }
 
 bool MainLoop::busy() const {
-    // The start rule that every start asks (an exchange, a wait, a modal box), but not the ending, which
-    // the next pass carries out; then the loop's own holds and any loop nested in it.
-    if (!cardlink::state().ExitRequested && startAnswer(nullptr) != StartAnswer::Now) return true;
-    return m_inService || ServiceHold::held() || insideHandler();
+    return m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning() || insideHandler();
 }
 
 qint64 MainLoop::idleMs() const {
