@@ -234,8 +234,8 @@ void frmConsole::buildControls() {
         {ucScrlHPoz, {&frmConsole::ucScrlHPoz_StepLeft, &frmConsole::ucScrlHPoz_StepRight}},
     };
     for (const auto& [bar, pair] : handlers) {
-        connect(bar, &ucScrollChange::StepLeft, this, pair.first);
-        connect(bar, &ucScrollChange::StepRight, this, pair.second);
+        shell::onValueChange(bar, &ucScrollChange::StepLeft, this, pair.first);
+        shell::onValueChange(bar, &ucScrollChange::StepRight, this, pair.second);
     }
 }
 

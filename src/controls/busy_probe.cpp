@@ -7,8 +7,8 @@ namespace controls {
 
 namespace {
 
-std::function<bool()>& probe() {
-    static std::function<bool()> p;
+std::function<bool(const QObject*)>& probe() {
+    static std::function<bool(const QObject*)> p;
     return p;
 }
 
@@ -20,20 +20,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer && programBusy()) return true;
+        if (event->type() == QEvent::Timer && programBusy(watched)) return true;
         return QObject::eventFilter(watched, event);
     }
 };
 
 } // namespace
 
-void setBusyProbe(std::function<bool()> p) {
+void setBusyProbe(std::function<bool(const QObject*)> p) {
     probe() = std::move(p);
 }
 
-bool programBusy() {
+bool programBusy(const QObject* control) {
     const auto& p = probe();
-    return p && p();
+    return p && p(control);
 }
 
 void holdRepeatsWhileBusy(QObject* bar) {

@@ -1,6 +1,7 @@
 #include "h_scroll_bar.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setRange(0, 32767);
@@ -25,6 +26,17 @@ void HScrollBar::dragStarted() {
 
 void HScrollBar::dragEnded() {
     if (value() != m_dragStart) emit Change();
+}
+
+// A modal window now blocks this one and takes the mouse: the release of a held arrow, trough or thumb
+// will not come here, so the bar lets go as on a release (a thumb drag ends as usual).
+bool HScrollBar::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked && (isSliderDown() || repeatAction() != SliderNoAction)) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QScrollBar::mouseReleaseEvent(&release);
+    }
+    return QScrollBar::event(event);
 }
 
 // The arrow keys move the way they point (Up and Page Up decrease, Down and Page Down increase, as

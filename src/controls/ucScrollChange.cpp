@@ -225,6 +225,16 @@ void ucScrollChange::resizeEvent(QResizeEvent* event) {
     drawBar();
 }
 
+bool ucScrollChange::event(QEvent* event) {
+    // A modal window now blocks this one and takes the mouse: the held arrow's release will not come
+    // here, so the arrow lets go at once, without the step a click's release makes.
+    if (event->type() == QEvent::WindowBlocked && m_direction != None) {
+        m_pressedOnArrow = false;
+        arrowReleased(m_direction, false);
+    }
+    return QWidget::event(event);
+}
+
 bool ucScrollChange::eventFilter(QObject* watched, QEvent* event) {
     const Direction direction = watched == m_imLeft ? Left : watched == m_imRite ? Right : None;
     if (direction == None) return QWidget::eventFilter(watched, event);
@@ -278,7 +288,7 @@ void ucScrollChange::tick() {
     m_timer->setEnabled(false);
     m_timer->setInterval(kRepeatMs);
     if (m_direction == None) return;
-    if (!controls::programBusy()) {
+    if (!controls::programBusy(this)) {
         QPointer<ucScrollChange> self(this);
         if (m_direction == Left) {
             ChangeL();

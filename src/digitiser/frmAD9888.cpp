@@ -132,8 +132,8 @@ void frmAD9888::buildMenus() {
 
 void frmAD9888::connectHandlers() {
     const auto onBar = [this](HScrollBar* b, auto change, auto scroll) {
-        connect(b, &HScrollBar::Change, this, change);
-        connect(b, &HScrollBar::Scroll, this, scroll);
+        shell::onValueChange(b, &HScrollBar::Change, this, change);
+        shell::onValueChange(b, &HScrollBar::Scroll, this, scroll);
     };
     onBar(HScrlPLL, &frmAD9888::HScrlPLL_Change, &frmAD9888::HScrlPLL_Change);
     for (int i = 0; i < static_cast<int>(kValueBars.size()); ++i) {
@@ -153,13 +153,13 @@ void frmAD9888::connectHandlers() {
 
     const auto onCombo = [this](TextComboBox* combo, void (frmAD9888::*change)(),
                                 void (frmAD9888::*click)()) {
-        connect(combo, &TextComboBox::Change, this, change);
-        connect(combo, &TextComboBox::Click, this, click);
+        shell::onValueChange(combo, &TextComboBox::Change, this, change);
+        shell::onValueChange(combo, &TextComboBox::Click, this, click);
     };
     onCombo(cbo03_1, &frmAD9888::cbo03_1_Change, &frmAD9888::cbo03_1_Click);
     onCombo(cbo03_2, &frmAD9888::cbo03_2_Change, &frmAD9888::cbo03_2_Click);
     onCombo(cbo15_2, &frmAD9888::cbo15_2_Change, &frmAD9888::cbo15_2_Click);
-    connect(txtPLLc, &QLineEdit::textChanged, this, &frmAD9888::txtPLLc_Change);
+    shell::onValueChange(txtPLLc, &QLineEdit::textChanged, this, &frmAD9888::txtPLLc_Change);
 }
 
 RowValues frmAD9888::rowValues() const {

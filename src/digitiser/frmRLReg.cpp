@@ -101,8 +101,8 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     for (const char* entry : kRLRegEntries)
         cboRAddr->addItem(QString::fromLatin1(entry));
     cboRAddr->setText(QString());
-    connect(cboRAddr, &TextComboBox::Change, this, &frmRLReg::cboRAddr_Change);
-    connect(cboRAddr, &TextComboBox::Click, this, &frmRLReg::cboRAddr_Click);
+    shell::onValueChange(cboRAddr, &TextComboBox::Change, this, &frmRLReg::cboRAddr_Change);
+    shell::onValueChange(cboRAddr, &TextComboBox::Click, this, &frmRLReg::cboRAddr_Click);
 
     QLabel* lblH = label(QStringLiteral("H"), "lblH", kLblH, Qt::AlignLeft, this);
     QFont bold = lblH->font();
@@ -122,14 +122,14 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     ucBitsFieldR = new ucBitsField(this);
     ucBitsFieldR->setObjectName(QStringLiteral("ucBitsFieldR"));
     ucBitsFieldR->move(twipsToPixels(kUcBitsFieldR));
-    connect(ucBitsFieldR, &ucBitsField::ClickBit, this, &frmRLReg::ucBitsFieldR_ClickBit);
+    shell::onValueChange(ucBitsFieldR, &ucBitsField::ClickBit, this, &frmRLReg::ucBitsFieldR_ClickBit);
 
     HScrlR = new HScrollBar(this);
     HScrlR->setObjectName(QStringLiteral("HScrlR"));
     HScrlR->setGeometry(twipsToPixels(kHScrlR));
     HScrlR->setRange(0, kValueMax);
-    connect(HScrlR, &HScrollBar::Change, this, &frmRLReg::HScrlR_Change);
-    connect(HScrlR, &HScrollBar::Scroll, this, &frmRLReg::HScrlR_Change);
+    shell::onValueChange(HScrlR, &HScrollBar::Change, this, &frmRLReg::HScrlR_Change);
+    shell::onValueChange(HScrlR, &HScrollBar::Scroll, this, &frmRLReg::HScrlR_Change);
 
     cmdLoad = button(QStringLiteral("&Load"), "cmdLoad", kCmdLoad, this);
     shell::onCommand(cmdLoad, this, &frmRLReg::cmdLoad_Click);

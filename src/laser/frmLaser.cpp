@@ -62,7 +62,7 @@ bool hasEditableBit(const OldLaserRow& r) {
 
 frmLaser::frmLaser(QWidget* parent) : LaserEditor(kName, QStringLiteral("Laser Driver "), parent) {
     m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField2"), this);
-    connect(m_rows, &ucBitsFieldArray::ClickBit, this, &frmLaser::ucBitsField2_ClickBit);
+    shell::onValueChange(m_rows, &ucBitsFieldArray::ClickBit, this, &frmLaser::ucBitsField2_ClickBit);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -194,8 +194,8 @@ void frmLaser::buildValuePair(int i) {
     bar->setPageStep(1);
     bar->setFixedHeight(twipsToPixels(kBarHeight));
     bar->setValue(0);
-    connect(bar, &HScrollBar::Change, this, [this, i] { barMoved(i); });
-    connect(bar, &HScrollBar::Scroll, this, [this, i] { barMoved(i); });
+    shell::onValueChange(bar, &HScrollBar::Change, this, [this, i] { barMoved(i); });
+    shell::onValueChange(bar, &HScrollBar::Scroll, this, [this, i] { barMoved(i); });
     m_boxes.insert(i, box);
     m_bars.insert(i, bar);
     box->setText(valueText(i, 0));

@@ -159,13 +159,13 @@ frmLaserOmron::frmLaserOmron(QWidget* parent)
     LoadFr4();
     TabStrip1->setCurrentIndex(0);
     // The handlers follow the user only once every element exists.
-    connect(m_elements, &ucBitsFieldArray::ClickBit, this, &frmLaserOmron::ucBitsField1_ClickBit);
+    shell::onValueChange(m_elements, &ucBitsFieldArray::ClickBit, this, &frmLaserOmron::ucBitsField1_ClickBit);
     for (auto it = m_bars.constBegin(); it != m_bars.constEnd(); ++it) {
         const Code code = static_cast<Code>(it.key());
-        connect(it.value(), &HScrollBar::Change, this, [this, code] { currentBarMoved(code); });
-        connect(it.value(), &HScrollBar::Scroll, this, [this, code] { currentBarMoved(code); });
-        connect(m_codeBoxes.value(it.key()), &QLineEdit::textChanged, this,
-                [this, code] { currentBoxChanged(code); });
+        shell::onValueChange(it.value(), &HScrollBar::Change, this, [this, code] { currentBarMoved(code); });
+        shell::onValueChange(it.value(), &HScrollBar::Scroll, this, [this, code] { currentBarMoved(code); });
+        shell::onValueChange(m_codeBoxes.value(it.key()), &QLineEdit::textChanged, this,
+                             [this, code] { currentBoxChanged(code); });
     }
 
     const bool connected = cardlink::state().Connected;

@@ -114,6 +114,7 @@ constexpr int kMaxDrainPasses = 16;
 int g_keepers = 0;
 
 std::function<void()> g_droppingBegan, g_droppingEnded;
+std::function<void()> g_keepingEnded;
 
 } // namespace
 
@@ -122,7 +123,15 @@ InputKeeper::InputKeeper() {
 }
 
 InputKeeper::~InputKeeper() {
-    --g_keepers;
+    if (--g_keepers == 0 && g_keepingEnded) g_keepingEnded();
+}
+
+bool keepingInput() {
+    return g_keepers > 0;
+}
+
+void setInputKeepingEndedHook(std::function<void()> ended) {
+    g_keepingEnded = std::move(ended);
 }
 
 InputHold::InputHold() : m_dropping(g_keepers == 0) {
@@ -151,9 +160,14 @@ void InputHold::drain() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }
-    for (int pass = 0, quiet = 0; quiet < kQuietDrainPasses && pass < kMaxDrainPasses; ++pass) {
+    for (int passes = 0, quiet = 0; quiet < kQuietDrainPasses && passes < kMaxDrainPasses; ++passes) {
         const int before = g_filter->taken;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // A pass of an event loop of its own, ended by a zero timer: the X11 platform hands over the
+        // input it kept back from the wait's loop only in a pass that may wait, not in one of
+        // processEvents(); what it kept would reach the windows after the wait, as fresh input.
+        QEventLoop pass;
+        QTimer::singleShot(0, &pass, &QEventLoop::quit);
+        pass.exec(QEventLoop::AllEvents);
         quiet = g_filter->taken == before ? quiet + 1 : 0;
     }
 }
@@ -165,6 +179,10 @@ void setInputDroppingHooks(std::function<void()> began, std::function<void()> en
 
 bool waitRunning() {
     return g_filter && !g_filter->levels.isEmpty();
+}
+
+int waitDepth() {
+    return g_filter ? static_cast<int>(g_filter->levels.size()) : 0;
 }
 
 bool inputHeldNow() {

@@ -47,6 +47,13 @@ public:
 
 // Whether a wait runs, that is, whether the code that sees it runs inside a handler's wait.
 bool waitRunning();
+// How many waits that hold input are on the stack (0 outside them).
+int waitDepth();
+
+// Whether an InputKeeper stands (the main loop's keep-alive runs).
+bool keepingInput();
+// Told when the last InputKeeper has gone. Empty: nobody is told.
+void setInputKeepingEndedHook(std::function<void()> ended);
 
 // Whether input that arrives now meets a wait: a wait runs, and no modal dialog opened inside it has
 // a loop of its own. A window's command asks it before it starts, however it was started.

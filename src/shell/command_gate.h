@@ -1,26 +1,65 @@
 #pragma once
 
-// One rule for every window's commands (its menu items, buttons and their shortcuts): none starts
-// while the program talks to the card (an exchange or one of its pauses runs), once the program is
-// ending, or while a modal box is open over another window. A click or a key meets the waits' input
-// hold first; this rule also stops a command started past the input: a screen reader's or an
-// automation tool's "press" through the accessibility bus, or a trigger from code. A refused command
-// is dropped, not queued, as dropped input is; only a window's Close is kept and carried out once the
-// operation is over (keepCloseRequest in window_hold.h).
+// One rule decides whether anything may start now: a window's command (its menu items, buttons and
+// their shortcuts), a value change of a control that writes to the card (a bar, a bit field, a combo
+// box), a held control's repeat and the carrying out of a kept close (the main loop's service asks a
+// stricter question of its own: no exchange, no wait, no loop nested in its own). Nothing
+// starts while the program talks to the card (an exchange or one of its pauses runs), once the
+// program is ending, or while a modal box is open over another window. A click or a key meets the
+// waits' input hold first; this rule also stops what starts past the input: a screen reader's or an
+// automation tool's "press" through the accessibility bus, a trigger from code, a timer.
 //
-// Every window connects its commands through onCommand, so that the rule is kept in this one place.
+// A command refused because an operation runs is dropped, not queued, as dropped input is; only a
+// window's Close is kept and carried out once the operation is over (keepCloseRequest in
+// window_hold.h). The one exchange nobody started is the main loop's keep-alive: a command or value
+// change that meets it runs once it has ended, once, as a click that meets it is delivered after it.
+// A repeat's turn that meets anything but a free program is skipped.
+//
+// A value that a running handler sets itself (a Read filling its bars, also from work it posted
+// into its pauses) is part of that handler, not a new start: its value handler runs at once.
+//
+// Every window connects its commands through onCommand and its card-writing value handlers through
+// onValueChange, so that the rule is kept in this one place.
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <type_traits>
 
 namespace shell {
 
+enum class StartAnswer {
+    Now,            // it may start
+    AfterKeepAlive, // only the keep-alive is in the way: it may start once that has ended
+    Refused,        // an operation runs, a modal box is open over its window, or the program ends
+};
+
+// The answer for something of the window that context belongs to (nullptr: of no window, which any
+// modal box refuses). A close carried out for a window (closing: true) is not refused because the
+// program ends: ending closes the windows anyway.
+StartAnswer startAnswer(const QObject* context, bool closing = false);
+
 // Whether a command of the window that context belongs to may start now.
-bool commandMayStart(const QObject* context);
+inline bool commandMayStart(const QObject* context) {
+    return startAnswer(context) == StartAnswer::Now;
+}
+
+// While one stands, the code on the stack at this point is a running handler's own: a value it sets
+// there is part of it. onCommand and onValueChange stand one for each handler they run.
+class HandlerRuns {
+public:
+    HandlerRuns();
+    ~HandlerRuns();
+    HandlerRuns(const HandlerRuns&) = delete;
+    HandlerRuns& operator=(const HandlerRuns&) = delete;
+};
+
+// Whether the code running now is a running handler's own (not an event that reached the program
+// inside one of its waits or under one of its boxes).
+bool insideRunningHandler();
 
 enum class Command {
     Runs,   // a refused command is dropped
@@ -28,16 +67,34 @@ enum class Command {
 };
 
 namespace detail {
-// Asks the rule for a command of context's window; a refused Close becomes a kept close request.
-bool admitCommand(QObject* context, Command kind);
+// Asks the rule for a start of context's window. A refused Close becomes a kept close request; a
+// start that meets the keep-alive is kept and run once it has ended, while source (the button, the
+// menu item or the control that started it) still exists and is enabled.
+bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later);
 
-template <typename Receiver, typename Handler> auto gated(Receiver* receiver, Handler handler, Command kind) {
-    return [receiver, handler, kind] {
-        if (!admitCommand(receiver, kind)) return;
-        if constexpr (std::is_member_function_pointer_v<Handler>)
+// Runs handler with the signal's arguments, or with none where it takes none.
+template <typename Receiver, typename Handler, typename... Args>
+void invokeHandler(Receiver* receiver, const Handler& handler, const Args&... args) {
+    const HandlerRuns runs;
+    if constexpr (std::is_member_function_pointer_v<Handler>) {
+        if constexpr (std::is_invocable_v<const Handler&, Receiver*, const Args&...>)
+            std::invoke(handler, receiver, args...);
+        else
             std::invoke(handler, receiver);
+    } else {
+        if constexpr (std::is_invocable_v<const Handler&, const Args&...>)
+            std::invoke(handler, args...);
         else
             std::invoke(handler);
+    }
+}
+
+template <typename Receiver, typename Handler>
+auto gated(Receiver* receiver, QObject* source, Handler handler, Command kind) {
+    return [receiver, source = QPointer<QObject>(source), handler, kind] {
+        const auto runHandler = [receiver, handler] { invokeHandler(receiver, handler); };
+        if (!admitStart(receiver, source, kind, runHandler)) return;
+        runHandler();
     };
 }
 } // namespace detail
@@ -48,7 +105,7 @@ template <typename Receiver, typename Handler>
 QMetaObject::Connection onCommand(QAbstractButton* button, Receiver* receiver, Handler handler,
                                   Command kind = Command::Runs) {
     return QObject::connect(button, &QAbstractButton::clicked, receiver,
-                            detail::gated(receiver, std::move(handler), kind));
+                            detail::gated(receiver, button, std::move(handler), kind));
 }
 
 // The same for a menu item or a toolbar button: handler runs when the action is triggered.
@@ -56,7 +113,30 @@ template <typename Receiver, typename Handler>
 QMetaObject::Connection onCommand(QAction* action, Receiver* receiver, Handler handler,
                                   Command kind = Command::Runs) {
     return QObject::connect(action, &QAction::triggered, receiver,
-                            detail::gated(receiver, std::move(handler), kind));
+                            detail::gated(receiver, action, std::move(handler), kind));
 }
+
+// Runs handler (a member function of receiver, or a function, taking the signal's arguments) when
+// control emits signal: at once when a running handler set the value, otherwise when the rule lets a
+// start of receiver's window begin now.
+template <typename Control, typename Owner, typename... Args, typename Receiver, typename Handler>
+QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Args...), Receiver* receiver,
+                                      Handler handler) {
+    return QObject::connect(
+        control, signal, receiver,
+        [receiver, source = QPointer<QObject>(control), handler](Args... args) {
+            if (insideRunningHandler()) {
+                detail::invokeHandler(receiver, handler, args...);
+                return;
+            }
+            const auto runHandler = [receiver, handler, args...] { detail::invokeHandler(receiver, handler, args...); };
+            if (!detail::admitStart(receiver, source, Command::Runs, runHandler)) return;
+            runHandler();
+        });
+}
+
+// Passes the rule to the controls as their busy probe (a repeat's turn runs only on StartAnswer::Now)
+// and has starts kept during the keep-alive run once it has ended.
+void connectStartRule();
 
 } // namespace shell

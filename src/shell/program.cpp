@@ -2,7 +2,7 @@
 
 #include "accessible_menu_items.h"
 #include "busy_pointer.h"
-#include "busy_probe.h"
+#include "command_gate.h"
 #include "cursor_blink.h"
 #include "device_link.h"
 #include "dialogs.h"
@@ -25,7 +25,7 @@ constexpr char kAppTitle[] = "Trivelm";
 }
 
 void connectControlsToLink() {
-    controls::setBusyProbe([] { return cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning(); });
+    connectStartRule();
     keepCloseRequestsDuringWaits();
 }
 

@@ -29,8 +29,9 @@ struct ProgramOptions {
     cardlink::LinkClock* clock = nullptr; // the real clock when none
 };
 
-// Tells the controls that the program is busy while a card exchange runs on the program's link, and
-// has the close requests that the link's waits turn away kept for later (keepCloseRequest).
+// Gives the controls the start rule as their busy probe, has starts that meet the keep-alive run after
+// it (connectStartRule), and has the close requests that the link's waits turn away kept for later
+// (keepCloseRequest).
 void connectControlsToLink();
 
 class Program {

@@ -44,7 +44,7 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
     setFont(face);
     m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
-    connect(m_rows, &ucBitsFieldArray::ClickBit, this, [this](int Index) { ucBitsField1_ClickBit(Index); });
+    onValueChange(m_rows, &ucBitsFieldArray::ClickBit, this, [this](int Index) { ucBitsField1_ClickBit(Index); });
 
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));

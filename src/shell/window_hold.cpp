@@ -1,6 +1,6 @@
 #include "window_hold.h"
 
-#include "device_link.h"
+#include "command_gate.h"
 #include "link_clock.h"
 
 #include <QApplication>
@@ -43,8 +43,9 @@ KeptCloses& keptCloses() {
 }
 
 bool mayCloseNow(const QWidget* window) {
-    if (cardlink::waitRunning() || (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()))
-        return false;
+    // The start rule (no operation runs, no modal box over the window), no handler of the window on the
+    // stack, and no wait beneath a modal box of the window's own.
+    if (startAnswer(window, true) != StartAnswer::Now || cardlink::waitRunning()) return false;
     // A modal window may close itself; another one over it waits for its answer first.
     const QWidget* modal = QApplication::activeModalWidget();
     return (modal == nullptr || modal == window) && holds(window) == 0;

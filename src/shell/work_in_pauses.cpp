@@ -1,5 +1,7 @@
 #include "work_in_pauses.h"
 
+#include "command_gate.h"
+
 #include <utility>
 
 namespace shell {
@@ -17,6 +19,8 @@ void WorkInPauses::flush() {
     // Work may post more work: that waits for the next pass.
     std::vector<std::function<void()>> now;
     now.swap(m_waiting);
+    // The work is the posting handler's own: what it sets is part of that handler.
+    const HandlerRuns own;
     for (auto& work : now)
         work();
 }

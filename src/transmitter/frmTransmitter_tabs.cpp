@@ -6,6 +6,7 @@
 #include "frmTransmitter.h"
 
 #include "colors.h"
+#include "command_gate.h"
 #include "h_scroll_bar.h"
 #include "text_combo_box.h"
 #include "twips.h"
@@ -90,8 +91,8 @@ void frmTransmitter::LoadFr1() {
     setControlText(16, QString::fromLatin1(kMselTexts[0]));
     cbo09->setText(QString::fromLatin1(kMselEntries[0]));
     grid->setCellWidget(gridRowOf(16), 3, controlCell({cbo09}, -1));
-    connect(cbo09, &TextComboBox::Change, this, &frmTransmitter::cbo09_Change);
-    connect(cbo09, &TextComboBox::Click, this, &frmTransmitter::cbo09_Click);
+    shell::onValueChange(cbo09, &TextComboBox::Change, this, &frmTransmitter::cbo09_Change);
+    shell::onValueChange(cbo09, &TextComboBox::Click, this, &frmTransmitter::cbo09_Click);
 
     // DK and CTL of 0Ah: a number and its bar.
     const struct {
@@ -109,8 +110,8 @@ void frmTransmitter::LoadFr1() {
         HScrollBar* bar = b.barMember = makeBar(b.bar);
         grid->setCellWidget(gridRowOf(b.k), 3, controlCell({box, bar}, kCellMargin));
         // A position set by the program (Change) and a dragged thumb (Scroll) do the same.
-        connect(bar, &HScrollBar::Change, this, b.handler);
-        connect(bar, &HScrollBar::Scroll, this, b.handler);
+        shell::onValueChange(bar, &HScrollBar::Change, this, b.handler);
+        shell::onValueChange(bar, &HScrollBar::Scroll, this, b.handler);
     }
 }
 
@@ -130,8 +131,8 @@ void frmTransmitter::LoadFr2() {
     for (const auto& b : bars) {
         HScrollBar* bar = b.member = makeBar(b.bar);
         grid->setCellWidget(gridRowOf(b.k), 3, controlCell({bar}, kCellMargin));
-        connect(bar, &HScrollBar::Change, this, b.handler);
-        connect(bar, &HScrollBar::Scroll, this, b.handler);
+        shell::onValueChange(bar, &HScrollBar::Change, this, b.handler);
+        shell::onValueChange(bar, &HScrollBar::Scroll, this, b.handler);
     }
 
     // The number boxes, from the middle of the cell; DE_DLY's stays empty until the first refresh.

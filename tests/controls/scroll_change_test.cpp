@@ -5,6 +5,7 @@
 #include "ucScrollChange.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -113,9 +114,26 @@ TEST(ScrollChange, heldArrowRepeatsAfter600ThenEvery200Ms) {
     EXPECT_EQ(b.events.size(), 6u);
 }
 
+// An arrow held down while a modal window opens over the bar's window: that window takes the mouse, so
+// the arrow's release never comes to the bar. The arrow lets go at once, without a click's step.
+TEST(ScrollChange, aHeldArrowLetsGoWhenAModalWindowBlocksIt) {
+    Bar b;
+    b.bar.setValue(100);
+    QTest::mousePress(b.arrow('R'), Qt::LeftButton);
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    EXPECT_FALSE(b.timer->isEnabled());
+    b.timer->advance(2000);
+    box.close();
+    b.timer->advance(1000);
+    EXPECT_TRUE(b.events.empty());
+    EXPECT_EQ(b.bar.Value(), 101); // the press's own step
+}
+
 TEST(ScrollChange, heldArrowSkipsItsTurnWhileACardExchangeRuns) {
     bool exchangeRunning = true;
-    controls::setBusyProbe([&] { return exchangeRunning; });
+    controls::setBusyProbe([&](const QObject*) { return exchangeRunning; });
     Bar b;
     b.bar.setValue(100);
     QTest::mousePress(b.arrow('R'), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "text_combo_box.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -138,6 +139,26 @@ TEST(HScrollBar, changeAndScrollComeAsHostsExpect) {
     EXPECT_EQ(scrolls.count(), 3);
     EXPECT_EQ(changes.count(), 5);
     EXPECT_EQ(valueAtChange, 70);
+}
+
+// An arrow held down while a modal window opens over the bar's window: that window takes the mouse, so
+// the arrow's release never comes to the bar. The bar lets go at once and steps no more.
+TEST(HScrollBar, aHeldArrowLetsGoWhenAModalWindowBlocksIt) {
+    HScrollBar bar;
+    bar.setRange(0, 255);
+    bar.resize(200, 17);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(bar.width() - 4, bar.height() / 2));
+    ASSERT_EQ(bar.value(), 1); // the press's own step
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    QTest::qWait(800); // past the first repeat and several more
+    EXPECT_EQ(bar.value(), 1);
+    box.close();
+    QTest::qWait(300);
+    EXPECT_EQ(bar.value(), 1);
 }
 
 // The style keeps its pictures of combo boxes and scroll bars in the shared pixmap cache, one set per

@@ -7,6 +7,8 @@
 #include "shell_state.h"
 #include "shell_windows.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QStyle>
 
@@ -297,6 +299,37 @@ TEST_F(DigitiserEditorTest, loadRegisterOnChangeWritesAClickedBitAtOnce) {
     EXPECT_EQ(editor->row(15)->ReadByte(), before);
     pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(frames().isEmpty());
+}
+
+// A bar moved past the input (a screen reader sets its value) while Read talks to the card writes
+// nothing, although "Load Register On Change" is ticked; moved afterwards, it writes.
+TEST_F(DigitiserEditorTest, aBarMovedPastTheInputDuringReadWritesNothing) {
+    open(true);
+    tickLoadOnChange();
+    auto* bar = child<HScrollBar>("HScrlPLL");
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(bar)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    sim.clearFrames();
+    int moves = 0;
+    clock.onPause = [&](int) {
+        QMetaObject::invokeMethod(
+            bar,
+            [&] {
+                if (!cardlink::waitRunning() || moves > 0) return;
+                ++moves;
+                value->setCurrentValue(bar->value() == 100 ? 101 : 100);
+            },
+            Qt::QueuedConnection);
+    };
+    child<QPushButton>("cmdRead")->click();
+    clock.onPause = nullptr;
+    pumpUntil([] { return false; }, 100);
+    EXPECT_GT(moves, 0);
+    EXPECT_EQ(frames(), (QList<QByteArray>{rdee(255), rdee(254)}));
+
+    sim.clearFrames();
+    value->setCurrentValue(bar->value() == 100 ? 101 : 100);
+    EXPECT_EQ(writesAfter(2).size(), 2);
 }
 
 TEST_F(DigitiserEditorTest, closingStoresThePositionAndClosesTheTestBarsItOpened) {

@@ -1,6 +1,7 @@
 // Input made while a window's operation runs, on the real display: the second click of a double-click
 // on the old laser editor's Load or Read arrives while the operation waits for the card, and is dropped
-// rather than run once the buttons are enabled again; a console arrow released during its step stops.
+// rather than run once the buttons are enabled again; a console arrow released during its step stops;
+// keys typed during the digitiser editor's Read start nothing after it.
 
 #include "e2e_service_code.h"
 
@@ -117,4 +118,71 @@ TEST(EndToEnd, aHeldArrowReleasedDuringAStepStops) {
     const int stopped = writes();
     QThread::msleep(1000);
     EXPECT_EQ(writes(), stopped) << "the arrow went on stepping after its release";
+}
+
+// Keys typed on the real display while the digitiser editor's Read shows its status (a two-second wait
+// of the card's timing): with "Load Register On Change" focused, Space and then Alt+R (Read's key). The
+// platform holds them back from the wait's loop; they are taken in and dropped before the wait ends,
+// and start no second Read after it.
+TEST(EndToEnd, keysTypedDuringReadsStatusStartNothingAfterIt) {
+    if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
+    QList<Node> nodes;
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    AccessibleTree& tree = run.tree();
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Flat Panel Interface"));
+    ASSERT_TRUE(tree.doAction(*find(nodes, "menu item", "Flat Panel Interface")));
+    ASSERT_TRUE(run.waitForNodes(
+        nodes,
+        [&](const QList<Node>& n) {
+            return find(n, "check box", "Load Register On Change").has_value() && usable(run, n, "Read");
+        },
+        20000))
+        << describe(nodes).toStdString();
+    const std::optional<QRect> box = tree.extents(*find(nodes, "check box", "Load Register On Change"));
+    const std::optional<QRect> read = tree.extents(*find(nodes, "push button", "Read"));
+    ASSERT_TRUE(box && read);
+
+    // X key codes.
+    constexpr int kAlt = 64;
+    constexpr int kR = 27;
+    constexpr int kSpace = 65;
+    auto altR = [&] {
+        tree.key(kAlt, true);
+        tree.key(kR, true);
+        tree.key(kR, false);
+        tree.key(kAlt, false);
+    };
+    auto clickAt = [&](QPoint at) {
+        ASSERT_TRUE(tree.movePointer(at));
+        QThread::msleep(100);
+        tree.callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
+                        "GenerateMouseEvent", {at.x(), at.y(), QString("b1c")});
+        QThread::msleep(200);
+    };
+    constexpr char kFirstRead[] = "52 44 45 45 20 ff"; // "RDEE", 32, 255
+    constexpr char kSecondRead[] = "52 44 45 45 20 fe";
+    // The platform does not lose such keys every time: a few tries.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // Two clicks focus the box and leave it as it was.
+        const QPoint onBox(box->left() + 6, box->center().y());
+        ASSERT_NO_FATAL_FAILURE(clickAt(onBox));
+        ASSERT_NO_FATAL_FAILURE(clickAt(onBox));
+        const int reads = countFramesOf(run.frames(), kFirstRead);
+        const int secondHalves = countFramesOf(run.frames(), kSecondRead);
+        ASSERT_TRUE(tree.movePointer(read->center()));
+        altR();
+        ASSERT_TRUE(waitFor([&] { return countFramesOf(run.frames(), kSecondRead) > secondHalves; }, 10000))
+            << "Alt+R did not read";
+        QThread::msleep(700); // inside the status's two seconds
+        tree.key(kSpace, true);
+        tree.key(kSpace, false);
+        QThread::msleep(100);
+        altR();
+        QThread::msleep(3500);
+        EXPECT_EQ(countFramesOf(run.frames(), kFirstRead), reads + 1) << run.frames().join('\n').toStdString();
+    }
 }

@@ -26,6 +26,7 @@
 #include "status_windows.h"
 #include "test_support.h"
 #include "transmitter_windows.h"
+#include "ucScrollChange.h"
 #include "window_registry.h"
 
 #include <QAbstractButton>
@@ -654,6 +655,163 @@ TEST_F(LostCardSweepTest, nothingStartsUnderTheBoxOfALostCard) {
     EXPECT_EQ(openUnderTheBox, QStringList{"frmStart"});
     EXPECT_EQ(dialogs::shownMessages(), QStringList{kNoUsb});
     EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
+}
+
+// Check Sync and the old laser editor's Save Serial#, pressed while the keep-alive waits for the
+// card's answer: nobody started the keep-alive, so they are not lost, but nothing runs inside its
+// exchange either. Each runs once, after it, and sends what it sends alone.
+TEST_F(LostCardSweepTest, commandsThatMeetTheKeepAliveRunOnceAfterIt) {
+    const auto saveSerial = [this] { chooseMenu(loaded("frmLaser"), "mnuSaveN"); };
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuLaser"));
+    settle();
+    sim.clearFrames();
+    ASSERT_NO_FATAL_FAILURE(saveSerial());
+    settle();
+    const QList<QByteArray> savedAlone = testsupport::receivedFrames(sim);
+    ASSERT_FALSE(savedAlone.isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuLaser"));
+    settle();
+    sim.clearFrames();
+    bool pressedInTheKeepAlive = false;
+    auto press = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+        if (f.bytes != "5USB" || pressedInTheKeepAlive) return;
+        pressedInTheKeepAlive = cardlink::deviceLink().exchangeRunning();
+        child<QPushButton>("cmdSync")->click();
+        auto* item = loaded("frmLaser")->findChild<QAction*>(QStringLiteral("mnuSaveN"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+    });
+    cardlink::deviceLink().setIdleTicks(301);
+    program->mainLoop().serviceTick();
+    QObject::disconnect(press);
+    ASSERT_TRUE(pressedInTheKeepAlive) << "the presses did not meet the keep-alive's exchange";
+    // Nothing ran inside it.
+    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
+    EXPECT_EQ(shell::shellState().SyncRequest, 0);
+    EXPECT_FALSE(cardlink::deviceLink().portRetry()) << "an exchange nested in the keep-alive's";
+    settle();
+    settle();
+    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"} + savedAlone);
+    EXPECT_EQ(shell::shellState().SyncRequest, 1);
+    EXPECT_FALSE(child<QPushButton>("cmdSync")->isEnabled());
+}
+
+// A question box of one window that runs outside any exchange (the console's Save, Card Memory's
+// Apply) takes the program's commands for itself: Card Status pressed through the accessibility bus
+// or triggered from code under it sends nothing and opens nothing, then or after the answer.
+TEST_F(LostCardSweepTest, nothingStartsUnderAnotherWindowsQuestion) {
+    for (const char* name : {"console Save", "Card Memory Apply"}) {
+        SCOPED_TRACE(name);
+        const QList<Operation> ops = operations();
+        const auto op = std::find_if(ops.begin(), ops.end(),
+                                     [&](const Operation& o) { return QLatin1String(o.name) == name; });
+        ASSERT_NE(op, ops.end());
+        ASSERT_NO_FATAL_FAILURE(startConnected(op->firmwareMajor));
+        ASSERT_NO_FATAL_FAILURE(op->prepare(*this));
+        settle();
+        sim.clearFrames();
+        dialogs::clear();
+        const QStringList openBefore = shell::windowRegistry().loadedNames();
+
+        bool boxCame = false;
+        QList<QByteArray> framesAtTheBox;
+        bool outsideAnExchange = false;
+        int turns = 0;
+        QPointer<QMessageBox> seen;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            if (!boxCame) {
+                boxCame = true;
+                framesAtTheBox = testsupport::receivedFrames(sim);
+                seen = box;
+                outsideAnExchange = !cardlink::waitRunning() && !cardlink::deviceLink().exchangeRunning();
+                auto* status = window().findChild<QAction*>(QStringLiteral("mnuParams"));
+                ASSERT_NE(status, nullptr);
+                EXPECT_TRUE(pressAccessibly(status));
+                status->trigger();
+                return;
+            }
+            // The bus's press is posted: it reaches the program in the box's loop, before the answer.
+            if (box != seen || ++turns < 5) return;
+            QAbstractButton* no = box->button(QMessageBox::No);
+            if (no == nullptr) no = box->escapeButton();
+            ASSERT_NE(no, nullptr);
+            QTest::mouseClick(no, Qt::LeftButton);
+        });
+        watch.start();
+        const testsupport::RealBoxes realBoxes = testsupport::RealBoxes::any();
+        dialogs::setUnattended(false);
+        ASSERT_NO_FATAL_FAILURE(op->act(*this));
+        settle();
+        watch.stop();
+        dialogs::setUnattended(true);
+        ASSERT_TRUE(boxCame) << "no question came";
+        EXPECT_TRUE(outsideAnExchange);
+        // Answered No, the operation sends nothing more either.
+        EXPECT_EQ(testsupport::receivedFrames(sim), framesAtTheBox);
+        EXPECT_EQ(dialogs::shownMessages().size(), 1) << dialogs::shownMessages().join('|').toStdString();
+        EXPECT_EQ(shell::windowRegistry().loadedNames(), openBefore);
+    }
+}
+
+// The console's Coarse arrow held down while the presets list asks whether to load: the arrow's
+// repeat goes on ticking under the question, but steps neither the bar nor the card until it is gone.
+TEST_F(LostCardSweepTest, aHeldBarArrowStepsNothingUnderAnotherWindowsQuestion) {
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDisplayAdj"));
+    settle();
+    const QList<Operation> ops = operations();
+    const auto op = std::find_if(ops.begin(), ops.end(),
+                                 [](const Operation& o) { return QLatin1String(o.name) == "presets list Load"; });
+    ASSERT_NE(op, ops.end());
+    ASSERT_NO_FATAL_FAILURE(op->prepare(*this));
+    settle();
+    auto* coarse = loaded("frmConsole")->findChild<ucScrollChange*>(QStringLiteral("ucScrlCoarse"));
+    ASSERT_NE(coarse, nullptr);
+    auto* arrow = coarse->findChild<QLabel*>(QStringLiteral("imRite"));
+    ASSERT_NE(arrow, nullptr);
+    if (coarse->Value() > 5) coarse->setValue(5); // room for the steps of a second and more
+
+    sim.clearFrames();
+    QTest::mousePress(arrow, Qt::LeftButton);
+    int valueUnderTheBox = -1;
+    int framesUnderTheBox = -1;
+    QElapsedTimer boxUp;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        if (!boxUp.isValid()) {
+            boxUp.start();
+            valueUnderTheBox = coarse->Value();
+            framesUnderTheBox = framesSoFar();
+            return;
+        }
+        // Longer than the first repeat and several after it.
+        if (boxUp.elapsed() < 1300) return;
+        EXPECT_EQ(coarse->Value(), valueUnderTheBox);
+        EXPECT_EQ(framesSoFar(), framesUnderTheBox);
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    });
+    watch.start();
+    const testsupport::RealBoxes realBoxes = testsupport::RealBoxes::any();
+    dialogs::setUnattended(false);
+    ASSERT_NO_FATAL_FAILURE(click("frmSettings", "cmdLoad"));
+    watch.stop();
+    dialogs::setUnattended(true);
+    QTest::mouseRelease(arrow, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(boxUp.isValid()) << "no question came";
+    EXPECT_GE(boxUp.elapsed(), 1300);
+    EXPECT_EQ(framesUnderTheBox, 0) << "the arrow stepped before the question came";
+    EXPECT_EQ(coarse->Value(), valueUnderTheBox);
 }
 
 namespace {
