@@ -50,7 +50,6 @@ using shell::MsgIcon;
 // Design layout in twips.
 constexpr int kClientWidth = 6315;
 constexpr int kClientHeight = 5900;
-constexpr int kFontHeight = 165;
 constexpr QRect kPhaseFrame{120, 480, 6075, 1180};
 constexpr QRect kColorFrame{120, 1710, 6075, 1620};
 constexpr QRect kCustomerFrame{120, 3380, 6075, 2060};
@@ -143,9 +142,7 @@ frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {
     shell::showAsFrame(this);
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QString::fromLatin1(kTitle));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
     controls::setBackColor(this, kBackColour);
     buildControls();
     setFixedSize(twipsToPixels(QSize(kClientWidth, kClientHeight)));

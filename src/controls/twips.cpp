@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace controls {
@@ -10,6 +12,8 @@ namespace controls {
 namespace {
 constexpr double kTwipsPerInch = 1440.0;
 constexpr double kFallbackDpi = 96.0;
+constexpr int kEightPointsInTwips = 165;
+constexpr int kSmallestFacePixels = 8;
 } // namespace
 
 double logicalDpi() {
@@ -50,6 +54,12 @@ QPoint pixelsToTwips(QPoint pixels) {
 
 QSize pixelsToTwips(QSize pixels) {
     return {pixelsToTwips(pixels.width()), pixelsToTwips(pixels.height())};
+}
+
+void setEightPointFace(QWidget* widget) {
+    QFont face = widget->font();
+    face.setPixelSize(std::max(kSmallestFacePixels, twipsToPixels(kEightPointsInTwips)));
+    widget->setFont(face);
 }
 
 } // namespace controls

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace controls {
 
 // Logical dots per inch of the primary screen (96 when there is no screen).
@@ -22,5 +24,9 @@ QRect twipsToPixels(const QRect& twips);
 int pixelsToTwips(int pixels);
 QPoint pixelsToTwips(QPoint pixels);
 QSize pixelsToTwips(QSize pixels);
+
+// Gives widget the face every window and control of the program uses: its own font, 8 points (165
+// twips) high, and never less than 8 pixels.
+void setEightPointFace(QWidget* widget);
 
 } // namespace controls

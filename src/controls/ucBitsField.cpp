@@ -55,9 +55,7 @@ QLabel* makeReadout(QWidget* parent, const char* name, const QRect& place, Qt::A
 
 ucBitsField::ucBitsField(QWidget* parent) : QWidget(parent) {
     setFixedSize(twipsToPixels(kSize));
-    QFont small = font();
-    small.setPixelSize(std::max(8, twipsToPixels(165)));
-    setFont(small);
+    controls::setEightPointFace(this);
 
     for (int i = 0; i < 8; ++i) {
         auto* box = new BitBox(this);

@@ -95,9 +95,7 @@ ucScrollChange::ucScrollChange(QWidget* parent)
     m_lblValue->setObjectName(QStringLiteral("lblValue"));
     m_lblValue->setAlignment(Qt::AlignCenter);
     m_lblValue->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont small = m_lblValue->font();
-    small.setPixelSize(std::max(8, twipsToPixels(165)));
-    m_lblValue->setFont(small);
+    controls::setEightPointFace(m_lblValue);
     m_imRite = makeArrow(this, "imRite", ArrowSide::Right);
     m_imLeft->installEventFilter(this);
     m_imRite->installEventFilter(this);

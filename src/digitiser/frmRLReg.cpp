@@ -44,7 +44,6 @@ constexpr QRect kHScrlR{1920, 1560, 2055, 255};
 constexpr QRect kTxtMsg{960, 1920, 855, 375};
 constexpr QRect kCmdLoad{1920, 1920, 855, 375};
 constexpr QRect kCmdRead{3120, 1920, 855, 375};
-constexpr int kFontHeight = 165; // the designs' 8-point face
 
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 constexpr int kValueMax = 255;
@@ -73,9 +72,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
     setFixedSize(twipsToPixels(kClientSize));
 
     label(QStringLiteral(" Device Address:"), "lblDevAddr", kLblDevAddr, Qt::AlignRight, this);

@@ -21,7 +21,6 @@ namespace laser {
 
 namespace {
 
-constexpr int kFontHeight = 165; // the design's 8-point face, in twips
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 
 } // namespace
@@ -30,9 +29,7 @@ LaserEditor::LaserEditor(const char* name, const QString& title, QWidget* parent
     : QMainWindow(parent), m_section(QString::fromLatin1(name)) {
     setObjectName(m_section);
     setWindowTitle(title);
-    QFont face = font();
-    face.setPixelSize(std::max(8, controls::twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
 }
 
 LaserEditor::~LaserEditor() = default;

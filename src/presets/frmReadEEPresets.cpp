@@ -34,7 +34,6 @@ constexpr int kGridMargin = 50;
 constexpr QSize kDesign{9500, 6600};
 constexpr int kRowBytes = 32;
 constexpr int kReadBytes = 16;
-constexpr int kFontHeight = 165;
 
 QString hex(int value, int digits = 0) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
@@ -46,9 +45,7 @@ frmReadEEPresets::frmReadEEPresets(QWidget* parent) : QWidget(parent) {
     shell::showAsFrame(this);
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QString::fromLatin1(kDumpCaption));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
     setMenuEntryEnabled(false);
 
     m_grTable = new QTableWidget(1, kDumpColumns + 1, this);

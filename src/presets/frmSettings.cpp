@@ -50,7 +50,6 @@ constexpr QRect kTxtMsg{3600, 720, 1095, 495};
 constexpr QRect kCmdRemove{3840, 1320, 855, 375};
 constexpr QRect kCmdAdjust{3360, 1680, 1335, 375};
 constexpr QRect kCmdClose{3840, 2520, 855, 375};
-constexpr int kFontHeight = 165; // the design's 8-point face
 
 // The status box's back colour (&HBBGGRR).
 constexpr quint32 kStatusBackground = 0xFFFFC0;
@@ -84,9 +83,7 @@ frmSettings::frmSettings(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) &
                    ~Qt::WindowMaximizeButtonHint);
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
     buildControls();
     buildMenus();
     resize(twipsToPixels(kClient).width(), twipsToPixels(kClient).height() + menuBar()->sizeHint().height());

@@ -32,8 +32,8 @@ using controls::twipsToPixels;
 
 // The client area, the two dividing lines and the outer heights of the locked and the unlocked window,
 // in twips, as designed. The outer height is the client's plus the frame, caption and menu bar. The
-// lower part is as tall as its repair grid needs to show kGridRowsShown whole rows: the design's rows,
-// 240 twips each, are lower than a row of the face in use, and two rows were all the design showed.
+// lower part is as tall as its repair grid needs to show kGridRowsShown whole rows of the face in use
+// (rows of 240 twips would be lower than that face, and would show two rows only).
 constexpr int kClientWidth = 5880;
 constexpr int kClientHeight = 6045;
 constexpr int kLine1 = 3720;
@@ -41,7 +41,6 @@ constexpr int kLine2 = 6000;
 constexpr int kLockedOuterHeight = kLine1 + 550;
 constexpr int kUnlockedOuterHeight = kLine2 + 600;
 constexpr int kChromeHeight = kUnlockedOuterHeight - kClientHeight;
-constexpr int kFontHeight = 165; // the designs' 8-point face
 
 // Controls, in twips.
 constexpr QRect kLblCapture{120, 90, 5640, 330};
@@ -135,9 +134,7 @@ QString repairConfirmation(const QString& whenWho, const QString& what) {
 frmMem_card::frmMem_card(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QString::fromLatin1(kCaption));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
 }
 
 void frmMem_card::build() {

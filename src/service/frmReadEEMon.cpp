@@ -53,7 +53,6 @@ constexpr QRect kTxtMsg{4200, 2760, 1935, 285};
 constexpr QRect kLblCS{120, 3000, 1095, 285};
 constexpr QRect kLblRCS{1260, 3000, 495, 285};
 constexpr QSize kClient{10215, 3495};
-constexpr int kFontHeight = 165; // the design's 8-point face
 constexpr int kAddressColumnWidth = 855;
 constexpr int kRowHeight = 240;
 constexpr int kColumns = 17;
@@ -90,9 +89,7 @@ int rowsAfterNextChunk(int offset) {
 frmReadEEMon::frmReadEEMon(QWidget* parent) : QMainWindow(parent) {
     setObjectName(latin(kName));
     setWindowTitle(QStringLiteral("Read Monitor Info"));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
     enableMonitorInfoItem(false);
 }
 

@@ -30,7 +30,6 @@ namespace {
 using controls::twipsToPixels;
 
 constexpr int kMargin = 240;     // round the tab strip, in twips
-constexpr int kFontHeight = 165; // the designs' 8-point face
 
 } // namespace
 
@@ -40,9 +39,7 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     keepWindow(this);
     setObjectName(QString::fromLatin1(design.name));
     setWindowTitle(QString::fromLatin1(design.caption));
-    QFont face = font();
-    face.setPixelSize(std::max(8, twipsToPixels(kFontHeight)));
-    setFont(face);
+    controls::setEightPointFace(this);
     m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
     onValueChange(m_rows, &ucBitsFieldArray::ClickBit, this, [this](int Index) { ucBitsField1_ClickBit(Index); });
 
