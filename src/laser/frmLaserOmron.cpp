@@ -89,7 +89,7 @@ protected:
     }
 };
 
-// The Control column's captions. Where the design sets a caption's words apart by a run of blanks
+// The Control column's captions. Where a caption's words stand apart by a run of blanks
 // ("Imax temperature     compensation") the caption shows on two lines, broken there, as the one
 // continued in the next row does ("Imin temperature" / "compensation"); the item's text stays as it is.
 class CaptionDelegate : public QStyledItemDelegate {

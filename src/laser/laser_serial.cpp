@@ -70,7 +70,7 @@ bool serialReadBackMatches(const QByteArray& written, const cardlink::ReadReply&
 
 LaserSerial::LaserSerial(QLineEdit* txtSerial, Hooks hooks)
     : QObject(txtSerial), m_box(txtSerial), m_filtered(txtSerial), m_hooks(std::move(hooks)) {
-    // The initial text is the design's, not a change.
+    // The box's first text is no change the user made.
     txtSerial->setText(QString::fromLatin1(kSerialInitialText));
     txtSerial->installEventFilter(this);
     connect(txtSerial, &QLineEdit::textChanged, this, &LaserSerial::txtSerial_Change);

@@ -64,11 +64,11 @@ struct EditorTopRow {
 
 // Builds the device address, the check sum ("00", light grey), Save As (with its tool tip), Load,
 // Read, "Load Register On Change" (clear), the tab strip and the hidden status text (light cyan), each
-// named as the designs name it. Where the face needs a wider address box, what stands right of it
-// moves along.
+// under the object name the editors' code and the tests find it by. Where the face needs a wider
+// address box, what stands right of it moves along.
 EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design);
 
-// A register tab of an editor: the frame and grid named as the designs name them, the tab's caption,
+// A register tab of an editor: the object names of its frame and grid, the tab's caption,
 // the rows it shows, and the grid's size (column widths and row height in twips).
 struct RegisterTab {
     const char* frame;

@@ -79,7 +79,7 @@ cardlink::PresetRowsOfRate presetRowsOfRate() {
 void frmStart::showNotice(const QString& text, QPoint at) {
     m_txtMsg->setText(text);
     m_txtMsg->setCursorPosition(0);
-    // The whole notice, where this platform's font is wider than the design's box.
+    // The whole notice, where the font in use is wider than the box's laid-out width.
     const int needed = m_txtMsg->fontMetrics().horizontalAdvance(text) + 12;
     m_txtMsg->resize(std::max(m_txtMsg->width(), std::min(needed, width() - at.x())), m_txtMsg->height());
     m_txtMsg->raise();

@@ -59,8 +59,8 @@ public:
     // the number, and nothing else does ("%11" is the number followed by 1).
     QString devicePath(int port) const;
 
-    // A window's stored position (section = the window's name, key "Layout"); nothing when the
-    // value is empty or malformed.
+    // A window's stored position (section = the window's name, or a layout section of its own; key
+    // "Layout"); nothing when the value is empty or malformed.
     std::optional<TwipsPosition> windowPosition(const QString& section) const;
     void storeWindowPosition(const QString& section, TwipsPosition position);
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every window's name, written once: the registry's key, the window's object name and the key of its
-// stored position. Each window class takes its kName from here and the shell opens, closes and finds
+// Every window's name, written once: the registry's key, the window's object name and the section of its
+// stored position (the digitiser editor's position alone is stored under a section of its own,
+// frmAD9888::kLayoutSection). Each window class takes its kName from here and the shell opens, closes and finds
 // windows by the same constants, so a window the shell names and a window that is registered cannot
 // drift apart.
 

@@ -32,7 +32,7 @@ bool streamBit(const Stream& s, int n) {
     return (s[static_cast<size_t>(n / 8)] >> (n % 8)) & 1;
 }
 
-TEST(OmronStream, defaultsAreTheSpecifiedConfiguration) {
+TEST(OmronStream, theDefaultStreamIsTheBuiltInConfiguration) {
     const Stream s = defaultStream();
     EXPECT_EQ(loadBlock(s), bytes({165, 61, 101, 69, 64, 86, 4, 100, 69, 64, 86, 4, 0}));
     EXPECT_EQ(codeValue(s, Code::TcImax), 2);

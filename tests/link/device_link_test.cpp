@@ -577,7 +577,7 @@ TEST(DeviceLinkHeldPort, isTriedAgainEveryFiveMillisecondsForASecond) {
     EXPECT_LT(typicalMs, 7.0);
 }
 
-TEST(DeviceLinkErrorPolicy, eachProcedureHandlesALostAndAFailedLinkAsSpecified) {
+TEST(DeviceLinkErrorPolicy, eachProcedureFollowsItsOwnPolicyOnALostOrFailedLink) {
     using K = LinkError::Kind;
     const QString terminated = "message:No USB connection. The program is terminated.|lost|ending";
     const QString noUsb = "message:No USB connection. |lost";

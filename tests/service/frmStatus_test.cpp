@@ -252,7 +252,7 @@ TEST_F(StatusWindowTest, refreshReadsOnceWithTheButtonOffAndKeepsPicturesFirmwar
 TEST_F(StatusWindowTest, anIncompleteBlockShowsNothingItDidNotSayAndSaysSo) {
     const QStringList notRead{
         "The card status could not be read completely from the card. Its values are not shown."};
-    // Opening: not even the design's firmware text stands.
+    // Opening: not even the placeholder firmware text stands.
     sim.setFault(cardsim::Fault::Short, 6 + 23, 1);
     frmStatus* w = open();
     ASSERT_NE(w, nullptr);
