@@ -15,16 +15,7 @@
 
 namespace {
 
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using testsupport::fileContents;
 
 } // namespace
 
@@ -32,9 +23,9 @@ TEST(WholeFile, writesTheBytesAndReplacesAnOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Monitor.bin");
     EXPECT_EQ(cardlink::writeWholeFile(path, QByteArray(256, 'n')), std::nullopt);
-    EXPECT_EQ(contents(path), QByteArray(256, 'n'));
+    EXPECT_EQ(fileContents(path), QByteArray(256, 'n'));
     EXPECT_EQ(cardlink::writeWholeFile(path, QByteArray(128, 'm')), std::nullopt);
-    EXPECT_EQ(contents(path), QByteArray(128, 'm'));
+    EXPECT_EQ(fileContents(path), QByteArray(128, 'm'));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Monitor.bin"});
 }
 
@@ -49,7 +40,7 @@ void expectRefusedWithTheOldFileKept(const QString& folder, const std::function<
     const QByteArray fresh(256, 'n');
     const QString path = QDir(folder).filePath("Monitor.bin");
     const QString added = QDir(folder).filePath("new.bin");
-    put(path, old);
+    ASSERT_TRUE(testsupport::putFile(path, old));
     std::optional<QString> replacing, adding;
     {
         const std::shared_ptr<void> failure = failing();
@@ -58,7 +49,7 @@ void expectRefusedWithTheOldFileKept(const QString& folder, const std::function<
     }
     EXPECT_EQ(replacing.value_or("(written)").toStdString(), reason.toStdString());
     EXPECT_EQ(adding.value_or("(written)").toStdString(), reason.toStdString());
-    EXPECT_EQ(contents(path), old);
+    EXPECT_EQ(fileContents(path), old);
     EXPECT_FALSE(QFile::exists(added));
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     files.removeAll("filler");

@@ -216,11 +216,7 @@ TEST_F(PrintedTablesTest, aPrintoutToAFileThatCannotBeWrittenKeepsTheOldFileAndS
     openList(false);
     const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
     const QByteArray old("%PDF-1.4 an old printout");
-    {
-        QFile f(pdf);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
-    }
+    ASSERT_TRUE(testsupport::putFile(pdf, old));
     shell::dialogs::clear();
     {
         const testsupport::FileSizeLimit full(64);
@@ -230,9 +226,7 @@ TEST_F(PrintedTablesTest, aPrintoutToAFileThatCannotBeWrittenKeepsTheOldFileAndS
     EXPECT_EQ(shell::dialogs::shown()[0].text, "The printout is not saved to file " + pdf + ". File too large");
     EXPECT_EQ(shell::dialogs::shown()[0].title, "Trivelm");
     EXPECT_EQ(shell::dialogs::shown()[0].buttons, shell::MsgButtons::OkCancel);
-    QFile f(pdf);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(testsupport::fileContents(pdf), old);
 }
 
 } // namespace presetstest

@@ -436,11 +436,7 @@ TEST_F(StatusWindowTest, aPrintoutToAFileThatCannotBeWrittenKeepsTheOldFileAndSa
     ASSERT_NE(w, nullptr);
     const QString pdf = out.filePath(QStringLiteral("status.pdf"));
     const QByteArray old("%PDF-1.4 an old printout");
-    {
-        QFile f(pdf);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
-    }
+    ASSERT_TRUE(testsupport::putFile(pdf, old));
     shell::dialogs::clear();
     {
         const testsupport::FileSizeLimit full(64);
@@ -451,7 +447,5 @@ TEST_F(StatusWindowTest, aPrintoutToAFileThatCannotBeWrittenKeepsTheOldFileAndSa
     EXPECT_EQ(shell::dialogs::shown()[0].text, "The printout is not saved to file " + pdf + ". File too large");
     EXPECT_EQ(shell::dialogs::shown()[0].title, "Trivelm");
     EXPECT_EQ(shell::dialogs::shown()[0].buttons, shell::MsgButtons::OkCancel);
-    QFile f(pdf);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(testsupport::fileContents(pdf), old);
 }

@@ -834,11 +834,8 @@ void MonitorWindowTest::saveAndPrintWhereWritesFail(const QString& folder,
     const QString pdf = QDir(folder).filePath("edid.pdf");
     const QByteArray oldMonitor(128, 'o');
     const QByteArray oldPdf("%PDF-1.4 an old printout");
-    for (const auto& [at, bytes] : {std::pair{path, oldMonitor}, std::pair{pdf, oldPdf}}) {
-        QFile f(at);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    ASSERT_TRUE(testsupport::putFile(path, oldMonitor));
+    ASSERT_TRUE(testsupport::putFile(pdf, oldPdf));
     ASSERT_EQ(contents(path), oldMonitor);
     dialogs::clear();
     {

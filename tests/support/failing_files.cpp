@@ -8,6 +8,16 @@
 
 namespace testsupport {
 
+bool putFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
 FullFolder::FullFolder(const QString& folder) : m_folder(folder) {
     QDir().mkpath(folder);
     m_mounted = ::mount("none", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;

@@ -3,11 +3,18 @@
 // Places where writing a file fails, as a disk does that is full or a process that may not make files
 // longer.
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/resource.h>
 
 namespace testsupport {
+
+// Puts bytes in the file at path, made or replaced: the old file a failing write must leave as it was.
+// False when it could not be written whole.
+bool putFile(const QString& path, const QByteArray& bytes);
+// The bytes of the file at path; "(missing)" when it cannot be read.
+QByteArray fileContents(const QString& path);
 
 // A small in-memory file system mounted over a folder. Files put there before fill() stay readable;
 // after it, every write that needs room fails with "No space left on device". Mounting needs the right
