@@ -1,7 +1,7 @@
 // The card memory's preset area as "Read Memory" dumps it (1024 bytes from the page typed at the
 // "&Read Autopresets" prompt) and the version stamp the presets loading reads below it: the typed
 // page starts at 0x00 to 0x7C00 or nothing is read, every cell shows the byte the card sent there or "--",
-// and the version is the stamp's characters 9 to 14 when they came.
+// and the version is the stamp's characters 9 to 14 when they came, each control character shown as "?".
 
 #include "card_preset_area.h"
 #include "device_link.h"
@@ -100,7 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<QString> version = cardlink::readPresetDbVersion(link);
     const QByteArray stamp = stampReply.mid(6);
     FUZZ_CHECK(version.has_value() == (stampReply.size() > 6 && stamp.size() >= 14));
-    if (version) FUZZ_CHECK(*version == QString::fromLatin1(stamp.mid(8, 6)));
+    if (version) {
+        QString shown;
+        for (const char byte : stamp.mid(8, 6)) {
+            const auto code = static_cast<quint8>(byte);
+            shown += code < 32 || (code >= 127 && code < 160) ? QChar(u'?') : QChar(code);
+        }
+        FUZZ_CHECK(*version == shown);
+    }
     cardlink::setDeviceLink(nullptr);
     return 0;
 }
