@@ -1087,7 +1087,7 @@ Scan scanSources(const SourceTree& tree) {
                         cls = declaredClass(on, sources.code.value(sources.classFile.value(f.cls)) +
                                                     QLatin1Char('\n') + sources.code.value(f.file));
                 }
-                on += QLatin1String("->");
+                on += f.body.mid(dot, b - dot);
             } else {
                 if (f.cls.isEmpty()) continue; // a free function of that name: a call like any other
                 cls = f.cls;
@@ -1457,7 +1457,8 @@ Editor::Editor() {
 
 TEST(HoldRule, HandlersThatAskAfterEachWaitPass) {
     const char* const cases[] = {
-        // Asked after each wait: in the wait's own test, in each branch, inside the loop.
+        // Asked after each wait: in the wait's own test, in each branch, and by testing the outcome of a
+        // callee that answers for its hold.
         R"(namespace shell {
 bool Editor::writeOnChange(int reg, int value) {
     const WindowHold hold(this);
@@ -1474,10 +1475,8 @@ void Editor::cmdLoad_Click() {
         m_image = cardlink::deviceLink().ReadRegisters(1, 8);
         if (!hold) return;
     }
-    for (int reg = 0; reg < 4; ++reg) {
-        if (!writeOnChange(reg, 0)) break;
-        if (!hold) return;
-    }
+    for (int reg = 0; reg < 4; ++reg)
+        if (!writeOnChange(reg, 0)) return;
     switch (m_image) {
     case 1:
         writeOnChange(5, 1);
