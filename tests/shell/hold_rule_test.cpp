@@ -1260,20 +1260,27 @@ Scan scanSources(const SourceTree& tree) {
     return scan;
 }
 
+const SourceTree& programTree() {
+    static const SourceTree tree = readTree(testsupport::sourceDir() + QStringLiteral("/src"));
+    return tree;
+}
+
 const Scan& programScan() {
-    static const Scan scan = scanSources(readTree(testsupport::sourceDir() + QStringLiteral("/src")));
+    static const Scan scan = scanSources(programTree());
     return scan;
 }
 
 TEST(HoldRule, TheProgramAsksItsHoldsAfterEachWaitAndWaitsInNoConstructor) {
+    ASSERT_GE(cardProcedures(programTree()).size(), 10) << "link/device_link.h declares the card procedures";
     const Scan& scan = programScan();
     ASSERT_GT(scan.functions.size(), 500) << "the sources were read";
+    // The scan sees what waits: a card call, a box, a wait, an exec, and a call of a function that waits.
+    for (const char* name : {"shell::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
+                             "shell::toggleAllTestBars", "shell::frmStart::mnuTests_Click",
+                             "digitiser::frmAD9888::mnuLRReg_Click"})
+        EXPECT_TRUE(scan.waitingNames.contains(QLatin1String(name))) << name << " is not seen to wait";
     std::printf("%d functions, %d wait, %d of them without a hold\n", int(scan.functions.size()),
                 scan.waiting, scan.waitingWithoutHold);
-    // The scan sees what waits: a card call, a box, a wait, and a call of a function that waits.
-    for (const char* name : {"shell::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
-                             "shell::toggleAllTestBars", "shell::frmStart::mnuTests_Click"})
-        EXPECT_TRUE(scan.waitingNames.contains(QLatin1String(name))) << name << " is not seen to wait";
     EXPECT_TRUE(scan.failures.isEmpty()) << scan.failures.size() << " waits break the rule:\n"
                                          << qPrintable(scan.failures.join(QLatin1Char('\n')));
 }
