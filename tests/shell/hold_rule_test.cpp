@@ -652,6 +652,7 @@ QString controlledBy(const QString& body, int pos) {
     return heads.contains(word) ? word : QString();
 }
 
+// The blocks of a body: each braced one, and the statement of each loop without braces.
 QList<Block> blocksOf(const QString& body) {
     QList<Block> blocks;
     for (int i = 0; i < body.size(); ++i)
@@ -694,7 +695,8 @@ int pastElse(const QString& body, int pos) {
     i += 4;
     while (i < body.size() && body[i].isSpace())
         ++i;
-    if (QStringView(body).mid(i).startsWith(QLatin1String("if")) && !isWordChar(body[i + 2])) {
+    if (QStringView(body).mid(i).startsWith(QLatin1String("if")) &&
+        (i + 2 >= body.size() || !isWordChar(body[i + 2]))) {
         int close = 0;
         parenthesised(body, int(body.indexOf(QLatin1Char('('), i)), &close);
         return pastElse(body, statementEnd(body, close + 1) + 1);
@@ -774,7 +776,8 @@ Path pathAfter(const QString& body, const QList<Block>& blocks, const QList<Wait
         }
         if (isWordChar(c) && (i == 0 || !isWordChar(body[i - 1])) && depth[i] == floor &&
             controlledBy(body, i).isEmpty()) {
-            const QString word = body.mid(i, 8).section(QRegularExpression(QStringLiteral("\\W")), 0, 0);
+            static const QRegularExpression nonWord(QStringLiteral("\\W"));
+            const QString word = body.mid(i, 8).section(nonWord, 0, 0);
             if (word == QLatin1String("return")) {
                 path.at = statementEnd(body, i);
                 path.text += body.mid(i, path.at - i + 1);
