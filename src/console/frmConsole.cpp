@@ -905,6 +905,7 @@ void frmConsole::openColorBars(bool gray) {
         st.ColorBarState = gray ? kGrayBeside : kColourBeside;
     }
     placeBarWindow(bars, top, stripe);
+    if (!hold) return;
     bars->loadPicture(shell::programFilePath(
         QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
 }

@@ -250,6 +250,7 @@ void frmRLReg::cmdRead_Click() {
     }
     ucBitsFieldR->WriteByte(static_cast<quint8>(s.data.at(0)));
     editorFollows(*r, ucBitsFieldR->ReadByte());
+    if (!hold) return;
     showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead);
 }
 

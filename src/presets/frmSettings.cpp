@@ -344,6 +344,7 @@ void frmSettings::showVerdict(const QString& text) {
     txtMsg->raise();
     txtMsg->show();
     cardlink::waitWithoutUserInput(0);
+    if (!hold) return;
     cardlink::pause(kVerdictMs);
     if (hold) txtMsg->hide();
 }
@@ -502,8 +503,9 @@ void frmSettings::printTable(presetsdb::PresetTable table, const QString& title)
     }
     const shell::PrintResult printed = printPages(*printer, presetTablePages(title, *rows));
     if (!hold) return;
-    if (printed.end == shell::PrintEnd::PrinterFailed) fail(latin(kMsgPrinterUnabled));
-    if (printed.end == shell::PrintEnd::FileNotSaved)
+    if (printed.end == shell::PrintEnd::PrinterFailed)
+        fail(latin(kMsgPrinterUnabled));
+    else if (printed.end == shell::PrintEnd::FileNotSaved)
         fail(shell::printFileNotSavedMessage(printer->outputFileName(), printed.reason));
 }
 

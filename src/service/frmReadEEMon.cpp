@@ -377,6 +377,8 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     txtMsg->move(cmdDefault->x() + cmdDefault->width(), cmdDefault->y());
     txtMsg->show();
     cardlink::waitWithoutUserInput(0);
+    // The progress window goes also when this window was closed meanwhile.
+    if (!hold) return shell::closeWaitWindow();
 
     cardlink::MonitorWriteSteps steps;
     steps.beforeChunk = [&](int k) {

@@ -477,7 +477,7 @@ void frmStart::cmdConnect_Click() {
     const std::optional<QString> notSaved = m_settings.storePort(st.ComPort);
     reenableCardButtons();
     if (!hold) return;
-    if (readAndShowCard() == CardOutcome::NoParameters) showNoParameters();
+    if (readAndShowCard() == CardOutcome::NoParameters && hold) showNoParameters();
     // The next start-up connects to the stored port: a port that could not be stored is told, after the
     // card's answer.
     if (notSaved && hold)

@@ -228,6 +228,7 @@ void frmStart::mnuAutoPresets_Click() {
         endPresetLoading(disconnectEnabled);
         return;
     }
+    if (!held) return;
     QPointer<frmWait> wait = showWaitWindow();
     if (wait) wait->ProgBar()->setMaximum(kLoadingSteps);
     showNotice(QString::fromLatin1(kNoticeLoading),
@@ -241,6 +242,7 @@ void frmStart::mnuAutoPresets_Click() {
     if (!plan.ok()) {
         closeWaitWindow();
         showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this);
+        if (!held) return;
         pause(kNoticeMs);
         if (!held) return;
         m_txtMsg->hide();
@@ -262,6 +264,7 @@ void frmStart::mnuAutoPresets_Click() {
     case cardlink::PresetAreaEnding::Loaded:
         m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
         cardlink::waitWithoutUserInput(0);
+        if (!held) return;
         pause(kNoticeMs);
         if (!held) return;
         m_txtMsg->hide();
@@ -296,6 +299,7 @@ void frmStart::mnuDBversion_Click() {
     ServiceHold hold;
     const WindowHold held(this);
     const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
+    if (!held) return;
     const QString text =
         version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);
     showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
@@ -332,7 +336,7 @@ void frmStart::mnuFile2Mem_Click() {
     const QString path = showOpenFile(QString::fromLatin1(kTitleImport),
                                       programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
                                       QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !held) return;
     const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
     if (file.status == cardlink::MonitorFile::Status::NotValid) {
         showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {}, MsgIcon::None,
@@ -347,8 +351,10 @@ void frmStart::mnuFile2Mem_Click() {
     if (showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
         MsgAnswer::Ok)
         return;
+    if (!held) return;
 
     pause(1);
+    if (!held) return;
     QPointer<frmWait> wait = showWaitWindow();
     if (wait) {
         wait->ProgBar()->setMaximum(kImportSteps);
@@ -356,6 +362,7 @@ void frmStart::mnuFile2Mem_Click() {
     }
     showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
     cardlink::waitWithoutUserInput(0);
+    if (!held) return;
 
     const int failuresBefore = m_linkFailures;
     cardlink::MonitorWriteSteps steps;

@@ -101,6 +101,7 @@ void frmTransmitter::cmdLoad_Click() {
     if (back) {
         // The window shows what the chip holds, also after a mismatch.
         SetToTable(*back);
+        if (!hold) return;
         cardlink::pause(kSettleMs);
         if (!hold) return;
     }
