@@ -39,6 +39,7 @@
 namespace console {
 
 using cardlink::byteAt;
+using presetsdb::RegisterColumn;
 
 namespace {
 
@@ -360,10 +361,10 @@ void frmConsole::setDefaultWindow() {
     // Without a default row the bars keep their bounds; the card's values place them below.
     if (!found.ok() || !found->has_value()) return;
     const presetsdb::PresetRow& row = **found;
-    const auto r01 = row.registerValue(QStringLiteral("01"));
-    const auto r02 = row.registerValue(QStringLiteral("02"));
-    const auto r32 = row.registerValue(QStringLiteral("32H"));
-    const auto r33 = row.registerValue(QStringLiteral("33H"));
+    const auto r01 = row.registerValue(RegisterColumn::R01);
+    const auto r02 = row.registerValue(RegisterColumn::R02);
+    const auto r32 = row.registerValue(RegisterColumn::R32H);
+    const auto r33 = row.registerValue(RegisterColumn::R33H);
     if (r32 && r33) {
         const int hpDef = hStartOf(*r32, *r33);
         if (hpDef - kPositionHalf > 0) ucScrlHPoz->setMin(hpDef - kPositionHalf);
@@ -654,13 +655,13 @@ void frmConsole::cmdSave_Click() {
     if (!found->has_value()) return end(QString::fromLatin1(kMsgNoCurrentData));
 
     // The moved bars' columns, as their steps wrote them; 33h keeps the stored row's upper bits.
-    f.Reg33Upper = (*found)->registerValue(QStringLiteral("33H")).value_or(0) & 0xFE;
+    f.Reg33Upper = (*found)->registerValue(RegisterColumn::R33H).value_or(0) & 0xFE;
     presetsdb::RegisterValues values;
     QList<Bar> saved;
     for (Bar b : kSaveOrder) {
         if (f.changed(b) == 0) continue;
         for (const RegisterWrite& w : barWrites(b, reading(b), f.Reg33Upper))
-            values[presetsdb::registerOrdinal(columnOfWrite(w))] = w.value;
+            values[columnOfWrite(w)] = w.value;
         saved.append(b);
     }
     if (!values.empty()) {
@@ -726,19 +727,17 @@ void frmConsole::cmdDefault_Click() {
 
     // Every copied value must be a byte before anything changes.
     presetsdb::RegisterValues values;
-    for (std::string_view c : kDefaultColumns) {
-        const QString column = QString::fromLatin1(c.data(), static_cast<qsizetype>(c.size()));
+    for (RegisterColumn column : kDefaultColumns) {
         const std::optional<int> v = row.registerValue(column);
         if (!v || *v < 0 || *v > 255) {
-            shell::showMessage(QString::fromLatin1(kMsgBadStoredValue).arg(column, name), MsgButtons::Ok,
-                               title, MsgIcon::None, this);
+            shell::showMessage(
+                QString::fromLatin1(kMsgBadStoredValue).arg(presetsdb::columnName(column), name),
+                MsgButtons::Ok, title, MsgIcon::None, this);
             return;
         }
-        values[presetsdb::registerOrdinal(column)] = *v;
+        values[column] = *v;
     }
-    auto d = [&](const char* column) {
-        return values.at(presetsdb::registerOrdinal(QString::fromLatin1(column)));
-    };
+    auto d = [&](RegisterColumn column) { return values.at(column); };
 
     setButtonsEnabled(false);
     cardlink::waitWithoutUserInput(0);
@@ -751,26 +750,26 @@ void frmConsole::cmdDefault_Click() {
         return;
     }
 
-    const int p = divisorOf(d("01"), d("02"));
+    const int p = divisorOf(d(RegisterColumn::R01), d(RegisterColumn::R02));
     Assignments coarse{ucScrlCoarse, {}};
     coarse.setMax(p + kCoarseHalf);
     coarse.setMin(p - kCoarseHalf);
     coarse.retryRefused();
     ucScrlCoarse->setValue(kCoarseHalf);
-    ucScrlPhase->setValue(d("04") / 8);
-    ucScrlContrast->setValue(ucScrlContrast->Max() - d("08"));
-    ucScrlR->setValue(ucScrlR->Max() - d("0BH") / 2);
-    ucScrlG->setValue(ucScrlG->Max() - d("0CH") / 2);
-    ucScrlB->setValue(ucScrlB->Max() - d("0DH") / 2);
+    ucScrlPhase->setValue(d(RegisterColumn::R04) / 8);
+    ucScrlContrast->setValue(ucScrlContrast->Max() - d(RegisterColumn::R08));
+    ucScrlR->setValue(ucScrlR->Max() - d(RegisterColumn::R0BH) / 2);
+    ucScrlG->setValue(ucScrlG->Max() - d(RegisterColumn::R0CH) / 2);
+    ucScrlB->setValue(ucScrlB->Max() - d(RegisterColumn::R0DH) / 2);
     f.OffsetAverage = (ucScrlR->Value() + ucScrlG->Value() + ucScrlB->Value()) / 3;
     ucScrlBrite->setValue(f.OffsetAverage);
-    const int h = hStartOf(d("32H"), d("33H"));
+    const int h = hStartOf(d(RegisterColumn::R32H), d(RegisterColumn::R33H));
     Assignments position{ucScrlHPoz, {}};
     position.setMin(h - kPositionHalf);
     position.setMax(h + kPositionHalf);
     position.retryRefused();
     ucScrlHPoz->setValue(kPositionHalf);
-    ucScrlVPoz->setValue(d("34H") - ucScrlVPoz->Min());
+    ucScrlVPoz->setValue(d(RegisterColumn::R34H) - ucScrlVPoz->Min());
 
     f.Reg33Upper = byteAt(f.TxRegsRead, 1) & 0xFE;
     for (Bar b : kSaveOrder)

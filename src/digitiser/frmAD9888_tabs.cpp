@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <string_view>
+
 namespace digitiser {
 
 namespace {
@@ -67,6 +69,29 @@ constexpr ColourBlock kColourBlocks[] = {
       {"txtGreen", "HScrlBrG", kGreen, false},
       {"txtBlue", "HScrlBrB", kBlue, true}}},
 };
+
+// Every bar a row or a colour block names has its design in kBars, so a misspelt name does not
+// compile.
+constexpr bool hasBarDesign(const char* name) {
+    if (name == nullptr) return false;
+    for (const BarDesign& b : kBars)
+        if (std::string_view(b.name) == name) return true;
+    return false;
+}
+constexpr bool everyBarHasItsDesign() {
+    for (const RegisterRow& r : kRows) {
+        const bool bar = r.refresh == Refresh::ValueBar || r.refresh == Refresh::SogThreshold ||
+                         r.refresh == Refresh::Phase || (r.refresh == Refresh::PllDivisor && r.reg == 0x01);
+        if (bar && !hasBarDesign(r.control)) return false;
+    }
+    for (const ColourBlock& block : kColourBlocks) {
+        if (!hasBarDesign(block.master.bar)) return false;
+        for (const ColourLine& line : block.colours)
+            if (!hasBarDesign(line.bar)) return false;
+    }
+    return true;
+}
+static_assert(everyBarHasItsDesign());
 
 // Design widths in twips.
 constexpr int kColourBoxWidth = 400;
