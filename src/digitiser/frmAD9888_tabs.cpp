@@ -9,6 +9,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "widget_factories.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -113,12 +114,10 @@ void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role = QPal
 }
 
 QLineEdit* readOnlyBox(QLineEdit* box, Qt::Alignment align, bool framed) {
-    box->setReadOnly(true);
     box->setAlignment(align);
     box->setFrame(framed);
-    box->setFocusPolicy(Qt::NoFocus);
     box->setFixedHeight(twipsToPixels(kBoxHeight));
-    return box;
+    return controls::displayBox(box);
 }
 
 } // namespace
