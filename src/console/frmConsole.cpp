@@ -2,6 +2,7 @@
 
 #include "accessible_windows.h"
 #include "card_parameters.h"
+#include "clickable_label.h"
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
@@ -65,6 +66,11 @@ constexpr int kPictureLabelGap = 40;
 constexpr int kButtonTop = 5480;
 constexpr QSize kButtonSize{1000, 360};
 constexpr int kBackColour = 0xC0C0C0;
+
+// What a click on a test-bar picture does now: show the bars, or close them (state not 0).
+QString barPictureTip(int state) {
+    return QString::fromLatin1(state != 0 ? kTipClose : kTipShow);
+}
 
 // The test bars' stripe over the console, and the gaps of their placement.
 constexpr int kStripeHeight = 500;
@@ -201,11 +207,16 @@ void frmConsole::buildControls() {
 
     const QSize picture = twipsToPixels(kPictureArea.size());
     picSharp = addPicture(frPhase, "picSharp", "lblCTestBar", "Phase TestBar", shell::phasePattern(picture),
-                          kPictureArea.top());
-    impicColor = addPicture(frColor, "impicColor", "lblColorBar", "Color TestBar",
-                            colourBarsImage(picture, false), kPictureArea.top() + kBarPitch / 2);
-    impicGray = addPicture(frCustomer, "impicGray", "lblGrayBar", "Gray TestBar",
-                           colourBarsImage(picture, true), kPictureArea.top() + kBarPitch);
+                          kPictureArea.top(), &frmConsole::picSharp_Click);
+    impicColor =
+        addPicture(frColor, "impicColor", "lblColorBar", "Color TestBar", colourBarsImage(picture, false),
+                   kPictureArea.top() + kBarPitch / 2, &frmConsole::impicColor_Click);
+    impicGray =
+        addPicture(frCustomer, "impicGray", "lblGrayBar", "Gray TestBar", colourBarsImage(picture, true),
+                   kPictureArea.top() + kBarPitch, &frmConsole::impicGray_Click);
+    // A press on the phase picture tells what a click on it does now.
+    connect(picSharp, &controls::ClickableLabel::pressed, this,
+            [this] { picSharp->setToolTip(barPictureTip(shell::shellState().PhaseBarState)); });
 
     auto button = [this](const char* name, const char* caption, int left) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -254,15 +265,22 @@ ucScrollChange* frmConsole::addBar(QWidget* frame, const char* name, const char*
     return bar;
 }
 
-QLabel* frmConsole::addPicture(QWidget* frame, const char* name, const char* labelName, const char* caption,
-                               const QImage& image, int top) {
-    auto* picture = new QLabel(frame);
+controls::ClickableLabel* frmConsole::addPicture(QWidget* frame, const char* name, const char* labelName,
+                                                 const char* caption, const QImage& image, int top,
+                                                 void (frmConsole::*click)()) {
+    // Any button's press arms the click; a double-click is no press of the picture's.
+    auto* picture = new controls::ClickableLabel(frame, controls::ClickArming::Arms::AnyPress,
+                                                 controls::ClickableLabel::DoubleClick::PassesOn);
     picture->setObjectName(QString::fromLatin1(name));
     picture->setPixmap(QPixmap::fromImage(image));
     picture->setGeometry(twipsToPixels(QRect(QPoint(kPictureArea.left(), top), kPictureArea.size())));
     picture->setCursor(Qt::PointingHandCursor);
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
+    connect(picture, &controls::ClickableLabel::clicked, this, [this, click] {
+        const shell::WindowHold hold(this);
+        (this->*click)();
+    });
     auto* l = new QLabel(QString::fromLatin1(caption), frame);
     l->setObjectName(QString::fromLatin1(labelName));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -782,37 +800,9 @@ void frmConsole::cmdDefault_Click() {
 // Test-bar pictures
 
 bool frmConsole::eventFilter(QObject* watched, QEvent* event) {
-    auto* picture = qobject_cast<QWidget*>(watched);
-    if (picture == nullptr || (picture != picSharp && picture != impicColor && picture != impicGray))
-        return QWidget::eventFilter(watched, event);
-    const shell::ShellState& st = shell::shellState();
-    auto tip = [](int state) { return QString::fromLatin1(state != 0 ? kTipClose : kTipShow); };
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (picture == picSharp) picSharp->setToolTip(tip(st.PhaseBarState));
-        m_pressedPicture = picture;
-        return true;
-    case QEvent::MouseMove:
-        if (picture != picSharp) picture->setToolTip(tip(st.ColorBarState));
-        break;
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool click = m_pressedPicture == picture && mouse->button() == Qt::LeftButton &&
-                           picture->rect().contains(mouse->position().toPoint());
-        m_pressedPicture = nullptr;
-        if (!click) return true;
-        const shell::WindowHold hold(this);
-        if (picture == picSharp)
-            picSharp_Click();
-        else if (picture == impicColor)
-            impicColor_Click();
-        else
-            impicGray_Click();
-        return true;
-    }
-    default:
-        break;
-    }
+    // A colour picture tells, while the pointer moves over it, what a click on it does now.
+    if (event->type() == QEvent::MouseMove && (watched == impicColor || watched == impicGray))
+        static_cast<QWidget*>(watched)->setToolTip(barPictureTip(shell::shellState().ColorBarState));
     return QWidget::eventFilter(watched, event);
 }
 
