@@ -2,7 +2,6 @@
 
 #include "card_preset_area.h"
 #include "device_link.h"
-#include "preset_row.h"
 
 #include <algorithm>
 
@@ -17,11 +16,9 @@ int toByte(int value) {
     return std::clamp(value, 0, 255);
 }
 
-bool isRecordColumn(const QString& column) {
-    return std::none_of(kColumnsNotInRecord.begin(), kColumnsNotInRecord.end(), [&](std::string_view name) {
-        return column.compare(QLatin1String(name.data(), static_cast<qsizetype>(name.size())),
-                              Qt::CaseInsensitive) == 0;
-    });
+bool isRecordColumn(presetsdb::RegisterColumn column) {
+    return std::find(kColumnsNotInRecord.begin(), kColumnsNotInRecord.end(), column) ==
+           kColumnsNotInRecord.end();
 }
 
 } // namespace
@@ -56,20 +53,20 @@ QList<RegisterWrite> barWrites(Bar bar, BarReading r, int reg33Upper) {
     return {};
 }
 
-QString columnOfWrite(const RegisterWrite& write) {
-    if (write.selector == Digitiser) return presetsdb::registerColumn(write.reg + 3);
-    return QString::number(write.reg, 16).toUpper() + QLatin1Char('H');
+presetsdb::RegisterColumn columnOfWrite(const RegisterWrite& write) {
+    if (write.selector == Digitiser) return presetsdb::digitiserColumn(write.reg);
+    return presetsdb::transmitterDataEnableColumn(write.reg);
 }
 
 std::optional<QByteArray> customerPresetRecord(const presetsdb::PresetRow& row, QString* badColumn) {
     QByteArray record;
     for (int ordinal = presetsdb::kFirstRegisterOrdinal; ordinal <= presetsdb::kLastRegisterOrdinal;
          ++ordinal) {
-        const QString column = presetsdb::registerColumn(ordinal);
+        const presetsdb::RegisterColumn column = *presetsdb::registerColumnAt(ordinal);
         if (!isRecordColumn(column)) continue;
         const std::optional<int> value = row.registerValue(column);
         if (!value) {
-            if (badColumn != nullptr) *badColumn = column;
+            if (badColumn != nullptr) *badColumn = presetsdb::columnName(column);
             return std::nullopt;
         }
         record.append(static_cast<char>(*value));

@@ -4,17 +4,14 @@
 // same bytes a step writes, Default writes and Save stores), the customer preset record that Save
 // copies into the card memory, and where that record goes.
 
+#include "preset_row.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <array>
 #include <optional>
-#include <string_view>
-
-namespace presetsdb {
-class PresetRow;
-}
 
 namespace console {
 
@@ -49,17 +46,25 @@ inline constexpr int kMaxHStart = 511;
 // the nearest value they hold, and every byte to 0..255, so nothing out of range is ever sent.
 QList<RegisterWrite> barWrites(Bar bar, BarReading reading, int reg33Upper);
 
-// The preset column of a register write ("01" to "17H" for the digitiser, "32H" to "39H" for the
+// The preset column of a register write (01 to 17H for the digitiser, 32H to 39H for the
 // transmitter's data-enable registers).
-QString columnOfWrite(const RegisterWrite& write);
+presetsdb::RegisterColumn columnOfWrite(const RegisterWrite& write);
 
 // The 18 columns Default copies from tblDefValues into tblCustValues, in order.
-inline constexpr std::array<std::string_view, 18> kDefaultColumns{"01",  "02",  "04",  "05",  "06",  "08",
-                                                                  "09",  "0AH", "0BH", "0CH", "0DH", "32H",
-                                                                  "33H", "34H", "36H", "37H", "38H", "39H"};
+// clang-format off
+inline constexpr std::array<presetsdb::RegisterColumn, 18> kDefaultColumns{
+    presetsdb::RegisterColumn::R01,  presetsdb::RegisterColumn::R02,  presetsdb::RegisterColumn::R04,
+    presetsdb::RegisterColumn::R05,  presetsdb::RegisterColumn::R06,  presetsdb::RegisterColumn::R08,
+    presetsdb::RegisterColumn::R09,  presetsdb::RegisterColumn::R0AH, presetsdb::RegisterColumn::R0BH,
+    presetsdb::RegisterColumn::R0CH, presetsdb::RegisterColumn::R0DH, presetsdb::RegisterColumn::R32H,
+    presetsdb::RegisterColumn::R33H, presetsdb::RegisterColumn::R34H, presetsdb::RegisterColumn::R36H,
+    presetsdb::RegisterColumn::R37H, presetsdb::RegisterColumn::R38H, presetsdb::RegisterColumn::R39H};
+// clang-format on
 
 // Register columns of a preset row that the card memory's record leaves out.
-inline constexpr std::array<std::string_view, 4> kColumnsNotInRecord{"14H", "16H", "17H", "35H"};
+inline constexpr std::array<presetsdb::RegisterColumn, 4> kColumnsNotInRecord{
+    presetsdb::RegisterColumn::R14H, presetsdb::RegisterColumn::R16H, presetsdb::RegisterColumn::R17H,
+    presetsdb::RegisterColumn::R35H};
 
 // The 30-byte record of a customer preset row: its register columns in ordinal order without
 // kColumnsNotInRecord. Nothing when a column of the record is empty or not a whole number from 0 to

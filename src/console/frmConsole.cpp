@@ -2,6 +2,7 @@
 
 #include "accessible_windows.h"
 #include "card_parameters.h"
+#include "clickable_label.h"
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
@@ -39,6 +40,7 @@
 namespace console {
 
 using cardlink::byteAt;
+using presetsdb::RegisterColumn;
 
 namespace {
 
@@ -64,6 +66,11 @@ constexpr int kPictureLabelGap = 40;
 constexpr int kButtonTop = 5480;
 constexpr QSize kButtonSize{1000, 360};
 constexpr int kBackColour = 0xC0C0C0;
+
+// What a click on a test-bar picture does now: show the bars, or close them (state not 0).
+QString barPictureTip(int state) {
+    return QString::fromLatin1(state != 0 ? kTipClose : kTipShow);
+}
 
 // The test bars' stripe over the console, and the gaps of their placement.
 constexpr int kStripeHeight = 500;
@@ -200,11 +207,16 @@ void frmConsole::buildControls() {
 
     const QSize picture = twipsToPixels(kPictureArea.size());
     picSharp = addPicture(frPhase, "picSharp", "lblCTestBar", "Phase TestBar", shell::phasePattern(picture),
-                          kPictureArea.top());
-    impicColor = addPicture(frColor, "impicColor", "lblColorBar", "Color TestBar",
-                            colourBarsImage(picture, false), kPictureArea.top() + kBarPitch / 2);
-    impicGray = addPicture(frCustomer, "impicGray", "lblGrayBar", "Gray TestBar",
-                           colourBarsImage(picture, true), kPictureArea.top() + kBarPitch);
+                          kPictureArea.top(), &frmConsole::picSharp_Click);
+    impicColor =
+        addPicture(frColor, "impicColor", "lblColorBar", "Color TestBar", colourBarsImage(picture, false),
+                   kPictureArea.top() + kBarPitch / 2, &frmConsole::impicColor_Click);
+    impicGray =
+        addPicture(frCustomer, "impicGray", "lblGrayBar", "Gray TestBar", colourBarsImage(picture, true),
+                   kPictureArea.top() + kBarPitch, &frmConsole::impicGray_Click);
+    // A press on the phase picture tells what a click on it does now.
+    connect(picSharp, &controls::ClickableLabel::pressed, this,
+            [this] { picSharp->setToolTip(barPictureTip(shell::shellState().PhaseBarState)); });
 
     auto button = [this](const char* name, const char* caption, int left) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -253,15 +265,22 @@ ucScrollChange* frmConsole::addBar(QWidget* frame, const char* name, const char*
     return bar;
 }
 
-QLabel* frmConsole::addPicture(QWidget* frame, const char* name, const char* labelName, const char* caption,
-                               const QImage& image, int top) {
-    auto* picture = new QLabel(frame);
+controls::ClickableLabel* frmConsole::addPicture(QWidget* frame, const char* name, const char* labelName,
+                                                 const char* caption, const QImage& image, int top,
+                                                 void (frmConsole::*click)()) {
+    // Any button's press arms the click; a double-click is no press of the picture's.
+    auto* picture = new controls::ClickableLabel(frame, controls::ClickArming::Arms::AnyPress,
+                                                 controls::ClickableLabel::DoubleClick::PassesOn);
     picture->setObjectName(QString::fromLatin1(name));
     picture->setPixmap(QPixmap::fromImage(image));
     picture->setGeometry(twipsToPixels(QRect(QPoint(kPictureArea.left(), top), kPictureArea.size())));
     picture->setCursor(Qt::PointingHandCursor);
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
+    connect(picture, &controls::ClickableLabel::clicked, this, [this, click] {
+        const shell::WindowHold hold(this);
+        (this->*click)();
+    });
     auto* l = new QLabel(QString::fromLatin1(caption), frame);
     l->setObjectName(QString::fromLatin1(labelName));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -360,10 +379,10 @@ void frmConsole::setDefaultWindow() {
     // Without a default row the bars keep their bounds; the card's values place them below.
     if (!found.ok() || !found->has_value()) return;
     const presetsdb::PresetRow& row = **found;
-    const auto r01 = row.registerValue(QStringLiteral("01"));
-    const auto r02 = row.registerValue(QStringLiteral("02"));
-    const auto r32 = row.registerValue(QStringLiteral("32H"));
-    const auto r33 = row.registerValue(QStringLiteral("33H"));
+    const auto r01 = row.registerValue(RegisterColumn::R01);
+    const auto r02 = row.registerValue(RegisterColumn::R02);
+    const auto r32 = row.registerValue(RegisterColumn::R32H);
+    const auto r33 = row.registerValue(RegisterColumn::R33H);
     if (r32 && r33) {
         const int hpDef = hStartOf(*r32, *r33);
         if (hpDef - kPositionHalf > 0) ucScrlHPoz->setMin(hpDef - kPositionHalf);
@@ -654,13 +673,13 @@ void frmConsole::cmdSave_Click() {
     if (!found->has_value()) return end(QString::fromLatin1(kMsgNoCurrentData));
 
     // The moved bars' columns, as their steps wrote them; 33h keeps the stored row's upper bits.
-    f.Reg33Upper = (*found)->registerValue(QStringLiteral("33H")).value_or(0) & 0xFE;
+    f.Reg33Upper = (*found)->registerValue(RegisterColumn::R33H).value_or(0) & 0xFE;
     presetsdb::RegisterValues values;
     QList<Bar> saved;
     for (Bar b : kSaveOrder) {
         if (f.changed(b) == 0) continue;
         for (const RegisterWrite& w : barWrites(b, reading(b), f.Reg33Upper))
-            values[presetsdb::registerOrdinal(columnOfWrite(w))] = w.value;
+            values[columnOfWrite(w)] = w.value;
         saved.append(b);
     }
     if (!values.empty()) {
@@ -726,19 +745,17 @@ void frmConsole::cmdDefault_Click() {
 
     // Every copied value must be a byte before anything changes.
     presetsdb::RegisterValues values;
-    for (std::string_view c : kDefaultColumns) {
-        const QString column = QString::fromLatin1(c.data(), static_cast<qsizetype>(c.size()));
+    for (RegisterColumn column : kDefaultColumns) {
         const std::optional<int> v = row.registerValue(column);
         if (!v || *v < 0 || *v > 255) {
-            shell::showMessage(QString::fromLatin1(kMsgBadStoredValue).arg(column, name), MsgButtons::Ok,
-                               title, MsgIcon::None, this);
+            shell::showMessage(
+                QString::fromLatin1(kMsgBadStoredValue).arg(presetsdb::columnName(column), name),
+                MsgButtons::Ok, title, MsgIcon::None, this);
             return;
         }
-        values[presetsdb::registerOrdinal(column)] = *v;
+        values[column] = *v;
     }
-    auto d = [&](const char* column) {
-        return values.at(presetsdb::registerOrdinal(QString::fromLatin1(column)));
-    };
+    auto d = [&](RegisterColumn column) { return values.at(column); };
 
     setButtonsEnabled(false);
     cardlink::waitWithoutUserInput(0);
@@ -751,26 +768,26 @@ void frmConsole::cmdDefault_Click() {
         return;
     }
 
-    const int p = divisorOf(d("01"), d("02"));
+    const int p = divisorOf(d(RegisterColumn::R01), d(RegisterColumn::R02));
     Assignments coarse{ucScrlCoarse, {}};
     coarse.setMax(p + kCoarseHalf);
     coarse.setMin(p - kCoarseHalf);
     coarse.retryRefused();
     ucScrlCoarse->setValue(kCoarseHalf);
-    ucScrlPhase->setValue(d("04") / 8);
-    ucScrlContrast->setValue(ucScrlContrast->Max() - d("08"));
-    ucScrlR->setValue(ucScrlR->Max() - d("0BH") / 2);
-    ucScrlG->setValue(ucScrlG->Max() - d("0CH") / 2);
-    ucScrlB->setValue(ucScrlB->Max() - d("0DH") / 2);
+    ucScrlPhase->setValue(d(RegisterColumn::R04) / 8);
+    ucScrlContrast->setValue(ucScrlContrast->Max() - d(RegisterColumn::R08));
+    ucScrlR->setValue(ucScrlR->Max() - d(RegisterColumn::R0BH) / 2);
+    ucScrlG->setValue(ucScrlG->Max() - d(RegisterColumn::R0CH) / 2);
+    ucScrlB->setValue(ucScrlB->Max() - d(RegisterColumn::R0DH) / 2);
     f.OffsetAverage = (ucScrlR->Value() + ucScrlG->Value() + ucScrlB->Value()) / 3;
     ucScrlBrite->setValue(f.OffsetAverage);
-    const int h = hStartOf(d("32H"), d("33H"));
+    const int h = hStartOf(d(RegisterColumn::R32H), d(RegisterColumn::R33H));
     Assignments position{ucScrlHPoz, {}};
     position.setMin(h - kPositionHalf);
     position.setMax(h + kPositionHalf);
     position.retryRefused();
     ucScrlHPoz->setValue(kPositionHalf);
-    ucScrlVPoz->setValue(d("34H") - ucScrlVPoz->Min());
+    ucScrlVPoz->setValue(d(RegisterColumn::R34H) - ucScrlVPoz->Min());
 
     f.Reg33Upper = byteAt(f.TxRegsRead, 1) & 0xFE;
     for (Bar b : kSaveOrder)
@@ -783,37 +800,9 @@ void frmConsole::cmdDefault_Click() {
 // Test-bar pictures
 
 bool frmConsole::eventFilter(QObject* watched, QEvent* event) {
-    auto* picture = qobject_cast<QWidget*>(watched);
-    if (picture == nullptr || (picture != picSharp && picture != impicColor && picture != impicGray))
-        return QWidget::eventFilter(watched, event);
-    const shell::ShellState& st = shell::shellState();
-    auto tip = [](int state) { return QString::fromLatin1(state != 0 ? kTipClose : kTipShow); };
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (picture == picSharp) picSharp->setToolTip(tip(st.PhaseBarState));
-        m_pressedPicture = picture;
-        return true;
-    case QEvent::MouseMove:
-        if (picture != picSharp) picture->setToolTip(tip(st.ColorBarState));
-        break;
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool click = m_pressedPicture == picture && mouse->button() == Qt::LeftButton &&
-                           picture->rect().contains(mouse->position().toPoint());
-        m_pressedPicture = nullptr;
-        if (!click) return true;
-        const shell::WindowHold hold(this);
-        if (picture == picSharp)
-            picSharp_Click();
-        else if (picture == impicColor)
-            impicColor_Click();
-        else
-            impicGray_Click();
-        return true;
-    }
-    default:
-        break;
-    }
+    // A colour picture tells, while the pointer moves over it, what a click on it does now.
+    if (event->type() == QEvent::MouseMove && (watched == impicColor || watched == impicGray))
+        static_cast<QWidget*>(watched)->setToolTip(barPictureTip(shell::shellState().ColorBarState));
     return QWidget::eventFilter(watched, event);
 }
 

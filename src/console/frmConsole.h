@@ -27,6 +27,10 @@ class QLineEdit;
 class QPushButton;
 class ucScrollChange;
 
+namespace controls {
+class ClickableLabel;
+}
+
 namespace console {
 
 // Message texts.
@@ -126,8 +130,9 @@ private:
     void buildControls();
     ucScrollChange* addBar(QWidget* frame, const char* name, const char* labelName, const char* caption,
                            int row, int max, quint32 colour);
-    QLabel* addPicture(QWidget* frame, const char* name, const char* labelName, const char* caption,
-                       const QImage& image, int top);
+    controls::ClickableLabel* addPicture(QWidget* frame, const char* name, const char* labelName,
+                                         const char* caption, const QImage& image, int top,
+                                         void (frmConsole::*click)());
     void enterDemoMode();
     void setDefaultWindow();
     // The card's part of the load: the bars from the digitiser's and transmitter's registers, then the
@@ -172,13 +177,12 @@ private:
     QLabel* lblRez = nullptr;
     QLineEdit* txtSerial = nullptr;
     QLineEdit* txtCardSN = nullptr;
-    QLabel* picSharp = nullptr;
-    QLabel* impicColor = nullptr;
-    QLabel* impicGray = nullptr;
+    controls::ClickableLabel* picSharp = nullptr;
+    controls::ClickableLabel* impicColor = nullptr;
+    controls::ClickableLabel* impicGray = nullptr;
     QPushButton* cmdDefault = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdClose = nullptr;
-    QWidget* m_pressedPicture = nullptr;
     // Default was disabled by a load that could not read the card (not by DEMO mode).
     bool m_defaultHeld = false;
 };

@@ -46,7 +46,7 @@ void BitBox::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    m_pressed = true;
+    m_arming.press(*event);
     setFocus(Qt::MouseFocusReason);
 }
 
@@ -55,9 +55,7 @@ void BitBox::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    const bool click = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click) emit clicked();
+    if (m_arming.release(*event, *this)) emit clicked();
 }
 
 void BitBox::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,8 @@
 // One bit box of a bit-field row: shows "1", "0" or nothing on its background colour. It takes a
 // click or the Space key and nothing typed, so a row can only ever hold the bits 0 and 1.
 
+#include "clickable_label.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -30,5 +32,5 @@ protected:
 private:
     QString m_text;
     QColor m_background;
-    bool m_pressed = false;
+    controls::ClickArming m_arming;
 };

@@ -1,8 +1,9 @@
 #include "ucScrollChange.h"
 
 #include "arrow_pictures.h"
-#include "colors.h"
 #include "busy_probe.h"
+#include "clickable_label.h"
+#include "colors.h"
 #include "twips.h"
 #include "value_conversions.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -69,8 +71,8 @@ private:
     QColor m_fill;
 };
 
-QLabel* makeArrow(QWidget* parent, const char* name, ArrowSide side) {
-    auto* label = new QLabel(parent);
+controls::ClickableLabel* makeArrow(QWidget* parent, const char* name, ArrowSide side) {
+    auto* label = new controls::ClickableLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setScaledContents(true);
     label->setPixmap(QPixmap::fromImage(controls::drawArrow(side, false)));
@@ -97,8 +99,12 @@ ucScrollChange::ucScrollChange(QWidget* parent)
     m_lblValue->setAttribute(Qt::WA_TransparentForMouseEvents);
     controls::setEightPointFace(m_lblValue);
     m_imRite = makeArrow(this, "imRite", ArrowSide::Right);
-    m_imLeft->installEventFilter(this);
-    m_imRite->installEventFilter(this);
+    // An arrow acts on any button's press and steps once more on a click's release.
+    for (const auto& [arrow, direction] : {std::pair{m_imLeft, Left}, std::pair{m_imRite, Right}}) {
+        connect(arrow, &controls::ClickableLabel::pressed, this, [this, d = direction] { arrowPressed(d); });
+        connect(arrow, &controls::ClickableLabel::released, this,
+                [this, d = direction](bool click) { arrowReleased(d, click); });
+    }
 
     setRepeatTimer(std::make_unique<controls::QtRepeatTimer>(this, "tmScrl"));
 
@@ -227,35 +233,11 @@ bool ucScrollChange::event(QEvent* event) {
     // A modal window now blocks this one and takes the mouse: the held arrow's release will not come
     // here, so the arrow lets go at once, without the step a click's release makes.
     if (event->type() == QEvent::WindowBlocked && m_direction != None) {
-        m_pressedOnArrow = false;
+        m_imLeft->disarm();
+        m_imRite->disarm();
         arrowReleased(m_direction, false);
     }
     return QWidget::event(event);
-}
-
-bool ucScrollChange::eventFilter(QObject* watched, QEvent* event) {
-    const Direction direction = watched == m_imLeft ? Left : watched == m_imRite ? Right : None;
-    if (direction == None) return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        m_pressedOnArrow = mouse->button() == Qt::LeftButton;
-        arrowPressed(direction);
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* arrow = static_cast<QWidget*>(watched);
-        const bool click = m_pressedOnArrow && mouse->button() == Qt::LeftButton &&
-                           arrow->rect().contains(mouse->position().toPoint());
-        m_pressedOnArrow = false;
-        arrowReleased(direction, click);
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
 }
 
 void ucScrollChange::arrowPressed(Direction direction) {

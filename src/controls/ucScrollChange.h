@@ -16,6 +16,10 @@
 
 class QLabel;
 
+namespace controls {
+class ClickableLabel;
+}
+
 class ucScrollChange : public QWidget {
     Q_OBJECT
 public:
@@ -72,7 +76,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum Direction { None = 0, Left = 1, Right = 2 };
@@ -83,11 +86,11 @@ private:
     void arrowReleased(Direction direction, bool click);
     void tick();
 
-    QLabel* m_imLeft = nullptr;
+    controls::ClickableLabel* m_imLeft = nullptr;
     QWidget* m_shpRite = nullptr;
     QWidget* m_shpLeft = nullptr;
     QLabel* m_lblValue = nullptr;
-    QLabel* m_imRite = nullptr;
+    controls::ClickableLabel* m_imRite = nullptr;
     std::unique_ptr<controls::RepeatTimer> m_timer;
 
     int m_value = 0;
@@ -101,5 +104,4 @@ private:
     int m_trackTwips;
     int m_scale = 0;
     Direction m_direction = None;
-    bool m_pressedOnArrow = false;
 };

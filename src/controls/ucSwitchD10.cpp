@@ -108,12 +108,9 @@ void ucSwitchD10::SetValue(int Index, bool State) {
 }
 
 void ucSwitchD10::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
+    m_arming.press(*event);
 }
 
 void ucSwitchD10::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click =
-        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click) emit Click();
+    if (m_arming.release(*event, *this)) emit Click();
 }

@@ -5,6 +5,8 @@
 // over slots 1 to 10; levers 10 and 11 lie outside the picture). The control keeps the size its
 // pictures give it.
 
+#include "clickable_label.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -30,5 +32,5 @@ private:
     QLabel* m_picDir = nullptr;
     QLabel* m_picSwitch = nullptr;
     ucSwitchSH* m_bank = nullptr;
-    bool m_pressed = false;
+    controls::ClickArming m_arming;
 };

@@ -18,9 +18,7 @@ constexpr int kStatusRegister = 0x14;
 presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
     presetsdb::RegisterValues registers;
     for (int reg = kFirstPresetRegister; reg <= kLastPresetRegister; ++reg)
-        if (reg != kStatusRegister)
-            registers[presetsdb::kFirstRegisterOrdinal + reg - kFirstPresetRegister] =
-                rows[wholeRegisterRow(reg)];
+        if (reg != kStatusRegister) registers[presetsdb::digitiserColumn(reg)] = rows[wholeRegisterRow(reg)];
     return registers;
 }
 

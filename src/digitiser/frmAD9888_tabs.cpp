@@ -9,10 +9,13 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "widget_factories.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QTableWidget>
+
+#include <string_view>
 
 namespace digitiser {
 
@@ -68,6 +71,29 @@ constexpr ColourBlock kColourBlocks[] = {
       {"txtBlue", "HScrlBrB", kBlue, true}}},
 };
 
+// Every bar a row or a colour block names has its design in kBars, so a misspelt name does not
+// compile.
+constexpr bool hasBarDesign(const char* name) {
+    if (name == nullptr) return false;
+    for (const BarDesign& b : kBars)
+        if (std::string_view(b.name) == name) return true;
+    return false;
+}
+constexpr bool everyBarHasItsDesign() {
+    for (const RegisterRow& r : kRows) {
+        const bool bar = r.refresh == Refresh::ValueBar || r.refresh == Refresh::SogThreshold ||
+                         r.refresh == Refresh::Phase || (r.refresh == Refresh::PllDivisor && r.reg == 0x01);
+        if (bar && !hasBarDesign(r.control)) return false;
+    }
+    for (const ColourBlock& block : kColourBlocks) {
+        if (!hasBarDesign(block.master.bar)) return false;
+        for (const ColourLine& line : block.colours)
+            if (!hasBarDesign(line.bar)) return false;
+    }
+    return true;
+}
+static_assert(everyBarHasItsDesign());
+
 // Design widths in twips.
 constexpr int kColourBoxWidth = 400;
 constexpr int kPhaseBoxWidth = 600;
@@ -88,12 +114,10 @@ void paintBackground(QWidget* w, quint32 colour, QPalette::ColorRole role = QPal
 }
 
 QLineEdit* readOnlyBox(QLineEdit* box, Qt::Alignment align, bool framed) {
-    box->setReadOnly(true);
     box->setAlignment(align);
     box->setFrame(framed);
-    box->setFocusPolicy(Qt::NoFocus);
     box->setFixedHeight(twipsToPixels(kBoxHeight));
-    return box;
+    return controls::displayBox(box);
 }
 
 } // namespace

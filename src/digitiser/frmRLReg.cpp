@@ -12,6 +12,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "widget_factories.h"
 #include "window_hold.h"
 #include "window_registry.h"
 
@@ -27,6 +28,8 @@ namespace digitiser {
 
 namespace {
 
+using controls::button;
+using controls::label;
 using controls::twipsToPixels;
 
 // The dialog's client area and controls, in twips.
@@ -48,23 +51,6 @@ constexpr QRect kCmdRead{3120, 1920, 855, 375};
 constexpr quint32 kStatusBackground = 0xFFFFC0;
 constexpr int kValueMax = 255;
 
-QLabel* label(const QString& text, const char* name, const QRect& place, Qt::Alignment align,
-              QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(twipsToPixels(place));
-    l->setAlignment(align | Qt::AlignTop);
-    return l;
-}
-
-QPushButton* button(const QString& text, const char* name, const QRect& place, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(twipsToPixels(place));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
@@ -76,11 +62,8 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     setFixedSize(twipsToPixels(kClientSize));
 
     label(QStringLiteral(" Device Address:"), "lblDevAddr", kLblDevAddr, Qt::AlignRight, this);
-    txtDevAddr = new QLineEdit(QString::fromLatin1(kDevAddrText), this);
-    txtDevAddr->setObjectName(QStringLiteral("txtDevAddr"));
-    txtDevAddr->setGeometry(twipsToPixels(kTxtDevAddr));
-    txtDevAddr->setReadOnly(true);
-    txtDevAddr->setFocusPolicy(Qt::NoFocus);
+    txtDevAddr = controls::displayBox(
+        controls::placed(new QLineEdit(QString::fromLatin1(kDevAddrText), this), "txtDevAddr", kTxtDevAddr));
     // The whole address where this platform's font allows (up to the Close button), from its start.
     const int needed = txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12;
     const int room = twipsToPixels(kCmdClose.left()) - 4 - txtDevAddr->x();
@@ -134,14 +117,8 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     shell::onCommand(cmdRead, this, &frmRLReg::cmdRead_Click);
 
     // The status text lies hidden on the buttons' row.
-    txtMsg = new QLineEdit(QString::fromLatin1(kStatusLoadOk), this);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
+    txtMsg = controls::statusBox(kTxtMsg, kStatusBackground, Qt::AlignCenter, this);
+    txtMsg->setText(QString::fromLatin1(kStatusLoadOk));
 
     // The opening steps.
     for (int bit = 0; bit < 8; ++bit) {

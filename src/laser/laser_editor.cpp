@@ -7,6 +7,7 @@
 #include "laser_serial.h"
 #include "module_state.h"
 #include "twips.h"
+#include "widget_factories.h"
 #include "window_hold.h"
 
 #include <QAction>
@@ -52,14 +53,7 @@ void LaserEditor::buildFileMenu() {
 }
 
 void LaserEditor::addStatusBox(QWidget* client, const QRect& place) {
-    txtMsg = new QLineEdit(client);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setGeometry(controls::twipsToPixels(place));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
+    txtMsg = controls::statusBox(place, kStatusBackground, Qt::AlignCenter, client);
 }
 
 void LaserEditor::attachSerial() {

@@ -14,6 +14,7 @@
 #include "shell_state.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "widget_factories.h"
 #include "window_hold.h"
 #include "window_registry.h"
 #include "window_roles.h"
@@ -163,14 +164,7 @@ void frmSettings::buildControls() {
     cmdLoad = button("cmdLoad", "&Load", kCmdLoad);
     shell::onCommand(cmdLoad, this, &frmSettings::cmdLoad_Click);
 
-    txtMsg = new QLineEdit(client);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setAlignment(Qt::AlignCenter);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kStatusBackground);
-    txtMsg->hide();
+    txtMsg = controls::statusBox(kTxtMsg, kStatusBackground, Qt::AlignCenter, client);
 
     cmdRemove = button("cmdRemove", "&Remove", kCmdRemove);
     shell::onCommand(cmdRemove, this, &frmSettings::cmdRemove_Click);

@@ -33,10 +33,10 @@ constexpr int kTitleSpacing = 20;
 // The printed tables' face.
 constexpr int kPointSize = 8;
 
-// The row ordinal of printed column i (1 to 33): register 14H (ordinal 23) is left out.
+// The row ordinal of printed column i (1 to 33): register 14H is left out.
 int ordinalOfColumn(int i) {
     constexpr int kFirst = presetsdb::kFirstRegisterOrdinal; // column 1
-    constexpr int kSkipped = 23;
+    constexpr int kSkipped = presetsdb::ordinalOf(presetsdb::RegisterColumn::R14H);
     const int ordinal = kFirst + i - 1;
     return ordinal >= kSkipped ? ordinal + 1 : ordinal;
 }

@@ -8,16 +8,14 @@ QString tableName(PresetTable table) {
     return table == PresetTable::Defaults ? QStringLiteral("tblDefValues") : QStringLiteral("tblCustValues");
 }
 
-QString registerColumn(int ordinal) {
-    if (ordinal < kFirstRegisterOrdinal || ordinal > kLastRegisterOrdinal) return {};
-    const std::string_view name = kRegisterColumns[static_cast<std::size_t>(ordinal - kFirstRegisterOrdinal)];
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+QString columnName(RegisterColumn column) {
+    return registerColumn(ordinalOf(column));
 }
 
-int registerOrdinal(const QString& column) {
-    for (int ordinal = kFirstRegisterOrdinal; ordinal <= kLastRegisterOrdinal; ++ordinal)
-        if (column.compare(registerColumn(ordinal), Qt::CaseInsensitive) == 0) return ordinal;
-    return -1;
+QString registerColumn(int ordinal) {
+    if (!registerColumnAt(ordinal)) return {};
+    const std::string_view name = kRegisterColumns[static_cast<std::size_t>(ordinal - kFirstRegisterOrdinal)];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 PresetRow::PresetRow(QStringList columns, QVariantList values)
@@ -79,8 +77,8 @@ std::optional<int> PresetRow::registerValue(int ordinal) const {
     return registerByte(field(ordinal));
 }
 
-std::optional<int> PresetRow::registerValue(const QString& column) const {
-    return registerValue(registerOrdinal(column));
+std::optional<int> PresetRow::registerValue(RegisterColumn column) const {
+    return registerValue(ordinalOf(column));
 }
 
 } // namespace presetsdb

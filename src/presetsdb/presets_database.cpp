@@ -118,12 +118,12 @@ QString schemaProblem(sqlite3* db) {
 
 // A register value list fit for writing; an empty text when it is.
 QString registersProblem(const RegisterValues& registers) {
-    for (const auto& [ordinal, value] : registers) {
-        if (registerColumn(ordinal).isEmpty())
-            return QStringLiteral("position %1 holds no register").arg(ordinal);
+    for (const auto& [column, value] : registers) {
+        if (!registerColumnAt(ordinalOf(column)))
+            return QStringLiteral("position %1 holds no register").arg(ordinalOf(column));
         if (value < 0 || value > 255)
             return QStringLiteral("register %1 value %2 is not within 0 to 255")
-                .arg(registerColumn(ordinal))
+                .arg(columnName(column))
                 .arg(value);
     }
     return {};
@@ -227,8 +227,8 @@ struct Database::Impl {
         }
         columns << kMark;
         values << QStringLiteral("");
-        for (const auto& [ordinal, value] : request.registers) {
-            columns << registerColumn(ordinal);
+        for (const auto& [column, value] : request.registers) {
+            columns << columnName(column);
             values << value;
         }
 
@@ -347,9 +347,9 @@ Result<bool> Database::updateCustomerValues(const QString& name, const RegisterV
         if (registers.empty()) return true;
         QStringList assignments;
         QVariantList values;
-        for (const auto& [ordinal, value] : registers) {
+        for (const auto& [column, value] : registers) {
             values << value;
-            assignments << QStringLiteral("%1 = ?%2").arg(quoted(registerColumn(ordinal))).arg(values.size());
+            assignments << QStringLiteral("%1 = ?%2").arg(quoted(columnName(column))).arg(values.size());
         }
         values << QVariant::fromValue<qlonglong>(**found);
         const Status updated = d->exec(QStringLiteral("UPDATE tblCustValues SET %1 WHERE rowid = ?%2")

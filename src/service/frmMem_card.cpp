@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "service_record.h"
 #include "twips.h"
+#include "widget_factories.h"
 #include "window_hold.h"
 #include "window_registry.h"
 #include "work_in_pauses.h"
@@ -28,6 +29,7 @@ namespace service {
 
 namespace {
 
+using controls::button;
 using controls::twipsToPixels;
 
 // The client area, the two dividing lines and the outer heights of the locked and the unlocked window,
@@ -81,21 +83,11 @@ const char* const kLabels[][2] = {
     {"lblTechCode", " * Calibration Code of Technician     /Final/"},
 };
 
+// The window's captions wrap within their place.
 QLabel* label(const QString& text, const char* name, const QRect& place, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(twipsToPixels(place));
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* l = controls::label(text, name, place, Qt::AlignLeft, parent);
     l->setWordWrap(true);
     return l;
-}
-
-QPushButton* button(const QString& text, const char* name, const QRect& place, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(twipsToPixels(place));
-    b->setAutoDefault(false);
-    return b;
 }
 
 // A box that is disabled or only shows a value keeps its text as dark as an editable one.
@@ -107,11 +99,7 @@ void keepReadable(QLineEdit* box) {
 }
 
 QLineEdit* displayBox(const char* name, const QRect& place, QWidget* parent) {
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(twipsToPixels(place));
-    b->setReadOnly(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    QLineEdit* b = controls::displayBox(controls::placed(new QLineEdit(parent), name, place));
     keepReadable(b);
     return b;
 }
@@ -182,10 +170,8 @@ void frmMem_card::buildControls() {
         const int top = kBoxTop[i];
         QLabel* l = label(QString::fromLatin1(kLabels[i][1]), kLabels[i][0],
                           QRect(kLabelLeft, top + 30, kLabelWidth, i == 5 ? 480 : 285), client);
-        auto* b = new QLineEdit(client);
-        b->setObjectName(QString::fromLatin1(field.box));
-        b->setGeometry(
-            twipsToPixels(QRect(kBoxLeft, top, lower ? kLowerBoxWidth : kUpperBoxWidth, kBoxHeight)));
+        auto* b = controls::placed(new QLineEdit(client), field.box,
+                                   QRect(kBoxLeft, top, lower ? kLowerBoxWidth : kUpperBoxWidth, kBoxHeight));
         b->setMaxLength(field.maxLength);
         b->setValidator(oneByte);
         b->setEnabled(false);

@@ -13,6 +13,7 @@
 #include "shell_state.h"
 #include "twips.h"
 #include "whole_file.h"
+#include "widget_factories.h"
 #include "window_hold.h"
 #include "window_print.h"
 #include "window_registry.h"
@@ -151,13 +152,7 @@ void frmReadEEMon::buildControls() {
     lblRCS->setGeometry(twipsToPixels(kLblRCS));
     if (lblRCS->x() <= lblCS->geometry().right()) lblRCS->move(lblCS->geometry().right() + 6, lblRCS->y());
 
-    txtMsg = new QLineEdit(client);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setGeometry(twipsToPixels(kTxtMsg));
-    txtMsg->setReadOnly(true);
-    txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(txtMsg, kNoticeBackground);
-    txtMsg->hide();
+    txtMsg = controls::statusBox(kTxtMsg, kNoticeBackground, Qt::AlignLeft | Qt::AlignVCenter, client);
     adjustSize();
 }
 

@@ -60,17 +60,6 @@ constexpr QSize kRefreshSize{1215, 420};
 // ---------------------------------------------------------------------------------------------
 // Small controls
 
-void PictureBox::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click =
-        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click) emit Click();
-}
-
 LedShape::LedShape(quint32 fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
 
 void LedShape::setFillColor(quint32 fill) {
@@ -126,14 +115,14 @@ void frmStatus::buildControls(QWidget* client) {
     big.setBold(true);
     lblName->setFont(big);
 
-    imCard = new PictureBox(client);
+    imCard = new controls::ClickableLabel(client);
     imCard->setObjectName(QStringLiteral("imCard"));
     imCard->setGeometry(twipsToPixels(kCardPlace));
     imCard->setAlignment(Qt::AlignCenter);
     imCard->setCursor(Qt::PointingHandCursor);
     imCard->setToolTip(QStringLiteral("Pinout"));
     imCard->setPixmap(builtInCardPicture(imCard->size()));
-    connect(imCard, &PictureBox::Click, this, &frmStatus::imCard_Click);
+    connect(imCard, &controls::ClickableLabel::clicked, this, &frmStatus::imCard_Click);
 
     lblDescr = new QLabel(QStringLiteral("RGB/DVI"), client);
     lblDescr->setObjectName(QStringLiteral("lblDescr"));
@@ -165,13 +154,13 @@ void frmStatus::buildControls(QWidget* client) {
     shell::onCommand(cmdRefresh, this, &frmStatus::cmdRefresh_Click);
 
     // The legend lies over everything else while it is shown.
-    picTipSw2 = new PictureBox(client);
+    picTipSw2 = new controls::ClickableLabel(client);
     picTipSw2->setObjectName(QStringLiteral("picTipSw2"));
     picTipSw2->move(twipsToPixels(kLegendPlace));
     picTipSw2->setPixmap(builtInLegend(twipsToPixels(kBuiltInLegendSize)));
     picTipSw2->adjustSize();
     picTipSw2->hide();
-    connect(picTipSw2, &PictureBox::Click, this, &frmStatus::picTipSw2_Click);
+    connect(picTipSw2, &controls::ClickableLabel::clicked, this, &frmStatus::picTipSw2_Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -5,7 +5,9 @@
 // DIP switch shows the switch legend for 20 s, a click on the card picture opens the pinout window,
 // and File, "&Print" prints the window's image.
 
+#include "clickable_label.h"
 #include "window_names.h"
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -21,23 +23,6 @@ class QTimer;
 class ucSwitchD10;
 
 namespace service {
-
-// A picture that answers a click (press and release on it with the left button).
-class PictureBox : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void Click();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
-};
 
 // A round indicator with a solid fill, its colour given as &HBBGGRR.
 class LedShape : public QWidget {
@@ -108,11 +93,11 @@ private:
     bool m_loaded = false;
 
     QLabel* lblName = nullptr;
-    PictureBox* imCard = nullptr;
+    controls::ClickableLabel* imCard = nullptr;
     QLabel* lblDescr = nullptr;
     QLabel* lblOpticType = nullptr;
     ucSwitchD10* ucSwitchDig2 = nullptr;
-    PictureBox* picTipSw2 = nullptr;
+    controls::ClickableLabel* picTipSw2 = nullptr;
     QGroupBox* frLEDs = nullptr;
     std::array<LedShape*, 9> shpLed{};
     std::array<QLabel*, 9> lblL1{};

@@ -11,6 +11,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "widget_factories.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -35,10 +36,8 @@ constexpr int kBarHeight = 255;
 constexpr quint32 kLightYellow = 0xC0FFFF;
 
 QLineEdit* displayBox(QLineEdit* box, int width, int height) {
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
     box->setFixedSize(twipsToPixels(width), twipsToPixels(height));
-    return box;
+    return controls::displayBox(box);
 }
 
 } // namespace

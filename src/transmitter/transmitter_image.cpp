@@ -30,12 +30,13 @@ QByteArray loadBlock(const RowValues& rows) {
 }
 
 presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
-    // The preset's transmitter columns stand in the block's order, from ordinal 27 on.
-    const int first = presetsdb::registerOrdinal(QStringLiteral("08T"));
-    const int reserved = presetsdb::registerOrdinal(QStringLiteral("35H"));
+    // The preset's transmitter columns stand in the block's order, from 08T on.
+    using presetsdb::RegisterColumn;
     presetsdb::RegisterValues registers;
-    for (int i = 0; i < kLoadBlockLength; ++i)
-        if (first + i != reserved) registers[first + i] = rows[kLoadBlockRows[i]];
+    for (int i = 0; i < kLoadBlockLength; ++i) {
+        const auto column = static_cast<RegisterColumn>(presetsdb::ordinalOf(RegisterColumn::R08T) + i);
+        if (column != RegisterColumn::R35H) registers[column] = rows[kLoadBlockRows[i]];
+    }
     return registers;
 }
 

@@ -42,7 +42,7 @@ static_assert([] {
 }());
 QByteArray loadBlock(const RowValues& rows);
 
-// The register columns Save As writes: "08T", "09T", "0AHT", "32H"-"34H" and "36H"-"39H" (the
+// The register columns Save As writes: 08T, 09T, 0AHT, 32H-34H and 36H-39H (the
 // reserved 35h is left as it is), from the rows of the load block.
 presetsdb::RegisterValues presetRegisters(const RowValues& rows);
 

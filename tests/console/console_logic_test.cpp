@@ -53,10 +53,13 @@ TEST(ConsoleLogic, eachBarWritesItsRegistersInOrder) {
 }
 
 TEST(ConsoleLogic, writesNameTheirPresetColumns) {
-    EXPECT_EQ(columnOfWrite(dig(0x01, 0)), "01");
-    EXPECT_EQ(columnOfWrite(dig(0x0A, 0)), "0AH");
-    EXPECT_EQ(columnOfWrite(dig(0x0D, 0)), "0DH");
-    EXPECT_EQ(columnOfWrite(tx(0x33, 0)), "33H");
+    const std::pair<RegisterWrite, const char*> cases[] = {{dig(0x01, 0), "01"},
+                                                           {dig(0x0A, 0), "0AH"},
+                                                           {dig(0x0D, 0), "0DH"},
+                                                           {tx(0x32, 0), "32H"},
+                                                           {tx(0x33, 0), "33H"}};
+    for (const auto& [write, column] : cases)
+        EXPECT_EQ(presetsdb::columnName(columnOfWrite(write)), column) << column;
 }
 
 TEST(ConsoleLogic, theRecordLeavesOutFourColumnsAndRefusesValuesThatAreNotBytes) {

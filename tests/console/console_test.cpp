@@ -8,6 +8,7 @@
 #include "frmTestC.h"
 #include "settings_store.h"
 #include "shell_state.h"
+#include "stored_register.h"
 #include "twips.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 using namespace consoletest;
 using shell::MsgAnswer;
 using shell::windowRegistry;
+using testsupport::storedRegister;
 
 TEST_F(ConsoleTest, withoutACardItRunsInDemoModeAndSendsNothing) {
     startProgram();
@@ -334,7 +336,7 @@ TEST_F(ConsoleTest, saveStoresTheMovedBarsAndCopiesTheWholeRowIntoItsSlot) {
         shell::dialogs::answerNextMessage(answer);
         click("cmdSave");
     }
-    EXPECT_EQ(customerRow().registerValue("04"), before.registerValue("04"));
+    EXPECT_EQ(storedRegister(customerRow(), "04"), storedRegister(before, "04"));
     EXPECT_EQ(
         shell::dialogs::shownMessages(),
         QStringList(2, QString("Are you sure to change Settings of %1 in the Card Memory?").arg(kMode)));
@@ -345,12 +347,12 @@ TEST_F(ConsoleTest, saveStoresTheMovedBarsAndCopiesTheWholeRowIntoItsSlot) {
     click("cmdSave");
     EXPECT_EQ(shell::dialogs::shownMessages().size(), 1); // the question only
     const presetsdb::PresetRow after = customerRow();
-    EXPECT_EQ(after.registerValue("04"), 136);
-    EXPECT_EQ(after.registerValue("32H"), 201);
-    EXPECT_EQ(after.registerValue("33H"), *before.registerValue("33H") & 0xFE);
+    EXPECT_EQ(storedRegister(after, "04"), 136);
+    EXPECT_EQ(storedRegister(after, "32H"), 201);
+    EXPECT_EQ(storedRegister(after, "33H"), *storedRegister(before, "33H") & 0xFE);
     // The unmoved bars' columns keep their stored values.
     for (const char* column : {"01", "02", "08", "0BH", "34H"})
-        EXPECT_EQ(after.registerValue(column), before.registerValue(column)) << column;
+        EXPECT_EQ(storedRegister(after, column), storedRegister(before, column)) << column;
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 0);
     EXPECT_EQ(console::consoleFields().changed(console::Bar::HPoz), 0);
 
@@ -361,7 +363,7 @@ TEST_F(ConsoleTest, saveStoresTheMovedBarsAndCopiesTheWholeRowIntoItsSlot) {
     for (const char* column : {"01",  "02",  "03",   "04",  "05",  "06",  "07",  "08",  "09",  "0AH",
                                "0BH", "0CH", "0DH",  "0EH", "0FH", "10H", "11H", "12H", "13H", "15H",
                                "08T", "09T", "0AHT", "32H", "33H", "34H", "36H", "37H", "38H", "39H"})
-        record.append(char(*after.registerValue(column)));
+        record.append(char(*storedRegister(after, column)));
     // The card memory write ends after an idle gap.
     testsupport::pumpUntil([&] { return framesReceived().size() >= 2; });
     const QList<QByteArray> frames = framesReceived();
@@ -442,7 +444,7 @@ TEST_F(ConsoleTest, defaultCopiesTheDefaultRowPutsTheBarsThereAndWritesTheTwelve
         {"09", 90}, {"0AH", 80}, {"0BH", 100}, {"0CH", 120}, {"0DH", 140}, {"32H", 10},
         {"33H", 0}, {"34H", 30}, {"36H", 36},  {"37H", 37},  {"38H", 0},   {"39H", 3}};
     for (const auto& [column, value] : copied)
-        EXPECT_EQ(row.registerValue(column), value) << column;
+        EXPECT_EQ(storedRegister(row, column), value) << column;
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1);
     EXPECT_TRUE(part<QPushButton>("cmdDefault")->isEnabled());
 }
@@ -498,8 +500,8 @@ TEST_F(ConsoleTest, defaultRefusesADefaultRowWhoseValueIsNoWholeNumberFrom0To255
     EXPECT_EQ(shell::dialogs::shownMessages().last(),
               "Settings are changed. To save these Settings click button 'Save'");
     EXPECT_EQ(writes().size(), 12);
-    EXPECT_EQ(customerRow().registerValue("08"), 90);
-    EXPECT_EQ(customerRow().registerValue("09"), 91);
+    EXPECT_EQ(storedRegister(customerRow(), "08"), 90);
+    EXPECT_EQ(storedRegister(customerRow(), "09"), 91);
 }
 
 TEST_F(ConsoleTest, aHeldArrowStepsFirstAfter600MsAndThenEvery200Ms) {

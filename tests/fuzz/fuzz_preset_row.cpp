@@ -144,7 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(value && *value == static_cast<quint8>(all[i]));
         }
     } else {
-        FUZZ_CHECK(presetsdb::registerOrdinal(blocks.badColumn) >= presetsdb::kFirstRegisterOrdinal);
+        bool named = false;
+        for (int ordinal = presetsdb::kFirstRegisterOrdinal; ordinal <= presetsdb::kLastRegisterOrdinal;
+             ++ordinal)
+            named = named || presetsdb::registerColumn(ordinal) == blocks.badColumn;
+        FUZZ_CHECK(named);
     }
 
     // The same values as a row of the preset-area query: the record from ordinal 2 on.

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const presetsdb::RegisterValues columns = presetRegisters(rows);
     FUZZ_CHECK(columns.size() == kLoadBlockLength - 1);
-    for (const auto& [ordinal, value] : columns) {
-        FUZZ_CHECK(!presetsdb::registerColumn(ordinal).isEmpty());
+    for (const auto& [column, value] : columns) {
+        FUZZ_CHECK(!presetsdb::columnName(column).isEmpty());
         FUZZ_CHECK(value >= 0 && value <= 255);
     }
     return 0;

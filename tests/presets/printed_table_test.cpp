@@ -95,7 +95,7 @@ protected:
             request.name = QStringLiteral("Z%1").arg(k, 3, 10, QLatin1Char('0'));
             request.nameSort = QStringLiteral("Z") + request.name;
             for (int o = 4; o <= 37; ++o)
-                request.registers[o] = 7;
+                request.registers[*presetsdb::registerColumnAt(o)] = 7;
             ASSERT_TRUE(db->saveAs(request)) << qPrintable(db->saveAs(request).error());
         }
     }

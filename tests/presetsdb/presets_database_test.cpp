@@ -1,4 +1,5 @@
 #include "presetsdb_fixture.h"
+#include "stored_register.h"
 
 #include <value_conversions.h>
 
@@ -13,6 +14,7 @@
 
 using namespace presetsdb;
 using namespace presetsdb_test;
+using testsupport::storedRegister;
 
 namespace {
 
@@ -21,6 +23,11 @@ const QStringList kRegisterColumnNames{"01",  "02",  "03",  "04",  "05",  "06", 
                                        "0AH", "0BH", "0CH", "0DH", "0EH", "0FH", "10H", "11H",  "12H",
                                        "13H", "14H", "15H", "16H", "17H", "08T", "09T", "0AHT", "32H",
                                        "33H", "34H", "35H", "36H", "37H", "38H", "39H"};
+
+// The register column at an ordinal, as a test names it (also one that holds no register).
+RegisterColumn at(int ordinal) {
+    return static_cast<RegisterColumn>(ordinal);
+}
 
 SaveAsRequest saveAsRequest(const QString& name, const QString& description, RegisterValues registers) {
     return {name, cardlink::FormatResolution(name), cardlink::ParseVertical(name), description,
@@ -55,10 +62,18 @@ TEST(PresetsDatabase, registerColumnsStandAtTheirOrdinals) {
     for (PresetTable table : {PresetTable::Defaults, PresetTable::Customer}) {
         const PresetRow row = presetOf(*db, table, "1024x768x60");
         ASSERT_GE(row.columnCount(), 38);
-        for (int i = 0; i < kRegisterColumnNames.size(); ++i) {
+        for (int i = 0; i < kRegisterColumnNames.size(); ++i)
             EXPECT_EQ(row.columns()[4 + i], kRegisterColumnNames[i]);
-            EXPECT_EQ(row.registerValue(4 + i), row.registerValue(kRegisterColumnNames[i]));
-        }
+    }
+    // Each named column stands for the stored column of its name, at its ordinal.
+    using enum RegisterColumn;
+    const RegisterColumn named[] = {R01,  R02,   R03,  R04,  R05,  R06,  R07,  R08,  R09,  R0AH, R0BH, R0CH,
+                                    R0DH, R0EH,  R0FH, R10H, R11H, R12H, R13H, R14H, R15H, R16H, R17H, R08T,
+                                    R09T, R0AHT, R32H, R33H, R34H, R35H, R36H, R37H, R38H, R39H};
+    ASSERT_EQ(std::size(named), static_cast<size_t>(kRegisterColumnNames.size()));
+    for (int i = 0; i < kRegisterColumnNames.size(); ++i) {
+        EXPECT_EQ(columnName(named[i]), kRegisterColumnNames[i]);
+        EXPECT_EQ(ordinalOf(named[i]), 4 + i) << qPrintable(kRegisterColumnNames[i]);
     }
 
     // tblDefPresetsQ: ordinals 2 to 31 are the card-memory record bytes, in record order.
@@ -75,7 +90,7 @@ TEST(PresetsDatabase, registerColumnsStandAtTheirOrdinals) {
             presetOf(*db, PresetTable::Defaults, values[rows->columns.indexOf("Name")].toString());
         for (int i = 0; i < record.size(); ++i) {
             EXPECT_EQ(rows->columns[2 + i], record[i]);
-            EXPECT_EQ(values[2 + i].toInt(), preset.registerValue(record[i]));
+            EXPECT_EQ(values[2 + i].toInt(), storedRegister(preset, record[i]));
         }
     }
 }
@@ -87,7 +102,7 @@ TEST(PresetsDatabase, saveAsAddsThenEditsKeepingItsNumber) {
     // The digitiser's Save As: ordinals 4 to 22 and 24 to 26, not 23 (the status register).
     RegisterValues digitiser;
     for (int ordinal = 4; ordinal <= 26; ++ordinal)
-        if (ordinal != 23) digitiser[ordinal] = ordinal * 3;
+        if (ordinal != 23) digitiser[at(ordinal)] = ordinal * 3;
 
     ASSERT_TRUE(db->saveAs(saveAsRequest("800x600x77", "first", digitiser)).ok());
     for (PresetTable table : {PresetTable::Defaults, PresetTable::Customer}) {
@@ -105,7 +120,7 @@ TEST(PresetsDatabase, saveAsAddsThenEditsKeepingItsNumber) {
 
     ASSERT_TRUE(execDirect(copy.path(), defaultKey(),
                            "UPDATE tblDefValues SET Mark = 'x' WHERE Name = '800x600x77'"));
-    ASSERT_TRUE(db->saveAs(saveAsRequest("800X600X77", "", {{4, 1}, {30, 200}})).ok());
+    ASSERT_TRUE(db->saveAs(saveAsRequest("800X600X77", "", {{at(4), 1}, {at(30), 200}})).ok());
     for (PresetTable table : {PresetTable::Defaults, PresetTable::Customer}) {
         const PresetRow row = presetOf(*db, table, "800x600x77");
         EXPECT_EQ(row.nn(), 24);
@@ -129,7 +144,7 @@ TEST(PresetsDatabase, saveAsDecidesPerTableAndNeverReusesANumber) {
     // A removed row leaves a gap: 22 rows, the highest number still 23.
     ASSERT_TRUE(execDirect(copy.path(), defaultKey(), "DELETE FROM tblDefValues WHERE Name = '1024x768x60'"));
 
-    ASSERT_TRUE(db->saveAs(saveAsRequest("1024x768x60", "", {{34, 7}})).ok());
+    ASSERT_TRUE(db->saveAs(saveAsRequest("1024x768x60", "", {{at(34), 7}})).ok());
     const PresetRow added = presetOf(*db, PresetTable::Defaults, "1024x768x60");
     EXPECT_EQ(added.nn(), 24);
     EXPECT_EQ(added.registerValue(34), 7);
@@ -212,7 +227,7 @@ TEST(PresetsDatabase, writesAcrossBothTablesAreOneTransaction) {
     EXPECT_TRUE(hasPreset(*db, PresetTable::Defaults, "1024x768x60"));
     EXPECT_TRUE(hasPreset(*db, PresetTable::Customer, "1024x768x60"));
 
-    EXPECT_FALSE(db->saveAs(saveAsRequest("1366x768x60", "", {{4, 1}})).ok());
+    EXPECT_FALSE(db->saveAs(saveAsRequest("1366x768x60", "", {{at(4), 1}})).ok());
     EXPECT_FALSE(hasPreset(*db, PresetTable::Defaults, "1366x768x60"));
 
     ASSERT_TRUE(execDirect(copy.path(), key, "DROP TRIGGER failDelete; DROP TRIGGER failInsert;"));
@@ -235,20 +250,20 @@ TEST(PresetsDatabase, customerValuesChangeOnlyTheCustomerRow) {
     ASSERT_TRUE(db);
     const PresetRow factory = presetOf(*db, PresetTable::Defaults, "1024x768x60");
 
-    const auto changed = db->updateCustomerValues("1024x768x60", {{7, 99}, {30, 12}});
+    const auto changed = db->updateCustomerValues("1024x768x60", {{at(7), 99}, {at(30), 12}});
     ASSERT_TRUE(changed.ok()) << qPrintable(changed.error());
     EXPECT_TRUE(*changed);
     const PresetRow customer = presetOf(*db, PresetTable::Customer, "1024x768x60");
-    EXPECT_EQ(customer.registerValue("04"), 99);
-    EXPECT_EQ(customer.registerValue("32H"), 12);
-    EXPECT_EQ(customer.registerValue("01"), factory.registerValue("01"));
-    EXPECT_EQ(presetOf(*db, PresetTable::Defaults, "1024x768x60").registerValue("04"),
-              factory.registerValue("04"));
+    EXPECT_EQ(storedRegister(customer, "04"), 99);
+    EXPECT_EQ(storedRegister(customer, "32H"), 12);
+    EXPECT_EQ(storedRegister(customer, "01"), storedRegister(factory, "01"));
+    EXPECT_EQ(storedRegister(presetOf(*db, PresetTable::Defaults, "1024x768x60"), "04"),
+              storedRegister(factory, "04"));
 
-    EXPECT_FALSE(*db->updateCustomerValues("1366x768x60", {{7, 1}}));
-    EXPECT_FALSE(db->updateCustomerValues("1024x768x60", {{7, 256}}).ok());
-    EXPECT_FALSE(db->updateCustomerValues("1024x768x60", {{38, 1}}).ok());
-    EXPECT_EQ(presetOf(*db, PresetTable::Customer, "1024x768x60").registerValue("04"), 99);
+    EXPECT_FALSE(*db->updateCustomerValues("1366x768x60", {{at(7), 1}}));
+    EXPECT_FALSE(db->updateCustomerValues("1024x768x60", {{at(7), 256}}).ok());
+    EXPECT_FALSE(db->updateCustomerValues("1024x768x60", {{at(38), 1}}).ok());
+    EXPECT_EQ(storedRegister(presetOf(*db, PresetTable::Customer, "1024x768x60"), "04"), 99);
 }
 
 TEST(PresetsDatabase, unusableFilesGiveOneMessageNamingTheFile) {

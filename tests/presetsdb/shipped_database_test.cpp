@@ -1,4 +1,5 @@
 #include "presetsdb_fixture.h"
+#include "stored_register.h"
 
 #include <vesa_modes.h>
 
@@ -11,6 +12,7 @@
 
 using namespace presetsdb;
 using namespace presetsdb_test;
+using testsupport::storedRegister;
 
 namespace {
 
@@ -64,7 +66,7 @@ TEST(ShippedDatabase, seededRegistersFollowTheTimings) {
         const auto found = db->findPreset(PresetTable::Defaults, modeName(mode));
         ASSERT_TRUE(found.ok() && found->has_value());
         const PresetRow& row = **found;
-        const auto reg = [&row](const char* column) { return row.registerValue(column).value_or(-1); };
+        const auto reg = [&row](const char* column) { return storedRegister(row, column).value_or(-1); };
         EXPECT_EQ(reg("01") * 16 + reg("02") / 16, mode.hTotal() - 1);           // PLL divisor
         EXPECT_EQ(reg("36H") + 256 * (reg("37H") & 7), mode.width);              // DE_CNT
         EXPECT_EQ(reg("38H") + 256 * (reg("39H") & 7), mode.height);             // DE_LIN

@@ -9,6 +9,7 @@
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
 #include "shell_state.h"
+#include "stored_register.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 using namespace shell;
 using testsupport::ProgramFixture;
+using testsupport::storedRegister;
 
 // The messages as the user reads them.
 namespace {
@@ -72,8 +74,8 @@ protected:
             const presetsdb::PresetRow row = **db->findPreset(presetsdb::PresetTable::Defaults, name);
             Preset p{static_cast<int>(rates.indexOf(QString::number(row.vertical()))), 0, {}};
             for (const char* column : kRecordColumns)
-                p.record.append(static_cast<char>(*row.registerValue(QString::fromLatin1(column))));
-            p.lines = *row.registerValue("38H") + 256 * *row.registerValue("39H");
+                p.record.append(static_cast<char>(*storedRegister(row, QString::fromLatin1(column))));
+            p.lines = *storedRegister(row, "38H") + 256 * *storedRegister(row, "39H");
             presets << p;
         }
         std::sort(presets.begin(), presets.end(), [](const Preset& a, const Preset& b) {
@@ -187,8 +189,8 @@ TEST_F(PresetLoadingTest, aDatabaseTheAreaCannotHoldWritesNothing) {
         p.name = name;
         p.nameSort = name;
         p.vertical = rate;
-        p.registers = {{presetsdb::registerOrdinal("38H"), lines % 256},
-                       {presetsdb::registerOrdinal("39H"), lines / 256}};
+        p.registers = {{presetsdb::RegisterColumn::R38H, lines % 256},
+                       {presetsdb::RegisterColumn::R39H, lines / 256}};
         return p;
     };
     const struct {

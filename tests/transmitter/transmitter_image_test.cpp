@@ -31,8 +31,10 @@ TEST(TransmitterImage, presetColumnsAreTheBlockWithout35h) {
     RowValues rows{};
     for (int i = 0; i < kLoadBlockLength; ++i)
         rows[kLoadBlockRows[i]] = 0x10 + i;
-    const presetsdb::RegisterValues expected{{27, 0x10}, {28, 0x11}, {29, 0x12}, {30, 0x13}, {31, 0x14},
-                                             {32, 0x15}, {34, 0x17}, {35, 0x18}, {36, 0x19}, {37, 0x1A}};
+    using enum presetsdb::RegisterColumn;
+    const presetsdb::RegisterValues expected{{R08T, 0x10}, {R09T, 0x11}, {R0AHT, 0x12}, {R32H, 0x13},
+                                             {R33H, 0x14}, {R34H, 0x15}, {R36H, 0x17},  {R37H, 0x18},
+                                             {R38H, 0x19}, {R39H, 0x1A}};
     EXPECT_EQ(presetRegisters(rows), expected);
     EXPECT_EQ(loadBlock(rows), counting(11, 0x10));
 }

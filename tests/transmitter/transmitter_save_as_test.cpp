@@ -6,10 +6,12 @@
 
 #include "presetsdb_fixture.h"
 #include "shell_windows.h"
+#include "stored_register.h"
 
 using namespace transmittertest;
 using presetsdb::PresetTable;
 using shell::MsgAnswer;
+using testsupport::storedRegister;
 
 namespace {
 
@@ -46,7 +48,7 @@ protected:
         QList<int> values;
         for (const char* column :
              {"08T", "09T", "0AHT", "32H", "33H", "34H", "35H", "36H", "37H", "38H", "39H"})
-            values << row.registerValue(QString::fromLatin1(column)).value_or(-1);
+            values << storedRegister(row, QString::fromLatin1(column)).value_or(-1);
         return values;
     }
 
@@ -96,7 +98,8 @@ TEST_F(TransmitterSaveAsTest, anExistingPresetChangesItsTransmitterColumnsAndKee
     EXPECT_EQ(after->nn(), before->nn());
     EXPECT_EQ(after->nameSort(), before->nameSort());
     EXPECT_EQ(after->description(), before->description()); // none typed
-    EXPECT_EQ(transmitterColumns(*after), withKept35H(kSaved, *before->registerValue(QStringLiteral("35H"))));
+    EXPECT_EQ(transmitterColumns(*after),
+              withKept35H(kSaved, *storedRegister(*before, QStringLiteral("35H"))));
     for (int ordinal = presetsdb::kFirstRegisterOrdinal; ordinal < 27; ++ordinal)
         EXPECT_EQ(after->registerValue(ordinal), before->registerValue(ordinal)) << ordinal;
     const auto customer = find(PresetTable::Customer, name);

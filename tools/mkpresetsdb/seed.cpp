@@ -12,11 +12,9 @@ namespace mkpresetsdb {
 
 namespace {
 
+using presetsdb::RegisterColumn;
 using presetsdb::RegisterValues;
-
-void set(RegisterValues& registers, const char* column, int value) {
-    registers[presetsdb::registerOrdinal(QLatin1String(column))] = value;
-}
+using enum presetsdb::RegisterColumn;
 
 // The digitiser's four VCO ranges, in MHz of pixel clock.
 struct VcoBand {
@@ -80,45 +78,44 @@ RegisterValues presetRegisters(const cardlink::VesaMode& mode) {
 
     // Digitiser: the PLL divides the line into its total pixels, 12 bits over 01H and 02H bits 7-4.
     const int divisor = mode.hTotal() - 1;
-    set(r, "01", divisor >> 4);
-    set(r, "02", (divisor & 0x0F) << 4);
-    set(r, "03", vcoRegister(clockMHz));
-    set(r, "04", 0x80);                      // phase in the middle of its 32 steps
-    set(r, "05", 8);                         // clamp 8 pixels after the sync...
-    set(r, "06", 20);                        // ...for 20 pixels, inside every back porch of the table
-    set(r, "07", std::min(mode.hSync, 255)); // sync output as wide as the incoming sync
-    for (const char* gain : {"08", "09", "0AH"})
-        set(r, gain, 0x80);
-    for (const char* offset : {"0BH", "0CH", "0DH"})
-        set(r, offset, 0x80);
+    r[R01] = divisor >> 4;
+    r[R02] = (divisor & 0x0F) << 4;
+    r[R03] = vcoRegister(clockMHz);
+    r[R04] = 0x80;                      // phase in the middle of its 32 steps
+    r[R05] = 8;                         // clamp 8 pixels after the sync...
+    r[R06] = 20;                        // ...for 20 pixels, inside every back porch of the table
+    r[R07] = std::min(mode.hSync, 255); // sync output as wide as the incoming sync
+    for (RegisterColumn gain : {R08, R09, R0AH})
+        r[gain] = 0x80;
+    for (RegisterColumn offset : {R0BH, R0CH, R0DH})
+        r[offset] = 0x80;
     // Sync polarities set from the mode: input Hsync polarity given, Vsync output kept active high.
-    set(r, "0EH", 0x80 | (mode.hSyncPositive ? 0x40 : 0) | (mode.vSyncPositive ? 0x04 : 0));
-    set(r, "0FH", 0x26);    // internal clamp, coast from Vsync, power management on, normal operation
-    set(r, "10H", 15 << 3); // sync-on-green threshold 15, both clamps to ground
-    set(r, "11H", 0x20);    // sync separator threshold
-    set(r, "12H", 0);       // no pre-coast
-    set(r, "13H", 0);       // no post-coast
-    set(r, "14H", 0);       // status, read only
-    set(r, "15H", channelModeRegister(clockMHz));
-    set(r, "16H", 0xFE); // test registers as the chip requires
-    set(r, "17H", 0x00);
+    r[R0EH] = 0x80 | (mode.hSyncPositive ? 0x40 : 0) | (mode.vSyncPositive ? 0x04 : 0);
+    r[R0FH] = 0x26;    // internal clamp, coast from Vsync, power management on, normal operation
+    r[R10H] = 15 << 3; // sync-on-green threshold 15, both clamps to ground
+    r[R11H] = 0x20;    // sync separator threshold
+    r[R12H] = 0;       // no pre-coast
+    r[R13H] = 0;       // no post-coast
+    r[R14H] = 0;       // status, read only
+    r[R15H] = channelModeRegister(clockMHz);
+    r[R16H] = 0xFE; // test registers as the chip requires
+    r[R17H] = 0x00;
 
     // Transmitter: powered, rising edge, 24 bits on a single edge, both syncs passed, no de-skew.
-    set(r, "08T", 0x37);
-    set(r, "09T", 0x00);
-    set(r, "0AHT", 0x80);
+    r[R08T] = 0x37;
+    r[R09T] = 0x00;
+    r[R0AHT] = 0x80;
     // Data enable: starts sync + back porch after the sync's leading edge, spans the active area.
     const int deDelay = mode.hSync + mode.hBack;
     const int deTop = mode.vSync + mode.vBack;
-    set(r, "32H", deDelay & 0xFF);
-    set(r, "33H",
-        0x40 | (mode.vSyncPositive ? 0x20 : 0) | (mode.hSyncPositive ? 0x10 : 0) | ((deDelay >> 8) & 1));
-    set(r, "34H", deTop & 0x7F);
-    set(r, "35H", 0);
-    set(r, "36H", mode.width & 0xFF);
-    set(r, "37H", (mode.width >> 8) & 0x07);
-    set(r, "38H", mode.height & 0xFF);
-    set(r, "39H", (mode.height >> 8) & 0x07);
+    r[R32H] = deDelay & 0xFF;
+    r[R33H] = 0x40 | (mode.vSyncPositive ? 0x20 : 0) | (mode.hSyncPositive ? 0x10 : 0) | ((deDelay >> 8) & 1);
+    r[R34H] = deTop & 0x7F;
+    r[R35H] = 0;
+    r[R36H] = mode.width & 0xFF;
+    r[R37H] = (mode.width >> 8) & 0x07;
+    r[R38H] = mode.height & 0xFF;
+    r[R39H] = (mode.height >> 8) & 0x07;
     return r;
 }
 
