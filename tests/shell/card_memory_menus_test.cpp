@@ -22,6 +22,7 @@
 #include <algorithm>
 
 using namespace shell;
+using namespace mainwindow;
 using testsupport::ProgramFixture;
 
 // The messages as the user reads them.

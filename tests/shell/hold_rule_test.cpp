@@ -451,7 +451,7 @@ const Allowed kAllowed[] = {
     {"shell::MainLoop::pause", "a pause of the main loop's passes"},
     // The main window's pause is static: a pause of the link's clock, no window's; what runs after it
     // is its callers', each checked itself.
-    {"shell::frmStart::pause", "a pause of the link's clock"},
+    {"mainwindow::frmStart::pause", "a pause of the link's clock"},
     {"shell::MainLoop::handleError", "the link's error path: says the program ends, closes the windows"},
 };
 
@@ -743,8 +743,8 @@ TEST(HoldRule, EveryFunctionThatWaitsHoldsItsWindow) {
     std::printf("%d functions, %d wait, %d of them without a hold; %d fail the rule\n",
                 int(scan.functions.size()), scan.waiting, scan.waitingWithoutHold, int(scan.failures.size()));
     // The scan sees what waits: a card call, a box, a wait, and a call of a function that waits.
-    for (const char* name : {"shell::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
-                             "shell::toggleAllTestBars", "shell::frmStart::mnuTests_Click"})
+    for (const char* name : {"mainwindow::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
+                             "shell::toggleAllTestBars", "mainwindow::frmStart::mnuTests_Click"})
         EXPECT_TRUE(scan.waitingNames.contains(QLatin1String(name))) << name << " is not seen to wait";
     EXPECT_TRUE(scan.failures.isEmpty()) << scan.failures.size() << " functions break the rule:\n"
                                          << qPrintable(scan.failures.join(QLatin1Char('\n')));

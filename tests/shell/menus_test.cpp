@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 using namespace shell;
+using namespace mainwindow;
 using testsupport::ProgramFixture;
 
 // The messages as the user reads them.

@@ -131,7 +131,7 @@ protected:
         storeUserSetting("StartUp", "PORT", card == Card::With ? "3" : "");
         startProgram();
         ASSERT_EQ(cardlink::state().Connected, card == Card::With);
-        window().applyLook(shell::Look::FullCode);
+        window().applyLook(mainwindow::Look::FullCode);
         settle();
     }
 

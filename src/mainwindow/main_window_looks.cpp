@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace shell {
+namespace mainwindow {
 
 namespace {
 
@@ -195,4 +195,4 @@ QString lookName(Look look) {
     return QString::fromLatin1(names[static_cast<int>(look)]);
 }
 
-} // namespace shell
+} // namespace mainwindow

@@ -37,7 +37,9 @@
 #define TRIVELM_VERSION_PATCH 0
 #endif
 
-namespace shell {
+namespace mainwindow {
+
+using namespace shell;
 
 namespace {
 
@@ -117,7 +119,7 @@ void frmStart::pause(int ms) {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
 }
 
-frmStart::frmStart(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), m_settings(settings) {
+frmStart::frmStart(SettingsStore& settings, QWidget* parent) : ProgramWindow(parent), m_settings(settings) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Trivelm"));
     setWindowIcon(applicationIcon());
@@ -304,26 +306,24 @@ void frmStart::labelItem(MainItem item, const QString& text) {
         Q_ASSERT_X(false, "frmStart::labelItem", itemObjectName(item));
 }
 
-QAction* frmStart::loadedItem(SharedItem item) {
-    auto* main = windowRegistry().findAs<frmStart>(QString::fromLatin1(kName));
-    if (main == nullptr) return nullptr;
+MainItem frmStart::sharedItem(SharedMenuItem item) {
     switch (item) {
-    case SharedItem::ReadAutopresets:
-        return main->menuItem(MainItem::ReadAutopresets);
-    case SharedItem::ReadMonInfo:
-        return main->menuItem(MainItem::MonitorInfo);
-    case SharedItem::Tests:
-        return main->menuItem(MainItem::TestBars);
+    case SharedMenuItem::ReadAutopresets:
+        return MainItem::ReadAutopresets;
+    case SharedMenuItem::MonitorInfo:
+        return MainItem::MonitorInfo;
+    case SharedMenuItem::TestBars:
+        break;
     }
-    return nullptr;
+    return MainItem::TestBars;
 }
 
-void frmStart::setItemEnabled(SharedItem item, bool enabled) {
-    if (QAction* action = loadedItem(item)) action->setEnabled(enabled);
+void frmStart::setMenuItemEnabled(SharedMenuItem item, bool enabled) {
+    menuItem(sharedItem(item))->setEnabled(enabled);
 }
 
-void frmStart::setItemChecked(SharedItem item, bool checked) {
-    if (QAction* action = loadedItem(item)) action->setChecked(checked);
+void frmStart::setMenuItemChecked(SharedMenuItem item, bool checked) {
+    menuItem(sharedItem(item))->setChecked(checked);
 }
 
 void frmStart::Form_Load(const QString& databasePath) {
@@ -400,6 +400,19 @@ void frmStart::applyLook(Look look) {
     if (def.connected) cardlink::state().Connected = *def.connected;
     keepDatabaseItemsDisabled();
     emit servicesChanged();
+}
+
+void frmStart::showCardLook(CardLook look) {
+    switch (look) {
+    case CardLook::NoPort:
+        return applyLook(Look::StartUpNoPort);
+    case CardLook::NoAnswer:
+        return applyLook(Look::StartUpNoAnswer);
+    case CardLook::Connected:
+        return applyLook(Look::ConnectedCommon);
+    case CardLook::Lost:
+        return applyLook(Look::LinkLostFull);
+    }
 }
 
 void frmStart::keepDatabaseItemsDisabled() {
@@ -614,4 +627,4 @@ void frmStart::applyLinkLostLook(cardlink::LinkLostLook look) {
     applyLook(look == cardlink::LinkLostLook::Short ? Look::LinkLostShort : Look::LinkLostFull);
 }
 
-} // namespace shell
+} // namespace mainwindow

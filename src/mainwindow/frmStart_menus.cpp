@@ -30,7 +30,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-namespace shell {
+namespace mainwindow {
+
+using namespace shell;
 
 namespace {
 
@@ -387,4 +389,4 @@ void frmStart::mnuFile2Mem_Click() {
     }
 }
 
-} // namespace shell
+} // namespace mainwindow

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-namespace shell {
+namespace mainwindow {
 
 // The main window's controls and menu items that its looks, its handlers and other windows switch,
 // by id. Each keeps its design name as object name (itemObjectName), which is how users' tools and
@@ -102,4 +102,4 @@ inline constexpr char Transmitter[] = "Transmitter";
 inline constexpr char DviMode[] = "DVI mode";
 } // namespace text
 
-} // namespace shell
+} // namespace mainwindow
