@@ -127,15 +127,12 @@ public:
     void SpinButton1_SpinDown();
     void SpinButton1_SpinUp();
 
-    // Menu handlers.
+    // Menu handlers: the rows of main_window_items.h name them, and say whether the main loop's services
+    // wait while they run.
     void mnuFile2Mem_Click();
     void mnuDisplayAdj_Click();
-    void mnuPanel_Click();
-    void mnuTransmitter_Click();
     void mnuLaser_Click();
     void mnuReadMonInfo_Click();
-    void mnuParams_Click();
-    void mnuCardMemory_Click();
     void mnuTests_Click();
     void mnuDatabase_Click();
     void mnuAutoPresets_Click();
@@ -156,6 +153,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void runMenuCommand(const MenuCommand& command);
     void openDatabase(const QString& databasePath);
     void restorePosition();
     void reenableCardButtons();

@@ -5,10 +5,9 @@
 namespace mainwindow {
 
 void registerMainWindow() {
-    shell::setMainWindowMaker(
-        [](shell::SettingsStore& settings) -> std::unique_ptr<shell::ProgramWindow> {
-            return std::make_unique<frmStart>(settings);
-        });
+    shell::setMainWindowMaker([](shell::SettingsStore& settings) -> std::unique_ptr<shell::ProgramWindow> {
+        return std::make_unique<frmStart>(settings);
+    });
 }
 
 } // namespace mainwindow
