@@ -3,6 +3,7 @@
 #include "card_memory_windows.h"
 #include "digitiser_windows.h"
 #include "frmConsole.h"
+#include "main_window_maker.h"
 #include "monitor_windows.h"
 #include "old_laser_window.h"
 #include "omron_window.h"
@@ -13,6 +14,7 @@
 #include "window_registry.h"
 
 void registerProgramWindows(shell::WindowRegistry& registry) {
+    mainwindow::registerMainWindow();
     shell::registerShellWindows(registry);
     digitiser::registerDigitiserWindows();
     service::registerStatusWindows();

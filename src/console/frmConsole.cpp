@@ -7,7 +7,6 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "frmStart.h"
 #include "frmTest.h"
 #include "frmTestC.h"
 #include "link_clock.h"

@@ -3,7 +3,6 @@
 #include "accessible_windows.h"
 #include "card_preset_area.h"
 #include "device_link.h"
-#include "frmStart.h"
 #include "frmWait.h"
 #include "module_state.h"
 #include "presets_texts.h"
@@ -11,6 +10,7 @@
 #include "twips.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "window_roles.h"
 #include "work_in_pauses.h"
 
 #include <QAction>
@@ -74,7 +74,7 @@ frmReadEEPresets::~frmReadEEPresets() {
 }
 
 void frmReadEEPresets::setMenuEntryEnabled(bool enabled) {
-    shell::frmStart::setItemEnabled(shell::frmStart::SharedItem::ReadAutopresets, enabled);
+    shell::enableMainMenuItem(shell::SharedMenuItem::ReadAutopresets, enabled);
 }
 
 void frmReadEEPresets::readTable() {

@@ -4,7 +4,6 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "frmStart.h"
 #include "module_state.h"
 #include "preset_load.h"
 #include "presets_texts.h"

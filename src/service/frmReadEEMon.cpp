@@ -4,7 +4,6 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "frmStart.h"
 #include "frmWait.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -17,6 +16,7 @@
 #include "window_hold.h"
 #include "window_print.h"
 #include "window_registry.h"
+#include "window_roles.h"
 #include "work_in_pauses.h"
 
 #include <QAction>
@@ -493,7 +493,7 @@ void frmReadEEMon::Form_QueryUnload() {
 }
 
 void frmReadEEMon::enableMonitorInfoItem(bool enabled) {
-    shell::frmStart::setItemEnabled(shell::frmStart::SharedItem::ReadMonInfo, enabled);
+    shell::enableMainMenuItem(shell::SharedMenuItem::MonitorInfo, enabled);
 }
 
 } // namespace service

@@ -4,7 +4,6 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "frmStart.h"
 #include "module_state.h"
 #include "shell_state.h"
 #include "text_combo_box.h"

@@ -1,9 +1,9 @@
 #include "frmTest.h"
 
-#include "frmStart.h"
 #include "shell_state.h"
 #include "twips.h"
 #include "window_registry.h"
+#include "window_roles.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -82,7 +82,7 @@ void frmTest::apply(PhaseBarInput input) {
 void frmTest::escape() {
     shellState().AllBarsMode = 0;
     closeTestBars();
-    frmStart::setItemChecked(frmStart::SharedItem::Tests, false);
+    checkMainMenuItem(SharedMenuItem::TestBars, false);
 }
 
 void frmTest::mousePressEvent(QMouseEvent* event) {

@@ -11,6 +11,10 @@ class QProgressBar;
 
 namespace shell {
 
+// The notice a window shows beside the progress window while the card memory or the monitor data are
+// written.
+inline constexpr char kNoticeLoading[] = "Loading. Wait a minute...";
+
 class frmWait : public QDialog {
     Q_OBJECT
 public:

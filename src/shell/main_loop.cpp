@@ -2,8 +2,8 @@
 
 #include "device_link.h"
 #include "dialogs.h"
-#include "frmStart.h"
 #include "module_state.h"
+#include "program_window.h"
 #include "register_chips.h"
 #include "shell_state.h"
 #include "window_registry.h"
@@ -44,14 +44,14 @@ bool ServiceHold::held() {
     return g_serviceHolds > 0;
 }
 
-MainLoop::MainLoop(frmStart& window, int serviceIntervalMs, QObject* parent)
+MainLoop::MainLoop(ProgramWindow& window, int serviceIntervalMs, QObject* parent)
     : QObject(parent), m_window(window), m_interval(serviceIntervalMs) {
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MainLoop::timerPass);
-    connect(&m_window, &frmStart::exitRequested, this, &MainLoop::quit);
-    connect(&m_window, &frmStart::servicesChanged, this, &MainLoop::wake);
+    connect(&m_window, &ProgramWindow::exitRequested, this, &MainLoop::quit);
+    connect(&m_window, &ProgramWindow::servicesChanged, this, &MainLoop::wake);
 }
 
 MainLoop::~MainLoop() = default;
@@ -205,7 +205,7 @@ void MainLoop::keepAlive() {
 }
 
 void MainLoop::markLinkLost() {
-    m_window.applyLook(Look::LinkLostFull);
+    m_window.showCardLook(ProgramWindow::CardLook::Lost);
     cardlink::state().Connected = false;
     m_window.setSyncLamp(false);
 }

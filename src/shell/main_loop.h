@@ -26,7 +26,7 @@ struct LinkError;
 
 namespace shell {
 
-class frmStart;
+class ProgramWindow;
 
 // While one stands, the main loop's services wait: a menu handler that runs several card exchanges,
 // or opens a window that reads the card, holds them so that no sync cycle or keep-alive slips in
@@ -47,7 +47,7 @@ public:
     // Idle services without card traffic before a keep-alive runs (it runs when the count is above this).
     static constexpr int kIdleServicesBeforeKeepAlive = 300;
 
-    explicit MainLoop(frmStart& window, int serviceIntervalMs = kServiceIntervalMs,
+    explicit MainLoop(ProgramWindow& window, int serviceIntervalMs = kServiceIntervalMs,
                       QObject* parent = nullptr);
     ~MainLoop() override;
 
@@ -86,7 +86,7 @@ private:
     void pause(int ms);
     void quit();
 
-    frmStart& m_window;
+    ProgramWindow& m_window;
     int m_interval;
     QTimer m_timer;
     QElapsedTimer m_sinceLastPass;

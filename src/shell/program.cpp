@@ -6,10 +6,10 @@
 #include "cursor_blink.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "frmStart.h"
 #include "link_clock.h"
 #include "main_loop.h"
 #include "module_state.h"
+#include "program_window.h"
 #include "shell_state.h"
 #include "termios_transport.h"
 #include "window_hold.h"
@@ -66,7 +66,8 @@ void Program::startUp() {
     if (!defaultsProblem.isEmpty()) showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
 
     // The main window loads before anything changes its controls.
-    m_window = std::make_unique<frmStart>(m_settings);
+    m_window = makeMainWindow(m_settings);
+    if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
     m_window->Form_Load(m_options.databasePath);
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
@@ -74,21 +75,21 @@ void Program::startUp() {
     shellState().ComPort = port.port; // 5 when none is stored
     m_transport->setDevice(m_settings.devicePath(shellState().ComPort));
     if (!port.stored) {
-        m_window->applyLook(Look::StartUpNoPort);
+        m_window->showCardLook(ProgramWindow::CardLook::NoPort);
     } else if (!m_link->IsCardConnected()) {
-        m_window->applyLook(Look::StartUpNoAnswer);
+        m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
-        m_window->applyLook(Look::ConnectedCommon);
+        m_window->showCardLook(ProgramWindow::CardLook::Connected);
         switch (m_window->readAndShowCard()) {
-        case frmStart::CardOutcome::Shown:
+        case ProgramWindow::CardOutcome::Shown:
             break;
-        case frmStart::CardOutcome::NoParameters:
-            m_window->applyLook(Look::StartUpNoAnswer);
+        case ProgramWindow::CardOutcome::NoParameters:
+            m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
             m_window->showNoParameters();
             break;
-        case frmStart::CardOutcome::LinkLost:
+        case ProgramWindow::CardOutcome::LinkLost:
             // The link has said what happened; the window starts as without an answering card.
-            m_window->applyLook(Look::StartUpNoAnswer);
+            m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
             break;
         }
     }

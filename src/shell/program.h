@@ -1,7 +1,8 @@
 #pragma once
 
 // The program from start to end: start-up (settings, the stored port, the identity exchange, the
-// card's look, showing the main window), the main loop, and closing every window at the end.
+// card's look, showing the main window), the main loop, and closing every window at the end. The main
+// window is made by the maker its folder registers (program_window.h).
 
 #include "settings_store.h"
 
@@ -19,8 +20,8 @@ namespace shell {
 
 class BusyPointer;
 class CursorBlinkRest;
-class frmStart;
 class MainLoop;
+class ProgramWindow;
 
 struct ProgramOptions {
     QString defaultsDir;  // folder of the shipped default settings; the program's folder when empty
@@ -53,7 +54,7 @@ public:
 
     SettingsStore& settings() { return m_settings; }
     cardlink::DeviceLink& link() { return *m_link; }
-    frmStart& mainWindow() { return *m_window; }
+    ProgramWindow& mainWindow() { return *m_window; }
     MainLoop& mainLoop() { return *m_loop; }
 
 private:
@@ -62,7 +63,7 @@ private:
     std::unique_ptr<cardlink::LinkClock> m_ownClock;
     std::unique_ptr<cardlink::SerialTransport> m_transport;
     std::unique_ptr<cardlink::DeviceLink> m_link;
-    std::unique_ptr<frmStart> m_window;
+    std::unique_ptr<ProgramWindow> m_window;
     std::unique_ptr<MainLoop> m_loop;
     std::unique_ptr<BusyPointer> m_busyPointer;
     std::unique_ptr<CursorBlinkRest> m_cursorBlink;

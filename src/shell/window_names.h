@@ -8,8 +8,10 @@
 
 namespace shell::windows {
 
-// The shell's own windows.
+// The main window.
 inline constexpr char Start[] = "frmStart";
+
+// The shell's own windows.
 inline constexpr char Wait[] = "frmWait";
 inline constexpr char InputBox[] = "frmInputBox";
 inline constexpr char TestBar[] = "frmTest";

@@ -17,8 +17,19 @@ bool WindowRegistry::hasFactory(const QString& name) const {
     return m_factories.contains(name);
 }
 
+QStringList WindowRegistry::registeredNames() const {
+    QStringList names = m_factories.keys();
+    names.sort();
+    return names;
+}
+
 void WindowRegistry::setOpening(const QString& name, Opening opening) {
     m_openings.insert(name, std::move(opening));
+}
+
+bool WindowRegistry::readsAsItOpens(const QString& name) const {
+    const auto opening = m_openings.constFind(name);
+    return opening != m_openings.constEnd() && opening->read != nullptr;
 }
 
 void WindowRegistry::prepare(const QString& name) {

@@ -84,9 +84,13 @@ public:
     // Registers how the window of that name is made (a later registration replaces an earlier one).
     void registerFactory(const QString& name, Factory factory);
     bool hasFactory(const QString& name) const;
+    // The names of the windows with a factory, sorted.
+    QStringList registeredNames() const;
     // Registers the opening of a window that reads the card as it opens (see Opening); show() runs
     // it for a window it makes. A window without one is only shown.
     void setOpening(const QString& name, Opening opening);
+    // Whether the window of that name reads the card as it opens.
+    bool readsAsItOpens(const QString& name) const;
     // Registers window class W under its name (W::kName): made by its constructor, opened by
     // `opening` (none: only shown).
     template <typename W> void registerWindow(Opening opening = {}) {

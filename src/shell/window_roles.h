@@ -3,6 +3,7 @@
 // What one window asks of another, as types: a window finds another through the registry and, when
 // it plays the role, calls it directly. Renaming an operation breaks the build, not the program.
 
+#include "window_names.h"
 #include "window_registry.h"
 
 #include <QByteArray>
@@ -37,12 +38,32 @@ protected:
     ~TakesRegisterImage() = default;
 };
 
+// The main window's menu items that other windows switch: a window that must not open twice disables
+// its item while it is open; the test bars uncheck theirs when they end.
+enum class SharedMenuItem { ReadAutopresets, MonitorInfo, TestBars };
+class SharesMenuItems {
+public:
+    virtual void setMenuItemEnabled(SharedMenuItem item, bool enabled) = 0;
+    virtual void setMenuItemChecked(SharedMenuItem item, bool checked) = 0;
+
+protected:
+    ~SharesMenuItems() = default;
+};
+
 // The window of that name in the role, when it is loaded and plays it.
 template <typename Role> Role* loadedAs(const QString& name) {
     return dynamic_cast<Role*>(windowRegistry().find(name));
 }
 template <typename Role> Role* loadedAs(const char* name) {
     return loadedAs<Role>(QString::fromLatin1(name));
+}
+
+// Switches a shared item of the main window; nothing happens while no main window is loaded.
+inline void enableMainMenuItem(SharedMenuItem item, bool enabled) {
+    if (auto* main = loadedAs<SharesMenuItems>(windows::Start)) main->setMenuItemEnabled(item, enabled);
+}
+inline void checkMainMenuItem(SharedMenuItem item, bool checked) {
+    if (auto* main = loadedAs<SharesMenuItems>(windows::Start)) main->setMenuItemChecked(item, checked);
 }
 
 } // namespace shell

@@ -236,7 +236,7 @@ protected:
         program = std::make_unique<shell::Program>(options);
         program->startUp();
         ASSERT_TRUE(cardlink::state().Connected);
-        window().applyLook(shell::Look::FullCode);
+        window().applyLook(mainwindow::Look::FullCode);
         observer = std::make_unique<CountingObserver>(window());
         program->link().setObserver(observer.get());
         settle();

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
     if (!timingtool::startProgram(program)) return 1;
 
-    program.mainWindow().mnuDatabase_Click();
+    timingtool::mainWindow(program).mnuDatabase_Click();
     auto* list = shell::windowRegistry().findAs<presets::frmSettings>(QStringLiteral("frmSettings"));
     if (list == nullptr) return 1;
     list->readCardOnOpening();

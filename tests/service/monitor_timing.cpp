@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     }
     WaitWatch watch;
     app.installEventFilter(&watch);
-    shell::frmStart& main = program.mainWindow();
+    mainwindow::frmStart& main = timingtool::mainWindow(program);
 
     const auto measure = [&](const char* name, const std::function<void()>& work) {
         const int before = static_cast<int>(sim.frames().size());

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 using namespace shell;
+using namespace mainwindow;
 using testsupport::ProgramFixture;
 using testsupport::storedRegister;
 

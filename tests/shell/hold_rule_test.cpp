@@ -60,7 +60,7 @@ namespace {
 struct Function {
     QString file; // relative to src/
     int line = 0;
-    QString name;      // with its namespaces and class: shell::frmStart::cmdConnect_Click
+    QString name;      // with its namespaces and class: mainwindow::frmStart::cmdConnect_Click
     QString shortName; // the last part
     QString cls;       // the class it is a member of (its name's part before the last, when a class)
     int minArgs = 0;   // how many arguments a call gives it
@@ -831,7 +831,7 @@ const Allowed kAllowed[] = {
     {"shell::MainLoop::pause", "a pause of the main loop's passes"},
     // The main window's pause is static: a pause of the link's clock, no window's; what runs after it
     // is its callers', each checked itself.
-    {"shell::frmStart::pause", "a pause of the link's clock"},
+    {"mainwindow::frmStart::pause", "a pause of the link's clock"},
     {"shell::MainLoop::handleError", "the link's error path: says the program ends, closes the windows"},
 };
 
@@ -1278,8 +1278,8 @@ TEST(HoldRule, TheProgramAsksItsHoldsAfterEachWaitAndWaitsInNoConstructor) {
     const Scan& scan = programScan();
     ASSERT_GT(scan.functions.size(), 500) << "the sources were read";
     // The scan sees what waits: a card call, a box, a wait, an exec, and a call of a function that waits.
-    for (const char* name : {"shell::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
-                             "shell::toggleAllTestBars", "shell::frmStart::mnuTests_Click",
+    for (const char* name : {"mainwindow::frmStart::cmdConnect_Click", "service::frmReadEEMon::mnuSave_Click",
+                             "shell::toggleAllTestBars", "mainwindow::frmStart::mnuTests_Click",
                              "digitiser::frmAD9888::mnuLRReg_Click"})
         EXPECT_TRUE(scan.waitingNames.contains(QLatin1String(name))) << name << " is not seen to wait";
     std::printf("%d functions, %d wait, %d of them without a hold\n", int(scan.functions.size()),

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 using namespace shell;
+using namespace mainwindow;
 using testsupport::ProgramFixture;
 
 namespace {

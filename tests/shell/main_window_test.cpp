@@ -35,6 +35,7 @@
 #include <optional>
 
 using namespace shell;
+using namespace mainwindow;
 using testsupport::ProgramFixture;
 
 // The messages as the user reads them.

@@ -6,6 +6,7 @@
 
 #include "dialogs.h"
 #include "frmWait.h"
+#include "main_loop.h"
 #include "module_state.h"
 #include "shell_state.h"
 #include "window_registry.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 
 using namespace shell;
+using namespace mainwindow;
 using testsupport::ProgramFixture;
 
 // The messages as the user reads them.
@@ -32,7 +34,8 @@ struct Opened {
     QString page;
     bool mainEnabled = true;
     bool waitShown = false;
-    bool shown = false; // the window itself
+    bool shown = false;        // the window itself
+    bool servicesHeld = false; // the main loop's services wait while it opens
 };
 
 class MenusTest : public ProgramFixture {
@@ -52,7 +55,8 @@ protected:
                                                                    st.AutoPresetPage,
                                                                    main != nullptr && main->isEnabled(),
                                                                    wait != nullptr && wait->isVisible(),
-                                                                   w->isVisible()};
+                                                                   w->isVisible(),
+                                                                   ServiceHold::held()};
                                             },
                                             Opening::Shows::BeforeRead,
                                             {}});
@@ -131,6 +135,10 @@ TEST_F(MenusTest, eachItemClosesItsListFirstAndOpensItsWindow) {
                                                                                     : QStringList({c.opens}));
         EXPECT_TRUE(window().isEnabled());
         EXPECT_EQ(waitWindow(), nullptr);
+        // No sync cycle or keep-alive slips in between the exchanges of a window's opening.
+        for (const Opened& o : openings)
+            EXPECT_TRUE(o.servicesHeld) << qPrintable(o.name);
+        EXPECT_FALSE(ServiceHold::held());
         dialogs::clear();
     }
     EXPECT_TRUE(sim.frames().isEmpty()); // nothing of this talks to a card that is not connected

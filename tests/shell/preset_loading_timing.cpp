@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
     if (!timingtool::startProgram(program)) return 1;
 
-    shell::frmStart& window = program.mainWindow();
+    mainwindow::frmStart& window = timingtool::mainWindow(program);
     timingtool::RepaintWatch watch(window.centralWidget(), 50);
 
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "main_loop.h"
+#include "main_window_maker.h"
 #include "module_state.h"
 #include "settings_store.h"
 #include "shell_state.h"
@@ -120,6 +121,7 @@ void ProgramFixture::startProgram() {
     options.databasePath = databasePath;
     options.clock = &clock;
     options.serviceIntervalMs = serviceIntervalMs;
+    mainwindow::registerMainWindow();
     program = std::make_unique<shell::Program>(options);
     program->startUp();
 }

@@ -62,7 +62,7 @@ protected:
 
     // Start-up as the executable does it.
     void startProgram();
-    shell::frmStart& window() { return program->mainWindow(); }
+    mainwindow::frmStart& window() { return dynamic_cast<mainwindow::frmStart&>(program->mainWindow()); }
 
     template <typename T> T* child(const char* name) {
         return namedChild<T>(&window(), QString::fromLatin1(name));

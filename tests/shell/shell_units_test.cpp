@@ -30,6 +30,7 @@
 #include <functional>
 
 using namespace shell;
+using namespace mainwindow;
 
 namespace {
 

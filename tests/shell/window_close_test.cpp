@@ -131,7 +131,7 @@ protected:
         storeUserSetting("StartUp", "PORT", card == Card::With ? "3" : "");
         startProgram();
         ASSERT_EQ(cardlink::state().Connected, card == Card::With);
-        window().applyLook(shell::Look::FullCode);
+        window().applyLook(mainwindow::Look::FullCode);
         settle();
     }
 
@@ -320,22 +320,45 @@ TEST_F(WindowCloseTest, theMainWindowsWaysEndTheProgram) {
     }
 }
 
-// Every window that reads the card as it opens has read it when it is open: its opening runs inside the
-// opening, and nothing of it waits for later. So nothing more reaches the card once the menu's handler
-// returned, and nothing runs against a program that ends right then.
+namespace {
+const WindowRow* rowOf(const QString& name) {
+    for (const WindowRow& row : windowRows())
+        if (name == QLatin1String(row.name)) return &row;
+    return nullptr;
+}
+} // namespace
+
+// Every window the program registers has its row above, but those that have no way of closing of their
+// own (see the top): a window added to the program and forgotten here fails.
+TEST_F(WindowCloseTest, everyRegisteredWindowHasItsRow) {
+    const QStringList withoutWays{"frmTestC", "frmTestG", "frmWait"};
+    const QStringList registered = windowRegistry().registeredNames();
+    ASSERT_TRUE(registered.contains("frmConsole"));
+    for (const QString& name : registered)
+        if (!withoutWays.contains(name)) {
+            EXPECT_NE(rowOf(name), nullptr) << qPrintable(name) << " has no row";
+        }
+}
+
+// Every window that reads the card as it opens (its registration gives it an opening read) has read it
+// when it is open: its opening runs inside the opening, and nothing of it waits for later. So nothing
+// more reaches the card once the menu's handler returned, and nothing runs against a program that ends
+// right then.
 TEST_F(WindowCloseTest, aWindowThatReadsAsItOpensHasReadOnceItIsOpen) {
-    const QStringList reading{"frmConsole",       "frmAD9888",   "frmTransmitter", "frmLaser",
-                              "frmLaserOmron",    "frmSettings", "frmStatus",      "frmMem_card",
-                              "frmReadEEPresets", "frmReadEEMon"};
-    QStringList seen;
-    for (const WindowRow& row : windowRows()) {
-        const QString name = QString::fromLatin1(row.name);
-        if (!reading.contains(name)) continue;
-        SCOPED_TRACE(row.name);
-        seen << name;
-        ASSERT_NO_FATAL_FAILURE(start(Card::With, row.firmwareMajor));
+    QStringList reading;
+    for (const QString& name : windowRegistry().registeredNames())
+        if (windowRegistry().readsAsItOpens(name)) reading << name;
+    ASSERT_TRUE(reading.contains("frmConsole"));
+    for (const QString& name : reading) {
+        SCOPED_TRACE(qPrintable(name));
+        const WindowRow* row = rowOf(name);
+        if (row == nullptr) {
+            ADD_FAILURE() << "no row opens it";
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(start(Card::With, row->firmwareMajor));
         sim.clearFrames();
-        row.open(*this, Card::With);
+        row->open(*this, Card::With);
         ASSERT_TRUE(windowRegistry().isLoaded(name));
         const qsizetype read = sim.frames().size();
         EXPECT_GT(read, 0);
@@ -345,5 +368,4 @@ TEST_F(WindowCloseTest, aWindowThatReadsAsItOpensHasReadOnceItIsOpen) {
         windowRegistry().closeAll();
         settle();
     }
-    EXPECT_EQ(seen.size(), reading.size());
 }

@@ -2,6 +2,7 @@
 
 #include "card_simulator.h"
 #include "dialogs.h"
+#include "main_window_maker.h"
 #include "module_state.h"
 #include "program.h"
 #include "settings_store.h"
@@ -88,6 +89,7 @@ void prepareProgram(const QTemporaryDir& home, const QString& devicePath, const 
     }
     shell::SettingsStore(home.path()).storePort(3);
     shell::dialogs::setUnattended(true);
+    mainwindow::registerMainWindow();
 }
 
 shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& databasePath,
@@ -104,6 +106,10 @@ bool startProgram(shell::Program& program) {
     if (cardlink::state().Connected && cardlink::state().Db != nullptr) return true;
     std::fprintf(stderr, "no card or no database\n");
     return false;
+}
+
+mainwindow::frmStart& mainWindow(shell::Program& program) {
+    return dynamic_cast<mainwindow::frmStart&>(program.mainWindow());
 }
 
 DirectLink::DirectLink(const cardsim::CardSimulator& sim) : m_link(m_transport, m_clock) {

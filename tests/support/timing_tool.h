@@ -4,6 +4,7 @@
 // settings of their own, a real clock that adds up its pauses, and a watch on a window's repainting.
 
 #include "device_link.h"
+#include "frmStart.h"
 #include "link_clock.h"
 #include "measuring_clock.h"
 #include "program.h"
@@ -67,7 +68,8 @@ bool startSimulator(cardsim::CardSimulator& sim, const QString& linkPath = QStri
 
 // Readies the whole program for a run in `home` against the simulator's device at `devicePath`: the
 // program's name, its defaults with that device as the port (and the database key of the defaults shipped in
-// `shippedDefaultsDir` when given), port 3 chosen, and messages answered without a user.
+// `shippedDefaultsDir` when given), port 3 chosen, messages answered without a user, and frmStart as the
+// main window the program makes.
 void prepareProgram(const QTemporaryDir& home, const QString& devicePath,
                     const QString& shippedDefaultsDir = QString());
 
@@ -77,6 +79,8 @@ shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& d
 
 // Starts the program up; says so on stderr and returns false when it found no card or no database.
 bool startProgram(shell::Program& program);
+// The main window of a program that has started up.
+mainwindow::frmStart& mainWindow(shell::Program& program);
 
 // A real-time link to the simulator's device, the program's link to a connected card while it lives.
 class DirectLink {

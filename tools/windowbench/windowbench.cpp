@@ -214,7 +214,7 @@ public:
     void start() { next(); }
 
 private:
-    shell::frmStart& main() { return m_program.mainWindow(); }
+    mainwindow::frmStart& main() { return timingtool::mainWindow(m_program); }
     QWidget* window(const char* name) { return shell::windowRegistry().find(QString::fromLatin1(name)); }
 
     void step(int delayMs, std::function<void()> work) { m_steps.push_back({delayMs, std::move(work)}); }
@@ -228,7 +228,7 @@ private:
             if (failed) {
                 m_steps.clear();
                 report();
-                shell::frmStart& w = main();
+                mainwindow::frmStart& w = main();
                 QTimer::singleShot(0, &w, [&w] { w.cmdExit_Click(); });
                 return;
             }
@@ -376,8 +376,8 @@ private:
         };
         return {
             {QStringLiteral("Read Autopresets"),
-             [] { shell::dialogs::answerNextInput(QString::fromLatin1(shell::kDefaultPage)); },
-             menu(shell::frmStart::kName, "mnuReadAutopresets"), close(windows::PresetDump)},
+             [] { shell::dialogs::answerNextInput(QString::fromLatin1(mainwindow::kDefaultPage)); },
+             menu(mainwindow::frmStart::kName, "mnuReadAutopresets"), close(windows::PresetDump)},
             {QStringLiteral("List of Presets: Load"),
              [=, this] {
                  open(windows::Presets, "mnuDatabase")();
@@ -386,13 +386,13 @@ private:
              button(windows::Presets, "cmdLoad"), close(windows::Presets)},
             {QStringLiteral("Load Auto Presets"),
              answers({MsgAnswer::Ok, MsgAnswer::Ok}),
-             menu(shell::frmStart::kName, "mnuAutoPresets"),
+             menu(mainwindow::frmStart::kName, "mnuAutoPresets"),
              {}},
             {QStringLiteral("Card Memory: opening"), answers({MsgAnswer::Ok}),
-             menu(shell::frmStart::kName, "mnuCardMemory"), close(windows::CardMemory)},
+             menu(mainwindow::frmStart::kName, "mnuCardMemory"), close(windows::CardMemory)},
             {QStringLiteral("Monitor Info: opening"),
              {},
-             menu(shell::frmStart::kName, "mnuReadMonInfo"),
+             menu(mainwindow::frmStart::kName, "mnuReadMonInfo"),
              close(windows::MonitorInfo)},
             {QStringLiteral("Monitor Info: default DVI load"),
              [=, this] {
@@ -402,7 +402,7 @@ private:
              button(windows::MonitorInfo, "cmdDefault"), close(windows::MonitorInfo)},
             {QStringLiteral("Console: opening"),
              {},
-             menu(shell::frmStart::kName, "mnuDisplayAdj"),
+             menu(mainwindow::frmStart::kName, "mnuDisplayAdj"),
              close(windows::Console)},
             {QStringLiteral("Transmitter: Read"),
              open(windows::Transmitter, "mnuTransmitter"),
@@ -496,7 +496,7 @@ private:
                 shell::dialogs::clear();
                 shell::dialogs::setUnattended(true);
                 if (w.window != nullptr && std::string_view(w.window) == windows::PresetDump)
-                    shell::dialogs::answerNextInput(QString::fromLatin1(shell::kDefaultPage));
+                    shell::dialogs::answerNextInput(QString::fromLatin1(mainwindow::kDefaultPage));
                 if (w.window != nullptr) ensureOpen(w.window, w.menuItem);
                 QWidget* shown = w.window ? window(w.window) : &main();
                 if (shown == nullptr) return;

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace shell {
+namespace mainwindow {
 
 namespace {
 // Colours of the pictures drawn for the window.
@@ -30,8 +30,8 @@ SpinButton::SpinButton(QWidget* parent)
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(button);
     }
-    onCommand(m_up, this, &SpinButton::SpinUp);
-    onCommand(m_down, this, &SpinButton::SpinDown);
+    shell::onCommand(m_up, this, &SpinButton::SpinUp);
+    shell::onCommand(m_down, this, &SpinButton::SpinDown);
 }
 
 Shape::Shape(QColor fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
@@ -82,4 +82,4 @@ QIcon applicationIcon() {
     return QIcon(pixmap);
 }
 
-} // namespace shell
+} // namespace mainwindow

@@ -5,6 +5,7 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "main_loop.h"
 #include "main_window_widgets.h"
 #include "module_state.h"
 #include "shell_state.h"
@@ -37,7 +38,9 @@
 #define TRIVELM_VERSION_PATCH 0
 #endif
 
-namespace shell {
+namespace mainwindow {
+
+using namespace shell;
 
 namespace {
 
@@ -54,43 +57,30 @@ constexpr int kExitRightMargin = 120;
 constexpr quint32 kLampColour = 0x80FF80;   // &HBBGGRR: light green
 constexpr quint32 kNoticeColour = 0xFFFFC0; // red 192, green 255, blue 255
 
-// The menu bar: top-level menus, then their items with the state they have when the window is created.
-struct MenuItem {
-    MainItem menu; // the menu it belongs to
-    MainItem item;
-    const char* caption;
-    bool visible = true;
-    bool enabled = true;
-    bool checkable = false;
-};
+// The menu bar: its menus, then their items as the rows of main_window_items.h make them.
 struct Menu {
     MainItem menu;
     const char* caption;
 };
 constexpr Menu kMenus[] = {
-    {MainItem::FileMenu, "&File"},
-    {MainItem::SettingsMenu, "&Settings"},
-    {MainItem::ViewMenu, "&View"},
-    {MainItem::PresetsMenu, "&Presets"},
+#define MAIN_WINDOW_MENU(id, objectName, caption) {MainItem::id, caption},
+    MAIN_WINDOW_MENUS(MAIN_WINDOW_MENU)
+#undef MAIN_WINDOW_MENU
 };
-// clang-format off
+struct MenuItem {
+    MainItem item;
+    MainItem menu; // the menu it stands in
+    const char* caption;
+    MenuItemState state;
+    MenuItemStart start;
+    MenuCommand command;
+};
 constexpr MenuItem kMenuItems[] = {
-    {MainItem::FileMenu, MainItem::ImportMonitorFile, "Import &Monitor File"},
-    {MainItem::FileMenu, MainItem::Exit, "E&xit"},
-    {MainItem::SettingsMenu, MainItem::DisplayAdjustment, "&Display Adjustment"},
-    {MainItem::SettingsMenu, MainItem::Panel, "Flat &Panel Interface", false, false},
-    {MainItem::SettingsMenu, MainItem::Transmitter, " PanelLink &Transmitter", false, false},
-    {MainItem::SettingsMenu, MainItem::Laser, " VCSE&L Driver", false, true},
-    {MainItem::SettingsMenu, MainItem::MonitorInfo, "&Monitor Info", false, true},
-    {MainItem::ViewMenu, MainItem::CardStatus, "Card &Status"},
-    {MainItem::ViewMenu, MainItem::CardMemory, "Card &Memory"},
-    {MainItem::ViewMenu, MainItem::TestBars, "&Test Bars", true, true, true},
-    {MainItem::PresetsMenu, MainItem::ListOfPresets, "&List of Presets"},
-    {MainItem::PresetsMenu, MainItem::LoadAutoPresets, "Load &Auto Presets", false, false},
-    {MainItem::PresetsMenu, MainItem::ReadAutopresets, "&Read Autopresets", false, true},
-    {MainItem::PresetsMenu, MainItem::DbVersion, "Autopresets DB &version"},
+#define MAIN_WINDOW_MENU_ITEM(id, objectName, menu, caption, state, start, command)                          \
+    {MainItem::id, MainItem::menu, caption, MenuItemState::state, MenuItemStart::start, command},
+    MAIN_WINDOW_MENU_ITEMS(MAIN_WINDOW_MENU_ITEM)
+#undef MAIN_WINDOW_MENU_ITEM
 };
-// clang-format on
 
 // Items that need the presets database; they stay disabled while there is none.
 constexpr MainItem kDatabaseItems[] = {MainItem::DisplayAdjustment, MainItem::ListOfPresets,
@@ -117,7 +107,7 @@ void frmStart::pause(int ms) {
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
 }
 
-frmStart::frmStart(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), m_settings(settings) {
+frmStart::frmStart(SettingsStore& settings, QWidget* parent) : ProgramWindow(parent), m_settings(settings) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Trivelm"));
     setWindowIcon(applicationIcon());
@@ -244,30 +234,24 @@ void frmStart::buildMenus() {
     for (const MenuItem& item : kMenuItems) {
         QAction* action = menus[index(item.menu)]->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(itemObjectName(item.item)));
-        action->setVisible(item.visible);
-        action->setEnabled(item.enabled);
-        action->setCheckable(item.checkable);
+        action->setVisible(item.state == MenuItemState::Shown || item.state == MenuItemState::Checkable);
+        action->setEnabled(item.state != MenuItemState::HiddenDisabled);
+        action->setCheckable(item.state == MenuItemState::Checkable);
         m_items[index(item.item)].action = action;
     }
-    const std::pair<MainItem, void (frmStart::*)()> handlers[] = {
-        {MainItem::ImportMonitorFile, &frmStart::mnuFile2Mem_Click},
-        {MainItem::Exit, &frmStart::mnuExit_Click},
-        {MainItem::DisplayAdjustment, &frmStart::mnuDisplayAdj_Click},
-        {MainItem::Panel, &frmStart::mnuPanel_Click},
-        {MainItem::Transmitter, &frmStart::mnuTransmitter_Click},
-        {MainItem::Laser, &frmStart::mnuLaser_Click},
-        {MainItem::MonitorInfo, &frmStart::mnuReadMonInfo_Click},
-        {MainItem::CardStatus, &frmStart::mnuParams_Click},
-        {MainItem::CardMemory, &frmStart::mnuCardMemory_Click},
-        {MainItem::TestBars, &frmStart::mnuTests_Click},
-        {MainItem::ListOfPresets, &frmStart::mnuDatabase_Click},
-        {MainItem::LoadAutoPresets, &frmStart::mnuAutoPresets_Click},
-        {MainItem::ReadAutopresets, &frmStart::mnuReadAutopresets_Click},
-        {MainItem::DbVersion, &frmStart::mnuDBversion_Click},
-    };
-    for (const auto& [item, handler] : handlers)
-        onCommand(menuItem(item), this, handler,
-                  handler == &frmStart::mnuExit_Click ? Command::Closes : Command::Runs);
+    // A held item's command runs with the main loop's services waiting; Exit asked for while nothing may
+    // start is kept as a close request.
+    for (const MenuItem& item : kMenuItems) {
+        const bool held = item.start == MenuItemStart::Held;
+        onCommand(
+            menuItem(item.item), this,
+            [this, command = item.command, held] {
+                if (!held) return runMenuCommand(command);
+                const ServiceHold services;
+                runMenuCommand(command);
+            },
+            item.start == MenuItemStart::Closes ? Command::Closes : Command::Runs);
+    }
 }
 
 QAction* frmStart::menuItem(MainItem item) const {
@@ -304,26 +288,24 @@ void frmStart::labelItem(MainItem item, const QString& text) {
         Q_ASSERT_X(false, "frmStart::labelItem", itemObjectName(item));
 }
 
-QAction* frmStart::loadedItem(SharedItem item) {
-    auto* main = windowRegistry().findAs<frmStart>(QString::fromLatin1(kName));
-    if (main == nullptr) return nullptr;
+MainItem frmStart::sharedItem(SharedMenuItem item) {
     switch (item) {
-    case SharedItem::ReadAutopresets:
-        return main->menuItem(MainItem::ReadAutopresets);
-    case SharedItem::ReadMonInfo:
-        return main->menuItem(MainItem::MonitorInfo);
-    case SharedItem::Tests:
-        return main->menuItem(MainItem::TestBars);
+    case SharedMenuItem::ReadAutopresets:
+        return MainItem::ReadAutopresets;
+    case SharedMenuItem::MonitorInfo:
+        return MainItem::MonitorInfo;
+    case SharedMenuItem::TestBars:
+        break;
     }
-    return nullptr;
+    return MainItem::TestBars;
 }
 
-void frmStart::setItemEnabled(SharedItem item, bool enabled) {
-    if (QAction* action = loadedItem(item)) action->setEnabled(enabled);
+void frmStart::setMenuItemEnabled(SharedMenuItem item, bool enabled) {
+    menuItem(sharedItem(item))->setEnabled(enabled);
 }
 
-void frmStart::setItemChecked(SharedItem item, bool checked) {
-    if (QAction* action = loadedItem(item)) action->setChecked(checked);
+void frmStart::setMenuItemChecked(SharedMenuItem item, bool checked) {
+    menuItem(sharedItem(item))->setChecked(checked);
 }
 
 void frmStart::Form_Load(const QString& databasePath) {
@@ -400,6 +382,19 @@ void frmStart::applyLook(Look look) {
     if (def.connected) cardlink::state().Connected = *def.connected;
     keepDatabaseItemsDisabled();
     emit servicesChanged();
+}
+
+void frmStart::showCardLook(CardLook look) {
+    switch (look) {
+    case CardLook::NoPort:
+        return applyLook(Look::StartUpNoPort);
+    case CardLook::NoAnswer:
+        return applyLook(Look::StartUpNoAnswer);
+    case CardLook::Connected:
+        return applyLook(Look::ConnectedCommon);
+    case CardLook::Lost:
+        return applyLook(Look::LinkLostFull);
+    }
 }
 
 void frmStart::keepDatabaseItemsDisabled() {
@@ -614,4 +609,4 @@ void frmStart::applyLinkLostLook(cardlink::LinkLostLook look) {
     applyLook(look == cardlink::LinkLostLook::Short ? Look::LinkLostShort : Look::LinkLostFull);
 }
 
-} // namespace shell
+} // namespace mainwindow

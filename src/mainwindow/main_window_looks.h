@@ -4,54 +4,14 @@
 // enables, disables or labels, kept as plain tables. The main window applies them in one place
 // (frmStart::applyLook), item by item in the order given.
 
+#include "main_window_items.h"
+
 #include <QString>
 
-#include <cstddef>
 #include <optional>
 #include <span>
 
-namespace shell {
-
-// The main window's controls and menu items that its looks, its handlers and other windows switch,
-// by id. Each keeps its design name as object name (itemObjectName), which is how users' tools and
-// the tests find it.
-enum class MainItem {
-    // Controls.
-    PortSpin,        // SpinButton1
-    Connect,         // cmdConnect
-    Disconnect,      // cmdDisconnect
-    Hint,            // lblMassage
-    SyncVertical,    // txtPar1
-    SyncHorizontal,  // txtH
-    Sync,            // cmdSync
-    SyncLamp,        // shp1
-    FirmwareCaption, // lblFwv
-    Firmware,        // txtFwv
-    CardName,        // txtNameCard
-    // Menus.
-    FileMenu,     // mnuFile
-    SettingsMenu, // mnuSettings
-    ViewMenu,     // mnuView
-    PresetsMenu,  // mnuPresets
-    // Menu items.
-    ImportMonitorFile, // mnuFile2Mem
-    Exit,              // mnuExit
-    DisplayAdjustment, // mnuDisplayAdj
-    Panel,             // mnuPanel
-    Transmitter,       // mnuTransmitter
-    Laser,             // mnuLaser
-    MonitorInfo,       // mnuReadMonInfo
-    CardStatus,        // mnuParams
-    CardMemory,        // mnuCardMemory
-    TestBars,          // mnuTests
-    ListOfPresets,     // mnuDatabase
-    LoadAutoPresets,   // mnuAutoPresets
-    ReadAutopresets,   // mnuReadAutopresets
-    DbVersion,         // mnuDBversion
-};
-inline constexpr std::size_t kItemCount = static_cast<std::size_t>(MainItem::DbVersion) + 1;
-
-const char* itemObjectName(MainItem item);
+namespace mainwindow {
 
 enum class Look {
     // Connected: the common look, then the card type, then for a transmitter its input.
@@ -102,4 +62,4 @@ inline constexpr char Transmitter[] = "Transmitter";
 inline constexpr char DviMode[] = "DVI mode";
 } // namespace text
 
-} // namespace shell
+} // namespace mainwindow

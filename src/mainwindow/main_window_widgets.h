@@ -7,7 +7,7 @@
 
 class QToolButton;
 
-namespace shell {
+namespace mainwindow {
 
 // Two small arrow buttons, one above the other. Holding an arrow repeats it.
 class SpinButton : public QWidget {
@@ -53,4 +53,4 @@ protected:
 QPixmap titlePicture(QSize size);
 QIcon applicationIcon();
 
-} // namespace shell
+} // namespace mainwindow

@@ -10,7 +10,6 @@
 #include "dialogs.h"
 #include "frmWait.h"
 #include "link_clock.h"
-#include "main_loop.h"
 #include "module_state.h"
 #include "monitor_data.h"
 #include "resolution_lookup.h"
@@ -30,7 +29,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-namespace shell {
+namespace mainwindow {
+
+using namespace shell;
 
 namespace {
 
@@ -90,8 +91,13 @@ void frmStart::showNotice(const QString& text, QPoint at) {
 // ---------------------------------------------------------------------------------------------
 // Windows
 
+void frmStart::runMenuCommand(const MenuCommand& command) {
+    if (command.handler != nullptr) return (this->*command.handler)();
+    if (command.alone) windowRegistry().closeAllExcept(names({kName, windows::Presets}));
+    openWindow(command.window);
+}
+
 void frmStart::mnuDisplayAdj_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     cardlink::ModuleState& st = cardlink::state();
     WindowRegistry& registry = windowRegistry();
@@ -129,20 +135,7 @@ void frmStart::mnuDisplayAdj_Click() {
     registry.dropPrepared(console);
 }
 
-void frmStart::mnuPanel_Click() {
-    ServiceHold hold;
-    windowRegistry().closeAllExcept(names({kName, windows::Presets}));
-    openWindow(windows::Digitiser);
-}
-
-void frmStart::mnuTransmitter_Click() {
-    ServiceHold hold;
-    windowRegistry().closeAllExcept(names({kName, windows::Presets}));
-    openWindow(windows::Transmitter);
-}
-
 void frmStart::mnuLaser_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     windowRegistry().closeAllExcept(names({kName}));
     auto ask = [this] {
@@ -172,7 +165,6 @@ void frmStart::mnuLaser_Click() {
 }
 
 void frmStart::mnuReadMonInfo_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     setEnabled(false);
     showWaitWindow();
@@ -181,19 +173,7 @@ void frmStart::mnuReadMonInfo_Click() {
     if (held) setEnabled(true);
 }
 
-void frmStart::mnuParams_Click() {
-    ServiceHold hold;
-    openWindow(windows::Status);
-}
-
-// The window reads the card as it opens and may close itself meanwhile.
-void frmStart::mnuCardMemory_Click() {
-    ServiceHold hold;
-    openWindow(windows::CardMemory);
-}
-
 void frmStart::mnuDatabase_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     const cardlink::ModuleState& st = cardlink::state();
     // The parameter block kept last decides; it is not read again (a block too short to tell does not
@@ -217,7 +197,6 @@ void frmStart::mnuTests_Click() {
 // The card memory's preset area
 
 void frmStart::mnuAutoPresets_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     const bool disconnectEnabled = m_cmdDisconnect->isEnabled();
     menuItem(MainItem::LoadAutoPresets)->setEnabled(false);
@@ -296,7 +275,6 @@ void frmStart::mnuDBversion_Click() {
         showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
     }
-    ServiceHold hold;
     const WindowHold held(this);
     const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
     if (!held) return;
@@ -306,7 +284,6 @@ void frmStart::mnuDBversion_Click() {
 }
 
 void frmStart::mnuReadAutopresets_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
@@ -331,7 +308,6 @@ void frmStart::mnuReadAutopresets_Click() {
 // Monitor data files
 
 void frmStart::mnuFile2Mem_Click() {
-    ServiceHold hold;
     const WindowHold held(this);
     const QString path = showOpenFile(QString::fromLatin1(kTitleImport),
                                       programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
@@ -394,4 +370,4 @@ void frmStart::mnuFile2Mem_Click() {
     }
 }
 
-} // namespace shell
+} // namespace mainwindow

@@ -2,12 +2,14 @@
 
 // The main window: port choice, Connect and Disconnect, the card's type, firmware and sync values,
 // the menu bar, the access-code prompt and the looks of every connection state. It is also what
-// the device link asks when an exchange fails (messages, closing windows, the link-lost looks).
+// the device link asks when an exchange fails (messages, closing windows, the link-lost looks), what the
+// program and its main loop ask of their main window, and the menu items other windows switch.
 
-#include "link_observer.h"
 #include "main_window_looks.h"
+#include "program_window.h"
 #include "settings_store.h"
 #include "window_names.h"
+#include "window_roles.h"
 
 #include <QMainWindow>
 
@@ -23,7 +25,7 @@ namespace presetsdb {
 class Database;
 }
 
-namespace shell {
+namespace mainwindow {
 
 class SpinButton;
 class Shape;
@@ -44,8 +46,6 @@ inline constexpr char kMsgDviNoAdjustment[] =
 inline constexpr char kMsgDviNoPresets[] = "Card set in DVI mode. No Presets in this mode.";
 inline constexpr char kMsgChooseLaser[] = "For NEW(Omron) Laser click 'YES', for OLD laser click 'NO'  ";
 inline constexpr char kTitleChooseLaser[] = "Choose the LASER";
-// The notice in txtMsg while the card memory or the monitor data are written.
-inline constexpr char kNoticeLoading[] = "Loading. Wait a minute...";
 // "Load &Auto Presets".
 inline constexpr char kMsgLoadPresets[] = "You are about to load Database of Presets to Memory of Trivelm.";
 inline constexpr char kTitleLoadPresets[] = "Database of Ptesets";
@@ -81,47 +81,40 @@ inline constexpr char kMsgImportDone[] = "File : %1 is loaded to the Trivelm.";
 // " Software Version 5.19 ": major, ".", minor with two digits, ".revision" only when above 0.
 QString softwareVersionText(int major, int minor, int revision);
 
-class frmStart : public QMainWindow, public cardlink::LinkObserver {
+class frmStart : public shell::ProgramWindow, public shell::SharesMenuItems {
     Q_OBJECT
 public:
     static constexpr const auto& kName = shell::windows::Start;
 
-    explicit frmStart(SettingsStore& settings, QWidget* parent = nullptr);
+    explicit frmStart(shell::SettingsStore& settings, QWidget* parent = nullptr);
     // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
     // the presets database at databasePath (the file beside the program when empty), reads its
     // resolution lists (ShellState::ResolutionLists) and restores the stored position.
-    void Form_Load(const QString& databasePath = {});
+    void Form_Load(const QString& databasePath = {}) override;
     // Unloads it (Form_Unload): closes the database.
     ~frmStart() override;
 
     // Applies a look of the tables, then keeps the database items disabled when there is no database.
     void applyLook(Look look);
+    void showCardLook(CardLook look) override;
 
-    enum class CardOutcome {
-        Shown,        // the card's look and firmware are shown
-        LinkLost,     // the link's own error path has run (message, look, closed windows)
-        NoParameters, // the card did not send a whole parameter block
-    };
     // Reads the parameter block into CardParams and CardType and shows the card it describes.
-    CardOutcome readAndShowCard();
+    CardOutcome readAndShowCard() override;
     // The look and message when the card answered but sent no whole parameter block.
-    void showNoParameters();
+    void showNoParameters() override;
 
     // Start-up shows the window with its hint and the port number (leading-blank rule) in txtCom.
-    void showAtStartUp(int port);
-    void setSyncLamp(bool lit);
+    void showAtStartUp(int port) override;
+    void setSyncLamp(bool lit) override;
     bool hasDatabase() const { return m_db != nullptr; }
 
-    // The menu items other windows switch: a window that must not open twice disables its item while it
-    // is open; the test bars uncheck theirs when they end. Nothing happens while no main window is loaded.
-    enum class SharedItem { ReadAutopresets, ReadMonInfo, Tests };
-    static void setItemEnabled(SharedItem item, bool enabled);
-    static void setItemChecked(SharedItem item, bool checked);
+    void setMenuItemEnabled(shell::SharedMenuItem item, bool enabled) override;
+    void setMenuItemChecked(shell::SharedMenuItem item, bool checked) override;
 
     // Controls the main loop's sync display writes.
-    QLineEdit* syncVerticalBox() const { return m_txtPar1; }
-    QLineEdit* syncHorizontalBox() const { return m_txtH; }
-    QPushButton* syncButton() const { return m_cmdSync; }
+    QLineEdit* syncVerticalBox() const override { return m_txtPar1; }
+    QLineEdit* syncHorizontalBox() const override { return m_txtH; }
+    QPushButton* syncButton() const override { return m_cmdSync; }
 
     // Handlers.
     void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
@@ -134,15 +127,12 @@ public:
     void SpinButton1_SpinDown();
     void SpinButton1_SpinUp();
 
-    // Menu handlers.
+    // Menu handlers: the rows of main_window_items.h name them, and say whether the main loop's services
+    // wait while they run.
     void mnuFile2Mem_Click();
     void mnuDisplayAdj_Click();
-    void mnuPanel_Click();
-    void mnuTransmitter_Click();
     void mnuLaser_Click();
     void mnuReadMonInfo_Click();
-    void mnuParams_Click();
-    void mnuCardMemory_Click();
     void mnuTests_Click();
     void mnuDatabase_Click();
     void mnuAutoPresets_Click();
@@ -155,13 +145,6 @@ public:
     void closeOtherWindows() override;
     void applyLinkLostLook(cardlink::LinkLostLook look) override;
 
-signals:
-    // Exit was chosen or the window closed: the main loop ends.
-    void exitRequested();
-    // A card was connected or lost, or a sync display was asked for: the main loop plans its passes
-    // anew.
-    void servicesChanged();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -170,6 +153,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void runMenuCommand(const MenuCommand& command);
     void openDatabase(const QString& databasePath);
     void restorePosition();
     void reenableCardButtons();
@@ -182,13 +166,13 @@ private:
     void showItem(MainItem item, bool shown);
     void enableItem(MainItem item, bool enabled);
     void labelItem(MainItem item, const QString& text);
-    static QAction* loadedItem(SharedItem item);
+    static MainItem sharedItem(shell::SharedMenuItem item);
     // The notice txtMsg in front with text at (left, top) of the window.
     void showNotice(const QString& text, QPoint at);
     void endPresetLoading(bool disconnectEnabled);
     static void pause(int ms);
 
-    SettingsStore& m_settings;
+    shell::SettingsStore& m_settings;
     std::unique_ptr<presetsdb::Database> m_db;
     // The controls and menu items by id, for the looks and the handlers: a control or a menu's or
     // menu item's action.
@@ -218,4 +202,4 @@ private:
     QLabel* m_versionPanel = nullptr;
 };
 
-} // namespace shell
+} // namespace mainwindow

@@ -1,53 +1,8 @@
 #include "main_window_looks.h"
 
-#include <iterator>
-
-namespace shell {
+namespace mainwindow {
 
 namespace {
-
-struct ItemName {
-    MainItem item;
-    const char* objectName;
-};
-constexpr ItemName kItemNames[] = {
-    {MainItem::PortSpin, "SpinButton1"},
-    {MainItem::Connect, "cmdConnect"},
-    {MainItem::Disconnect, "cmdDisconnect"},
-    {MainItem::Hint, "lblMassage"},
-    {MainItem::SyncVertical, "txtPar1"},
-    {MainItem::SyncHorizontal, "txtH"},
-    {MainItem::Sync, "cmdSync"},
-    {MainItem::SyncLamp, "shp1"},
-    {MainItem::FirmwareCaption, "lblFwv"},
-    {MainItem::Firmware, "txtFwv"},
-    {MainItem::CardName, "txtNameCard"},
-    {MainItem::FileMenu, "mnuFile"},
-    {MainItem::SettingsMenu, "mnuSettings"},
-    {MainItem::ViewMenu, "mnuView"},
-    {MainItem::PresetsMenu, "mnuPresets"},
-    {MainItem::ImportMonitorFile, "mnuFile2Mem"},
-    {MainItem::Exit, "mnuExit"},
-    {MainItem::DisplayAdjustment, "mnuDisplayAdj"},
-    {MainItem::Panel, "mnuPanel"},
-    {MainItem::Transmitter, "mnuTransmitter"},
-    {MainItem::Laser, "mnuLaser"},
-    {MainItem::MonitorInfo, "mnuReadMonInfo"},
-    {MainItem::CardStatus, "mnuParams"},
-    {MainItem::CardMemory, "mnuCardMemory"},
-    {MainItem::TestBars, "mnuTests"},
-    {MainItem::ListOfPresets, "mnuDatabase"},
-    {MainItem::LoadAutoPresets, "mnuAutoPresets"},
-    {MainItem::ReadAutopresets, "mnuReadAutopresets"},
-    {MainItem::DbVersion, "mnuDBversion"},
-};
-static_assert(std::size(kItemNames) == kItemCount);
-constexpr bool inOrder() {
-    for (std::size_t i = 0; i < std::size(kItemNames); ++i)
-        if (static_cast<std::size_t>(kItemNames[i].item) != i) return false;
-    return true;
-}
-static_assert(inOrder(), "kItemNames lists the items in the order of MainItem");
 
 constexpr LookSetting show(MainItem item) {
     return {item, Attribute::Visible, true};
@@ -178,10 +133,6 @@ const LookDefinition kDefinitions[] = {
 };
 } // namespace
 
-const char* itemObjectName(MainItem item) {
-    return kItemNames[static_cast<std::size_t>(item)].objectName;
-}
-
 const LookDefinition& lookDefinition(Look look) {
     return kDefinitions[static_cast<int>(look)];
 }
@@ -195,4 +146,4 @@ QString lookName(Look look) {
     return QString::fromLatin1(names[static_cast<int>(look)]);
 }
 
-} // namespace shell
+} // namespace mainwindow
