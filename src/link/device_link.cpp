@@ -1,5 +1,6 @@
 #include "device_link.h"
 
+#include "held_waits.h"
 #include "module_state.h"
 
 #include <QElapsedTimer>
@@ -107,6 +108,21 @@ bool programEnding() {
 }
 } // namespace
 
+namespace {
+// A card procedure is one wait for the code that calls it: a hold answers for it as it begins, and
+// the pauses, the reply wait and the error path's boxes inside it are its own.
+class ProcedureWait {
+public:
+    explicit ProcedureWait(const char* what) {
+        checkHeldWait(what);
+        m_level.emplace();
+    }
+
+private:
+    std::optional<HeldLevel> m_level;
+};
+} // namespace
+
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) {
         ++link.m_depth;
@@ -212,7 +228,7 @@ void DeviceLink::disarmReplyTimer() {
 // that arrives meanwhile is dropped, not replayed after the exchange.
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
-    InputHold hold;
+    InputHold hold("a reply wait");
     QEventLoop loop;
     m_waitLoop = &loop;
     auto done = [&] {
@@ -275,23 +291,28 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
 }
 
 void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
+    const ProcedureWait wait("the card procedure WriteRegister");
     runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
 }
 
 void DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
+    const ProcedureWait wait("the card procedure WriteEEBlock");
     runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
 }
 
 void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
+    const ProcedureWait wait("the card procedure WriteDBBlock");
     runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
              kWriteDBBlockTiming);
 }
 
 void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
+    const ProcedureWait wait("the card procedure WriteMonitorBlock");
     runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
 }
 
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
+    const ProcedureWait wait("the card procedure ReadRegisters");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -308,6 +329,7 @@ ReadReply DeviceLink::ReadRegisters(int sel, int n) {
 }
 
 ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
+    const ProcedureWait wait("the card procedure ReadRegisterShort");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -323,6 +345,7 @@ ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
 }
 
 ReadReply DeviceLink::ReadParameters(int n) {
+    const ProcedureWait wait("the card procedure ReadParameters");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -339,6 +362,7 @@ ReadReply DeviceLink::ReadParameters(int n) {
 }
 
 ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
+    const ProcedureWait wait("the card procedure ReadDBBlock");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -354,6 +378,7 @@ ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int low
 }
 
 ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
+    const ProcedureWait wait("the card procedure SendMonitorCommand");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -369,6 +394,7 @@ ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
 }
 
 IdentityReply DeviceLink::SendCardCommand() {
+    const ProcedureWait wait("the card procedure SendCardCommand");
     ExchangeScope scope(*this);
     try {
         m_transport.discardInput();
@@ -402,6 +428,7 @@ IdentityReply DeviceLink::SendCardCommand() {
 }
 
 bool DeviceLink::IsCardConnected() {
+    const ProcedureWait wait("the card procedure IsCardConnected");
     if (programEnding()) return false;
     ExchangeScope scope(*this);
     try {

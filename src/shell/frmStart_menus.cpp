@@ -131,12 +131,14 @@ void frmStart::mnuDisplayAdj_Click() {
 
 void frmStart::mnuPanel_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     windowRegistry().closeAllExcept(names({kName, windows::Presets}));
     openWindow(windows::Digitiser);
 }
 
 void frmStart::mnuTransmitter_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     windowRegistry().closeAllExcept(names({kName, windows::Presets}));
     openWindow(windows::Transmitter);
 }
@@ -183,12 +185,14 @@ void frmStart::mnuReadMonInfo_Click() {
 
 void frmStart::mnuParams_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     openWindow(windows::Status);
 }
 
 // The window reads the card as it opens and may close itself meanwhile.
 void frmStart::mnuCardMemory_Click() {
     ServiceHold hold;
+    const WindowHold held(this);
     openWindow(windows::CardMemory);
 }
 
@@ -289,12 +293,12 @@ void frmStart::endPresetLoading(bool disconnectEnabled) {
 }
 
 void frmStart::mnuDBversion_Click() {
+    const WindowHold held(this);
     if (!cardlink::state().Connected) {
         showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
     }
     ServiceHold hold;
-    const WindowHold held(this);
     const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
     const QString text =
         version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);

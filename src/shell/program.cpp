@@ -7,6 +7,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmStart.h"
+#include "held_waits.h"
 #include "link_clock.h"
 #include "main_loop.h"
 #include "module_state.h"
@@ -54,6 +55,8 @@ Program::~Program() {
 }
 
 void Program::startUp() {
+    // Nothing of the main window is on show yet, and Program owns it for the program's whole life.
+    const cardlink::ProgramScope scope("start-up");
     cardlink::ModuleState& st = cardlink::state();
     shellState().AppTitle = QString::fromLatin1(kAppTitle);
     st.ExitRequested = false;
@@ -98,6 +101,8 @@ void Program::startUp() {
 
 void Program::runMainLoop() {
     m_loop->run();
+    // The loop has ended: nothing is left to start a handler, and Program still owns the main window.
+    const cardlink::ProgramScope scope("the program's end");
     // The end: every window closes (the main window's close handler runs), then the program ends.
     windowRegistry().closeAll();
     QCoreApplication::processEvents();
