@@ -108,21 +108,6 @@ bool programEnding() {
 }
 } // namespace
 
-namespace {
-// A card procedure is one wait for the code that calls it: a hold answers for it as it begins, and
-// the pauses, the reply wait and the error path's boxes inside it are its own.
-class ProcedureWait {
-public:
-    explicit ProcedureWait(const char* what) {
-        checkHeldWait(what);
-        m_level.emplace();
-    }
-
-private:
-    std::optional<HeldLevel> m_level;
-};
-} // namespace
-
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) {
         ++link.m_depth;
@@ -291,28 +276,28 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
 }
 
 void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
-    const ProcedureWait wait("the card procedure WriteRegister");
+    const CheckedWait wait("the card procedure WriteRegister");
     runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
 }
 
 void DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
-    const ProcedureWait wait("the card procedure WriteEEBlock");
+    const CheckedWait wait("the card procedure WriteEEBlock");
     runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
 }
 
 void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
-    const ProcedureWait wait("the card procedure WriteDBBlock");
+    const CheckedWait wait("the card procedure WriteDBBlock");
     runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
              kWriteDBBlockTiming);
 }
 
 void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
-    const ProcedureWait wait("the card procedure WriteMonitorBlock");
+    const CheckedWait wait("the card procedure WriteMonitorBlock");
     runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
 }
 
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
-    const ProcedureWait wait("the card procedure ReadRegisters");
+    const CheckedWait wait("the card procedure ReadRegisters");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -329,7 +314,7 @@ ReadReply DeviceLink::ReadRegisters(int sel, int n) {
 }
 
 ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
-    const ProcedureWait wait("the card procedure ReadRegisterShort");
+    const CheckedWait wait("the card procedure ReadRegisterShort");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -345,7 +330,7 @@ ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
 }
 
 ReadReply DeviceLink::ReadParameters(int n) {
-    const ProcedureWait wait("the card procedure ReadParameters");
+    const CheckedWait wait("the card procedure ReadParameters");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -362,7 +347,7 @@ ReadReply DeviceLink::ReadParameters(int n) {
 }
 
 ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
-    const ProcedureWait wait("the card procedure ReadDBBlock");
+    const CheckedWait wait("the card procedure ReadDBBlock");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -378,7 +363,7 @@ ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int low
 }
 
 ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
-    const ProcedureWait wait("the card procedure SendMonitorCommand");
+    const CheckedWait wait("the card procedure SendMonitorCommand");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -394,7 +379,7 @@ ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
 }
 
 IdentityReply DeviceLink::SendCardCommand() {
-    const ProcedureWait wait("the card procedure SendCardCommand");
+    const CheckedWait wait("the card procedure SendCardCommand");
     ExchangeScope scope(*this);
     try {
         m_transport.discardInput();
@@ -428,7 +413,7 @@ IdentityReply DeviceLink::SendCardCommand() {
 }
 
 bool DeviceLink::IsCardConnected() {
-    const ProcedureWait wait("the card procedure IsCardConnected");
+    const CheckedWait wait("the card procedure IsCardConnected");
     if (programEnding()) return false;
     ExchangeScope scope(*this);
     try {

@@ -49,6 +49,12 @@ QList<Handler>& handlers() {
     return entries;
 }
 
+// The levels of the checked waits running now.
+QList<NestingLevel>& checkedWaits() {
+    static QList<NestingLevel> levels;
+    return levels;
+}
+
 template <typename T> void removeLast(QList<T>& entries, const T& entry) {
     const qsizetype at = entries.lastIndexOf(entry);
     if (at >= 0) entries.removeAt(at);
@@ -129,8 +135,17 @@ bool waitHeldNow() {
     return windowHandlers || heldHere([](const Held&) { return true; });
 }
 
+CheckedWait::CheckedWait(const char* what) : m_level(currentNestingLevel()) {
+    checkHeldWait(what);
+    checkedWaits().append(m_level);
+}
+
+CheckedWait::~CheckedWait() {
+    removeLast(checkedWaits(), m_level);
+}
+
 void checkHeldWait(const char* what) {
-    if (waitHeldNow()) return;
+    if (checkedWaits().contains(currentNestingLevel()) || waitHeldNow()) return;
     const UnheldWait wait{QString::fromLatin1(what), callPlace()};
     if (g_unheldWaitHook)
         g_unheldWaitHook(wait);

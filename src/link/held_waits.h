@@ -78,6 +78,20 @@ private:
     HeldLevel m_level;
 };
 
+// One wait made of several (a card procedure with its pauses, its reply wait and its error path's
+// boxes): checked once as it begins, with what naming it; the waits inside it at its level are its own
+// and not checked again.
+class CheckedWait {
+public:
+    explicit CheckedWait(const char* what);
+    ~CheckedWait();
+    CheckedWait(const CheckedWait&) = delete;
+    CheckedWait& operator=(const CheckedWait&) = delete;
+
+private:
+    NestingLevel m_level;
+};
+
 // Whether a hold or a program scope answers for a wait made now.
 bool waitHeldNow();
 

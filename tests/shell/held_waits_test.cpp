@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -57,8 +58,9 @@ void withLink(const std::function<void(cardlink::DeviceLink&)>& use) {
 
 const Wait kWaits[] = {
     {"pause", "a pause", [](QWidget*) { cardlink::waitWithoutUserInput(0); }},
-    {"card procedure", "the card procedure WriteRegister",
-     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.WriteRegister(32, 1, "\x01"); }); }},
+    // It pauses before it opens the port: the procedure is one wait, its pauses part of it.
+    {"card procedure", "the card procedure IsCardConnected",
+     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.IsCardConnected(); }); }},
     {"message box", "a message box",
      [](QWidget* window) {
          shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
@@ -70,6 +72,10 @@ const Wait kWaits[] = {
          shell::showOpenFile(QStringLiteral("Open"), {}, {}, window);
      }},
 };
+
+void PrintTo(const Wait& wait, std::ostream* out) {
+    *out << wait.name;
+}
 
 class HeldWaits : public ::testing::TestWithParam<Wait> {
 protected:
