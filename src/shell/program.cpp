@@ -101,8 +101,6 @@ void Program::startUp() {
 
 void Program::runMainLoop() {
     m_loop->run();
-    // The loop has ended: nothing is left to start a handler, and Program still owns the main window.
-    const cardlink::ProgramScope scope("the program's end");
     // The end: every window closes (the main window's close handler runs), then the program ends.
     windowRegistry().closeAll();
     QCoreApplication::processEvents();
