@@ -28,8 +28,9 @@ struct Handler {
     bool operator==(const Handler&) const = default;
 };
 
-// A hold or a program scope: its level, its window (nullptr: a program scope, which answers for any
-// code at its level), and how many handlers were running as it was taken (the innermost one took it).
+// A hold or a program scope: its level, its window (nullptr: a program scope, which answers for the
+// program's own code at its level), and how many handlers were running as it was taken (the
+// innermost one took it).
 struct Held {
     NestingLevel level;
     const void* window;
