@@ -657,7 +657,8 @@ void frmAD9888::mnuLRReg_Click() {
     const shell::WindowHold hold(this);
     const QString name = QString::fromLatin1(frmRLReg::kName);
     // The editor waits until the dialog is closed.
-    if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name))) dialog->exec();
+    if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name)))
+        shell::runModal(*dialog, hold);
 }
 
 void frmAD9888::mnuTestBars_Click() {

@@ -1,5 +1,6 @@
 #include "device_link.h"
 
+#include "held_waits.h"
 #include "module_state.h"
 
 #include <QElapsedTimer>
@@ -212,7 +213,7 @@ void DeviceLink::disarmReplyTimer() {
 // that arrives meanwhile is dropped, not replayed after the exchange.
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
-    InputHold hold;
+    InputHold hold("a reply wait");
     QEventLoop loop;
     m_waitLoop = &loop;
     auto done = [&] {
@@ -275,23 +276,28 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
 }
 
 void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
+    const CheckedWait wait("the card procedure WriteRegister");
     runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
 }
 
 void DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
+    const CheckedWait wait("the card procedure WriteEEBlock");
     runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
 }
 
 void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
+    const CheckedWait wait("the card procedure WriteDBBlock");
     runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
              kWriteDBBlockTiming);
 }
 
 void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
+    const CheckedWait wait("the card procedure WriteMonitorBlock");
     runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
 }
 
 ReadReply DeviceLink::ReadRegisters(int sel, int n) {
+    const CheckedWait wait("the card procedure ReadRegisters");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -308,6 +314,7 @@ ReadReply DeviceLink::ReadRegisters(int sel, int n) {
 }
 
 ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
+    const CheckedWait wait("the card procedure ReadRegisterShort");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -323,6 +330,7 @@ ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
 }
 
 ReadReply DeviceLink::ReadParameters(int n) {
+    const CheckedWait wait("the card procedure ReadParameters");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -339,6 +347,7 @@ ReadReply DeviceLink::ReadParameters(int n) {
 }
 
 ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
+    const CheckedWait wait("the card procedure ReadDBBlock");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -354,6 +363,7 @@ ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int low
 }
 
 ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
+    const CheckedWait wait("the card procedure SendMonitorCommand");
     if (programEnding()) return ReadReply::failure();
     ExchangeScope scope(*this);
     m_idleTicks = 0;
@@ -369,6 +379,7 @@ ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
 }
 
 IdentityReply DeviceLink::SendCardCommand() {
+    const CheckedWait wait("the card procedure SendCardCommand");
     ExchangeScope scope(*this);
     try {
         m_transport.discardInput();
@@ -402,6 +413,7 @@ IdentityReply DeviceLink::SendCardCommand() {
 }
 
 bool DeviceLink::IsCardConnected() {
+    const CheckedWait wait("the card procedure IsCardConnected");
     if (programEnding()) return false;
     ExchangeScope scope(*this);
     try {

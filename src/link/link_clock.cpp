@@ -1,5 +1,7 @@
 #include "link_clock.h"
 
+#include "held_waits.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -134,7 +136,8 @@ void setInputKeepingEndedHook(std::function<void()> ended) {
     g_keepingEnded = std::move(ended);
 }
 
-InputHold::InputHold() : m_dropping(g_keepers == 0) {
+InputHold::InputHold(const char* what) : m_dropping(g_keepers == 0) {
+    checkHeldWait(what);
     if (!m_dropping) return;
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
@@ -194,7 +197,7 @@ void setCloseRequestHook(std::function<void(QObject*)> kept) {
 }
 
 void waitWithoutUserInput(int ms) {
-    InputHold hold;
+    InputHold hold("a pause");
     if (ms <= 0) {
         hold.drain();
         return;

@@ -19,10 +19,11 @@ namespace cardlink {
 // window's close box is turned away and handed to the close request hook. The wait's own loop excludes
 // user input, so the platform keeps what arrives meanwhile queued; drain() takes it in through the hold
 // (and drops it) before the wait ends, so that it is not replayed after the handler. A modal dialog
-// opened inside a wait takes its input.
+// opened inside a wait takes its input. What names the wait for the check that a hold answers for it
+// (checkHeldWait, held_waits.h).
 class InputHold {
 public:
-    InputHold();
+    explicit InputHold(const char* what);
     ~InputHold();
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;

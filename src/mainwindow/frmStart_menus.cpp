@@ -93,6 +93,8 @@ void frmStart::showNotice(const QString& text, QPoint at) {
 
 void frmStart::runMenuCommand(const MenuCommand& command) {
     if (command.handler != nullptr) return (this->*command.handler)();
+    // The window may read the card as it opens, and close itself meanwhile.
+    const WindowHold held(this);
     if (command.alone) windowRegistry().closeAllExcept(names({kName, windows::Presets}));
     openWindow(command.window);
 }
@@ -271,11 +273,11 @@ void frmStart::endPresetLoading(bool disconnectEnabled) {
 }
 
 void frmStart::mnuDBversion_Click() {
+    const WindowHold held(this);
     if (!cardlink::state().Connected) {
         showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this);
         return;
     }
-    const WindowHold held(this);
     const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
     if (!held) return;
     const QString text =

@@ -354,6 +354,7 @@ void frmSettings::cmdAdjust_Click() {
 void frmSettings::cmdRemove_Click() {
     // The button is shown only after the service access code; the handler asks for it too.
     if (!m_serviceCodeEntered) return;
+    const shell::WindowHold hold(this);
     int i = cboPresets->ListIndex();
     if (i < 0) {
         for (int k = 0; k < cboPresets->count(); ++k) {
@@ -370,7 +371,6 @@ void frmSettings::cmdRemove_Click() {
                            {}, shell::MsgIcon::None, this);
         return;
     }
-    const shell::WindowHold hold(this);
     const QString name = cboPresets->text();
     if (shell::showMessage(latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {},
                            shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes) {

@@ -2,13 +2,13 @@
 
 #include "busy_probe.h"
 #include "device_link.h"
+#include "held_waits.h"
 #include "link_clock.h"
 #include "module_state.h"
 #include "window_hold.h"
 
 #include <QApplication>
 #include <QList>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,15 +23,7 @@ QWidget* windowOf(const QObject* context) {
 
 // Where a running handler's own code runs: the event loop level and the number of waits on the stack
 // when it started. An event that reaches the program inside one of its waits or boxes runs deeper.
-struct Frame {
-    int loopLevel;
-    int waits;
-    bool operator==(const Frame&) const = default;
-};
-
-Frame currentFrame() {
-    return {QThread::currentThread()->loopLevel(), cardlink::waitDepth()};
-}
+using Frame = cardlink::NestingLevel;
 
 QList<Frame>& runningHandlers() {
     static QList<Frame> frames;
@@ -92,8 +84,8 @@ StartAnswer startAnswer(const QObject* context, bool closing) {
     return StartAnswer::Now;
 }
 
-HandlerRuns::HandlerRuns() {
-    runningHandlers().append(currentFrame());
+HandlerRuns::HandlerRuns(const QObject* receiver) : m_level(windowOf(receiver)) {
+    runningHandlers().append(cardlink::currentNestingLevel());
 }
 
 HandlerRuns::~HandlerRuns() {
@@ -102,7 +94,7 @@ HandlerRuns::~HandlerRuns() {
 
 bool insideRunningHandler() {
     const QList<Frame>& frames = runningHandlers();
-    return !frames.isEmpty() && frames.last() == currentFrame();
+    return !frames.isEmpty() && frames.last() == cardlink::currentNestingLevel();
 }
 
 namespace detail {

@@ -21,6 +21,8 @@
 // Every window connects its commands through onCommand and its card-writing value handlers through
 // onValueChange, so that the rule is kept in this one place.
 
+#include "held_waits.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QObject>
@@ -48,13 +50,18 @@ inline bool commandMayStart(const QObject* context) {
 }
 
 // While one stands, the code on the stack at this point is a running handler's own: a value it sets
-// there is part of it. onCommand and onValueChange stand one for each handler they run.
+// there is part of it. onCommand and onValueChange stand one for each handler they run. The handler
+// is receiver's window's, when receiver is a widget: only a hold on that window answers for its waits
+// (held_waits.h).
 class HandlerRuns {
 public:
-    HandlerRuns();
+    explicit HandlerRuns(const QObject* receiver = nullptr);
     ~HandlerRuns();
     HandlerRuns(const HandlerRuns&) = delete;
     HandlerRuns& operator=(const HandlerRuns&) = delete;
+
+private:
+    cardlink::HandlerLevel m_level;
 };
 
 // Whether the code running now is a running handler's own (not an event that reached the program
@@ -75,7 +82,7 @@ bool admitStart(QObject* context, QObject* source, Command kind, std::function<v
 // Runs handler with the signal's arguments, or with none where it takes none.
 template <typename Receiver, typename Handler, typename... Args>
 void invokeHandler(Receiver* receiver, const Handler& handler, const Args&... args) {
-    const HandlerRuns runs;
+    const HandlerRuns runs(receiver);
     if constexpr (std::is_member_function_pointer_v<Handler>) {
         if constexpr (std::is_invocable_v<const Handler&, Receiver*, const Args&...>)
             std::invoke(handler, receiver, args...);

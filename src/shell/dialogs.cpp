@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "held_waits.h"
 #include "module_state.h"
 #include "window_hold.h"
 
@@ -141,6 +142,7 @@ template <typename Box> int runBox(Box* created) {
 
 QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
                  const QString& filter, QWidget* parent) {
+    cardlink::checkHeldWait(kind == dialogs::Kind::OpenFile ? "an open-file box" : "a save-file box");
     Script& s = script();
     if (programEnding()) return {};
     s.shown.append({kind, caption, caption});
@@ -212,16 +214,19 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
 
 MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
                       QWidget* parent) {
+    cardlink::checkHeldWait("a message box");
     if (programEnding()) return safeAnswer(buttons);
     return runMessage(text, buttons, title, icon, parent);
 }
 
 void showEndingMessage(const QString& text, QWidget* parent) {
+    cardlink::checkHeldWait("the ending message box");
     runMessage(text, MsgButtons::Ok, {}, MsgIcon::None, parent);
 }
 
 std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,
                                  InputEcho echo, QWidget* parent) {
+    cardlink::checkHeldWait("an input box");
     Script& s = script();
     if (programEnding()) return std::nullopt;
     const QString shownTitle = titleOrDefault(title);
@@ -247,6 +252,7 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
 }
 
 bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
+    cardlink::checkHeldWait("the printer box");
     Script& s = script();
     if (programEnding()) return false;
     if (!s.printers.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "device_link.h"
 #include "dialogs.h"
+#include "held_waits.h"
 #include "module_state.h"
 #include "program_window.h"
 #include "register_chips.h"
@@ -146,6 +147,8 @@ void MainLoop::serve(int idleServices) {
     // exchanges): this pass waits for the next tick.
     if (busy()) return;
     ServiceScope scope(m_inService);
+    // The loop's own work: it runs only while no handler does, and the main window outlives the loop.
+    const cardlink::ProgramScope waits("the main loop's service");
     try {
         if (shellState().SyncRequest != 0) {
             syncCycle();

@@ -6,6 +6,7 @@
 #include "cursor_blink.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "held_waits.h"
 #include "link_clock.h"
 #include "main_loop.h"
 #include "module_state.h"
@@ -54,6 +55,8 @@ Program::~Program() {
 }
 
 void Program::startUp() {
+    // Nothing of the main window is on show yet, and Program owns it for the program's whole life.
+    const cardlink::ProgramScope scope("start-up");
     cardlink::ModuleState& st = cardlink::state();
     shellState().AppTitle = QString::fromLatin1(kAppTitle);
     st.ExitRequested = false;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QList>
 #include <QTimer>
@@ -112,6 +113,9 @@ void retireWindow(QWidget* window) {
 bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
     auto* window = qobject_cast<QWidget*>(watched);
     if (window == nullptr || !window->isWindow()) return QObject::eventFilter(watched, event);
+    // A window shown to be run modally (exec) is a wait of the code that shows it.
+    if (event->type() == QEvent::Show && window->testAttribute(Qt::WA_ShowModal))
+        cardlink::checkHeldWait("a modal window");
     if (event->type() == QEvent::Close) {
         // The close handler runs once: a closed window takes any later close as done.
         if (!isOpen(window)) {
@@ -140,6 +144,7 @@ bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
 
 WindowHoldBase::WindowHoldBase(QWidget* window) : m_window(window), m_held(window != nullptr) {
     if (window == nullptr) return;
+    m_level.emplace(window->window());
     keepWindow(window);
     window->setProperty(kHolds, holds(window) + 1);
 }
@@ -157,6 +162,11 @@ WindowHoldBase::~WindowHoldBase() {
         m_window->setProperty(kDeletePending, false);
         m_window->deleteLater();
     }
+}
+
+int runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
+    // The keeper checks as the dialog shows that the hold stands at this level.
+    return dialog.exec();
 }
 
 } // namespace shell

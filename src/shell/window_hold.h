@@ -19,10 +19,29 @@
 //
 // The registry keeps every window it tracks this way (keepWindow); a hold keeps any window it is
 // taken on.
+//
+// How the rule is checked. Each wait checks as it begins that a hold answers for it (held_waits.h):
+// every card procedure, every pause and reply wait, every box (also one answered ahead or skipped
+// because the program ends), and every kept window run modally. A hold answers only for the code at
+// the nesting level where it was taken, so a handler that an event starts inside another handler's
+// wait or under its box needs its own; a command or value handler (onCommand, onValueChange) needs a
+// hold on its own window, taken by its own code, not only one on a window it opens or one its value
+// handlers take. The program's own parts that wait without a window stand in a named ProgramScope:
+// start-up and the main loop's service. A wait that nothing answers for is logged (trivelm.holds,
+// once per place) and goes on as before; in the tests it fails the test that made it. runModal takes
+// the hold it runs for, so that a modal window is run only by code that holds one. What a run cannot
+// show is left to the source check (test_hold_rule): no constructor waits, and the hold is asked
+// after each wait.
+
+#include "held_waits.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+class QDialog;
+
+#include <optional>
 
 namespace shell {
 
@@ -73,6 +92,10 @@ public:
 protected:
     QPointer<QWidget> m_window;
     bool m_held = false;
+
+private:
+    // Answers for the waits of the code at the level where the hold was taken (held_waits.h).
+    std::optional<cardlink::HeldLevel> m_level;
 };
 
 // A handler's hold on its window: WindowHold hold(this); ... card call ...; if (!hold) return;
@@ -83,5 +106,10 @@ public:
     T* operator->() const { return static_cast<T*>(m_window.data()); }
     T* data() const { return static_cast<T*>(m_window.data()); }
 };
+
+// Runs a window of the program's own as a modal window (the register dialog) for the handler that
+// holds opener, and answers the dialog's result. Taking the hold, it cannot be called from code that
+// holds nothing.
+int runModal(QDialog& dialog, const WindowHoldBase& opener);
 
 } // namespace shell

@@ -16,6 +16,7 @@
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ protected:
     }
 
     void openDialog() {
+        // Shown modal, as the editor's handler runs it, holding the editor.
+        const shell::WindowHold hold(editor);
         shell::windowRegistry().window(frmRLReg::kName)->show();
         dialog = shell::windowRegistry().findAs<frmRLReg>(frmRLReg::kName);
         ASSERT_NE(dialog, nullptr);

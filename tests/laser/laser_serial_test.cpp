@@ -2,6 +2,7 @@
 
 #include "laser_serial.h"
 #include "laser_sim_fixture.h"
+#include "window_hold.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +106,8 @@ TEST_F(LaserSerialTest, lengthRuleFallsBackToTheLastAcceptedText) {
 }
 
 TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
+    // As the editor's handlers call the field, holding their window.
+    const shell::WindowHold hold(window.get());
     sim.laserSerial() = "SN042";
     EXPECT_TRUE(serial->readAtOpening());
     EXPECT_EQ(box->text(), QStringLiteral("SN042"));
@@ -116,6 +119,8 @@ TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
 }
 
 TEST_F(LaserSerialTest, saveReportsOkOnlyWhenTheCardGivesTheSerialBack) {
+    // As the editor's handlers call the field, holding their window.
+    const shell::WindowHold hold(window.get());
     enum class Card { Stores, Silent, ShortReply, Changes };
     const struct {
         QString text;

@@ -1,5 +1,6 @@
 #include "card_simulator.h"
 #include "device_link.h"
+#include "held_waits.h"
 #include "module_state.h"
 #include "termios_transport.h"
 
@@ -31,6 +32,10 @@ using testsupport::bytes;
 using testsupport::pumpUntil;
 
 namespace {
+
+// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
+// window does.
+const cardlink::ProgramScope linkTests("the link's own tests");
 
 Event P(int ms) {
     return {Kind::Pause, ms};

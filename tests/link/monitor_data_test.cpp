@@ -3,6 +3,7 @@
 
 #include "card_simulator.h"
 #include "device_link.h"
+#include "held_waits.h"
 #include "module_state.h"
 #include "monitor_data.h"
 #include "termios_transport.h"
@@ -24,6 +25,10 @@ using Event = RecordingClock::Event;
 using Kind = RecordingClock::Kind;
 
 namespace {
+
+// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
+// window does.
+const cardlink::ProgramScope linkTests("the link's own tests");
 
 QByteArray pattern(int n, int seed) {
     QByteArray b;

@@ -1,5 +1,6 @@
 #include "termios_transport.h"
 
+#include "held_waits.h"
 #include "link_clock.h"
 #include "test_support.h"
 
@@ -23,6 +24,10 @@ using cardlink::TermiosTransport;
 using testsupport::pumpUntil;
 
 namespace {
+
+// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
+// window does.
+const cardlink::ProgramScope linkTests("the link's own tests");
 
 // A pseudo-terminal standing in for the card's serial device; the test keeps both sides.
 struct Line {

@@ -5,6 +5,7 @@
 #include "card_preset_area.h"
 #include "frmReadEEPresets.h"
 #include "frmWait.h"
+#include "held_waits.h"
 #include "shell_state.h"
 
 #include <QHeaderView>
@@ -57,8 +58,11 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     ASSERT_TRUE(plan.ok());
     cardlink::state().Connected = true;
     clock.pauseScale = 0.05; // a memory write ends when the card's input falls silent
-    ASSERT_EQ(cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }),
-              cardlink::PresetAreaEnding::Loaded);
+    {
+        const cardlink::ProgramScope seeding("the test seeds the card's preset area");
+        ASSERT_EQ(cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }),
+                  cardlink::PresetAreaEnding::Loaded);
+    }
     clock.pauseScale = 0;
     sim.clearFrames();
 

@@ -5,6 +5,7 @@
 
 #include "dialogs.h"
 #include "frmInputBox.h"
+#include "held_waits.h"
 #include "module_state.h"
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
@@ -56,6 +57,8 @@ protected:
     }
 
     presetsdb_test::DatabaseCopy copy;
+    // The tests load and show the box themselves, as showInputBox does for the handler that asks.
+    const cardlink::ProgramScope boxTests{"the name input box's own tests"};
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "module_state.h"
 #include "port_holder.h"
 #include "shell_state.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QElapsedTimer>
@@ -154,7 +155,10 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     EXPECT_EQ(program->link().idleTicks(), 1);
     // Card traffic of a window starts the count again.
     tick(200);
-    program->link().ReadParameters(24);
+    {
+        const WindowHold hold(&program->mainWindow());
+        program->link().ReadParameters(24);
+    }
     tick(kIdleServicesBeforeKeepAlive);
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
 }
@@ -202,7 +206,10 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     startConnected();
     testsupport::PortHolder briefly;
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
-    EXPECT_TRUE(program->link().ReadParameters(24).ok());
+    {
+        const WindowHold hold(&program->mainWindow());
+        EXPECT_TRUE(program->link().ReadParameters(24).ok());
+    }
     EXPECT_TRUE(program->link().portRetry());
 
     testsupport::PortHolder holder;

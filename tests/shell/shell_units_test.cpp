@@ -2,6 +2,7 @@
 #include "dialogs.h"
 #include "frmInputBox.h"
 #include "frmStart.h"
+#include "held_waits.h"
 #include "sync_display.h"
 #include "test_support.h"
 #include "window_hold.h"
@@ -329,6 +330,7 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
 }
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
+    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QString prompt = QStringLiteral("Enter EE Address you want to read from (&H00 - &H3E) :");
     const testsupport::RealBoxes realBoxes({prompt});
     QString shown;
@@ -350,6 +352,7 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
 // A box that nothing answered ahead and that the test did not say it meets fails the test at once,
 // naming it, and takes its safe answer instead of waiting; one the test expects runs for real.
 TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
+    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QString question = QStringLiteral("Would you like to erase Table of repairs?");
     // Should the box run after all, it is closed after a second, and that is seen.
     bool ranForReal = false;
@@ -382,6 +385,7 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
 // text that looks like markup is shown as written (its characters, on one line), never as a heading,
 // a picture or an entity.
 TEST(Dialogs, outsideTextsAreShownAsWritten) {
+    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QStringList texts = {
         QStringLiteral("<h1>Big</h1><img src=\"/nonexistent/x.png\">"),
         QStringLiteral("<b>A&amp;B</b>"),
@@ -423,6 +427,7 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
 // The boxes have a fixed border: a title and a close box, no minimise or maximise button, and a size
 // the user cannot change (a window manager that goes by the size alone then offers no maximising).
 TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
+    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QString message = QStringLiteral("Check USB connection");
     const QString password = QStringLiteral("Enter your password :");
     const testsupport::RealBoxes realBoxes({message, password});

@@ -12,6 +12,7 @@
 #include "old_laser_window.h"
 #include "shell_state.h"
 #include "ucScrollChange.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -234,6 +235,7 @@ TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {
         deepest = std::max(deepest, ++depth);
         // The button comes up in the first step's wait.
         if (steps == 1) QTimer::singleShot(10, [&] { QTest::mouseRelease(arrow, Qt::LeftButton); });
+        const shell::WindowHold hold(&bar);
         program->link().WriteRegister(cardlink::selector::Digitiser, 0x08, QByteArray(1, char(bar.Value())));
         --depth;
     });

@@ -1,7 +1,9 @@
 #include "dialogs.h"
+#include "held_waits.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,11 +27,32 @@ const char* kindOf(shell::dialogs::Kind kind) {
     return "box";
 }
 
+// Fails the running test for each wait that nothing answered for (no hold taken at its level, no
+// scope of the program's own), once per place of the test.
+class UnheldWaits : public ::testing::EmptyTestEventListener {
+public:
+    UnheldWaits() {
+        cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
+            if (m_places.contains(wait.place)) return;
+            m_places.insert(wait.place);
+            ADD_FAILURE() << wait.what.toStdString()
+                          << " ran without a hold on its window, in no scope of the program's own;"
+                             " called from:\n"
+                          << wait.place.toStdString();
+        });
+    }
+
+private:
+    void OnTestStart(const ::testing::TestInfo&) override { m_places.clear(); }
+    QSet<QString> m_places;
+};
+
 } // namespace
 
 // Every test program runs with a QApplication on the offscreen platform and with a settings
 // directory of its own, so that no test reads or writes the user's real settings. A box that nothing
-// answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes).
+// answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes);
+// so does a wait without a hold on its window (held_waits.h), in every build.
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
@@ -45,5 +68,6 @@ int main(int argc, char** argv) {
         return false;
     });
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UnheldWaits);
     return RUN_ALL_TESTS();
 }

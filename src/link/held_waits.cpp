@@ -1,0 +1,161 @@
+#include "held_waits.h"
+
+#include "link_clock.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace cardlink {
+
+// Waits that nothing answered for: logged as warnings, each place once.
+Q_LOGGING_CATEGORY(lcHolds, "trivelm.holds", QtWarningMsg)
+
+namespace {
+
+// A running handler: its level and its window (nullptr: not known).
+struct Handler {
+    NestingLevel level;
+    const void* window;
+    bool operator==(const Handler&) const = default;
+};
+
+// A hold or a program scope: its level, its window (nullptr: a program scope, which answers for the
+// program's own code at its level), and how many handlers were running as it was taken (the
+// innermost one took it).
+struct Held {
+    NestingLevel level;
+    const void* window;
+    qsizetype handlers;
+    bool operator==(const Held&) const = default;
+};
+
+// The holds and scopes standing now.
+QList<Held>& helds() {
+    static QList<Held> entries;
+    return entries;
+}
+
+// The handlers running now, innermost last.
+QList<Handler>& handlers() {
+    static QList<Handler> entries;
+    return entries;
+}
+
+// The levels of the checked waits running now.
+QList<NestingLevel>& checkedWaits() {
+    static QList<NestingLevel> levels;
+    return levels;
+}
+
+template <typename T> void removeLast(QList<T>& entries, const T& entry) {
+    const qsizetype at = entries.lastIndexOf(entry);
+    if (at >= 0) entries.removeAt(at);
+}
+
+std::function<void(const UnheldWait&)> g_unheldWaitHook;
+
+// The frames above the check that name the place of a wait; those below it differ with the way the
+// handler was started and say nothing more of the place.
+constexpr int kPlaceFrames = 12;
+
+// The call stack above checkHeldWait's caller, one frame a line.
+QString callPlace() {
+    void* frames[kPlaceFrames + 2];
+    const int count = backtrace(frames, kPlaceFrames + 2);
+    QStringList lines;
+    if (char** names = backtrace_symbols(frames, count)) {
+        // Skipped: this function and checkHeldWait.
+        for (int i = 2; i < count; ++i)
+            lines << QString::fromLocal8Bit(names[i]);
+        std::free(names); // NOLINT(cppcoreguidelines-no-malloc): backtrace_symbols allocates with malloc
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void logOncePerPlace(const UnheldWait& wait) {
+    static QSet<QString> logged;
+    if (logged.contains(wait.place)) return;
+    logged.insert(wait.place);
+    qCWarning(lcHolds).noquote()
+        << QStringLiteral("%1 ran without a window hold, from:\n%2").arg(wait.what, wait.place);
+}
+
+} // namespace
+
+NestingLevel currentNestingLevel() {
+    return {QThread::currentThread()->loopLevel(), waitDepth()};
+}
+
+HeldLevel::HeldLevel(const void* window)
+    : m_level(currentNestingLevel()), m_window(window), m_handlers(handlers().size()) {
+    helds().append({m_level, m_window, m_handlers});
+}
+
+HeldLevel::~HeldLevel() {
+    removeLast(helds(), {m_level, m_window, m_handlers});
+}
+
+HandlerLevel::HandlerLevel(const void* window) : m_level(currentNestingLevel()), m_window(window) {
+    handlers().append({m_level, m_window});
+}
+
+HandlerLevel::~HandlerLevel() {
+    removeLast(handlers(), {m_level, m_window});
+}
+
+bool waitHeldNow() {
+    const NestingLevel now = currentNestingLevel();
+    const QList<Held>& standing = helds();
+    const auto heldHere = [&](const auto& answers) {
+        return std::any_of(standing.cbegin(), standing.cend(),
+                           [&](const Held& h) { return h.level == now && answers(h); });
+    };
+    // Each window's handler running at this level waits: a value handler run at once by the handler
+    // that set the value is a part of it. Each holds its own window itself; a program scope does not
+    // answer for a window's handler.
+    const QList<Handler>& running = handlers();
+    bool windowHandlers = false;
+    for (qsizetype i = 0; i < running.size(); ++i) {
+        const Handler& handler = running.at(i);
+        if (handler.level != now || handler.window == nullptr) continue;
+        windowHandlers = true;
+        if (!heldHere([&](const Held& h) { return h.window == handler.window && h.handlers == i + 1; }))
+            return false;
+    }
+    // Code that no window's handler runs (start-up, the main loop, a window's opening, a timer): any
+    // hold or program scope at its level.
+    return windowHandlers || heldHere([](const Held&) { return true; });
+}
+
+CheckedWait::CheckedWait(const char* what) : m_level(currentNestingLevel()) {
+    checkHeldWait(what);
+    checkedWaits().append(m_level);
+}
+
+CheckedWait::~CheckedWait() {
+    removeLast(checkedWaits(), m_level);
+}
+
+void checkHeldWait(const char* what) {
+    if (checkedWaits().contains(currentNestingLevel()) || waitHeldNow()) return;
+    const UnheldWait wait{QString::fromLatin1(what), callPlace()};
+    if (g_unheldWaitHook)
+        g_unheldWaitHook(wait);
+    else
+        logOncePerPlace(wait);
+}
+
+std::function<void(const UnheldWait&)> setUnheldWaitHook(std::function<void(const UnheldWait&)> hook) {
+    return std::exchange(g_unheldWaitHook, std::move(hook));
+}
+
+} // namespace cardlink

@@ -1,0 +1,246 @@
+// The check that every wait is answered for: by a hold on a window taken at the waiting code's own
+// nesting level, or by a scope of the program's own.
+
+#include "command_gate.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "held_waits.h"
+#include "link_clock.h"
+#include "termios_transport.h"
+#include "window_hold.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+// Takes the waits that nothing answered for while it stands, instead of failing the test.
+class UnheldWaits {
+public:
+    UnheldWaits() {
+        m_previous =
+            cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) { m_what << wait.what; });
+    }
+    ~UnheldWaits() { cardlink::setUnheldWaitHook(std::move(m_previous)); }
+    UnheldWaits(const UnheldWaits&) = delete;
+    UnheldWaits& operator=(const UnheldWaits&) = delete;
+
+    const QStringList& what() const { return m_what; }
+
+private:
+    QStringList m_what;
+    std::function<void(const cardlink::UnheldWait&)> m_previous;
+};
+
+// A handler of window that waits in one of the program's ways, holding its window or not.
+struct Wait {
+    const char* name;
+    const char* what; // how the check names it
+    std::function<void(QWidget* window)> run;
+};
+
+void withLink(const std::function<void(cardlink::DeviceLink&)>& use) {
+    cardlink::TermiosTransport transport;
+    transport.setDevice(QStringLiteral("/nonexistent/trivelm-port"));
+    cardlink::RecordingClock clock;
+    cardlink::DeviceLink link(transport, clock);
+    use(link);
+}
+
+const Wait kWaits[] = {
+    {"pause", "a pause", [](QWidget*) { cardlink::waitWithoutUserInput(0); }},
+    // It pauses before it opens the port: the procedure is one wait, its pauses part of it.
+    {"card procedure", "the card procedure IsCardConnected",
+     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.IsCardConnected(); }); }},
+    {"message box", "a message box",
+     [](QWidget* window) {
+         shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
+         shell::showMessage(QStringLiteral("Done."), shell::MsgButtons::Ok, {}, shell::MsgIcon::None, window);
+     }},
+    {"file box", "an open-file box",
+     [](QWidget* window) {
+         shell::dialogs::answerNextFile({});
+         shell::showOpenFile(QStringLiteral("Open"), {}, {}, window);
+     }},
+};
+
+void PrintTo(const Wait& wait, std::ostream* out) {
+    *out << wait.name;
+}
+
+class HeldWaits : public ::testing::TestWithParam<Wait> {
+protected:
+    void TearDown() override { shell::dialogs::clear(); }
+};
+
+TEST_P(HeldWaits, AHandlerThatHoldsItsWindowMayWaitAndOneThatDoesNotIsReported) {
+    QWidget window;
+    const UnheldWaits unheld;
+    {
+        const shell::WindowHold hold(&window);
+        GetParam().run(&window);
+    }
+    EXPECT_TRUE(unheld.what().isEmpty()) << unheld.what().join(", ").toStdString();
+
+    GetParam().run(&window);
+    EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+}
+
+TEST_P(HeldWaits, AHoldAnswersOnlyForItsOwnLevelNotForAHandlerThatRunsInsideItsWait) {
+    QWidget outer, inner;
+    const UnheldWaits unheld;
+    int innerRuns = 0;
+    const auto innerHandler = [&](bool holds) {
+        return [&, holds] {
+            ++innerRuns;
+            std::unique_ptr<shell::WindowHold<QWidget>> hold;
+            if (holds) hold = std::make_unique<shell::WindowHold<QWidget>>(&inner);
+            GetParam().run(&inner);
+        };
+    };
+    {
+        const shell::WindowHold hold(&outer);
+        // Another window's handler, started by an event delivered during the outer handler's wait.
+        QTimer::singleShot(0, &inner, innerHandler(false));
+        cardlink::waitWithoutUserInput(20);
+        EXPECT_EQ(innerRuns, 1);
+        EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+
+        QTimer::singleShot(0, &inner, innerHandler(true));
+        cardlink::waitWithoutUserInput(20);
+        EXPECT_EQ(innerRuns, 2);
+        EXPECT_EQ(unheld.what().size(), 1);
+    }
+}
+
+// A command of one window that waits holding only another (one it opened and reads): its own window,
+// which it goes on using afterwards, is not held.
+TEST_P(HeldWaits, AWindowsHandlerIsAnsweredForOnlyByAHoldOnThatWindow) {
+    QWidget mainWindow, opened;
+    const UnheldWaits unheld;
+    {
+        const shell::HandlerRuns command(&mainWindow);
+        const shell::WindowHold hold(&opened);
+        GetParam().run(&opened);
+    }
+    EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+    {
+        const shell::HandlerRuns command(&mainWindow);
+        const shell::WindowHold own(&mainWindow);
+        const shell::WindowHold hold(&opened);
+        GetParam().run(&opened);
+    }
+    EXPECT_EQ(unheld.what().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfWait, HeldWaits, ::testing::ValuesIn(kWaits),
+                         [](const ::testing::TestParamInfo<Wait>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
+TEST(HeldWaitsScopes, AProgramScopeAnswersForItsOwnLevelOnly) {
+    const UnheldWaits unheld;
+    {
+        const cardlink::ProgramScope scope("a test's own waits");
+        cardlink::waitWithoutUserInput(0);
+        EXPECT_TRUE(unheld.what().isEmpty());
+        QTimer::singleShot(0, [] { cardlink::waitWithoutUserInput(0); });
+        cardlink::waitWithoutUserInput(20);
+        EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
+    }
+    cardlink::waitWithoutUserInput(0);
+    EXPECT_EQ(unheld.what().size(), 2);
+}
+
+TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
+    QWidget editor;
+    QDialog dialog;
+    shell::keepWindow(&dialog);
+    const UnheldWaits unheld;
+    bool held = false;
+    // The dialog's own handler, run in the dialog's loop, without a hold of its own and then with one.
+    QTimer::singleShot(0, &dialog, [&] {
+        cardlink::waitWithoutUserInput(0);
+        {
+            const shell::WindowHold hold(&dialog);
+            held = cardlink::waitHeldNow();
+        }
+        dialog.reject();
+    });
+    {
+        const shell::WindowHold hold(&editor);
+        shell::runModal(dialog, hold);
+    }
+    EXPECT_TRUE(held);
+    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
+
+    // Run modally by code that holds nothing.
+    QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
+    dialog.exec();
+    EXPECT_EQ(unheld.what(), (QStringList{QStringLiteral("a pause"), QStringLiteral("a modal window")}));
+}
+
+// A handler that sets a bar runs the bar's value handler at once, as a part of itself: a write there
+// is also the setting handler's wait, which holds its window itself.
+TEST(HeldWaitsScopes, AValueHandlerRunAtOnceHoldsOnlyForItself) {
+    QWidget editor;
+    const UnheldWaits unheld;
+    const auto setsABar = [&](bool holds) {
+        const shell::HandlerRuns setter(&editor);
+        std::unique_ptr<shell::WindowHold<QWidget>> hold;
+        if (holds) hold = std::make_unique<shell::WindowHold<QWidget>>(&editor);
+        const shell::HandlerRuns barChanged(&editor);
+        const shell::WindowHold own(&editor);
+        cardlink::waitWithoutUserInput(0);
+    };
+    setsABar(true);
+    EXPECT_TRUE(unheld.what().isEmpty());
+    setsABar(false);
+    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
+}
+
+void pauseWithoutAHold() {
+    cardlink::waitWithoutUserInput(0);
+}
+
+TEST(HeldWaitsScopes, AWaitWithoutAHoldFailsTheTestThatMadeIt) {
+    EXPECT_NONFATAL_FAILURE(pauseWithoutAHold(), "a pause ran without a hold on its window");
+}
+
+// Without a hook, as in the program: logged as a warning once per place, and the wait runs all the same.
+TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previousHandler =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (QByteArray(context.category) == "trivelm.holds") logged << text;
+        });
+    auto previousHook = cardlink::setUnheldWaitHook({});
+    int passes = 0;
+    for (int i = 0; i < 3; ++i) {
+        QTimer::singleShot(0, [&] { ++passes; });
+        cardlink::waitWithoutUserInput(0);
+    }
+    withLink([](cardlink::DeviceLink& link) { link.ReadParameters(24); });
+    cardlink::setUnheldWaitHook(std::move(previousHook));
+    qInstallMessageHandler(previousHandler);
+
+    EXPECT_EQ(passes, 3);
+    ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
+    EXPECT_TRUE(logged[0].startsWith("a pause ran without a window hold")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].startsWith("the card procedure ReadParameters")) << logged[1].toStdString();
+}
+
+} // namespace
