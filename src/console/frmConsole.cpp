@@ -137,13 +137,6 @@ void resetConsoleFields() {
     consoleFields() = ConsoleFields{};
 }
 
-void registerConsoleWindow() {
-    // The main window makes it ahead (prepare) while it reads the card's parameters; its opening read
-    // places the bars and shows it during the last read.
-    shell::windowRegistry().registerWindow<frmConsole>(
-        shell::openingRead(&frmConsole::Form_Load, shell::Opening::Shows::AfterRead));
-}
-
 frmConsole::frmConsole(QWidget* parent) : QWidget(parent, Qt::Window) {
     shell::showAsFrame(this);
     setObjectName(QString::fromLatin1(kName));

@@ -68,10 +68,6 @@ ConsoleFields& consoleFields();
 // Back to the start-of-program values (for tests).
 void resetConsoleFields();
 
-// Registers the console's factory ("frmConsole") with the window registry. A console whose loading
-// closes it (the video signal gives no resolution) is never shown.
-void registerConsoleWindow();
-
 class frmConsole : public QWidget, public shell::FollowsConnect, public shell::ReloadsFromCard {
     Q_OBJECT
 public:

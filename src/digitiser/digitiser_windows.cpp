@@ -9,7 +9,7 @@ namespace digitiser {
 void registerDigitiserWindows() {
     shell::windowRegistry().registerWindow<frmAD9888>(shell::openingRead(&frmAD9888::readChipOnOpening));
     // The dialog the editor's Tools menu opens.
-    registerRLRegWindow();
+    shell::windowRegistry().registerWindow<frmRLReg>();
 }
 
 } // namespace digitiser

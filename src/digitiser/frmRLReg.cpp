@@ -248,8 +248,4 @@ void frmRLReg::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void registerRLRegWindow() {
-    shell::windowRegistry().registerWindow<frmRLReg>();
-}
-
 } // namespace digitiser

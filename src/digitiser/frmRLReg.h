@@ -76,7 +76,4 @@ private:
     bool m_loadOnChange = false;
 };
 
-// Registers the dialog's factory ("frmRLReg") with the window registry.
-void registerRLRegWindow();
-
 } // namespace digitiser

@@ -5,7 +5,7 @@
 
 namespace transmitter {
 
-void registerTransmitterWindow() {
+void registerTransmitterWindows() {
     shell::windowRegistry().registerWindow<frmTransmitter>(
         shell::openingRead(&frmTransmitter::readChipOnOpening));
 }

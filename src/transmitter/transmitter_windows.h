@@ -6,6 +6,6 @@ namespace transmitter {
 
 // Registers the editor ("frmTransmitter") with the window registry, and its opening: the editor reads
 // the chip once the registry has shown it.
-void registerTransmitterWindow();
+void registerTransmitterWindows();
 
 } // namespace transmitter

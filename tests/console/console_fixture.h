@@ -7,6 +7,7 @@
 #include "program_fixture.h"
 
 #include "card_test_helpers.h"
+#include "console_windows.h"
 #include "dialogs.h"
 #include "frmConsole.h"
 #include "module_state.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         console::resetConsoleFields();
-        console::registerConsoleWindow();
+        console::registerConsoleWindows();
         databasePath = copy.path();
         ASSERT_TRUE(sim.setMode(QString::fromLatin1(kMode)));
         setCardRegisters();

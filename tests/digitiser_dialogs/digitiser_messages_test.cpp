@@ -25,7 +25,6 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         registerDigitiserWindows();
-        registerRLRegWindow();
         shell::registerShellWindows(shell::windowRegistry());
         db = copy.open();
         ASSERT_TRUE(db);

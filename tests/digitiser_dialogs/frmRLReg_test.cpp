@@ -61,7 +61,6 @@ protected:
 
         // The editor, open on the chip, then the dialog as the Tools menu opens it.
         registerDigitiserWindows();
-        registerRLRegWindow();
         cardlink::state().Connected = true;
         editor = shell::windowRegistry().findAs<frmAD9888>(frmAD9888::kName);
         if (editor == nullptr)

@@ -8,9 +8,9 @@
 #include "frmLaserOmron.h"
 #include "h_scroll_bar.h"
 #include "laser_sim_fixture.h"
+#include "laser_windows.h"
 #include "module_state.h"
 #include "omron_rows.h"
-#include "omron_window.h"
 #include "settings_store.h"
 #include "test_support.h"
 #include "twips.h"
@@ -495,7 +495,7 @@ TEST_F(OmronEditorTest, saveSerialWritesTheBoxAndGivesTheButtonsBack) {
 }
 
 TEST_F(OmronEditorTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
-    registerOmronLaserWindow();
+    registerLaserWindows();
     for (const char* button : {"cmdRead", "cmdLoad"})
         expectLostCardEndsCommand(QStringLiteral("frmLaserOmron"), button);
     EXPECT_TRUE(shell::dialogs::shownMessages().isEmpty()); // no power-cycle reminder after a lost Load

@@ -6,8 +6,8 @@
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "laser_sim_fixture.h"
+#include "laser_windows.h"
 #include "link_observer.h"
-#include "old_laser_window.h"
 #include "port_holder.h"
 #include "settings_store.h"
 #include "twips.h"
@@ -477,7 +477,7 @@ TEST_F(FrmLaserTest, saveSerialNumberFromTheFileMenu) {
 }
 
 TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
-    laser::registerOldLaserWindow();
+    laser::registerLaserWindows();
     for (const char* button : {"cmdRead", "cmdLoad"})
         expectLostCardEndsCommand(QStringLiteral("frmLaser"), button);
 }
@@ -486,7 +486,7 @@ TEST_F(FrmLaserTest, aCardLostDuringReadOrLoadEndsTheCommandWithTheWindow) {
 // closes the window and the program goes on without the card. Load ends there: it does not read the
 // card back, whether the port is free by then or still held (which would be told a second time).
 TEST_F(FrmLaserTest, aPortHeldPastTheWaitAtTheWriteEndsLoadWithTheWindow) {
-    laser::registerOldLaserWindow();
+    laser::registerLaserWindows();
     struct TellingObserver : testsupport::ClosingObserver {
         QStringList told;
         void showLinkMessage(const QString& text) override { told << text; }

@@ -5,8 +5,7 @@
 
 #include "laser_sim_fixture.h"
 
-#include "old_laser_window.h"
-#include "omron_window.h"
+#include "laser_windows.h"
 #include "settings_store.h"
 #include "twips.h"
 
@@ -17,8 +16,7 @@ namespace lasertest {
 namespace {
 
 TEST_F(LaserSimTest, eitherEditorClosesFromItsFileMenuAndStoresItsPlace) {
-    laser::registerOldLaserWindow();
-    laser::registerOmronLaserWindow();
+    laser::registerLaserWindows();
     cardlink::state().Connected = false;
     for (const char* name : {"frmLaser", "frmLaserOmron"}) {
         SCOPED_TRACE(name);
@@ -37,8 +35,7 @@ TEST_F(LaserSimTest, eitherEditorClosesFromItsFileMenuAndStoresItsPlace) {
 }
 
 TEST_F(LaserSimTest, aCardLostDuringSaveSerialEndsTheSaveWithTheWindow) {
-    laser::registerOldLaserWindow();
-    laser::registerOmronLaserWindow();
+    laser::registerLaserWindows();
     for (const char* name : {"frmLaser", "frmLaserOmron"}) {
         SCOPED_TRACE(name);
         expectLostCardEnds(QString::fromLatin1(name),

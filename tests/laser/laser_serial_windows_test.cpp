@@ -4,8 +4,7 @@
 #include "frmLaser.h"
 #include "frmLaserOmron.h"
 #include "laser_sim_fixture.h"
-#include "old_laser_window.h"
-#include "omron_window.h"
+#include "laser_windows.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,12 +4,12 @@
 
 #include "program_fixture.h"
 
-#include "card_memory_windows.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmMem_card.h"
 #include "module_state.h"
 #include "port_holder.h"
+#include "service_windows.h"
 #include "test_support.h"
 #include "window_registry.h"
 
@@ -32,7 +32,7 @@ class CardMemoryPortTest : public testsupport::ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
-        service::registerCardMemoryWindow();
+        service::registerServiceWindows();
         storeUserSetting("StartUp", "PORT", "3");
         startProgram();
         ASSERT_TRUE(cardlink::state().Connected);

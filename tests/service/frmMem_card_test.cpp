@@ -3,7 +3,6 @@
 // read-back checks, and what a card that does not answer or does not keep a write leads to.
 
 #include "card_contents.h"
-#include "card_memory_windows.h"
 #include "card_simulator.h"
 #include "card_test_helpers.h"
 #include "device_link.h"
@@ -12,6 +11,7 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "service_record.h"
+#include "service_windows.h"
 #include "test_support.h"
 #include "window_registry.h"
 
@@ -80,7 +80,7 @@ protected:
         // A memory write ends when the card's input falls silent: its pause must take some real time.
         clock.pauseScale = 0.05;
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
-        registerCardMemoryWindow();
+        registerServiceWindows();
     }
 
     // Opens the window as the main window's menu item does; the frames of the opening are forgotten.

@@ -11,10 +11,10 @@
 #include "link_clock.h"
 #include "module_state.h"
 #include "serial_transport.h"
+#include "service_windows.h"
 #include "shell_state.h"
 #include "status_decoding.h"
 #include "status_pictures.h"
-#include "status_windows.h"
 #include "test_support.h"
 #include "twips.h"
 #include "ucSwitchD10.h"
@@ -70,7 +70,7 @@ protected:
         cardlink::state().Connected = true;
         QLocale::setDefault(QLocale::c());
         setPictureFolder(testsupport::buildDir());
-        registerStatusWindows();
+        registerServiceWindows();
     }
 
     void TearDown() override {

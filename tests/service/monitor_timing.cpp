@@ -11,8 +11,8 @@
 #include "frmStart.h"
 #include "frmWait.h"
 #include "module_state.h"
-#include "monitor_windows.h"
 #include "program.h"
+#include "service_windows.h"
 #include "timing_tool.h"
 #include "window_registry.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     cardsim::CardSimulator sim;
     if (!timingtool::startSimulator(sim, home.filePath(QStringLiteral("card")))) return 1;
     timingtool::prepareProgram(home, sim.devicePath());
-    service::registerMonitorWindow();
+    service::registerServiceWindows();
     timingtool::MeasuringClock clock;
     shell::Program program(
         timingtool::programOptions(home, home.filePath(QStringLiteral("none.MDB")), clock));

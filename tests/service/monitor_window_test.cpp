@@ -10,7 +10,7 @@
 #include "frmReadEEMon.h"
 #include "frmWait.h"
 #include "module_state.h"
-#include "monitor_windows.h"
+#include "service_windows.h"
 #include "shell_state.h"
 #include "test_support.h"
 #include "window_print.h"
@@ -129,7 +129,7 @@ class MonitorWindowTest : public testsupport::ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
-        registerMonitorWindow();
+        registerServiceWindows();
     }
 
     void startWithCard(bool receiver) {

@@ -4,11 +4,9 @@
 
 #include "program_fixture.h"
 
-#include "card_memory_windows.h"
 #include "dialogs.h"
-#include "monitor_windows.h"
+#include "service_windows.h"
 #include "status_pictures.h"
-#include "status_windows.h"
 #include "test_support.h"
 #include "window_print.h"
 #include "window_registry.h"
@@ -31,9 +29,7 @@ protected:
         // A memory write ends when the card's input falls silent: its pause must take some real time.
         clock.pauseScale = 0.05;
         service::setPictureFolder(testsupport::buildDir());
-        service::registerStatusWindows();
-        service::registerCardMemoryWindow();
-        service::registerMonitorWindow();
+        service::registerServiceWindows();
     }
     void TearDown() override {
         ProgramFixture::TearDown();

@@ -7,9 +7,9 @@
 
 #include "device_link.h"
 #include "frmLaser.h"
+#include "laser_windows.h"
 #include "main_loop.h"
 #include "module_state.h"
-#include "old_laser_window.h"
 #include "shell_state.h"
 #include "ucScrollChange.h"
 #include "window_hold.h"
@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         sim.config().firmwareMajor = 7; // the old laser driver
-        laser::registerOldLaserWindow();
+        laser::registerLaserWindows();
         serviceIntervalMs = kIntervalMs;
     }
 

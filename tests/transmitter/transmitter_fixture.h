@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         setChip(imageA());
-        registerTransmitterWindow();
+        registerTransmitterWindows();
     }
 
     // Puts a 27-byte image into the simulated chip's registers 00h-0Eh and 32h-3Dh.
