@@ -16,10 +16,8 @@ namespace {
 
 struct Editor {
     const char* name;
-    void (*registerWindow)();
 };
-const Editor kEditors[] = {{laser::frmLaser::kName, laser::registerOldLaserWindow},
-                           {laser::frmLaserOmron::kName, laser::registerOmronLaserWindow}};
+const Editor kEditors[] = {{laser::frmLaser::kName}, {laser::frmLaserOmron::kName}};
 
 class LaserSerialWindowsTest : public LaserSimTest {
 protected:
@@ -32,7 +30,7 @@ protected:
 
     // Opens the editor with a card and waits for its opening read of the serial number.
     QWidget* open(const Editor& editor) {
-        editor.registerWindow();
+        laser::registerLaserWindows();
         cardlink::state().Connected = true;
         window = shell::windowRegistry().show(QString::fromLatin1(editor.name));
         EXPECT_NE(window, nullptr);
