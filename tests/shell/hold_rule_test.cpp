@@ -14,8 +14,7 @@
 //   where it stands or kept in a variable the code tests; so does a lambda of the function that asks.
 //   The path after a wait is read as it runs: the else of an if, the other cases of a switch after a
 //   break, the code after a return are not on it.
-// Until the run time checks it, a third test keeps the rule that every function that waits holds its
-// window, or is one of those that need not (EveryFunctionThatWaitsHoldsItsWindow, kAllowed).
+// Whether every wait is held at all is checked as the program runs (held_waits.h), which the tests drive.
 //
 // A function waits when its body calls a card procedure of the link (the PascalCase procedures declared
 // in link/device_link.h), shows a box, waits, runs an exec that runs an event loop, uses a macro that does
@@ -28,8 +27,8 @@
 // of arguments (default arguments counted where they are declared, in a header or at the definition) and
 // only where the caller's file includes its declaration. Where that leaves several, all count, which can
 // only ask for more. A function handed on (a member pointer given to a connection, a lambda given to a
-// timer) has a caller the sources do not name, so it counts as called from where it is handed on, which
-// holds nothing. What reaches a wait through a signal, or through a std::function kept and called
+// timer) runs when whoever it is handed to calls it: its waits are its own, not those of the function
+// that hands it on. What reaches a wait through a signal, or through a std::function kept and called
 // elsewhere, no reading of the sources follows for sure: the run time sees those waits where they happen.
 //
 // The scan reads any tree of sources given to it: the program's (src/), and small trees of the edits it
@@ -809,43 +808,13 @@ Path pathAfter(const QString& body, const QList<Block>& blocks, const QList<Wait
     return path;
 }
 
-// Functions that wait without a hold of their own, and why they need none. None of them is a window's.
-struct Allowed {
-    const char* name;
-    const char* reason;
-};
-const Allowed kAllowed[] = {
-    // The program's start and end: Program owns the main window (and the main loop); it outlives every
-    // wait here, and what the waits close is the other windows.
-    {"main", "runs the program"},
-    {"shell::Program::exec", "starts the program up and runs its main loop"},
-    {"shell::Program::startUp", "owns the main window it makes and asks the card about"},
-    {"shell::Program::runMainLoop", "the main loop, then every window's close"},
-    // The main loop is no window: the main window it serves is the program's and outlives it, and a
-    // closed main window ends the loop (Exit sets ExitRequested and Connected to false).
-    {"shell::MainLoop::run", "the main loop's own event loop"},
-    {"shell::MainLoop::timerPass", "a pass of the main loop"},
-    {"shell::MainLoop::serve", "the idle service of a pass"},
-    {"shell::MainLoop::syncCycle", "the Sync cycle of the main window"},
-    {"shell::MainLoop::keepAlive", "the keep-alive check"},
-    {"shell::MainLoop::pause", "a pause of the main loop's passes"},
-    // The main window's pause is static: a pause of the link's clock, no window's; what runs after it
-    // is its callers', each checked itself.
-    {"mainwindow::frmStart::pause", "a pause of the link's clock"},
-    {"shell::MainLoop::handleError", "the link's error path: says the program ends, closes the windows"},
-};
-
 struct Scan {
     QList<Function> functions;
     QHash<int, QString> why; // a waiting function -> what it waits on
     QStringList waitingNames;
     // What only the sources show: a constructor that waits, a hold not asked after a wait.
     QStringList failures;
-    // A function that waits and holds no window (while the run time does not check it).
-    QStringList withoutHold;
-    QStringList staleAllowed; // listed names that wait no more (or are gone)
     int waiting = 0;
-    int waitingWithoutHold = 0;
 };
 
 // The holds a function takes, by the names of their variables: a member function (or a lambda in one)
@@ -862,10 +831,6 @@ QStringList holdNames(const Function& f, bool member, int* from = nullptr) {
         }
     }
     return names;
-}
-
-bool holds(const Function& f, bool member) {
-    return !holdNames(f, member).isEmpty();
 }
 
 // Whether the code asks one of the holds whether the window is still open: !hold, hold.isOpen(),
@@ -924,29 +889,6 @@ bool doesNothingMore(const QString& path) {
     static const QRegularExpression nothing(
         QStringLiteral("^[^;{}]*(?:;|\\{\\s*%1\\s*\\})(?:\\s|\\}|\\bbreak\\s*;|%1)*$").arg(kReturnsConstant));
     return nothing.match(path).hasMatch();
-}
-
-// A function whose whole body is one statement making one call (perhaps returned, perhaps under an if
-// that calls nothing itself), no loop: nothing of it runs after the wait, so it has nothing to hold;
-// what it calls is checked itself.
-bool isForwarder(const Function& f) {
-    const QString body = f.body.simplified();
-    if (body.count(QLatin1Char(';')) != 1 || !body.endsWith(QLatin1String(");")) ||
-        body.contains(QLatin1Char('{')))
-        return false;
-    static const QRegularExpression loop(QStringLiteral("\\b(?:for|while|do)\\b"));
-    if (loop.match(body).hasMatch() || callsIn(body).size() != 1) return false;
-    int depth = 0;
-    for (int i = 0; i < body.size(); ++i) {
-        const QChar c = body[i];
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (c == QLatin1Char('=') && depth == 0)
-            return false; // something is set after the call
-    }
-    return true;
 }
 
 Scan scanSources(const SourceTree& tree) {
@@ -1103,21 +1045,12 @@ Scan scanSources(const SourceTree& tree) {
         return found;
     };
 
-    // Who calls whom: each call of a body, with the functions it may reach; and who hands a member
-    // pointer on (&X::name, to a connection), which makes that function a handler called from elsewhere.
-    QList<QSet<int>> callees(fns.size()), pointers(fns.size());
-    for (int k = 0; k < fns.size(); ++k) {
+    // Who calls whom: each call of a body, with the functions it may reach.
+    QList<QSet<int>> callees(fns.size());
+    for (int k = 0; k < fns.size(); ++k)
         for (const Call& call : callsOf(fns[k]))
             for (int t : reached(call, fns[k]))
                 callees[k].insert(t);
-        static const QRegularExpression pointer(
-            QStringLiteral("&\\s*((?:\\w+\\s*::\\s*)*)(\\w+)\\b(?!\\s*\\()"));
-        for (auto m = pointer.globalMatch(fns[k].body); m.hasNext();) {
-            const auto p = m.next();
-            for (int t : byName.value(p.captured(2)))
-                if (!p.captured(1).isEmpty() || fns[t].cls == fns[k].cls) pointers[k].insert(t);
-        }
-    }
 
     // The waits of a function's own: card procedures, boxes, waits and the execs that run a loop.
     const QRegularExpression direct(waitPattern(cardProcedures(tree)));
@@ -1220,46 +1153,7 @@ Scan scanSources(const SourceTree& tree) {
         }
     }
 
-    // Until the run time checks it: every function that waits holds its window, or needs none.
-    QHash<int, QList<int>> users;
-    for (int k = 0; k < fns.size(); ++k)
-        for (int t : callees[k] + pointers[k])
-            if (t != k) users[t].append(k);
-    // Under a hold: a function that takes one, or one called only from functions under a hold.
-    QSet<int> held;
-    for (int k = 0; k < fns.size(); ++k)
-        if (fns[k].macro || holds(fns[k], isClass(fns[k].cls))) held.insert(k);
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (int k : waiting) {
-            if (held.contains(k)) continue;
-            const QList<int> by = users.value(k);
-            if (by.isEmpty() || !std::all_of(by.begin(), by.end(), [&](int u) { return held.contains(u); }))
-                continue;
-            held.insert(k);
-            grew = true;
-        }
-    }
-    QHash<QString, QString> allowed;
-    for (const Allowed& a : kAllowed)
-        allowed.insert(QString::fromLatin1(a.name), QString::fromLatin1(a.reason));
-    for (int k : waiting) {
-        const Function& f = fns[k];
-        if (f.macro || holds(f, isClass(f.cls)) || (!f.cls.isEmpty() && f.shortName == f.cls)) continue;
-        ++scan.waitingWithoutHold;
-        const bool passes = held.contains(k) || f.file.startsWith(QLatin1String("link/")) ||
-                            f.file == QLatin1String("shell/dialogs.cpp") || allowed.contains(f.name) ||
-                            isForwarder(f);
-        if (!passes)
-            scan.withoutHold.append(QStringLiteral("src/%1:%2: %3 waits (%4) without a WindowHold")
-                                        .arg(f.file)
-                                        .arg(f.line)
-                                        .arg(f.name, scan.why.value(k)));
-    }
-    for (auto a = allowed.constBegin(); a != allowed.constEnd(); ++a)
-        if (!scan.waitingNames.contains(a.key())) scan.staleAllowed.append(a.key());
     scan.failures.sort();
-    scan.withoutHold.sort();
     return scan;
 }
 
@@ -1282,21 +1176,9 @@ TEST(HoldRule, TheProgramAsksItsHoldsAfterEachWaitAndWaitsInNoConstructor) {
                              "shell::toggleAllTestBars", "mainwindow::frmStart::mnuTests_Click",
                              "digitiser::frmAD9888::mnuLRReg_Click"})
         EXPECT_TRUE(scan.waitingNames.contains(QLatin1String(name))) << name << " is not seen to wait";
-    std::printf("%d functions, %d wait, %d of them without a hold\n", int(scan.functions.size()),
-                scan.waiting, scan.waitingWithoutHold);
+    std::printf("%d functions, %d wait\n", int(scan.functions.size()), scan.waiting);
     EXPECT_TRUE(scan.failures.isEmpty()) << scan.failures.size() << " waits break the rule:\n"
                                          << qPrintable(scan.failures.join(QLatin1Char('\n')));
-}
-
-// Until the run time checks it as the program waits: every function that waits holds its window, or is
-// one of those that need not (see kAllowed and scanSources).
-TEST(HoldRule, EveryFunctionThatWaitsHoldsItsWindow) {
-    const Scan& scan = programScan();
-    EXPECT_TRUE(scan.withoutHold.isEmpty()) << scan.withoutHold.size() << " functions break the rule:\n"
-                                            << qPrintable(scan.withoutHold.join(QLatin1Char('\n')));
-    EXPECT_TRUE(scan.staleAllowed.isEmpty())
-        << "listed as waiting without a hold, but they do not wait (or are gone): "
-        << qPrintable(scan.staleAllowed.join(QLatin1String(", ")));
 }
 
 // Small trees of sources the scan must judge: a link with two card procedures, and an editor window
@@ -1342,7 +1224,6 @@ TEST(HoldRule, EditsThatBreakTheRuleAreFound) {
         const char* what;
         const char* cpp;  // editor/editor.cpp after its include line (line 2 on)
         const char* found; // the start of what the scan reports
-        bool withoutHold;  // reported as a wait without a hold (else as a constructor's wait or an unasked one)
     };
     const Case cases[] = {
         {"a card write behind a macro, its callee's hold gone", R"(#define CARD_WRITE(...) cardlink::deviceLink().WriteRegister(__VA_ARGS__)
@@ -1358,8 +1239,7 @@ void Editor::cmdLoad_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:10: shell::Editor::cmdLoad_Click waits (calls writeOnChange) and waits again at line 11",
-         false},
+         "src/editor/editor.cpp:10: shell::Editor::cmdLoad_Click waits (calls writeOnChange) and waits again at line 11"},
         {"a macro without arguments", R"(#define WRITE_ZERO cardlink::deviceLink().WriteRegister(1, 0, 0)
 namespace shell {
 void Editor::cmdLoad_Click() {
@@ -1369,7 +1249,7 @@ void Editor::cmdLoad_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:6: shell::Editor::cmdLoad_Click waits (calls WRITE_ZERO) and goes on to its end", false},
+         "src/editor/editor.cpp:6: shell::Editor::cmdLoad_Click waits (calls WRITE_ZERO) and goes on to its end"},
         {"the callee's default argument declared in the header only", R"(namespace shell {
 int Editor::readImage(bool always) {
     const WindowHold hold(this);
@@ -1384,25 +1264,7 @@ void Editor::cmdRead_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:11: shell::Editor::cmdRead_Click waits (calls readImage) and waits again at line 12",
-         false},
-        {"a handler's hold gone, its only wait a callee with a default argument in the header", R"(namespace shell {
-Editor::Editor() {
-    connect(cmdRead, &QPushButton::clicked, this, &Editor::cmdRead_Click);
-}
-int Editor::readImage(bool always) {
-    const WindowHold hold(this);
-    const int first = cardlink::deviceLink().ReadRegisters(1, always ? 16 : 8);
-    return hold ? first : 0;
-}
-void Editor::cmdRead_Click() {
-    m_image = readImage();
-    update();
-}
-}
-)",
-         "src/editor/editor.cpp:11: shell::Editor::cmdRead_Click waits (calls shell::Editor::readImage) without a WindowHold",
-         true},
+         "src/editor/editor.cpp:11: shell::Editor::cmdRead_Click waits (calls readImage) and waits again at line 12"},
         {"a dialog's exec whatever its variable's name", R"(namespace shell {
 void Editor::cmdLoad_Click() {
     const WindowHold hold(this);
@@ -1411,7 +1273,7 @@ void Editor::cmdLoad_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:5: shell::Editor::cmdLoad_Click waits (rl->exec) and goes on to its end", false},
+         "src/editor/editor.cpp:5: shell::Editor::cmdLoad_Click waits (rl->exec) and goes on to its end"},
         {"a local dialog's exec", R"(namespace shell {
 void Editor::cmdLoad_Click() {
     const WindowHold hold(this);
@@ -1421,7 +1283,7 @@ void Editor::cmdLoad_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:6: shell::Editor::cmdLoad_Click waits (choice->exec) and waits again at line 7", false},
+         "src/editor/editor.cpp:6: shell::Editor::cmdLoad_Click waits (choice->exec) and waits again at line 7"},
         {"no ask after the second wait", R"(namespace shell {
 void Editor::cmdLoad_Click() {
     const WindowHold hold(this);
@@ -1435,7 +1297,7 @@ void Editor::cmdLoad_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:7: shell::Editor::cmdLoad_Click waits (WriteRegister) and waits again at line 9", false},
+         "src/editor/editor.cpp:7: shell::Editor::cmdLoad_Click waits (WriteRegister) and waits again at line 9"},
         {"no ask inside a loop that waits", R"(namespace shell {
 void Editor::cmdLoad_Click() {
     const WindowHold hold(this);
@@ -1446,22 +1308,21 @@ void Editor::cmdLoad_Click() {
 }
 }
 )",
-         "src/editor/editor.cpp:6: shell::Editor::cmdLoad_Click waits (WriteRegister) and turns its loop again", false},
+         "src/editor/editor.cpp:6: shell::Editor::cmdLoad_Click waits (WriteRegister) and turns its loop again"},
         {"a wait in a constructor", R"(namespace shell {
 Editor::Editor() {
     m_image = cardlink::deviceLink().ReadRegisters(1, 8);
 }
 }
 )",
-         "src/editor/editor.cpp:3: shell::Editor::Editor waits (ReadRegisters) in a constructor", false},
+         "src/editor/editor.cpp:3: shell::Editor::Editor waits (ReadRegisters) in a constructor"},
     };
     for (const Case& c : cases) {
         const Scan scan = scanSources(editorTree(QString::fromUtf8(c.cpp)));
-        const QStringList& found = c.withoutHold ? scan.withoutHold : scan.failures;
-        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+        EXPECT_TRUE(std::any_of(scan.failures.begin(), scan.failures.end(),
                                 [&](const QString& f) { return f.startsWith(QLatin1String(c.found)); }))
             << c.what << ": expected " << c.found << "\nfound:\n"
-            << qPrintable((scan.failures + scan.withoutHold).join(QLatin1Char('\n')));
+            << qPrintable(scan.failures.join(QLatin1Char('\n')));
     }
 }
 
@@ -1532,8 +1393,8 @@ void Editor::cmdLoad_Click() {
     for (const char* cpp : cases) {
         const Scan scan = scanSources(editorTree(QString::fromUtf8(cpp)));
         EXPECT_GT(scan.waiting, 0);
-        EXPECT_TRUE(scan.failures.isEmpty() && scan.withoutHold.isEmpty())
-            << cpp << "\nfound:\n" << qPrintable((scan.failures + scan.withoutHold).join(QLatin1Char('\n')));
+        EXPECT_TRUE(scan.failures.isEmpty())
+            << cpp << "\nfound:\n" << qPrintable(scan.failures.join(QLatin1Char('\n')));
     }
 }
 
