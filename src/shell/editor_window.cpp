@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "settings_store.h"
 #include "twips.h"
+#include "widget_factories.h"
 #include "window_hold.h"
 
 #include <QBoxLayout>
@@ -64,15 +65,10 @@ constexpr char kFirstCheckSumText[] = "00";
 constexpr quint32 kCheckSumBackground = 0xE0E0E0; // light grey
 constexpr quint32 kStatusBackground = 0xFFFFC0;   // light cyan
 constexpr int kCaptionGap = 105;                  // twips between the address box and "Check Sum :"
-
-template <typename T> T* placed(T* widget, const char* name, const QRect& twips) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(controls::twipsToPixels(twips));
-    return widget;
-}
 } // namespace
 
 EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design) {
+    using controls::placed;
     using controls::twipsToPixels;
     EditorTopRow row;
     auto* lblDevAddr =
@@ -98,12 +94,7 @@ EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design
     row.TabStrip1 = placed(new QTabWidget(client), "TabStrip1", design.tabStrip);
 
     // The status text lies hidden across the lower part of the button row.
-    row.txtMsg = placed(new QLineEdit(client), "txtMsg", design.txtMsg);
-    row.txtMsg->setReadOnly(true);
-    row.txtMsg->setAlignment(Qt::AlignCenter);
-    row.txtMsg->setFocusPolicy(Qt::NoFocus);
-    controls::setBackColor(row.txtMsg, kStatusBackground);
-    row.txtMsg->hide();
+    row.txtMsg = controls::statusBox(design.txtMsg, kStatusBackground, Qt::AlignCenter, client);
 
     // Wide enough for the whole address in the face at hand; what stands right of it moves along.
     const int overflow =

@@ -317,7 +317,8 @@ void frmTransmitter::HScrl34_Change() {
 }
 
 bool frmTransmitter::writeWideValue(int lowRow, int highRow) {
-    if (!writeOnChange(kRows[lowRow].reg, rowValue(lowRow))) return false;
+    const shell::WindowHold hold(this);
+    if (!writeOnChange(kRows[lowRow].reg, rowValue(lowRow)) || !hold) return false;
     return writeOnChange(kRows[highRow].reg, rowValue(highRow));
 }
 
