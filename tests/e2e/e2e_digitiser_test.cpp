@@ -9,11 +9,8 @@ TEST(EndToEnd, theDigitiserEditorsMenuItemsAreNamedAsTheyAreDrawn) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     constexpr char kCode[] = "ADE2E";
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
-
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "2.7"}, kCode, nodes));
     ASSERT_TRUE(run.waitForMenuItem(nodes, "Flat Panel Interface")) << "the code did not show the item";
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Flat Panel Interface")));
     ASSERT_TRUE(run.waitForNodes(

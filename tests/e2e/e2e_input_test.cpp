@@ -29,10 +29,8 @@ bool usable(E2eSession& run, const QList<Node>& nodes, const QString& name) {
 TEST(EndToEnd, aDoubleClickOnLoadOrReadRunsTheOperationOnce) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "7.1"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "7.1"}, kCode, nodes));
     ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
     ASSERT_TRUE(run.waitForNodes(
         nodes, [&](const QList<Node>& n) { return showsText(n, "00001") && usable(run, n, "Load"); }, 60000))
@@ -127,10 +125,8 @@ TEST(EndToEnd, aHeldArrowReleasedDuringAStepStops) {
 TEST(EndToEnd, keysTypedDuringReadsStatusStartNothingAfterIt) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "2.7"}, kCode, nodes));
     AccessibleTree& tree = run.tree();
     ASSERT_TRUE(run.waitForMenuItem(nodes, "Flat Panel Interface"));
     ASSERT_TRUE(tree.doAction(*find(nodes, "menu item", "Flat Panel Interface")));

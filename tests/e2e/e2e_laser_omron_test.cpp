@@ -11,11 +11,8 @@ TEST(EndToEnd, theLaserItemOpensTheOmronEditorWhichReadsTheStream) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     constexpr char kCode[] = "OMRONTEST";
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "12.3"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
-
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
-    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "12.3"}, kCode, nodes));
     ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
 
     // The editor shows the simulated card's serial number once it has read the stream.

@@ -20,14 +20,10 @@ bool hasFrame(const QList<QByteArray>& lines, const char* hexTail) {
 TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    // A driver in the high range: bit 6 of register 2 set (the editor's defaults have it clear).
-    ASSERT_TRUE(run.start({"--firmware", "7.1", "--laser", "9,77,24,15,16,255,15,159"},
-                          {{"AccessCodes/Service", storedAccessCode(kCode)}}));
-
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
-
-    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    // A driver in the high range: bit 6 of register 2 set (the editor's defaults have it clear).
+    ASSERT_TRUE(
+        startWithServiceCode(run, {"--firmware", "7.1", "--laser", "9,77,24,15,16,255,15,159"}, kCode, nodes));
     // The card's firmware chooses the old driver without asking.
     ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
 

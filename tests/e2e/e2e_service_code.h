@@ -91,6 +91,18 @@ inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArr
     return testing::AssertionSuccess();
 }
 
+// Starts the program against a card that the simulator plays with cardArgs and with code as the stored
+// service access code, waits until it has connected and enters the code (nodes holds the last look).
+inline testing::AssertionResult startWithServiceCode(E2eSession& run, const QStringList& cardArgs,
+                                                     const QByteArray& code, QList<Node>& nodes) {
+    if (testing::AssertionResult started =
+            run.start(cardArgs, {{"AccessCodes/Service", storedAccessCode(code)}});
+        !started)
+        return started;
+    if (testing::AssertionResult connected = run.waitUntilConnected(nodes); !connected) return connected;
+    return enterServiceCode(run, code, nodes);
+}
+
 // Waits until the menu item shows and can be used (nodes holds the last look).
 inline testing::AssertionResult waitForUsableMenuItem(E2eSession& run, const QString& item,
                                                       QList<Node>& nodes, int timeoutMs = 10000) {

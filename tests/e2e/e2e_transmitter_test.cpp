@@ -27,13 +27,8 @@ int indexOfFrame(const QList<QByteArray>& lines, const QByteArray& hexTail, int 
 TEST(EndToEnd, theTransmitterEditorOpensFromItsMenuItemAfterTheAccessCodeAndReadsTheChip) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    ASSERT_TRUE(run.start({"--firmware", "2.7"}, {{"AccessCodes/Service", storedAccessCode(kCode)}}));
-
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
-
-    // Ctrl+Shift+E in the main window asks for the code.
-    ASSERT_TRUE(enterServiceCode(run, kCode, nodes));
+    ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "2.7"}, kCode, nodes));
     AccessibleTree& tree = run.tree();
 
     // The editor's menu item is there now; it opens the editor, which reads the chip at once.
