@@ -116,21 +116,29 @@ bool LaserSerial::readAtOpening() {
     const cardlink::ReadReply reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
     if (!windowOpen()) return false;
-    m_box->setText(reply.ok() ? serialFromReply(reply.data) : QString());
+    m_cardText = {};
+    if (reply.ok()) {
+        const QByteArray serial = reply.data.left(kSerialLength);
+        m_cardText = {serial, serialFromReply(serial)};
+    }
+    m_box->setText(m_cardText.shown);
     return reply.ok();
 }
 
 bool LaserSerial::save() {
     if (m_hooks.setBusy) m_hooks.setBusy(true);
     // The length rule lets only one-byte characters into the box.
-    const QByteArray written = m_box->text().toLatin1();
+    const QString text = m_box->text();
+    const QByteArray written = m_cardText.bytesFor(text);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.WriteEEBlock(cardlink::selector::LaserSerial, written);
     if (!windowOpen()) return false;
     const cardlink::ReadReply readBack = link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
     if (!windowOpen()) return false;
     const bool saved = serialReadBackMatches(written, readBack);
-    m_box->setText(saved ? QString::fromLatin1(written) : QString::fromLatin1(kSerialNotSaved));
+    // The box keeps the text the card now holds; after a failure what the card holds is not known.
+    m_cardText = saved ? cardlink::ShownCardText{written, text} : cardlink::ShownCardText{};
+    m_box->setText(saved ? text : QString::fromLatin1(kSerialNotSaved));
     if (m_hooks.showStatus)
         m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure));
     if (!windowOpen()) return saved;

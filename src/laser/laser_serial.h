@@ -19,6 +19,8 @@
 // box and this object in being, and each stops when isOpen says the window closed during a card
 // exchange.
 
+#include "value_conversions.h"
+
 #include <QObject>
 #include <QString>
 
@@ -72,7 +74,9 @@ public:
     bool readAtOpening();
 
     // File "&Save Serial#": writes the box's text, reads it back and shows "OK" when the card returns
-    // it, else "00000" in the box and "Failure". True when the save was confirmed.
+    // it, else "00000" in the box and "Failure". True when the save was confirmed. A text left as the
+    // card's serial number was shown goes back as the bytes the card gave (cardlink::ShownCardText),
+    // so that a control character shown as "?" is not written as one.
     bool save();
 
 protected:
@@ -89,6 +93,9 @@ private:
     const QObject* m_filtered;
     Hooks m_hooks;
     QString m_lastSerialText;
+    // The serial number as the card last gave it or took it, and as the box showed it; empty when the
+    // card's is not known (before the read, after a failed read or save).
+    cardlink::ShownCardText m_cardText;
 };
 
 } // namespace laser

@@ -313,7 +313,7 @@ void frmMem_card::Form_Load(const std::function<void()>& built) {
         const std::optional<QByteArray> text = readMemory(field.address, kTextCount);
         if (!text) return failOpening();
         box(i)->setText(decodeIdText(field, *text));
-        CardMemSaved[static_cast<size_t>(i)] = box(i)->text();
+        CardMemSaved[static_cast<size_t>(i)] = {*text, box(i)->text()};
     }
 
     const std::optional<QList<RepairRecord>> records =
@@ -420,8 +420,8 @@ void frmMem_card::cmdApplyMem_Click() {
     if (!hold) return;
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
-        QString& saved = CardMemSaved[static_cast<size_t>(i)];
-        if (box(i)->text() == saved) continue;
+        cardlink::ShownCardText& saved = CardMemSaved[static_cast<size_t>(i)];
+        if (!saved.edited(box(i)->text())) continue;
         // The whole field is written and compared, so nothing of a longer old text stays behind.
         const QByteArray data = encodeIdText(field, box(i)->text());
         const bool written = writeAndCheck(field.address, data, kTextCount);
@@ -429,12 +429,12 @@ void frmMem_card::cmdApplyMem_Click() {
         if (written) {
             // The box shows what the card now holds, as the next opening will show it.
             box(i)->setText(decodeIdText(field, data));
-            saved = box(i)->text();
+            saved = {data, box(i)->text()};
         } else {
             shell::showMessage(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
                                shell::MsgIcon::None, this);
             if (!hold) return;
-            box(i)->setText(saved);
+            box(i)->setText(saved.shown);
         }
     }
     EditState = 0;

@@ -5,6 +5,7 @@
 // Alt), which shows the sales order, the technician code and the table of repairs, and enables Clear
 // (C with Shift, Ctrl or Alt). Every write is read back and compared with what was written.
 
+#include "value_conversions.h"
 #include "window_names.h"
 #include <QMainWindow>
 
@@ -88,8 +89,9 @@ public:
     int CardMemAddrLow = 0;
     // What the last read-back of a write brought.
     QByteArray ReadBackText;
-    // What each identification box holds on the card (1 part number to 5 technician code).
-    std::array<QString, 8> CardMemSaved;
+    // What each identification box holds on the card (1 part number to 5 technician code), and the
+    // text the box showed of it: Apply writes only the boxes edited since.
+    std::array<cardlink::ShownCardText, 8> CardMemSaved;
 
     bool unlocked() const { return m_unlocked; }
 

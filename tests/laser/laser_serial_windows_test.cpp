@@ -122,5 +122,54 @@ TEST_F(LaserSerialWindowsTest, aShorterSerialIsConfirmedOnlyWhenTheCardDroppedTh
         }
 }
 
+// A serial number with control bytes and a high byte shows each control byte as "?". Save Serial#,
+// chosen with the mouse, sends the bytes the card gave while the text is as it was shown, and the
+// typed text once it was edited; saved again unedited, it sends the same bytes again.
+TEST_F(LaserSerialWindowsTest, anUneditedSerialGoesBackAsTheCardGaveItAndAnEditedOneAsTyped) {
+    const QByteArray card = bytes({0x41, 0x07, 0x9F, 0xE9, 0x5A});
+    const QString shown = QString::fromLatin1("A??\xE9Z");
+    const struct {
+        const char* edit;
+        QList<Qt::Key> keys; // after a click into the box and End
+        QByteArray sent;
+        QString box;
+    } cases[] = {
+        {"none", {}, card, shown},
+        {"the last character rubbed out",
+         {Qt::Key_Backspace},
+         bytes({0x41, 0x3F, 0x3F, 0xE9}),
+         QString::fromLatin1("A??\xE9")},
+        {"the last character rubbed out and typed again", {Qt::Key_Backspace, Qt::Key_Z}, card, shown},
+        {"a new code typed",
+         {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace,
+          Qt::Key_A, Qt::Key_B, Qt::Key_1},
+         QByteArray("AB1"),
+         QStringLiteral("AB1")},
+    };
+    for (const Editor& editor : kEditors)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(editor.name) + ", edit: " + c.edit);
+            sim.laserSerial() = card;
+            ASSERT_NE(open(editor), nullptr);
+            EXPECT_EQ(box->text(), shown);
+            if (!c.keys.isEmpty()) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_End);
+                for (Qt::Key key : c.keys)
+                    QTest::keyClick(box, key);
+            }
+            for (int save = 1; save <= 2; ++save) {
+                SCOPED_TRACE(save);
+                sim.clearFrames();
+                testsupport::chooseMenuItem(window, "mnuSaveN");
+                settle();
+                EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, c.sent), rdee(88)}));
+                EXPECT_EQ(box->text(), c.box);
+                EXPECT_EQ(status(), QStringLiteral("OK"));
+            }
+            close();
+        }
+}
+
 } // namespace
 } // namespace lasertest
