@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace shell {
 
@@ -34,8 +33,8 @@ PrintResult runPrintJob(QPrinter& printer, const PagePainter& paint) {
         return {};
     }
 
-    // A file that cannot be made at all is a printer that cannot start, as when the printer opens it.
-    if (QSaveFile probe(pdfFile); !probe.open(QIODevice::WriteOnly)) return printerFailed();
+    // Whatever keeps the file from being written (a folder that takes no new file, a file that may not
+    // be replaced, a folder in its place, a full disk) is told with its reason once the pages are made.
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {

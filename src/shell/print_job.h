@@ -17,9 +17,9 @@ namespace shell {
 
 enum class PrintEnd {
     Printed,
-    PrinterFailed, // the printer could not start (its PDF file cannot be made), a page could not be
-                   // begun, or it reported an error
-    FileNotSaved,  // the PDF file could not be written; the old one is as it was
+    PrinterFailed, // the printer could not start, a page could not be begun, or it reported an error
+    FileNotSaved,  // the PDF file could not be made or written, whatever the cause; the old one is as
+                   // it was
 };
 
 struct PrintResult {

@@ -5,16 +5,13 @@
 
 #include "printed_table.h"
 
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace presetstest {
 
 TEST_F(PresetsTest, everyMessageOfTheListReadsAsWritten) {
     openList(true);
     const QString third = combo()->itemText(3);
-    const QTemporaryDir dir;
     auto click = [&](const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); };
     testsupport::expectMessagesShown({
         {"Enter your password :", [&] { enterAccessCode(QString::fromLatin1(kServiceCode)); }},
@@ -42,8 +39,8 @@ TEST_F(PresetsTest, everyMessageOfTheListReadsAsWritten) {
          }},
         {"Printer is unabled",
          [&] {
-             // A printer that cannot take the job.
-             shell::dialogs::answerNextPrinter(QDir(dir.path()).filePath("no/such/folder/table.pdf"));
+             // A printer that cannot start: a file printer given no file.
+             shell::dialogs::answerNextPrinter(QString());
              QTest::keyClick(combo(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
          }},
     });

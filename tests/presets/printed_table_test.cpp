@@ -204,8 +204,9 @@ TEST_F(PrintedTablesTest, theCustomerTableByCtrlShiftKAndCancelOrAFailingPrinter
     QTest::keyClick(combo(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_TRUE(shell::dialogs::shown().isEmpty());
 
-    // A printer that cannot take the job is reported once.
-    printByKey(Qt::Key_P, QStringLiteral("no/such/folder/table.pdf"));
+    // A printer that cannot start (a file printer given no file) is reported once.
+    shell::dialogs::answerNextPrinter(QString());
+    QTest::keyClick(combo(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(shell::dialogs::shown().size(), 1);
     EXPECT_EQ(shell::dialogs::shown()[0].text, "Printer is unabled");
     EXPECT_EQ(shell::dialogs::shown()[0].title, "Trivelm");

@@ -400,8 +400,8 @@ TEST_F(StatusWindowTest, printErrorsAreReportedWithTheApplicationTitle) {
     sim.config().oneFibre = true;
     frmStatus* w = open();
     ASSERT_NE(w, nullptr);
-    // A printer that cannot be used.
-    shell::dialogs::answerNextPrinter(QStringLiteral("/nonexistent-folder/status.pdf"));
+    // A printer that cannot start (a file printer given no file).
+    shell::dialogs::answerNextPrinter(QString());
     chooseMenu(w, Qt::Key_F, {Qt::Key_P});
 
     // Each window's own words for a window that gives no image, printed from its own menu.

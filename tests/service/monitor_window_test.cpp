@@ -949,9 +949,9 @@ TEST_F(MonitorWindowTest, printsTheTableAsTextAndEndsOnCancelAfterAPrinterError)
         if (line.contains(QRegularExpression("^\\s*[0-9A-F]{2}:"))) printed << line.simplified();
     EXPECT_EQ(printed, expected);
 
-    // A printer that fails: OK tries again, Cancel ends.
+    // A printer that cannot start (a file printer given no file): OK tries again, Cancel ends.
     dialogs::clear();
-    shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/edid.pdf"));
+    shell::dialogs::answerNextPrinter(QString());
     dialogs::answerNextMessage(MsgAnswer::Ok);
     dialogs::answerNextMessage(MsgAnswer::Cancel);
     part<QAction>(w, "mnuPrint")->trigger();

@@ -98,7 +98,8 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheStatusWindowReadsAsWritten) {
          }},
         {"Printer is unabled",
          [&] {
-             shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/status.pdf"));
+             // A file printer given no file cannot start.
+             shell::dialogs::answerNextPrinter(QString());
              testsupport::chooseMenuItem(status, "mnuPrintStatusDigCard");
              settle();
          }},
@@ -250,7 +251,7 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheMonitorDataReadsAsWritten) {
          }}, // No, then the second dialog cancelled
         {"Printer is unabled",
          [&] {
-             shell::dialogs::answerNextPrinter(dir.filePath("no/such/folder/edid.pdf"));
+             shell::dialogs::answerNextPrinter(QString());
              answers({MsgAnswer::Cancel});
              testsupport::chooseMenuItem(monitor, "mnuPrint");
              settle();
