@@ -91,7 +91,7 @@ void frmLaser::buildTopRow(QWidget* client) {
     txtSerial = new QLineEdit(client);
     txtSerial->setObjectName(QStringLiteral("txtSerial"));
     txtSerial->setGeometry(twipsToPixels(kTxtSerial));
-    txtSerial->setAccessibleName(QStringLiteral("Serial #"));
+    lblCSerN->setBuddy(txtSerial); // the box is named by its caption
 
     const struct {
         QPushButton** button;
