@@ -44,14 +44,22 @@ QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 
     const int height = twipsToPixels(rowHeight);
     for (int r = 0; r < grid->rowCount(); ++r)
         grid->setRowHeight(r, height);
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kGridHeaders[static_cast<size_t>(c)]));
-        header->setTextAlignment(Qt::AlignCenter);
-        grid->setItem(0, c, header);
-    }
+    putHeaderRow(grid);
     const int frameWidth = 2 * grid->frameWidth();
     grid->setGeometry(at.x(), at.y(), width + frameWidth, height * grid->rowCount() + frameWidth);
     return grid;
+}
+
+void putHeaderRow(QTableWidget* grid) {
+    QStringList headers;
+    for (const char* text : kGridHeaders)
+        headers << QString::fromLatin1(text);
+    for (int c = 0; c < headers.size(); ++c) {
+        auto* header = new QTableWidgetItem(headers[c]);
+        header->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(0, c, header);
+    }
+    grid->setHorizontalHeaderLabels(headers);
 }
 
 void applyBitLooks(ucBitsField* row, const char* looks, bool readouts) {

@@ -25,10 +25,16 @@ inline constexpr char kBitHidden = 'H';   // not part of the row: gray, blank, d
 inline constexpr std::array<const char*, 4> kGridHeaders{"Address", "Name", "Value", "Control"};
 
 // A grid of `rows` rows (the header row included) with the column widths and row height in twips:
-// no headers of its own, no editing, selection or focus, fixed and normal cells on the button face,
-// the headers in row 0, sized to its cells and placed at `at` (pixels) in its parent.
+// no headers of its own shown, no editing, selection or focus, fixed and normal cells on the button
+// face, the headers in row 0 (putHeaderRow), sized to its cells and placed at `at` (pixels) in its
+// parent.
 QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 4>& columnWidths,
                                int rowHeight, QPoint at = {});
+
+// Puts kGridHeaders centred into row 0 of a grid whose own header is hidden, and gives the same texts
+// to that hidden header: a screen reader announces a cell's column by the header's texts, which would
+// otherwise be the column numbers.
+void putHeaderRow(QTableWidget* grid);
 
 // Widens the columns whose texts (the headers and names) this platform's font makes wider than the
 // design's widths, and the grid with them, so that no text is cut short.

@@ -6,6 +6,7 @@
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "module_state.h"
+#include "register_grid.h"
 #include "twips.h"
 #include "ucBitsField.h"
 #include "window_hold.h"
@@ -47,7 +48,6 @@ constexpr int kCellMargin = 50;
 constexpr int kValueBoxWidth = 525;
 constexpr int kValueBoxHeight = 285;
 constexpr int kBarHeight = 255;
-constexpr const char* kHeaders[] = {"Address", "Name", "Value", "Control"};
 constexpr int kControlColumn = 3;
 
 const OldLaserRow& rowOf(int i) {
@@ -91,7 +91,7 @@ void frmLaser::buildTopRow(QWidget* client) {
     txtSerial = new QLineEdit(client);
     txtSerial->setObjectName(QStringLiteral("txtSerial"));
     txtSerial->setGeometry(twipsToPixels(kTxtSerial));
-    txtSerial->setAccessibleName(QStringLiteral("Serial #"));
+    lblCSerN->setBuddy(txtSerial); // the box is named by its caption
 
     const struct {
         QPushButton** button;
@@ -126,8 +126,8 @@ void frmLaser::LoadFrReg() {
     const int gridWidth = frameSize.width();
     const int gridHeight = frameSize.height() - 60;
     // The first column at least as wide as its header.
-    const int headerWidth =
-        controls::pixelsToTwips(fontMetrics().horizontalAdvance(QString::fromLatin1(kHeaders[0])) + 12);
+    const int headerWidth = controls::pixelsToTwips(
+        fontMetrics().horizontalAdvance(QString::fromLatin1(controls::kGridHeaders[0])) + 12);
     const int column0 = std::max(kFirstColumn, headerWidth);
     const int column1 = (gridWidth - (column0 + 60)) / 3 + 100;
     const int columns[] = {column0, column1, column1 - 100, column1 - 250};
@@ -146,12 +146,9 @@ void frmLaser::LoadFrReg() {
     controls::setBackColor(FlexGrP, controls::syscolor::ButtonFace);
     controls::setBackColor(FlexGrP->viewport(), controls::syscolor::ButtonFace);
     FlexGrP->setGeometry(0, 0, twipsToPixels(gridWidth), twipsToPixels(gridHeight));
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         FlexGrP->setColumnWidth(c, twipsToPixels(columns[c]));
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kHeaders[c]));
-        header->setTextAlignment(Qt::AlignCenter);
-        FlexGrP->setItem(0, c, header);
-    }
+    controls::putHeaderRow(FlexGrP);
     for (int r = 0; r < kGridRows; ++r)
         FlexGrP->setRowHeight(r, twipsToPixels(h));
 

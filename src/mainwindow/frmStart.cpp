@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QToolButton>
 
 #ifndef TRIVELM_VERSION_MAJOR
 #define TRIVELM_VERSION_MAJOR 0
@@ -161,11 +162,14 @@ void frmStart::buildControls() {
     m_txtCom->setAlignment(Qt::AlignCenter);
     m_txtCom->installEventFilter(this);
     place(m_txtCom, "txtCom", 1920, 1440, 495, 495);
+    caption->setBuddy(m_txtCom); // named on the accessibility bus by its caption
 
     m_spin = new SpinButton(m_client);
     placeItem(m_spin, MainItem::PortSpin, 2415, 1440, 255, 495);
     connect(m_spin, &SpinButton::SpinUp, this, &frmStart::SpinButton1_SpinUp);
     connect(m_spin, &SpinButton::SpinDown, this, &frmStart::SpinButton1_SpinDown);
+    m_spin->upButton()->setAccessibleName(QStringLiteral("Port Number Up"));
+    m_spin->downButton()->setAccessibleName(QStringLiteral("Port Number Down"));
 
     m_cmdConnect = new QPushButton(QString::fromLatin1(text::Connect), m_client);
     placeItem(m_cmdConnect, MainItem::Connect, 2760, 1440, 975, 495);
@@ -183,6 +187,9 @@ void frmStart::buildControls() {
     placeItem(m_txtPar1, MainItem::SyncVertical, 1680, 3840, 975, 285);
     m_txtH = lineEdit();
     placeItem(m_txtH, MainItem::SyncHorizontal, 2760, 3840, 1095, 285);
+    // No caption stands beside the sync values: they are named by what they show.
+    m_txtPar1->setAccessibleName(QStringLiteral("Vertical Sync"));
+    m_txtH->setAccessibleName(QStringLiteral("Horizontal Sync"));
 
     m_cmdSync = new QPushButton(QStringLiteral("Check &Sync"), m_client);
     placeItem(m_cmdSync, MainItem::Sync, 3960, 3840, 1215, 375);
@@ -197,10 +204,12 @@ void frmStart::buildControls() {
     m_txtFwv = lineEdit();
     m_txtFwv->setReadOnly(true);
     placeItem(m_txtFwv, MainItem::Firmware, 2760, 4200, 1095, 285)->hide();
+    lblFwv->setBuddy(m_txtFwv);
     auto* txtNameCard = lineEdit();
     txtNameCard->setReadOnly(true);
     txtNameCard->setAlignment(Qt::AlignCenter);
     placeItem(txtNameCard, MainItem::CardName, 2760, 4560, 1095, 285)->hide();
+    txtNameCard->setAccessibleName(QStringLiteral("Card Type"));
 
     m_txtMsg = lineEdit("Text1");
     QPalette notice = m_txtMsg->palette();

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -141,6 +142,9 @@ void frmSettings::buildControls() {
             key == latin(kKeyExit) ? shell::Command::Closes : shell::Command::Runs);
         if (key == latin(kKeyPrint)) printButton = action;
     }
+    // The toolbar's own button that offers the buttons it has no room for (hidden while all fit).
+    if (auto* more = Toolbar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Buttons"));
 
     auto* lblCPresets = new QLabel(QStringLiteral("Presets :  "), client);
     lblCPresets->setObjectName(QStringLiteral("lblCPresets"));

@@ -82,6 +82,9 @@ EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design
         placed(new QLineEdit(QString::fromLatin1(kFirstCheckSumText), client), "txtChSum", design.txtChSum);
     row.txtChSum->setReadOnly(true);
     controls::setBackColor(row.txtChSum, kCheckSumBackground);
+    // Each box is named by its caption.
+    lblDevAddr->setBuddy(txtDevAddr);
+    lblChSum->setBuddy(row.txtChSum);
 
     row.cmdSave = placed(new QPushButton(QStringLiteral("&Save As"), client), "cmdSave", design.cmdSave);
     row.cmdSave->setToolTip(QStringLiteral("Save current settings"));
