@@ -2,6 +2,7 @@
 
 #include "busy_probe.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "held_waits.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -98,6 +101,19 @@ void runKeptStarts() {
     queue.running = false;
 }
 
+// Whether a start of context's window comes after kept starts: a kept command or value change (of any
+// window), or a kept close of its window or of the main window (Exit). A start made while a kept start
+// runs (in its boxes) is that one's own business; a close is kept or carried out on its own.
+bool waitsItsTurn(const QObject* context) {
+    const StartQueue& queue = startQueue();
+    if (queue.running) return false;
+    const QWidget* window = windowOf(context);
+    return std::any_of(queue.starts.cbegin(), queue.starts.cend(), [&](const KeptStart& start) {
+        const QWidget* closing = windowOf(start.context);
+        return start.kind == Command::Runs || closing == window || (closing != nullptr && closing == mainWindow());
+    });
+}
+
 void keepStart(QObject* context, QObject* source, Command kind, std::function<void()> run) {
     startQueue().starts.append({context, source, kind, std::move(run)});
     runKeptStartsSoon();
@@ -115,7 +131,7 @@ StartAnswer startAnswer(const QObject* context, bool closing) {
     if (cardlink::inputHeldNow()) return StartAnswer::Refused;
     // The keep-alive's waits hold no input back, and no handler's wait runs under them: what starts
     // meanwhile, and after it while earlier starts are still kept, waits for its turn.
-    if (cardlink::openWaitsRunning() || !startQueue().starts.isEmpty()) return StartAnswer::Queued;
+    if (cardlink::openWaitsRunning() || (!closing && waitsItsTurn(context))) return StartAnswer::Queued;
     if (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()) return StartAnswer::Refused;
     return StartAnswer::Now;
 }
@@ -163,7 +179,7 @@ bool insideRunningHandler() {
 namespace detail {
 
 bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later) {
-    switch (startAnswer(context)) {
+    switch (startAnswer(context, kind == Command::Closes)) {
     case StartAnswer::Now:
         return true;
     case StartAnswer::Queued:
