@@ -210,7 +210,7 @@ void DeviceLink::disarmReplyTimer() {
 }
 
 // The wait holds user input back as a pause does (InputHold): windows repaint, and a click or key
-// that arrives meanwhile is dropped, not replayed after the exchange.
+// that arrives meanwhile is dropped, not replayed after the exchange (under OpenWaits it goes on).
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
     InputHold hold("a reply wait");
@@ -229,7 +229,7 @@ void DeviceLink::waitForReply(int threshold) {
             loop.quit();
         }
     });
-    if (!done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done()) loop.exec(QEventLoop::ProcessEventsFlags(hold.loopFlags()));
     disconnect(c);
     m_waitLoop = nullptr;
     if (gone) {

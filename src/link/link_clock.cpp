@@ -23,14 +23,20 @@ std::function<void(QObject*)> g_closeRequestKept;
 // Sees every event of the application while a wait runs.
 class InputFilter : public QObject {
 public:
-    // The event loop level at the start of each running wait, innermost last.
+    // The event loop level at the start of each running wait that drops input, innermost last.
     QList<int> levels;
+    // The same for the open waits (OpenWaits).
+    QList<int> openLevels;
     // Input taken in (dropped or kept) so far.
     int taken = 0;
 
     // Whether input arriving now meets a wait rather than a modal dialog's loop opened inside one.
     bool holdingNow() const {
         return !levels.isEmpty() && QThread::currentThread()->loopLevel() <= levels.last() + 1;
+    }
+    // Whether events arriving now meet an open wait rather than a modal dialog's loop opened inside one.
+    bool openWaitNow() const {
+        return !openLevels.isEmpty() && QThread::currentThread()->loopLevel() <= openLevels.last() + 1;
     }
 
     // The releases kept during the waits, delivered when the last one has ended.
@@ -41,10 +47,15 @@ public:
             if (r.receiver) QCoreApplication::postEvent(r.receiver, r.event.release());
     }
 
+    // Whether waits run that need the filter: one that drops input, or an open one (whose close
+    // requests are kept).
+    bool needed() const;
+
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        // A modal dialog's own loop inside the wait takes its input as usual.
-        if (!holdingNow()) return false;
+        // A modal dialog's own loop inside the wait takes its input as usual; an open wait's input goes
+        // on, but for a close request.
+        if (!holdingNow()) return openWaitNow() && keepClose(receiver, event);
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
@@ -55,11 +66,7 @@ protected:
             event->accept();
             break;
         case QEvent::Close:
-            // Only the close box's request: its window passes it on to the window's widget as a
-            // spontaneous event. The program's own closes reach the widget as plain events and go on.
-            if (!event->spontaneous() || !receiver->isWidgetType()) return false;
-            event->ignore();
-            if (g_closeRequestKept) g_closeRequestKept(receiver);
+            if (!keepClose(receiver, event)) return false;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -91,6 +98,15 @@ protected:
     }
 
 private:
+    // Only the close box's request is kept: its window passes it on to the window's widget as a
+    // spontaneous event. The program's own closes reach the widget as plain events and go on.
+    static bool keepClose(QObject* receiver, QEvent* event) {
+        if (event->type() != QEvent::Close || !event->spontaneous() || !receiver->isWidgetType()) return false;
+        event->ignore();
+        if (g_closeRequestKept) g_closeRequestKept(receiver);
+        return true;
+    }
+
     struct Release {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
@@ -113,64 +129,105 @@ InputFilter* inputFilter() {
 constexpr int kQuietDrainPasses = 2;
 constexpr int kMaxDrainPasses = 16;
 
-int g_keepers = 0;
+// The OpenWaits standing.
+int g_openScopes = 0;
+
+bool InputFilter::needed() const {
+    return !levels.isEmpty() || g_openScopes > 0;
+}
+
+// Installs the filter while a wait needs it, and removes it otherwise.
+void fitFilter(bool neededBefore) {
+    InputFilter* filter = inputFilter();
+    if (filter == nullptr || filter->needed() == neededBefore) return;
+    if (filter->needed())
+        QCoreApplication::instance()->installEventFilter(filter);
+    else
+        QCoreApplication::instance()->removeEventFilter(filter);
+}
 
 std::function<void()> g_droppingBegan, g_droppingEnded;
-std::function<void()> g_keepingEnded;
+std::function<void()> g_openWaitsEnded;
+
+// A pass of an event loop of its own, ended by a zero timer: the X11 platform hands over the input it
+// kept back from a wait's loop only in a pass that may wait, not in one of processEvents().
+void eventLoopPass(QEventLoop::ProcessEventsFlags flags) {
+    QEventLoop pass;
+    QTimer::singleShot(0, &pass, &QEventLoop::quit);
+    pass.exec(flags);
+}
 
 } // namespace
 
-InputKeeper::InputKeeper() {
-    ++g_keepers;
+OpenWaits::OpenWaits() {
+    InputFilter* filter = inputFilter();
+    const bool needed = filter != nullptr && filter->needed();
+    ++g_openScopes;
+    fitFilter(needed);
 }
 
-InputKeeper::~InputKeeper() {
-    if (--g_keepers == 0 && g_keepingEnded) g_keepingEnded();
+OpenWaits::~OpenWaits() {
+    const bool needed = g_filter && g_filter->needed();
+    --g_openScopes;
+    fitFilter(needed);
+    if (g_openScopes == 0 && g_openWaitsEnded) g_openWaitsEnded();
 }
 
-bool keepingInput() {
-    return g_keepers > 0;
+bool openWaitsRunning() {
+    return g_openScopes > 0;
 }
 
-void setInputKeepingEndedHook(std::function<void()> ended) {
-    g_keepingEnded = std::move(ended);
+void setOpenWaitsEndedHook(std::function<void()> ended) {
+    g_openWaitsEnded = std::move(ended);
 }
 
-InputHold::InputHold(const char* what) : m_dropping(g_keepers == 0) {
+InputHold::InputHold(const char* what) : m_dropping(g_openScopes == 0) {
     checkHeldWait(what);
-    if (!m_dropping) return;
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
+    if (!m_dropping) {
+        filter->openLevels.append(QThread::currentThread()->loopLevel());
+        return;
+    }
     const bool first = filter->levels.isEmpty();
-    if (first) QCoreApplication::instance()->installEventFilter(filter);
+    const bool needed = filter->needed();
     filter->levels.append(QThread::currentThread()->loopLevel());
+    fitFilter(needed);
     if (first && g_droppingBegan) g_droppingBegan();
 }
 
 InputHold::~InputHold() {
-    if (!m_dropping || !g_filter || g_filter->levels.isEmpty()) return;
+    if (!g_filter) return;
+    if (!m_dropping) {
+        if (!g_filter->openLevels.isEmpty()) g_filter->openLevels.removeLast();
+        return;
+    }
+    if (g_filter->levels.isEmpty()) return;
+    const bool needed = g_filter->needed();
     g_filter->levels.removeLast();
     if (!g_filter->levels.isEmpty()) return;
-    QCoreApplication::instance()->removeEventFilter(g_filter);
+    fitFilter(needed);
     // Posted, they reach their windows once the handler has returned to the event loop (a later wait
     // of the same handler keeps them again).
     g_filter->deliverReleases();
     if (g_droppingEnded) g_droppingEnded();
 }
 
+int InputHold::loopFlags() const {
+    return m_dropping ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
+
 void InputHold::drain() {
     if (!m_dropping || !g_filter) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Nothing is held back: one pass runs what is pending.
+        eventLoopPass(QEventLoop::ProcessEventsFlags(loopFlags()));
         return;
     }
     for (int passes = 0, quiet = 0; quiet < kQuietDrainPasses && passes < kMaxDrainPasses; ++passes) {
         const int before = g_filter->taken;
-        // A pass of an event loop of its own, ended by a zero timer: the X11 platform hands over the
-        // input it kept back from the wait's loop only in a pass that may wait, not in one of
-        // processEvents(); what it kept would reach the windows after the wait, as fresh input.
-        QEventLoop pass;
-        QTimer::singleShot(0, &pass, &QEventLoop::quit);
-        pass.exec(QEventLoop::AllEvents);
+        // What the platform kept back from the wait's loop would otherwise reach the windows after the
+        // wait, as fresh input.
+        eventLoopPass(QEventLoop::AllEvents);
         quiet = g_filter->taken == before ? quiet + 1 : 0;
     }
 }
@@ -185,7 +242,7 @@ bool waitRunning() {
 }
 
 int waitDepth() {
-    return g_filter ? static_cast<int>(g_filter->levels.size()) : 0;
+    return g_filter ? static_cast<int>(g_filter->levels.size() + g_filter->openLevels.size()) : 0;
 }
 
 bool inputHeldNow() {
@@ -215,12 +272,13 @@ void waitWithoutUserInput(int ms) {
         if (leftNs <= 0) break;
         const qint64 leftMs = leftNs / 1000000;
         const qint64 step = leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs;
+        const auto flags = QEventLoop::ProcessEventsFlags(hold.loopFlags());
         if (step <= 0) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents(flags);
             continue;
         }
         timer.start(static_cast<int>(step));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(flags);
     }
     hold.drain();
 }

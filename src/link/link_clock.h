@@ -21,6 +21,8 @@ namespace cardlink {
 // (and drops it) before the wait ends, so that it is not replayed after the handler. A modal dialog
 // opened inside a wait takes its input. What names the wait for the check that a hold answers for it
 // (checkHeldWait, held_waits.h).
+//
+// Under OpenWaits a wait drops nothing: see there.
 class InputHold {
 public:
     explicit InputHold(const char* what);
@@ -30,31 +32,36 @@ public:
 
     // Processes pending events, held-back user input included, until none is left.
     void drain();
+    // The flags the wait's own event loop runs with.
+    int loopFlags() const;
 
 private:
-    bool m_dropping; // false under an InputKeeper
+    bool m_dropping; // false under OpenWaits
 };
 
-// While one stands, waits hold user input back without dropping it: what arrives is delivered once
-// the code that set it up has returned to the event loop. The main loop's keep-alive runs under one:
-// nobody started it and nobody sees it, so a click that meets it must not be lost.
-class InputKeeper {
+// While one stands, the waits beneath it take no input in and drop none: clicks, keys and presses reach
+// the windows as they come, as between exchanges. The main loop's keep-alive waits so: nobody started it
+// and nobody sees it, so nothing the user does meanwhile may be lost or held back. What the user starts
+// meanwhile is the start rule's business (it queues it until the keep-alive has ended); a close request
+// from a window's close box is handed to the close request hook, as during any wait.
+class OpenWaits {
 public:
-    InputKeeper();
-    ~InputKeeper();
-    InputKeeper(const InputKeeper&) = delete;
-    InputKeeper& operator=(const InputKeeper&) = delete;
+    OpenWaits();
+    ~OpenWaits();
+    OpenWaits(const OpenWaits&) = delete;
+    OpenWaits& operator=(const OpenWaits&) = delete;
 };
 
-// Whether a wait runs, that is, whether the code that sees it runs inside a handler's wait.
-bool waitRunning();
-// How many waits that hold input are on the stack (0 outside them).
-int waitDepth();
+// Whether an OpenWaits stands (the main loop's keep-alive runs).
+bool openWaitsRunning();
+// Told when the last OpenWaits has gone. Empty: nobody is told.
+void setOpenWaitsEndedHook(std::function<void()> ended);
 
-// Whether an InputKeeper stands (the main loop's keep-alive runs).
-bool keepingInput();
-// Told when the last InputKeeper has gone. Empty: nobody is told.
-void setInputKeepingEndedHook(std::function<void()> ended);
+// Whether a wait that drops input runs, that is, whether the code that sees it runs inside a handler's
+// wait.
+bool waitRunning();
+// How many waits are on the stack, open ones included (0 outside them).
+int waitDepth();
 
 // Whether input that arrives now meets a wait: a wait runs, and no modal dialog opened inside it has
 // a loop of its own. A window's command asks it before it starts, however it was started.
@@ -64,7 +71,7 @@ bool inputHeldNow();
 // turned away, so that it can be carried out once the operation is over. Empty: the request is lost.
 void setCloseRequestHook(std::function<void(QObject*)> kept);
 
-// Told when waits start dropping user input (the first one outside an InputKeeper begins) and when
+// Told when waits start dropping user input (the first one outside OpenWaits begins) and when
 // they stop (the last one has ended). A handler with several exchanges ends one wait and begins the next
 // without returning to the event loop in between. Empty functions: nobody is told.
 void setInputDroppingHooks(std::function<void()> began, std::function<void()> ended);

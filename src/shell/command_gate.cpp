@@ -2,6 +2,7 @@
 
 #include "busy_probe.h"
 #include "device_link.h"
+#include "dialogs.h"
 #include "held_waits.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -30,42 +33,90 @@ QList<Frame>& runningHandlers() {
     return frames;
 }
 
-// A start that met the keep-alive, run once the keep-alive has ended.
-struct KeptStart {
-    QPointer<QObject> context;
-    QPointer<QObject> source;
-    Command kind;
-    std::function<void()> runHandler;
-};
-
-QList<KeptStart>& keptStarts() {
-    static QList<KeptStart> kept;
-    return kept;
-}
-
-bool sourceEnabled(const QObject* source) {
+bool sourceUsable(const QObject* source) {
     if (const auto* action = qobject_cast<const QAction*>(source)) return action->isEnabled();
     if (source != nullptr && source->isWidgetType()) return static_cast<const QWidget*>(source)->isEnabled();
     return source != nullptr;
 }
 
-// Runs the starts kept during the keep-alive, in the order they came, each once and each asking the
-// rule again: one whose window has closed, or whose button or menu item the keep-alive's outcome
-// disabled, is dropped; one that meets a modal box left open by the one before it is dropped too.
-void runKeptStarts() {
-    QList<KeptStart> due;
-    due.swap(keptStarts());
-    for (const KeptStart& start : due) {
-        if (!start.context || !start.source || !sourceEnabled(start.source)) continue;
-        if (QWidget* window = windowOf(start.context); window != nullptr && !isOpen(window)) continue;
-        if (detail::admitStart(start.context, start.source, start.kind, start.runHandler)) start.runHandler();
-    }
+// A start that could not run when it was asked for, kept to run in its turn: a command or value change
+// that met the keep-alive or earlier kept starts, and a window's close (Command::Closes, the close box,
+// Exit) that met an operation, a modal box or a handler of its window.
+struct KeptStart {
+    QPointer<QObject> context;
+    QPointer<QObject> source; // the button, menu item or control (for a close: its window)
+    Command kind;
+    std::function<void()> run;
+};
+
+struct StartQueue {
+    QList<KeptStart> starts;
+    bool running = false; // runKeptStarts is on the stack
+    bool posted = false;  // a run is posted to the event loop
+};
+
+StartQueue& startQueue() {
+    static StartQueue queue;
+    return queue;
 }
 
-// Told when the keep-alive has ended: the kept starts run once the main loop's pass has returned.
-void keepAliveEnded() {
-    if (keptStarts().isEmpty()) return;
-    QTimer::singleShot(0, qApp, runKeptStarts);
+// Whether anything but the queue itself stands in the way of a start of context's window: a modal box
+// over another window, a wait or an exchange (the keep-alive's among them).
+bool startBlocked(const QObject* context) {
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+        const QWidget* window = windowOf(context);
+        if (window == nullptr || (window != modal && !modal->isAncestorOf(window))) return true;
+    }
+    return cardlink::inputHeldNow() || cardlink::openWaitsRunning() ||
+           (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning());
+}
+
+// Whether a kept close may be carried out now: nothing is in the way, no wait runs (a box of the
+// window's own may be open above one), no handler of the window is on the stack, and no modal window
+// but the window itself is open.
+bool closeMayRunNow(const QWidget* window) {
+    if (startBlocked(window) || cardlink::waitRunning() || isHeld(window)) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal == nullptr || modal == window;
+}
+
+// Runs the kept starts in the order they came, each once. A kept start whose window has closed, whose
+// source has gone, is hidden or disabled, or that comes after Exit is dropped; one that something is
+// still in the way of waits, and so does everything after it, until runKeptStartsSoon is asked again.
+void runKeptStarts() {
+    StartQueue& queue = startQueue();
+    queue.posted = false;
+    if (queue.running) return;
+    queue.running = true;
+    while (!queue.starts.isEmpty()) {
+        const KeptStart& next = queue.starts.first();
+        QWidget* window = windowOf(next.context);
+        const bool closes = next.kind == Command::Closes;
+        const bool gone = !next.context || (window != nullptr && !isOpen(window)) ||
+                          (!closes && (cardlink::state().ExitRequested || !sourceUsable(next.source)));
+        if (!gone && (closes ? !closeMayRunNow(window) : startBlocked(next.context))) break;
+        const KeptStart start = queue.starts.takeFirst();
+        if (!gone) start.run();
+    }
+    queue.running = false;
+}
+
+// Whether a start of context's window comes after kept starts: a kept command or value change (of any
+// window), or a kept close of its window or of the main window (Exit). A start made while a kept start
+// runs (in its boxes) is that one's own business; a close is kept or carried out on its own.
+bool waitsItsTurn(const QObject* context) {
+    const StartQueue& queue = startQueue();
+    if (queue.running) return false;
+    const QWidget* window = windowOf(context);
+    return std::any_of(queue.starts.cbegin(), queue.starts.cend(), [&](const KeptStart& start) {
+        const QWidget* closing = windowOf(start.context);
+        return start.kind == Command::Runs || closing == window || (closing != nullptr && closing == mainWindow());
+    });
+}
+
+void keepStart(QObject* context, QObject* source, Command kind, std::function<void()> run) {
+    startQueue().starts.append({context, source, kind, std::move(run)});
+    runKeptStartsSoon();
 }
 
 } // namespace
@@ -78,10 +129,38 @@ StartAnswer startAnswer(const QObject* context, bool closing) {
         if (window == nullptr || (window != modal && !modal->isAncestorOf(window))) return StartAnswer::Refused;
     }
     if (cardlink::inputHeldNow()) return StartAnswer::Refused;
-    // The keep-alive's waits keep input rather than drop it: no handler's wait runs under it.
-    if (cardlink::keepingInput()) return StartAnswer::AfterKeepAlive;
+    // The keep-alive's waits hold no input back, and no handler's wait runs under them: what starts
+    // meanwhile, and after it while earlier starts are still kept, waits for its turn.
+    if (cardlink::openWaitsRunning() || (!closing && waitsItsTurn(context))) return StartAnswer::Queued;
     if (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()) return StartAnswer::Refused;
     return StartAnswer::Now;
+}
+
+bool keptStartsWaiting() {
+    return !startQueue().starts.isEmpty();
+}
+
+void runKeptStartsSoon() {
+    StartQueue& queue = startQueue();
+    if (queue.posted || queue.starts.isEmpty()) return;
+    queue.posted = true;
+    QTimer::singleShot(0, qApp, runKeptStarts);
+}
+
+void keepCloseRequest(QWidget* window) {
+    if (!isOpen(window)) return;
+    for (const KeptStart& start : startQueue().starts)
+        if (start.kind == Command::Closes && start.context == window) return;
+    keepStart(window, window, Command::Closes, [window = QPointer<QWidget>(window)] {
+        if (window) window->close();
+    });
+}
+
+void keepCloseRequestsDuringWaits() {
+    cardlink::setCloseRequestHook([](QObject* receiver) {
+        if (auto* widget = qobject_cast<QWidget*>(receiver); widget != nullptr && widget->isWindow())
+            keepCloseRequest(widget);
+    });
 }
 
 HandlerRuns::HandlerRuns(const QObject* receiver) : m_level(windowOf(receiver)) {
@@ -100,15 +179,12 @@ bool insideRunningHandler() {
 namespace detail {
 
 bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later) {
-    switch (startAnswer(context)) {
+    switch (startAnswer(context, kind == Command::Closes)) {
     case StartAnswer::Now:
         return true;
-    case StartAnswer::AfterKeepAlive:
-        if (kind == Command::Runs) {
-            keptStarts().append({context, source, kind, std::move(later)});
-            return false;
-        }
-        break;
+    case StartAnswer::Queued:
+        keepStart(context, source, kind, std::move(later));
+        return false;
     case StartAnswer::Refused:
         break;
     }
@@ -122,7 +198,7 @@ bool admitStart(QObject* context, QObject* source, Command kind, std::function<v
 
 void connectStartRule() {
     controls::setBusyProbe([](const QObject* control) { return startAnswer(control) != StartAnswer::Now; });
-    cardlink::setInputKeepingEndedHook(keepAliveEnded);
+    cardlink::setOpenWaitsEndedHook(runKeptStartsSoon);
 }
 
 } // namespace shell

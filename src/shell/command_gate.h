@@ -10,10 +10,11 @@
 // automation tool's "press" through the accessibility bus, a trigger from code, a timer.
 //
 // A command refused because an operation runs is dropped, not queued, as dropped input is; only a
-// window's Close is kept and carried out once the operation is over (keepCloseRequest in
-// window_hold.h). The one exchange nobody started is the main loop's keep-alive: a command or value
-// change that meets it runs once it has ended, once, as a click that meets it is delivered after it.
-// A repeat's turn that meets anything but a free program is skipped.
+// window's Close is kept and carried out once the operation is over (keepCloseRequest). The one
+// exchange nobody started is the main loop's keep-alive: its waits hold no input back, and a command,
+// value change or close that meets it is queued and runs once it has ended, once, in the order they
+// came; so does whatever starts while earlier ones are still queued. Kept closes and queued starts are
+// one queue. A repeat's turn that meets anything but a free program is skipped.
 //
 // A value that a running handler sets itself (a Read filling its bars, also from work it posted
 // into its pauses) is part of that handler, not a new start: its value handler runs at once.
@@ -24,6 +25,7 @@
 #include "held_waits.h"
 
 #include <QAbstractButton>
+#include <QWidget>
 #include <QAction>
 #include <QObject>
 #include <QPointer>
@@ -34,9 +36,9 @@
 namespace shell {
 
 enum class StartAnswer {
-    Now,            // it may start
-    AfterKeepAlive, // only the keep-alive is in the way: it may start once that has ended
-    Refused,        // an operation runs, a modal box is open over its window, or the program ends
+    Now,     // it may start
+    Queued,  // only the keep-alive or starts kept before it are in the way: it runs in its turn
+    Refused, // an operation runs, a modal box is open over its window, or the program ends
 };
 
 // The answer for something of the window that context belongs to (nullptr: of no window, which any
@@ -44,10 +46,20 @@ enum class StartAnswer {
 // program ends: ending closes the windows anyway.
 StartAnswer startAnswer(const QObject* context, bool closing = false);
 
-// Whether a command of the window that context belongs to may start now.
-inline bool commandMayStart(const QObject* context) {
-    return startAnswer(context) == StartAnswer::Now;
-}
+// Whether kept starts wait for their turn (the main loop serves nothing before them).
+bool keptStartsWaiting();
+// Has the kept starts run once the program returns to the event loop, as far as nothing is in the way
+// (called when something that was in the way has ended: the keep-alive, a window's last hold).
+void runKeptStartsSoon();
+
+// Keeps a request to close the window that came while the program could not take it (a wait ran, a
+// modal box was open, a handler of the window was still running, or starts were queued) and carries
+// it out in its turn, once none of these holds any more. Its close handler then runs as for any close.
+void keepCloseRequest(QWidget* window);
+
+// Passes the close requests that the waits turn away (the close box, the window manager's close) to
+// keepCloseRequest.
+void keepCloseRequestsDuringWaits();
 
 // While one stands, the code on the stack at this point is a running handler's own: a value it sets
 // there is part of it. onCommand and onValueChange stand one for each handler they run. The handler
@@ -75,8 +87,8 @@ enum class Command {
 
 namespace detail {
 // Asks the rule for a start of context's window. A refused Close becomes a kept close request; a
-// start that meets the keep-alive is kept and run once it has ended, while source (the button, the
-// menu item or the control that started it) still exists and is enabled.
+// queued start is kept and run in its turn, while source (the button, the menu item or the control
+// that started it) still exists and is enabled.
 bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later);
 
 // Runs handler with the signal's arguments, or with none where it takes none.
@@ -143,7 +155,7 @@ QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Ar
 }
 
 // Passes the rule to the controls as their busy probe (a repeat's turn runs only on StartAnswer::Now)
-// and has starts kept during the keep-alive run once it has ended.
+// and has the queued starts run once the keep-alive has ended.
 void connectStartRule();
 
 } // namespace shell

@@ -78,7 +78,7 @@ MsgAnswer safeAnswer(MsgButtons buttons) {
     return MsgAnswer::Ok;
 }
 
-QPointer<QWidget>& mainWindow() {
+QPointer<QWidget>& namedMainWindow() {
     static QPointer<QWidget> window;
     return window;
 }
@@ -158,14 +158,18 @@ QString pickFile(dialogs::Kind kind, const QString& caption, const QString& init
 } // namespace
 
 void setMainWindow(QWidget* window) {
-    mainWindow() = window;
+    namedMainWindow() = window;
+}
+
+QWidget* mainWindow() {
+    return namedMainWindow().data();
 }
 
 QWidget* boxOwner(QWidget* parent) {
     // A box over a window that is gone would open where that window was, or at the screen's corner
     // when it never showed.
     if (parent != nullptr && onShow(parent->window())) return parent;
-    if (onShow(mainWindow().data())) return mainWindow().data();
+    if (onShow(mainWindow())) return mainWindow();
     return nullptr;
 }
 

@@ -23,6 +23,7 @@ namespace shell {
 // The main window, over which a box opens whose own window is closed, hidden or not given. The main
 // window names itself as it is made.
 void setMainWindow(QWidget* window);
+QWidget* mainWindow();
 // The window a box for parent opens over (see above); none while no window of the program is on show.
 QWidget* boxOwner(QWidget* parent);
 

@@ -1,5 +1,6 @@
 #include "main_loop.h"
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "held_waits.h"
@@ -96,7 +97,9 @@ bool MainLoop::insideHandler() const {
 }
 
 bool MainLoop::busy() const {
-    return m_inService || ServiceHold::held() || cardlink::deviceLink().exchangeRunning() || insideHandler();
+    // Starts kept during the keep-alive run before the loop serves again.
+    return m_inService || ServiceHold::held() || keptStartsWaiting() || cardlink::deviceLink().exchangeRunning() ||
+           insideHandler();
 }
 
 qint64 MainLoop::idleMs() const {
@@ -196,8 +199,9 @@ void MainLoop::syncCycle() {
 void MainLoop::keepAlive() {
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.setIdleTicks(0);
-    // Clicks and keys that meet this check are delivered after it, not dropped.
-    const cardlink::InputKeeper keep;
+    // Nobody started this check and nobody sees it: its waits hold no input back, and what the user
+    // starts meanwhile runs once it has ended (the start rule queues it).
+    const cardlink::OpenWaits open;
     if (link.IsCardConnected()) return;
     if (link.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.

@@ -7,8 +7,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
-#include <QList>
-#include <QTimer>
 
 namespace shell {
 
@@ -29,65 +27,10 @@ void markClosed(QWidget* window) {
     emit windowKeeper().closed(window);
 }
 
-// The close requests kept until their windows can take them. While any is kept they are looked at
-// again at this pace: the request is carried out within that much of the operation's end.
-constexpr int kKeptCloseCheckMs = 50;
-
-struct KeptCloses {
-    QList<QPointer<QWidget>> windows;
-    QTimer* check = nullptr;
-};
-
-KeptCloses& keptCloses() {
-    static KeptCloses kept;
-    return kept;
-}
-
-bool mayCloseNow(const QWidget* window) {
-    // The start rule (no operation runs, no modal box over the window), no handler of the window on the
-    // stack, and no wait beneath a modal box of the window's own.
-    if (startAnswer(window, true) != StartAnswer::Now || cardlink::waitRunning()) return false;
-    // A modal window may close itself; another one over it waits for its answer first.
-    const QWidget* modal = QApplication::activeModalWidget();
-    return (modal == nullptr || modal == window) && holds(window) == 0;
-}
-
-void carryOutKeptCloses() {
-    KeptCloses& kept = keptCloses();
-    QList<QPointer<QWidget>> due;
-    for (qsizetype i = kept.windows.size() - 1; i >= 0; --i) {
-        QWidget* window = kept.windows.at(i);
-        if (!isOpen(window)) {
-            kept.windows.removeAt(i);
-        } else if (mayCloseNow(window)) {
-            due.prepend(window);
-            kept.windows.removeAt(i);
-        }
-    }
-    if (kept.windows.isEmpty()) kept.check->stop();
-    for (const QPointer<QWidget>& window : due)
-        if (window) window->close();
-}
-
 } // namespace
 
-void keepCloseRequest(QWidget* window) {
-    if (!isOpen(window)) return;
-    KeptCloses& kept = keptCloses();
-    if (kept.check == nullptr) {
-        kept.check = new QTimer(&windowKeeper());
-        kept.check->setInterval(kKeptCloseCheckMs);
-        QObject::connect(kept.check, &QTimer::timeout, kept.check, carryOutKeptCloses);
-    }
-    if (!kept.windows.contains(window)) kept.windows.append(window);
-    if (!kept.check->isActive()) kept.check->start();
-}
-
-void keepCloseRequestsDuringWaits() {
-    cardlink::setCloseRequestHook([](QObject* receiver) {
-        if (auto* widget = qobject_cast<QWidget*>(receiver); widget != nullptr && widget->isWindow())
-            keepCloseRequest(widget);
-    });
+bool isHeld(const QWidget* window) {
+    return window != nullptr && holds(window) > 0;
 }
 
 WindowKeeper& windowKeeper() {
@@ -158,10 +101,13 @@ WindowHoldBase::~WindowHoldBase() {
     }
     const int left = holds(m_window) - 1;
     m_window->setProperty(kHolds, left);
-    if (left == 0 && m_window->property(kDeletePending).toBool()) {
+    if (left > 0) return;
+    if (m_window->property(kDeletePending).toBool()) {
         m_window->setProperty(kDeletePending, false);
         m_window->deleteLater();
     }
+    // A close kept for the window, or a start kept behind it, may run now.
+    runKeptStartsSoon();
 }
 
 int runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {

@@ -56,14 +56,8 @@ bool isOpen(const QWidget* window);
 // deleted as soon as the rule above allows.
 void retireWindow(QWidget* window);
 
-// Keeps a request to close the window that came while the program could not take it (a wait ran, a
-// modal box was open, or a handler of the window was still running) and carries it out once none of
-// these holds any more. Its close handler then runs as for any close.
-void keepCloseRequest(QWidget* window);
-
-// Passes the close requests that the waits turn away (the close box, the window manager's close) to
-// keepCloseRequest.
-void keepCloseRequestsDuringWaits();
+// Whether a handler holds the window now.
+bool isHeld(const QWidget* window);
 
 // Emits closed() when a kept window closes or is retired (once per window).
 class WindowKeeper : public QObject {

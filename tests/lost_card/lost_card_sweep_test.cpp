@@ -266,6 +266,20 @@ public:
 
 protected:
     int framesSoFar() const { return static_cast<int>(testsupport::receivedFrames(sim).size()); }
+    // What the user does while the keep-alive waits for the card: actions run once, as the keep-alive's
+    // identity request reaches the card and its exchange still runs. Answers whether they ran there.
+    bool duringTheKeepAlive(const std::function<void()>& actions) {
+        bool ran = false;
+        auto at = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+            if (f.bytes != "5USB" || ran) return;
+            ran = cardlink::deviceLink().exchangeRunning();
+            if (ran) actions();
+        });
+        cardlink::deviceLink().setIdleTicks(301);
+        program->mainLoop().serviceTick();
+        QObject::disconnect(at);
+        return ran;
+    }
 
     std::unique_ptr<CountingObserver> observer;
     std::array<QByteArray, 6> card;
@@ -694,6 +708,156 @@ TEST_F(LostCardSweepTest, commandsThatMeetTheKeepAliveRunOnceAfterIt) {
     EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"} + savedAlone);
     EXPECT_EQ(shell::shellState().SyncRequest, 1);
     EXPECT_FALSE(child<QPushButton>("cmdSync")->isEnabled());
+}
+
+// The console's bars stepped by clicks on their arrows while the keep-alive runs: the keep-alive holds
+// no input back, so each click moves its bar at once, and each step writes to the card once the
+// keep-alive has ended, in the order of the clicks, with a press through the accessibility bus in its
+// place among them. A later keep-alive runs none of them again.
+TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInTheirOrder) {
+    // Frames without their values: which register of which chip a step wrote.
+    const auto heads = [](const QList<QByteArray>& frames) {
+        QList<QByteArray> result;
+        for (const QByteArray& f : frames)
+            result << f.left(6);
+        return result;
+    };
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDisplayAdj"));
+    settle();
+    QWidget* console = loaded("frmConsole");
+    ASSERT_NE(console, nullptr);
+    auto arrowOf = [&](const char* bar) {
+        auto* b = console->findChild<ucScrollChange*>(QString::fromLatin1(bar));
+        return b == nullptr ? nullptr : b->findChild<QLabel*>(QStringLiteral("imRite"));
+    };
+    QLabel* coarse = arrowOf("ucScrlCoarse");
+    QLabel* red = arrowOf("ucScrlR");
+    ASSERT_TRUE(coarse && red);
+    for (auto* bar : console->findChildren<ucScrollChange*>())
+        if (bar->Value() > 5) bar->setValue(5); // room for the steps
+
+    // What a step of each bar writes, alone.
+    QMap<QString, QList<QByteArray>> alone;
+    for (auto [name, arrow] : {std::pair{"coarse", coarse}, std::pair{"red", red}}) {
+        sim.clearFrames();
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        settle();
+        alone[QString::fromLatin1(name)] = heads(testsupport::receivedFrames(sim));
+        ASSERT_FALSE(alone[QString::fromLatin1(name)].isEmpty()) << name;
+    }
+    // Check Sync pressed through the accessibility bus asks the main loop for the sync cycle. The button
+    // clicks itself a moment after the press, as the card is still slow to answer.
+    auto* sync = child<QPushButton>("cmdSync");
+    const auto pressSync = [sync] {
+        QAccessible::queryAccessibleInterface(sync)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTest::qWait(200);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> actions;
+        QList<QByteArray> expected; // after the keep-alive's identity request
+        bool syncAsked;
+    };
+    const QList<Case> cases{
+        {"two arrows", [&] { QTest::mouseClick(coarse, Qt::LeftButton); QTest::mouseClick(red, Qt::LeftButton); },
+         alone["coarse"] + alone["red"], false},
+        {"the same arrow twice", [&] { QTest::mouseClick(red, Qt::LeftButton); QTest::mouseClick(red, Qt::LeftButton); },
+         alone["red"] + alone["red"], false},
+        {"a click, then a press", [&] { QTest::mouseClick(coarse, Qt::LeftButton); pressSync(); },
+         alone["coarse"], true},
+        {"a press, then a click", [&] { pressSync(); QTest::mouseClick(coarse, Qt::LeftButton); },
+         alone["coarse"], true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::shellState().SyncRequest = 0;
+        sync->setEnabled(true);
+        sim.clearFrames();
+        ASSERT_TRUE(duringTheKeepAlive(c.actions)) << "the clicks did not meet the keep-alive's exchange";
+        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "a start ran inside the keep-alive";
+        settle();
+        EXPECT_EQ(heads(testsupport::receivedFrames(sim)), QList<QByteArray>{"5USB"} + c.expected);
+        EXPECT_EQ(shell::shellState().SyncRequest, c.syncAsked ? 1 : 0);
+        // Check Sync's request is the main loop's: it is not served here.
+        shell::shellState().SyncRequest = 0;
+        sim.clearFrames();
+        ASSERT_TRUE(duringTheKeepAlive([] {}));
+        settle();
+        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "a start ran again after a later keep-alive";
+    }
+}
+
+// Exit, or a window's close, asked for while the keep-alive runs is carried out once it has ended, in
+// its turn: what was asked before it runs first, and nothing asked after it starts (for Exit: at all).
+TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) {
+    const auto clickArrow = [] {
+        auto* bar = loaded("frmConsole")->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
+        QTest::mouseClick(bar->findChild<QLabel*>(QStringLiteral("imRite")), Qt::LeftButton);
+    };
+    const auto closeConsole = [] { click("frmConsole", "cmdClose"); };
+    const auto exit = [this] { action("mnuExit")->trigger(); };
+    const auto cardStatus = [this] { action("mnuParams")->trigger(); };
+    struct Case {
+        const char* name;
+        QList<std::function<void()>> actions;
+        bool writes; // the console's step wrote to the card
+        bool ends;   // the program ends (its main loop closes the windows then)
+    };
+    const QList<Case> cases{
+        {"a step, then the console's Close", {clickArrow, closeConsole}, true, false},
+        {"the console's Close, then a step", {closeConsole, clickArrow}, false, false},
+        {"Exit, then Card Status", {exit, cardStatus}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startConnected(2));
+        ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDisplayAdj"));
+        settle();
+        ASSERT_NE(loaded("frmConsole"), nullptr);
+        sim.clearFrames();
+        ASSERT_TRUE(duringTheKeepAlive([&] {
+            for (const auto& a : c.actions)
+                a();
+        }));
+        EXPECT_NE(loaded("frmConsole"), nullptr) << "closed inside the keep-alive";
+        EXPECT_FALSE(cardlink::state().ExitRequested) << "ended inside the keep-alive";
+        settle();
+        const QList<QByteArray> sent = testsupport::receivedFrames(sim);
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.first(), "5USB");
+        EXPECT_EQ(sent.size() > 1 && sent.at(1).startsWith("WREE"), c.writes) << sent.join(' ').toStdString();
+        EXPECT_FALSE(sent.contains("PARR")) << "Card Status read the card after Exit";
+        if (!c.ends) {
+            EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmConsole")), nullptr) << "the console is open";
+        }
+        EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmStatus")), nullptr) << "Card Status opened";
+        EXPECT_EQ(cardlink::state().ExitRequested, c.ends);
+    }
+}
+
+// The keep-alive finds the card gone: what the user started meanwhile is dropped with the windows
+// the loss closes and the commands it disables, and nothing more goes to the card.
+TEST_F(LostCardSweepTest, startsMadeDuringAFailedKeepAliveAreDroppedWithTheirWindows) {
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDisplayAdj"));
+    settle();
+    auto* bar = loaded("frmConsole")->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
+    ASSERT_NE(bar, nullptr);
+    QLabel* arrow = bar->findChild<QLabel*>(QStringLiteral("imRite"));
+    sim.clearFrames();
+    sim.setFault(cardsim::Fault::Silence);
+    ASSERT_TRUE(duringTheKeepAlive([&] {
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        child<QPushButton>("cmdSync")->click();
+    }));
+    settle();
+    EXPECT_FALSE(cardlink::state().Connected);
+    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
+    EXPECT_EQ(shell::shellState().SyncRequest, 0);
+    EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmConsole")), nullptr);
 }
 
 // A question box of one window that runs outside any exchange (the console's Save, Card Memory's

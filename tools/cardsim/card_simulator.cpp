@@ -342,6 +342,12 @@ void CardSimulator::Impl::consumeFault() {
 }
 
 void CardSimulator::Impl::deliver(QByteArray reply, bool identity) {
+    if (identity && fault == Fault::None && config.identityDelayMs > 0) {
+        QTimer::singleShot(config.identityDelayMs, q, [this, reply, mine = session] {
+            if (session == mine) send(reply);
+        });
+        return;
+    }
     switch (fault) {
     case Fault::None:
     case Fault::Vanish:

@@ -40,6 +40,7 @@ struct CardConfig {
     std::uint8_t firmwareMinor = 7;
     std::uint16_t vPeriodCount = 0; // 0 = no incoming video
     std::uint16_t hPeriodCount = 0;
+    int identityDelayMs = 0; // every identity answer comes this late (a slow keep-alive)
 };
 
 // One command frame as the simulator received it.

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: trivelm-cardsim [--link PATH] [--receiver] [--dvi] [--firmware MAJOR.MINOR] "
-    "[--mode WIDTHxHEIGHTxRATE] [--laser BYTE,BYTE,...] [--log FILE]";
+    "[--mode WIDTHxHEIGHTxRATE] [--laser BYTE,BYTE,...] [--late-identity MS] [--log FILE]";
 constexpr char kDefaultMode[] = "1280x1024x60";
 constexpr int kBadArguments = 2;
 constexpr int kStartFailed = 1;
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption modeOption("mode", "Incoming video mode.", "WIDTHxHEIGHTxRATE");
     const QCommandLineOption laserOption("laser", "Laser driver settings from their first byte on.",
                                          "BYTE,BYTE,...");
+    const QCommandLineOption lateIdentityOption(
+        "late-identity", "Answer every identity request MS milliseconds late (a slow keep-alive).", "MS");
     const QCommandLineOption logOption("log", "Write one line per received frame to FILE.", "FILE");
     parser.setApplicationDescription(
         QStringLiteral("Plays a Trivelm card on a pseudo-terminal until interrupted (Ctrl+C). It prints the\n"
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
             .arg(QString::fromLatin1(kDefaultMode)));
     parser.addHelpOption();
     parser.addOptions(
-        {linkOption, receiverOption, dviOption, firmwareOption, modeOption, laserOption, logOption});
+        {linkOption, receiverOption, dviOption, firmwareOption, modeOption, laserOption, lateIdentityOption, logOption});
     if (!parser.parse(app.arguments())) return fail(kBadArguments, parser.errorText(), true);
     if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
@@ -116,6 +118,15 @@ int main(int argc, char** argv) {
         parser.isSet(modeOption) ? parser.value(modeOption) : QString::fromLatin1(kDefaultMode);
     if (!sim.setMode(mode))
         return fail(kBadArguments, QStringLiteral("unknown video mode \"%1\"").arg(mode), true);
+    if (parser.isSet(lateIdentityOption)) {
+        bool ok = false;
+        config.identityDelayMs = parser.value(lateIdentityOption).toInt(&ok);
+        if (!ok || config.identityDelayMs < 0 || config.identityDelayMs > 60000)
+            return fail(kBadArguments,
+                        QStringLiteral("bad delay \"%1\" (expected milliseconds, 0-60000)")
+                            .arg(parser.value(lateIdentityOption)),
+                        true);
+    }
     if (parser.isSet(laserOption)) {
         QByteArray laser;
         if (!parseBytes(parser.value(laserOption), sim.laserSettings().size(), laser))
