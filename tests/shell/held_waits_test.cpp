@@ -164,6 +164,22 @@ TEST(HeldWaitsScopes, AProgramScopeAnswersForItsOwnLevelOnly) {
     EXPECT_EQ(unheld.what().size(), 2);
 }
 
+// A wait that runs pending events in a pass of its own, at its caller's event loop level (as a pause
+// does for its last fraction of a millisecond), still counts: what an event starts there runs one wait
+// deeper than the handler that waits, and that handler's hold does not answer for it.
+TEST(HeldWaitsScopes, AnEventRunInAWaitsOwnPassRunsDeeperThanTheHandlerThatWaits) {
+    QWidget window;
+    const UnheldWaits unheld;
+    {
+        const shell::HandlerRuns command(&window);
+        const shell::WindowHold hold(&window);
+        const cardlink::InputHold wait("a pause");
+        QTimer::singleShot(0, [] { cardlink::waitWithoutUserInput(0); });
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
+}
+
 // The keep-alive's waits hold no input back, but a timer that runs inside one of them runs deeper than
 // the main loop's service: the service's scope does not answer for what it waits on, including in the
 // passes that end a wait and in a wait of no length.
