@@ -8,6 +8,8 @@
 #include "window_hold.h"
 #include "window_registry.h"
 #include "work_in_pauses.h"
+#include "command_gate.h"
+#include "link_clock.h"
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <QCloseEvent>
@@ -139,6 +143,29 @@ TEST(WorkInPauses, runsWorkInTheOrderPosted) {
     EXPECT_EQ(order(), "step 1, step 2, step 3");
     QCoreApplication::processEvents();
     EXPECT_EQ(order(), "step 1, step 2, step 3"); // nothing runs twice
+}
+
+// A value that a running handler sets itself is part of it: its value handler runs at once, also where
+// the handler's work posted into its pauses sets it. The same value set by an event that reaches the
+// program inside the handler's wait is a start of its own, which the wait refuses.
+TEST(StartRule, aValueAHandlerSetsItselfRunsItsValueHandlerAtOnceAlsoFromItsPauses) {
+    QWidget window;
+    auto* box = new QSpinBox(&window);
+    auto* button = new QPushButton(&window);
+    window.show();
+    QList<int> handled;
+    shell::onValueChange(box, &QSpinBox::valueChanged, &window, [&](int value) { handled << value; });
+    shell::onCommand(button, &window, [&] {
+        const shell::WindowHold hold(&window);
+        box->setValue(1);
+        WorkInPauses work;
+        work.post([&] { box->setValue(2); });
+        QTimer::singleShot(0, &window, [&] { box->setValue(3); });
+        cardlink::waitWithoutUserInput(20);
+        work.flush();
+    });
+    button->click();
+    EXPECT_EQ(handled, QList<int>({1, 2}));
 }
 
 TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
