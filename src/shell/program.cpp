@@ -61,6 +61,7 @@ void Program::startUp() {
     shellState().AppTitle = QString::fromLatin1(kAppTitle);
     st.ExitRequested = false;
     st.Connected = false;
+    m_settings.removeUnfinishedWrites();
     const PortSetting port = m_settings.port();
 
     // Told once, before the database opens: without a whole defaults file the access codes or the

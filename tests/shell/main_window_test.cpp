@@ -783,6 +783,24 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) 
     }
 }
 
+TEST_F(ProgramFixture, theCopiesOfTheSettingsFileThatAWriteCutShortLeftAreRemovedAtStart) {
+    const QString user = SettingsStore(dir.path()).userFilePath();
+    const QDir folder = QFileInfo(user).dir();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QStringList unfinished = {"Trivelm.ini.AbCdEf", "Trivelm.ini.x1Y2z3"};
+    const QStringList others = {"Trivelm.ini",     "Trivelm.ini.AbCdE", "Trivelm.ini.AbCdEfG",
+                                "Trivelm.ini.bak", "Trivelm.ini.lock",  "Other.ini.AbCdEf",
+                                "Trivelm-AbCdEf"};
+    for (const QString& name : unfinished + others)
+        ASSERT_TRUE(testsupport::putFile(folder.filePath(name), "[StartUp]\nPORT=3\n"));
+    startProgram();
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+    QStringList kept = others;
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left.join(" ").toStdString(), kept.join(" ").toStdString());
+}
+
 // Connect where the user's settings file cannot be written: the card is connected and shown as ever,
 // then a box says the port number was not saved and why, and the file keeps the port stored before.
 class SettingsFileFixture : public ProgramFixture {

@@ -130,6 +130,77 @@ TEST_F(SettingsStoreTest, aPositionWrittenByHandWithoutQuotesIsReadAsItsText) {
     EXPECT_EQ(store.windowPosition("frm9888"), (TwipsPosition{1200, 900}));
 }
 
+TEST_F(SettingsStoreTest, whatIsStoredReadsBackAsItWasWritten) {
+    // What the user's file held before, written by hand or by an earlier version of the program.
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::putFile(path, "[General]\nTop=1\n\n[frmStart]\nLayout=-300,200\n\n[frm9888]\n"
+                                           "Layout=\"1200,900\"\n\n[Deep]\na\\b=2\n"));
+    const QString surrogate = QString(QChar(0xD83D)) + QChar(0xDE00); // one character beyond 16 bits
+    const struct {
+        QString section;
+        QString key;
+        QString value;
+    } entries[] = {
+        {"StartUp", "PORT", "7"},
+        {"StartUp", "PortDevice", "/dev/tty%1 %11 %U0041%41"},
+        {"frmConsole", "Layout", "1200,900"},
+        {"frmConsole", "Spaces", "  12  "},
+        {"frmConsole", "Nothing", ""},
+        {"frmConsole", "Marks", "a;b = \"c\" \\d\\ #e [f]"},
+        {"frmConsole", "Typed", "@Invalid()"},
+        {"frmConsole", "At", "@@x"},
+        // (A control character followed by a hexadecimal digit: "\x01a" and "\x7ff" would be one escape.)
+        {"frmConsole", "Controls", QString("tab\tline\nend\r") + QChar(0x01) + "a" + QChar(0x7F) + "f"},
+        {"frmConsole", "Nul", QString(QChar(0)) + "7f"},
+        {"frmConsole", "Letters", QString::fromUtf8("ßé€") + surrogate},
+        {"frmConsole", "Lone", QString(QChar(0xD800)) + "x"},
+        {"General", "Layout", "1,2"},
+        {"general", "Layout", "3,4"},
+        {"Odd [Section]", "key with spaces=;%", "x"},
+        {QString::fromUtf8("Ünïcode"), QString::fromUtf8("ключ"), "y"},
+        {"Deep", "b/c", "z"},
+    };
+    SettingsStore store(defaults.path());
+    for (const auto& e : entries)
+        ASSERT_EQ(store.setValue(e.section, e.key, e.value).value_or("(stored)").toStdString(), "(stored)")
+            << e.key.toStdString();
+
+    const QSettings file(path, QSettings::IniFormat);
+    const SettingsStore again(defaults.path());
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.key.toStdString());
+        const QVariant stored = file.value(e.section + "/" + e.key);
+        EXPECT_EQ(stored.typeId(), QMetaType::QString);
+        EXPECT_EQ(stored.toString().toStdU16String(), e.value.toStdU16String());
+        EXPECT_EQ(again.value(e.section, e.key).toStdU16String(), e.value.toStdU16String());
+    }
+    EXPECT_EQ(file.value("Top").toString(), "1");
+    EXPECT_EQ(file.value("Deep/a/b").toString(), "2");
+    EXPECT_EQ(again.value("frmStart", "Layout"), "-300,200");
+    EXPECT_EQ(again.windowPosition("frm9888"), (TwipsPosition{1200, 900}));
+    EXPECT_EQ(file.allKeys().size(), qsizetype(std::size(entries)) + 4);
+    // Plain values stay plain to read.
+    EXPECT_TRUE(testsupport::fileContents(path).contains("\n[StartUp]\nPORT=7\n"));
+}
+
+TEST_F(SettingsStoreTest, storingNeedsNoTemporaryFolder) {
+    // Nothing can be made in the temporary folder: it is a file.
+    const QString notAFolder = QDir(defaults.path()).filePath("file");
+    ASSERT_TRUE(testsupport::putFile(notAFolder, "x"));
+    const std::optional<QByteArray> before =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", notAFolder.toLocal8Bit());
+    SettingsStore store(defaults.path());
+    const std::optional<QString> stored = store.storePort(9);
+    if (before)
+        qputenv("TMPDIR", *before);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(stored.value_or("(stored)").toStdString(), "(stored)");
+    EXPECT_EQ(SettingsStore(defaults.path()).port().port, 9);
+}
+
 TEST(PositionValue, parsing) {
     const struct {
         const char* text;
