@@ -258,8 +258,10 @@ QString SettingsStore::accessCodeHash(const QString& name) const {
 }
 
 namespace {
+// The whole form of a stored access code: a salt of 32 hexadecimal digits, a colon, and the SHA-256 of
+// salt and code in 64 hexadecimal digits.
 bool isAccessCodeHash(const QString& stored) {
-    static const QRegularExpression form(QStringLiteral("^[^:]+:\\s*[0-9A-Fa-f]{64}\\s*$"));
+    static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{32}:[0-9A-Fa-f]{64}$"));
     return form.match(stored).hasMatch();
 }
 } // namespace
@@ -311,7 +313,23 @@ QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCh
         lost << codes.join(QStringLiteral(" and ")) + (codes.size() > 1 ? QStringLiteral(" do not work")
                                                                         : QStringLiteral(" does not work"));
     if (!check.databaseKey) lost << QStringLiteral("the presets database cannot be opened");
-    return QStringLiteral("The defaults file %1 %2, so %3.").arg(path, what, lost.join(QStringLiteral(" and ")));
+    QString told =
+        QStringLiteral("The defaults file %1 %2, so %3.").arg(path, what, lost.join(QStringLiteral(" and ")));
+    // A file that is there but damaged: which of its entries are wrong, and the form they must have.
+    if (check.state == State::Damaged) {
+        if (!check.serviceCode && !check.fullCode)
+            told += QStringLiteral("\nThe entries [AccessCodes] Service and Full must each be 32 hexadecimal "
+                                   "digits, a colon and 64 hexadecimal digits.");
+        else if (!check.serviceCode || !check.fullCode)
+            told +=
+                QStringLiteral("\nThe entry [AccessCodes] %1 must be 32 hexadecimal digits, a colon and 64 "
+                               "hexadecimal digits.")
+                    .arg(check.serviceCode ? QStringLiteral("Full") : QStringLiteral("Service"));
+        if (!check.databaseKey)
+            told += (check.serviceCode && check.fullCode ? QStringLiteral("\n") : QStringLiteral(" ")) +
+                    QStringLiteral("The entry [Database] Key must not be empty.");
+    }
+    return told + QStringLiteral("\nRestore the file from the installation.");
 }
 
 std::optional<TwipsPosition> parsePosition(const QString& value) {

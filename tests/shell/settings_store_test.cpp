@@ -272,6 +272,7 @@ TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
 TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     // The defaults file shipped beside the program.
     SettingsStore store(testsupport::buildDir());
+    EXPECT_EQ(defaultsFileMessage(store.defaultsFilePath(), store.checkDefaults()), "");
     EXPECT_FALSE(store.databaseKey().isEmpty());
     EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
     EXPECT_TRUE(accessCodeMatches("BRAVYN", store.accessCodeHash("Full")));
@@ -286,29 +287,62 @@ QString validCode(const QByteArray& salt, const QByteArray& code) {
 
 } // namespace
 
-TEST(DefaultsFile, aFileThatIsMissingUnreadableOrDamagedIsToldWithWhatDoesNotWorkWithoutIt) {
-    const QByteArray service = validCode("ab", "QOLVP").toLatin1();
-    const QByteArray full = validCode("cd", "BRAVYN").toLatin1();
+TEST(DefaultsFile, aFileThatIsNotWholeIsToldWithWhatDoesNotWorkTheEntriesAtFaultAndWhatToDo) {
+    const QByteArray salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    const QByteArray service = validCode(salt, "QOLVP").toLatin1();
+    const QByteArray full = validCode("c0ffee00c0ffee00c0ffee00c0ffee00", "BRAVYN").toLatin1();
     const QByteArray whole = "[Database]\nKey=secret\n[AccessCodes]\nService=" + service + "\nFull=" + full + "\n";
+    const auto withService = [&](const QByteArray& entry) {
+        QByteArray damaged = whole;
+        return damaged.replace(service, entry);
+    };
     const QString nothingWorks =
         "so the service code and the full access code do not work and the presets database cannot be opened.";
+    const QString serviceEntry =
+        "\nThe entry [AccessCodes] Service must be 32 hexadecimal digits, a colon and 64 hexadecimal digits.";
+    const QString bothEntries =
+        "\nThe entries [AccessCodes] Service and Full must each be 32 hexadecimal digits, "
+        "a colon and 64 hexadecimal digits.";
+    const QString keyEntry = " The entry [Database] Key must not be empty.";
+    const QString keyEntryAlone = "\nThe entry [Database] Key must not be empty.";
+    const QString restore = "\nRestore the file from the installation.";
     const struct {
         const char* name;
         std::optional<QByteArray> contents; // nothing: no file; "/": a folder in its place
         QString told;                       // after "The defaults file <path> "
     } cases[] = {
         {"whole", whole, {}},
-        {"missing", std::nullopt, "is missing, " + nothingWorks},
-        {"a folder", QByteArray("/"), "cannot be read (it is not a file), " + nothingWorks},
-        {"empty", QByteArray(), "is damaged, " + nothingWorks},
-        {"garbage", QByteArray("\x89\xff\x01garbage\x7f\x80 ==== ]]][[ \xfe"), "is damaged, " + nothingWorks},
+        {"missing", std::nullopt, "is missing, " + nothingWorks + restore},
+        {"a folder", QByteArray("/"), "cannot be read (it is not a file), " + nothingWorks + restore},
+        {"empty", QByteArray(), "is damaged, " + nothingWorks + bothEntries + keyEntry + restore},
+        {"garbage", QByteArray("\x89\xff\x01garbage\x7f\x80 ==== ]]][[ \xfe"),
+         "is damaged, " + nothingWorks + bothEntries + keyEntry + restore},
         {"cut inside the service hash", whole.left(whole.indexOf(service) + 40),
-         "is damaged, so the service code and the full access code do not work."},
+         "is damaged, so the service code and the full access code do not work." + bothEntries + restore},
         {"without the database key", whole.mid(whole.indexOf("[AccessCodes]")),
-         "is damaged, so the presets database cannot be opened."},
+         "is damaged, so the presets database cannot be opened." + keyEntryAlone + restore},
         {"NUL bytes before the codes' section",
-         whole.left(whole.indexOf("[AccessCodes]")) + QByteArray(4, '\0') + whole.mid(whole.indexOf("[AccessCodes]")),
-         "is damaged, so the service code and the full access code do not work."},
+         whole.left(whole.indexOf("[AccessCodes]")) + QByteArray(4, '\0') +
+             whole.mid(whole.indexOf("[AccessCodes]")),
+         "is damaged, so the service code and the full access code do not work." + bothEntries + restore},
+        // Each part of the code's form: the salt and the hash, their lengths and their digits.
+        {"the code as plain text", withService("QOLVP"),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a NUL byte inside the salt", withService(service.left(7) + '\0' + service.mid(8)),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a salt one digit short", withService(service.mid(1)),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a salt that is not hexadecimal", withService("g" + service.mid(1)),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a hash one digit too long", withService(service + "0"),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a hash that is not hexadecimal", withService(service.chopped(1) + "g"),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"the full code without its colon",
+         QByteArray(whole).replace(full, QByteArray(full).replace(':', "")),
+         "is damaged, so the full access code does not work.\nThe entry [AccessCodes] Full must be 32 "
+         "hexadecimal digits, a colon and 64 hexadecimal digits." +
+             restore},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,7 +358,8 @@ TEST(DefaultsFile, aFileThatIsMissingUnreadableOrDamagedIsToldWithWhatDoesNotWor
         const SettingsStore store(dir.path());
         EXPECT_EQ(store.defaultsFilePath(), path);
         const QString told = defaultsFileMessage(store.defaultsFilePath(), store.checkDefaults());
-        EXPECT_EQ(told, c.told.isEmpty() ? QString() : "The defaults file " + path + " " + c.told);
+        EXPECT_EQ(told.toStdString(),
+                  (c.told.isEmpty() ? QString() : "The defaults file " + path + " " + c.told).toStdString());
     }
 }
 
