@@ -136,6 +136,14 @@ QByteArray iniValue(const QString& text) {
     return quoted ? '"' + out + '"' : out;
 }
 
+// A key as QSettings looks it up. One that a file written by hand gives otherwise (a line without a name,
+// a name with a leading backslash or two in a row, a section without its closing bracket) cannot be
+// looked up as it is: it reads as nothing, or as the value of another key.
+bool isPlainKey(const QString& key) {
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//"));
+}
+
 // The text of an INI file that QSettings reads as exactly these values. A key is "section/name" (the
 // name may hold further "/"); a key without "/" belongs to the file's [General] section.
 QByteArray iniText(const QMap<QString, QString>& values) {
@@ -169,11 +177,11 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QS
     // memory, and the user's file is written whole or not at all beside itself: no other place needs to
     // be writable, and a failure's reason is the user's file's own.
     // What another store of the program wrote meanwhile is read first (the stores of one file share
-    // what QSettings read of it).
+    // what QSettings read of it). An entry whose key cannot be looked up is left out.
     m_user->sync();
     QMap<QString, QString> all;
     for (const QString& k : m_user->allKeys())
-        all.insert(k, asText(m_user->value(k)));
+        if (isPlainKey(k)) all.insert(k, asText(m_user->value(k)));
     all.insert(key, value);
     const QByteArray bytes = iniText(all);
 

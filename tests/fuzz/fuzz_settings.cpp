@@ -93,11 +93,19 @@ QString asText(const QVariant& v) {
     return v.toString();
 }
 
+// The entries of the user's file whose keys can be looked up as they are: none empty, with a slash at
+// either end or two in a row (a line without a name, a key written with a leading backslash, a section
+// without its closing bracket).
+bool isPlainKey(const QString& key) {
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//"));
+}
+
 QMap<QString, QString> entriesOfUserFile() {
     const QSettings file(userFile(), QSettings::IniFormat);
     QMap<QString, QString> entries;
     for (const QString& key : file.allKeys())
-        entries.insert(key, asText(file.value(key)));
+        if (isPlainKey(key)) entries.insert(key, asText(file.value(key)));
     return entries;
 }
 
