@@ -107,8 +107,8 @@ QByteArray iniName(QStringView name) {
 
 // A value as an INI file holds it, read back as exactly this text: UTF-8, with backslashes, quote marks,
 // control characters and lone surrogates escaped, a hexadecimal digit right after a \x escape escaped
-// too (the escape would take it in), "@" doubled at the start (it marks a typed value), and in quotes where a
-// comma would make it a list, a semicolon a comment, or spaces at either end would be dropped.
+// too (the escape would take it in), "@" doubled at the start (it marks a typed value), and in quotes
+// where a comma would make it a list, a semicolon a comment, or spaces at either end would be dropped.
 QByteArray iniValue(const QString& text) {
     QByteArray out;
     if (text.startsWith(QLatin1Char('@'))) out += '@';
