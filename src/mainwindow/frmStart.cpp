@@ -317,29 +317,32 @@ void frmStart::setMenuItemChecked(SharedMenuItem item, bool checked) {
     menuItem(sharedItem(item))->setChecked(checked);
 }
 
-void frmStart::Form_Load(const QString& databasePath) {
+void frmStart::Form_Load(const QString& databasePath, const QString& noDatabaseKey) {
     const WindowHold hold(this);
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
-    openDatabase(databasePath);
+    openDatabase(databasePath, noDatabaseKey);
     if (!hold) return;
     m_versionPanel->setText(
         softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
     restorePosition();
 }
 
-void frmStart::openDatabase(const QString& databasePath) {
-    const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
-    auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
-    QString error = opened.error();
-    if (opened.ok()) {
-        auto lists = opened.value()->readBorderLists();
-        if (lists.ok()) {
-            shellState().ResolutionLists = std::move(*lists);
-            m_db = std::move(opened.value());
-            cardlink::state().Db = m_db.get();
-        } else {
-            error = lists.error();
+void frmStart::openDatabase(const QString& databasePath, const QString& noDatabaseKey) {
+    QString error = noDatabaseKey;
+    if (error.isEmpty()) {
+        const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
+        auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
+        error = opened.error();
+        if (opened.ok()) {
+            auto lists = opened.value()->readBorderLists();
+            if (lists.ok()) {
+                shellState().ResolutionLists = std::move(*lists);
+                m_db = std::move(opened.value());
+                cardlink::state().Db = m_db.get();
+            } else {
+                error = lists.error();
+            }
         }
     }
     if (m_db == nullptr) {

@@ -88,9 +88,10 @@ public:
 
     explicit frmStart(shell::SettingsStore& settings, QWidget* parent = nullptr);
     // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
-    // the presets database at databasePath (the file beside the program when empty), reads its
-    // resolution lists (ShellState::ResolutionLists) and restores the stored position.
-    void Form_Load(const QString& databasePath = {}) override;
+    // the presets database at databasePath (the file beside the program when empty; not at all when
+    // noDatabaseKey says why there is no key), reads its resolution lists (ShellState::ResolutionLists)
+    // and restores the stored position.
+    void Form_Load(const QString& databasePath, const QString& noDatabaseKey) override;
     // Unloads it (Form_Unload): closes the database.
     ~frmStart() override;
 
@@ -154,7 +155,7 @@ private:
     void buildControls();
     void buildMenus();
     void runMenuCommand(const MenuCommand& command);
-    void openDatabase(const QString& databasePath);
+    void openDatabase(const QString& databasePath, const QString& noDatabaseKey);
     void restorePosition();
     void reenableCardButtons();
     void keepDatabaseItemsDisabled();

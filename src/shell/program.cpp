@@ -61,17 +61,21 @@ void Program::startUp() {
     shellState().AppTitle = QString::fromLatin1(kAppTitle);
     st.ExitRequested = false;
     st.Connected = false;
+    m_settings.removeUnfinishedWrites();
     const PortSetting port = m_settings.port();
 
-    // Told once, before the database opens: without a whole defaults file the access codes or the
-    // database key are missing, and nothing else would say why.
-    const QString defaultsProblem = defaultsFileMessage(m_settings.defaultsFilePath(), m_settings.checkDefaults());
-    if (!defaultsProblem.isEmpty()) showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
+    // Told once, first: without a whole defaults file the access codes or the database key are missing,
+    // and nothing else would say why. Without the key it is the reason the main window gives in its one
+    // box about the presets database; otherwise it has a box of its own, before the database opens.
+    const SettingsStore::DefaultsCheck defaults = m_settings.checkDefaults();
+    const QString defaultsProblem = defaultsFileMessage(m_settings.defaultsFilePath(), defaults);
+    if (!defaultsProblem.isEmpty() && defaults.databaseKey)
+        showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
 
     // The main window loads before anything changes its controls.
     m_window = makeMainWindow(m_settings);
     if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
-    m_window->Form_Load(m_options.databasePath);
+    m_window->Form_Load(m_options.databasePath, defaults.databaseKey ? QString() : defaultsProblem);
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 

@@ -25,8 +25,10 @@ public:
     using QMainWindow::QMainWindow;
 
     // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
-    // the presets database at databasePath (the file beside the program when empty).
-    virtual void Form_Load(const QString& databasePath) = 0;
+    // the presets database at databasePath (the file beside the program when empty). When noDatabaseKey
+    // is not empty, the settings hold no database key and this says why: the database is not opened, and
+    // the window's box about it gives this as the reason.
+    virtual void Form_Load(const QString& databasePath, const QString& noDatabaseKey) = 0;
 
     // The states of the card that start-up and the main loop show.
     enum class CardLook {

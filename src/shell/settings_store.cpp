@@ -13,7 +13,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -81,45 +80,110 @@ std::optional<QString> SettingsStore::setValue(const QString& section, const QSt
     return error;
 }
 
+namespace {
+
+bool isHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A section or key name as an INI file holds it: letters, digits, "_", "-" and "." as they are, a slash
+// as a backslash, and every other character as %XX or %UXXXX.
+QByteArray iniName(QStringView name) {
+    QByteArray out;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+            u == u'-' || u == u'.')
+            out += char(u);
+        else if (u == u'/')
+            out += '\\';
+        else if (u <= 0xFF)
+            out += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        else
+            out += "%U" + QByteArray::number(u, 16).toUpper().rightJustified(4, '0');
+    }
+    return out;
+}
+
+// A value as an INI file holds it, read back as exactly this text: UTF-8, with backslashes, quote marks,
+// control characters and lone surrogates escaped, a hexadecimal digit right after a \x escape escaped
+// too (the escape would take it in), "@" doubled at the start (it marks a typed value), and in quotes
+// where a comma would make it a list, a semicolon a comment, or spaces at either end would be dropped.
+QByteArray iniValue(const QString& text) {
+    QByteArray out;
+    if (text.startsWith(QLatin1Char('@'))) out += '@';
+    bool afterHexEscape = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (u == u'"' || u == u'\\') {
+            out += '\\';
+            out += char(u);
+            afterHexEscape = false;
+        } else if (u < 0x20 || u == 0x7F || (QChar::isSurrogate(u) && !pair) ||
+                   (afterHexEscape && isHexDigit(u))) {
+            out += "\\x" + QByteArray::number(u, 16);
+            afterHexEscape = true;
+        } else {
+            out += QStringView(text).mid(i, pair ? 2 : 1).toUtf8();
+            i += pair ? 1 : 0;
+            afterHexEscape = false;
+        }
+    }
+    const bool quoted = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char(';')) ||
+                        text.contains(QLatin1Char('=')) || text.startsWith(QLatin1Char(' ')) ||
+                        text.endsWith(QLatin1Char(' '));
+    return quoted ? '"' + out + '"' : out;
+}
+
+// A key as QSettings looks it up. One that a file written by hand gives otherwise (a line without a name,
+// a name with a leading backslash or two in a row, a section without its closing bracket) cannot be
+// looked up as it is: it reads as nothing, or as the value of another key.
+bool isPlainKey(const QString& key) {
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//"));
+}
+
+// The text of an INI file that QSettings reads as exactly these values. A key is "section/name" (the
+// name may hold further "/"); a key without "/" belongs to the file's [General] section.
+QByteArray iniText(const QMap<QString, QString>& values) {
+    QMap<QString, QList<std::pair<QString, QString>>> sections;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        sections[slash < 0 ? QString() : it.key().left(slash)].append({it.key().mid(slash + 1), it.value()});
+    }
+    QByteArray out;
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+        if (!out.isEmpty()) out += '\n';
+        // A section of its own named "General" is marked as not being the file's [General].
+        const QByteArray name = iniName(it.key());
+        if (it.key().isEmpty())
+            out += "[General]\n";
+        else if (name.compare("general", Qt::CaseInsensitive) == 0)
+            out += "[%" + name + "]\n";
+        else
+            out += '[' + name + "]\n";
+        for (const auto& [key, value] : it.value())
+            out += iniName(key) + '=' + iniValue(value) + '\n';
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QString& value) {
     // QSettings writes a file's last bytes as it closes the file and does not see when that fails: on a
-    // full disk it would leave the user's file empty and report no error. So QSettings only makes the
-    // text (in a scratch folder, and it must read back whole), and the user's file is written here, whole
-    // or not at all.
+    // full disk it would leave the user's file empty and report no error. So the text is made here, in
+    // memory, and the user's file is written whole or not at all beside itself: no other place needs to
+    // be writable, and a failure's reason is the user's file's own.
     // What another store of the program wrote meanwhile is read first (the stores of one file share
-    // what QSettings read of it).
+    // what QSettings read of it). An entry whose key cannot be looked up is left out.
     m_user->sync();
-    QMap<QString, QVariant> all;
+    QMap<QString, QString> all;
     for (const QString& k : m_user->allKeys())
-        all.insert(k, m_user->value(k));
+        if (isPlainKey(k)) all.insert(k, asText(m_user->value(k)));
     all.insert(key, value);
-
-    const QTemporaryDir scratch;
-    if (!scratch.isValid()) return scratch.errorString();
-    const QString scratchPath = scratch.filePath(QStringLiteral("settings.ini"));
-    {
-        QSettings text(scratchPath, QSettings::IniFormat);
-        for (auto it = all.cbegin(); it != all.cend(); ++it)
-            text.setValue(it.key(), it.value());
-        text.sync();
-    }
-    QFile made(scratchPath);
-    if (!made.open(QIODevice::ReadOnly)) return made.errorString();
-    const QByteArray bytes = made.readAll();
-    {
-        // Read back from a file of its own: QSettings would answer for the file it wrote from memory. A
-        // copy that came out short reads back short.
-        const QString checkPath = scratch.filePath(QStringLiteral("check.ini"));
-        QFile check(checkPath);
-        if (!check.open(QIODevice::WriteOnly) || check.write(bytes) != bytes.size() || !check.flush())
-            return check.errorString();
-        check.close();
-        const QSettings back(checkPath, QSettings::IniFormat);
-        bool whole = back.status() == QSettings::NoError && back.allKeys().size() == all.size();
-        for (auto it = all.cbegin(); whole && it != all.cend(); ++it)
-            whole = back.value(it.key()) == it.value();
-        if (!whole) return QStringLiteral("The settings could not be put together in %1").arg(scratch.path());
-    }
+    const QByteArray bytes = iniText(all);
 
     const QString path = userFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -136,6 +200,24 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QS
         written.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
     m_user->sync();
     return std::nullopt;
+}
+
+void SettingsStore::removeUnfinishedWrites() const {
+    // The user's file is written as a new file beside it, named after it and six random characters
+    // (QSaveFile's own name for it), which takes the old one's place once it is whole. A write cut short
+    // (the program killed as it wrote) leaves that new file behind.
+    const QFileInfo user(userFilePath());
+    const QRegularExpression unfinished(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(user.fileName())));
+    const QDir folder = user.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!unfinished.match(name).hasMatch()) continue;
+        if (QFile::remove(folder.filePath(name)))
+            qCInfo(settingsLog) << "Removed the unfinished settings file" << folder.filePath(name);
+        else
+            qCWarning(settingsLog) << "The unfinished settings file" << folder.filePath(name)
+                                   << "cannot be removed";
+    }
 }
 
 QString SettingsStore::userFilePath() const {
@@ -184,8 +266,10 @@ QString SettingsStore::accessCodeHash(const QString& name) const {
 }
 
 namespace {
+// The whole form of a stored access code: a salt of 32 hexadecimal digits, a colon, and the SHA-256 of
+// salt and code in 64 hexadecimal digits.
 bool isAccessCodeHash(const QString& stored) {
-    static const QRegularExpression form(QStringLiteral("^[^:]+:\\s*[0-9A-Fa-f]{64}\\s*$"));
+    static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{32}:[0-9A-Fa-f]{64}$"));
     return form.match(stored).hasMatch();
 }
 } // namespace
@@ -237,7 +321,23 @@ QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCh
         lost << codes.join(QStringLiteral(" and ")) + (codes.size() > 1 ? QStringLiteral(" do not work")
                                                                         : QStringLiteral(" does not work"));
     if (!check.databaseKey) lost << QStringLiteral("the presets database cannot be opened");
-    return QStringLiteral("The defaults file %1 %2, so %3.").arg(path, what, lost.join(QStringLiteral(" and ")));
+    QString told =
+        QStringLiteral("The defaults file %1 %2, so %3.").arg(path, what, lost.join(QStringLiteral(" and ")));
+    // A file that is there but damaged: which of its entries are wrong, and the form they must have.
+    if (check.state == State::Damaged) {
+        if (!check.serviceCode && !check.fullCode)
+            told += QStringLiteral("\nThe entries [AccessCodes] Service and Full must each be 32 hexadecimal "
+                                   "digits, a colon and 64 hexadecimal digits.");
+        else if (!check.serviceCode || !check.fullCode)
+            told +=
+                QStringLiteral("\nThe entry [AccessCodes] %1 must be 32 hexadecimal digits, a colon and 64 "
+                               "hexadecimal digits.")
+                    .arg(check.serviceCode ? QStringLiteral("Full") : QStringLiteral("Service"));
+        if (!check.databaseKey)
+            told += (check.serviceCode && check.fullCode ? QStringLiteral("\n") : QStringLiteral(" ")) +
+                    QStringLiteral("The entry [Database] Key must not be empty.");
+    }
+    return told + QStringLiteral("\nRestore the file from the installation.");
 }
 
 std::optional<TwipsPosition> parsePosition(const QString& value) {

@@ -73,6 +73,10 @@ public:
     QString userFilePath() const;
     QString defaultsFilePath() const;
 
+    // Removes the copies of the user's file that a write cut short left in its folder (the program was
+    // killed as it stored a value). Nothing else in that folder is touched.
+    void removeUnfinishedWrites() const;
+
     // What the defaults file lacks, for the one message at start-up.
     struct DefaultsCheck {
         enum class State { Whole, Missing, Unreadable, Damaged };

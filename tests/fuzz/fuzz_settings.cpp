@@ -2,6 +2,7 @@
 // port, the device path made from it, the window positions and the access codes. A stored port is a
 // whole number from 1 to 32767, a position reads back as written and every restore rule leaves the
 // window where its rule says, and an access code matches exactly the code its hash was made from.
+// Storing a value rewrites the file: every entry then reads as before, and the new one as it was given.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -85,6 +87,28 @@ QList<QByteArray> seeds() {
     return list;
 }
 
+// An entry as the store reads it: a value read as a list is the text it was written as.
+QString asText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+// The entries of the user's file whose keys can be looked up as they are: none empty, with a slash at
+// either end or two in a row (a line without a name, a key written with a leading backslash, a section
+// without its closing bracket).
+bool isPlainKey(const QString& key) {
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//"));
+}
+
+QMap<QString, QString> entriesOfUserFile() {
+    const QSettings file(userFile(), QSettings::IniFormat);
+    QMap<QString, QString> entries;
+    for (const QString& key : file.allKeys())
+        if (isPlainKey(key)) entries.insert(key, asText(file.value(key)));
+    return entries;
+}
+
 void checkPosition(const std::optional<shell::TwipsPosition>& p, shell::TwipsSize screen,
                    shell::TwipsSize window) {
     using namespace shell;
@@ -142,5 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.databaseKey();
     accessCodeMatches(typed, store.accessCodeHash(QStringLiteral("Service")));
     accessCodeMatches(typed, store.accessCodeHash(QStringLiteral("Full")));
+
+    QMap<QString, QString> expected = entriesOfUserFile();
+    expected.insert(QStringLiteral("frmStart/Fuzz"), typed);
+    FUZZ_CHECK(!SettingsStore(folders().defaults.path())
+                    .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
+    FUZZ_CHECK(entriesOfUserFile() == expected);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -729,7 +730,7 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
     }
 }
 
-TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) {
+TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStarts) {
     const QString path = dir.filePath(QString::fromLatin1(kDefaultsFileName));
     QFile shipped(path);
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
@@ -737,6 +738,9 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) 
     shipped.close();
     const QByteArray service = QSettings(path, QSettings::IniFormat).value("AccessCodes/Service").toByteArray();
     ASSERT_FALSE(service.isEmpty());
+    const QString withoutDatabase =
+        "\nThe program runs on without its presets database: Display Adjustment, List "
+        "of Presets and Load Auto Presets are not available.";
     const struct {
         const char* name;
         std::optional<QByteArray> contents; // nothing: no file
@@ -747,11 +751,20 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) 
         // The fixture's file holds its sections in the order of their names: the database key and the
         // port device come after the codes.
         {"cut inside the service code", whole.left(whole.indexOf(service) + 20),
-         "is damaged, so the service code does not work and the presets database cannot be opened.", false},
+         "is damaged, so the service code does not work and the presets database cannot be opened.\n"
+         "The entry [AccessCodes] Service must be 32 hexadecimal digits, a colon and 64 hexadecimal digits. "
+         "The entry [Database] Key must not be empty.\nRestore the file from the installation." +
+             withoutDatabase,
+         false},
         {"missing", std::nullopt,
          "is missing, so the service code and the full access code do not work and the presets database "
-         "cannot be opened.",
+         "cannot be opened.\nRestore the file from the installation." +
+             withoutDatabase,
          false},
+        {"the service code as plain text", QByteArray(whole).replace(service, "QOLVP"),
+         "is damaged, so the service code does not work.\nThe entry [AccessCodes] Service must be 32 "
+         "hexadecimal digits, a colon and 64 hexadecimal digits.\nRestore the file from the installation.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -763,14 +776,30 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) 
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(*c.contents);
         }
+        // The box runs for real: it is seen whole and closed with its button, as the user does.
+        const QString told = c.told.isEmpty() ? QString() : "The defaults file " + path + " " + c.told;
+        const testsupport::RealBoxes realBox({told});
+        bool boxSeen = false;
+        dialogs::setUnattended(c.told.isEmpty());
+        if (!c.told.isEmpty())
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                boxSeen = true;
+                testsupport::saveScreenshot(box, QStringLiteral("defaults_file_box_%1.png").arg(&c - cases));
+                testsupport::expectControlsReadable(box, c.name);
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
         startProgram();
+        dialogs::setUnattended(true);
+        EXPECT_EQ(boxSeen, !c.told.isEmpty());
         const QStringList messages = dialogs::shownMessages();
         if (c.told.isEmpty()) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         } else {
-            // First, and once: the database's own message follows when it could not open.
-            ASSERT_EQ(messages.size(), c.databaseOpens ? 1 : 2) << messages.join('\n').toStdString();
-            EXPECT_EQ(messages[0], "The defaults file " + path + " " + c.told);
+            // One box, first: it says what the presets database lacks too.
+            ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+            EXPECT_EQ(messages[0].toStdString(), told.toStdString());
             EXPECT_EQ(dialogs::shown()[0].title, "Trivelm");
         }
         EXPECT_EQ(cardlink::state().Db != nullptr, c.databaseOpens);
@@ -781,6 +810,24 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldOnceAsTheProgramStarts) 
         EXPECT_EQ(shown("mnuPanel"), c.told.isEmpty());
         EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     }
+}
+
+TEST_F(ProgramFixture, theCopiesOfTheSettingsFileThatAWriteCutShortLeftAreRemovedAtStart) {
+    const QString user = SettingsStore(dir.path()).userFilePath();
+    const QDir folder = QFileInfo(user).dir();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QStringList unfinished = {"Trivelm.ini.AbCdEf", "Trivelm.ini.x1Y2z3"};
+    const QStringList others = {"Trivelm.ini",     "Trivelm.ini.AbCdE", "Trivelm.ini.AbCdEfG",
+                                "Trivelm.ini.bak", "Trivelm.ini.lock",  "Other.ini.AbCdEf",
+                                "Trivelm-AbCdEf"};
+    for (const QString& name : unfinished + others)
+        ASSERT_TRUE(testsupport::putFile(folder.filePath(name), "[StartUp]\nPORT=3\n"));
+    startProgram();
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+    QStringList kept = others;
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left.join(" ").toStdString(), kept.join(" ").toStdString());
 }
 
 // Connect where the user's settings file cannot be written: the card is connected and shown as ever,

@@ -81,8 +81,10 @@ void ProgramFixture::SetUp() {
         QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("Database/Key")).toString();
     QSettings defaults(dir.filePath(QString::fromLatin1(shell::kDefaultsFileName)), QSettings::IniFormat);
     defaults.setValue(QStringLiteral("Database/Key"), key);
-    defaults.setValue(QStringLiteral("AccessCodes/Service"), hashed("9f3c", kServiceCode));
-    defaults.setValue(QStringLiteral("AccessCodes/Full"), hashed("71ab", kFullCode));
+    defaults.setValue(QStringLiteral("AccessCodes/Service"),
+                      hashed("9f3c0a51d2e847b6c19f3e2a7d4b8c60", kServiceCode));
+    defaults.setValue(QStringLiteral("AccessCodes/Full"),
+                      hashed("71ab5e02c9d3f4a68b1e7c20d95a3f4b", kFullCode));
     defaults.setValue(QStringLiteral("StartUp/PortDevice"), sim.devicePath());
     defaults.sync();
     QFile::remove(shell::SettingsStore(dir.path()).userFilePath());

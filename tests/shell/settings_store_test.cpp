@@ -130,6 +130,77 @@ TEST_F(SettingsStoreTest, aPositionWrittenByHandWithoutQuotesIsReadAsItsText) {
     EXPECT_EQ(store.windowPosition("frm9888"), (TwipsPosition{1200, 900}));
 }
 
+TEST_F(SettingsStoreTest, whatIsStoredReadsBackAsItWasWritten) {
+    // What the user's file held before, written by hand or by an earlier version of the program.
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::putFile(path, "[General]\nTop=1\n\n[frmStart]\nLayout=-300,200\n\n[frm9888]\n"
+                                           "Layout=\"1200,900\"\n\n[Deep]\na\\b=2\n"));
+    const QString surrogate = QString(QChar(0xD83D)) + QChar(0xDE00); // one character beyond 16 bits
+    const struct {
+        QString section;
+        QString key;
+        QString value;
+    } entries[] = {
+        {"StartUp", "PORT", "7"},
+        {"StartUp", "PortDevice", "/dev/tty%1 %11 %U0041%41"},
+        {"frmConsole", "Layout", "1200,900"},
+        {"frmConsole", "Spaces", "  12  "},
+        {"frmConsole", "Nothing", ""},
+        {"frmConsole", "Marks", "a;b = \"c\" \\d\\ #e [f]"},
+        {"frmConsole", "Typed", "@Invalid()"},
+        {"frmConsole", "At", "@@x"},
+        // (A control character followed by a hexadecimal digit: "\x01a" and "\x7ff" would be one escape.)
+        {"frmConsole", "Controls", QString("tab\tline\nend\r") + QChar(0x01) + "a" + QChar(0x7F) + "f"},
+        {"frmConsole", "Nul", QString(QChar(0)) + "7f"},
+        {"frmConsole", "Letters", QString::fromUtf8("ßé€") + surrogate},
+        {"frmConsole", "Lone", QString(QChar(0xD800)) + "x"},
+        {"General", "Layout", "1,2"},
+        {"general", "Layout", "3,4"},
+        {"Odd [Section]", "key with spaces=;%", "x"},
+        {QString::fromUtf8("Ünïcode"), QString::fromUtf8("ключ"), "y"},
+        {"Deep", "b/c", "z"},
+    };
+    SettingsStore store(defaults.path());
+    for (const auto& e : entries)
+        ASSERT_EQ(store.setValue(e.section, e.key, e.value).value_or("(stored)").toStdString(), "(stored)")
+            << e.key.toStdString();
+
+    const QSettings file(path, QSettings::IniFormat);
+    const SettingsStore again(defaults.path());
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.key.toStdString());
+        const QVariant stored = file.value(e.section + "/" + e.key);
+        EXPECT_EQ(stored.typeId(), QMetaType::QString);
+        EXPECT_EQ(stored.toString().toStdU16String(), e.value.toStdU16String());
+        EXPECT_EQ(again.value(e.section, e.key).toStdU16String(), e.value.toStdU16String());
+    }
+    EXPECT_EQ(file.value("Top").toString(), "1");
+    EXPECT_EQ(file.value("Deep/a/b").toString(), "2");
+    EXPECT_EQ(again.value("frmStart", "Layout"), "-300,200");
+    EXPECT_EQ(again.windowPosition("frm9888"), (TwipsPosition{1200, 900}));
+    EXPECT_EQ(file.allKeys().size(), qsizetype(std::size(entries)) + 4);
+    // Plain values stay plain to read.
+    EXPECT_TRUE(testsupport::fileContents(path).contains("\n[StartUp]\nPORT=7\n"));
+}
+
+TEST_F(SettingsStoreTest, storingNeedsNoTemporaryFolder) {
+    // Nothing can be made in the temporary folder: it is a file.
+    const QString notAFolder = QDir(defaults.path()).filePath("file");
+    ASSERT_TRUE(testsupport::putFile(notAFolder, "x"));
+    const std::optional<QByteArray> before =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", notAFolder.toLocal8Bit());
+    SettingsStore store(defaults.path());
+    const std::optional<QString> stored = store.storePort(9);
+    if (before)
+        qputenv("TMPDIR", *before);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(stored.value_or("(stored)").toStdString(), "(stored)");
+    EXPECT_EQ(SettingsStore(defaults.path()).port().port, 9);
+}
+
 TEST(PositionValue, parsing) {
     const struct {
         const char* text;
@@ -201,6 +272,7 @@ TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
 TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     // The defaults file shipped beside the program.
     SettingsStore store(testsupport::buildDir());
+    EXPECT_EQ(defaultsFileMessage(store.defaultsFilePath(), store.checkDefaults()), "");
     EXPECT_FALSE(store.databaseKey().isEmpty());
     EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
     EXPECT_TRUE(accessCodeMatches("BRAVYN", store.accessCodeHash("Full")));
@@ -215,29 +287,62 @@ QString validCode(const QByteArray& salt, const QByteArray& code) {
 
 } // namespace
 
-TEST(DefaultsFile, aFileThatIsMissingUnreadableOrDamagedIsToldWithWhatDoesNotWorkWithoutIt) {
-    const QByteArray service = validCode("ab", "QOLVP").toLatin1();
-    const QByteArray full = validCode("cd", "BRAVYN").toLatin1();
+TEST(DefaultsFile, aFileThatIsNotWholeIsToldWithWhatDoesNotWorkTheEntriesAtFaultAndWhatToDo) {
+    const QByteArray salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    const QByteArray service = validCode(salt, "QOLVP").toLatin1();
+    const QByteArray full = validCode("c0ffee00c0ffee00c0ffee00c0ffee00", "BRAVYN").toLatin1();
     const QByteArray whole = "[Database]\nKey=secret\n[AccessCodes]\nService=" + service + "\nFull=" + full + "\n";
+    const auto withService = [&](const QByteArray& entry) {
+        QByteArray damaged = whole;
+        return damaged.replace(service, entry);
+    };
     const QString nothingWorks =
         "so the service code and the full access code do not work and the presets database cannot be opened.";
+    const QString serviceEntry =
+        "\nThe entry [AccessCodes] Service must be 32 hexadecimal digits, a colon and 64 hexadecimal digits.";
+    const QString bothEntries =
+        "\nThe entries [AccessCodes] Service and Full must each be 32 hexadecimal digits, "
+        "a colon and 64 hexadecimal digits.";
+    const QString keyEntry = " The entry [Database] Key must not be empty.";
+    const QString keyEntryAlone = "\nThe entry [Database] Key must not be empty.";
+    const QString restore = "\nRestore the file from the installation.";
     const struct {
         const char* name;
         std::optional<QByteArray> contents; // nothing: no file; "/": a folder in its place
         QString told;                       // after "The defaults file <path> "
     } cases[] = {
         {"whole", whole, {}},
-        {"missing", std::nullopt, "is missing, " + nothingWorks},
-        {"a folder", QByteArray("/"), "cannot be read (it is not a file), " + nothingWorks},
-        {"empty", QByteArray(), "is damaged, " + nothingWorks},
-        {"garbage", QByteArray("\x89\xff\x01garbage\x7f\x80 ==== ]]][[ \xfe"), "is damaged, " + nothingWorks},
+        {"missing", std::nullopt, "is missing, " + nothingWorks + restore},
+        {"a folder", QByteArray("/"), "cannot be read (it is not a file), " + nothingWorks + restore},
+        {"empty", QByteArray(), "is damaged, " + nothingWorks + bothEntries + keyEntry + restore},
+        {"garbage", QByteArray("\x89\xff\x01garbage\x7f\x80 ==== ]]][[ \xfe"),
+         "is damaged, " + nothingWorks + bothEntries + keyEntry + restore},
         {"cut inside the service hash", whole.left(whole.indexOf(service) + 40),
-         "is damaged, so the service code and the full access code do not work."},
+         "is damaged, so the service code and the full access code do not work." + bothEntries + restore},
         {"without the database key", whole.mid(whole.indexOf("[AccessCodes]")),
-         "is damaged, so the presets database cannot be opened."},
+         "is damaged, so the presets database cannot be opened." + keyEntryAlone + restore},
         {"NUL bytes before the codes' section",
-         whole.left(whole.indexOf("[AccessCodes]")) + QByteArray(4, '\0') + whole.mid(whole.indexOf("[AccessCodes]")),
-         "is damaged, so the service code and the full access code do not work."},
+         whole.left(whole.indexOf("[AccessCodes]")) + QByteArray(4, '\0') +
+             whole.mid(whole.indexOf("[AccessCodes]")),
+         "is damaged, so the service code and the full access code do not work." + bothEntries + restore},
+        // Each part of the code's form: the salt and the hash, their lengths and their digits.
+        {"the code as plain text", withService("QOLVP"),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a NUL byte inside the salt", withService(service.left(7) + '\0' + service.mid(8)),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a salt one digit short", withService(service.mid(1)),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a salt that is not hexadecimal", withService("g" + service.mid(1)),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a hash one digit too long", withService(service + "0"),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"a hash that is not hexadecimal", withService(service.chopped(1) + "g"),
+         "is damaged, so the service code does not work." + serviceEntry + restore},
+        {"the full code without its colon",
+         QByteArray(whole).replace(full, QByteArray(full).replace(':', "")),
+         "is damaged, so the full access code does not work.\nThe entry [AccessCodes] Full must be 32 "
+         "hexadecimal digits, a colon and 64 hexadecimal digits." +
+             restore},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +358,8 @@ TEST(DefaultsFile, aFileThatIsMissingUnreadableOrDamagedIsToldWithWhatDoesNotWor
         const SettingsStore store(dir.path());
         EXPECT_EQ(store.defaultsFilePath(), path);
         const QString told = defaultsFileMessage(store.defaultsFilePath(), store.checkDefaults());
-        EXPECT_EQ(told, c.told.isEmpty() ? QString() : "The defaults file " + path + " " + c.told);
+        EXPECT_EQ(told.toStdString(),
+                  (c.told.isEmpty() ? QString() : "The defaults file " + path + " " + c.told).toStdString());
     }
 }
 

@@ -607,7 +607,8 @@ int main(int argc, char** argv) {
     {
         QSettings defaults(home.filePath(QString::fromLatin1(shell::kDefaultsFileName)),
                            QSettings::IniFormat);
-        defaults.setValue(QStringLiteral("AccessCodes/Full"), hashedCode("b3e1", kFullCode));
+        defaults.setValue(QStringLiteral("AccessCodes/Full"),
+                          hashedCode("b3e1c47a90d25f86e3b1a4c7d02e9f58", kFullCode));
     }
     registerProgramWindows(shell::windowRegistry());
     BenchClock clock;
