@@ -1,17 +1,14 @@
 #include "held_waits.h"
 
+#include "call_place.h"
 #include "link_clock.h"
 
 #include <QList>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QStringList>
 #include <QThread>
 
-#include <execinfo.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace cardlink {
@@ -63,22 +60,14 @@ template <typename T> void removeLast(QList<T>& entries, const T& entry) {
 
 std::function<void(const UnheldWait&)> g_unheldWaitHook;
 
-// The frames above the check that name the place of a wait; those below it differ with the way the
-// handler was started and say nothing more of the place.
+// The program's own frames above the check that name the place of a wait; those below them differ
+// with the way the handler was started and say nothing more of the place.
 constexpr int kPlaceFrames = 12;
 
-// The call stack above checkHeldWait's caller, one frame a line.
-QString callPlace() {
-    void* frames[kPlaceFrames + 2];
-    const int count = backtrace(frames, kPlaceFrames + 2);
-    QStringList lines;
-    if (char** names = backtrace_symbols(frames, count)) {
-        // Skipped: this function and checkHeldWait.
-        for (int i = 2; i < count; ++i)
-            lines << QString::fromLocal8Bit(names[i]);
-        std::free(names); // NOLINT(cppcoreguidelines-no-malloc): backtrace_symbols allocates with malloc
-    }
-    return lines.join(QLatin1Char('\n'));
+// The program's own calls above checkHeldWait's caller, one frame a line, with their files and lines.
+[[gnu::noinline]] QString callPlace() {
+    // Skipped: this function and checkHeldWait.
+    return describeCallStack(ownCallStack(2, kPlaceFrames));
 }
 
 void logOncePerPlace(const UnheldWait& wait) {
@@ -145,7 +134,7 @@ CheckedWait::~CheckedWait() {
     removeLast(checkedWaits(), m_level);
 }
 
-void checkHeldWait(const char* what) {
+[[gnu::noinline]] void checkHeldWait(const char* what) {
     if (checkedWaits().contains(currentNestingLevel()) || waitHeldNow()) return;
     const UnheldWait wait{QString::fromLatin1(what), callPlace()};
     if (g_unheldWaitHook)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest-spi.h>
@@ -27,17 +28,21 @@ namespace {
 class UnheldWaits {
 public:
     UnheldWaits() {
-        m_previous =
-            cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) { m_what << wait.what; });
+        m_previous = cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
+            m_what << wait.what;
+            m_places << wait.place;
+        });
     }
     ~UnheldWaits() { cardlink::setUnheldWaitHook(std::move(m_previous)); }
     UnheldWaits(const UnheldWaits&) = delete;
     UnheldWaits& operator=(const UnheldWaits&) = delete;
 
     const QStringList& what() const { return m_what; }
+    const QStringList& places() const { return m_places; }
 
 private:
     QStringList m_what;
+    QStringList m_places;
     std::function<void(const cardlink::UnheldWait&)> m_previous;
 };
 
@@ -241,6 +246,55 @@ TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
     ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
     EXPECT_TRUE(logged[0].startsWith("a pause ran without a window hold")) << logged[0].toStdString();
     EXPECT_TRUE(logged[1].startsWith("the card procedure ReadParameters")) << logged[1].toStdString();
+}
+
+} // namespace
+
+// Waits made from functions the report must name (exported: of external linkage).
+namespace heldwaitsprobe {
+[[gnu::noinline]] void pauseUnheldHere(int* line);
+[[gnu::noinline]] void pauseUnheldWithoutTheTool();
+} // namespace heldwaitsprobe
+
+// Each keeps its frame on the stack through the wait (no call in the tail position).
+void heldwaitsprobe::pauseUnheldHere(int* line) {
+    *line = __LINE__ + 1;
+    cardlink::waitWithoutUserInput(0);
+    asm volatile("" ::: "memory");
+}
+
+void heldwaitsprobe::pauseUnheldWithoutTheTool() {
+    cardlink::waitWithoutUserInput(0);
+    asm volatile("" ::: "memory");
+}
+
+namespace {
+
+TEST(HeldWaitsReports, NameTheFunctionsAndLinesThatMadeTheWait) {
+    const UnheldWaits unheld;
+    int line = 0;
+    heldwaitsprobe::pauseUnheldHere(&line);
+    ASSERT_EQ(unheld.places().size(), 1);
+    const QString place = unheld.places().first();
+    EXPECT_TRUE(place.contains(QStringLiteral("heldwaitsprobe::pauseUnheldHere(int*) at ")))
+        << place.toStdString();
+    EXPECT_TRUE(place.contains(QStringLiteral("held_waits_test.cpp:%1").arg(line))) << place.toStdString();
+    // The toolkit's frames say nothing of the place.
+    EXPECT_FALSE(place.contains(QStringLiteral("QCoreApplication"))) << place.toStdString();
+}
+
+TEST(HeldWaitsReports, NameTheFunctionsWithoutTheDebuggingTools) {
+    const QByteArray path = qgetenv("PATH");
+    const QTemporaryDir nothing;
+    qputenv("PATH", nothing.path().toLocal8Bit());
+    const UnheldWaits unheld;
+    heldwaitsprobe::pauseUnheldWithoutTheTool();
+    qputenv("PATH", path);
+    ASSERT_EQ(unheld.places().size(), 1);
+    const QString place = unheld.places().first();
+    EXPECT_TRUE(
+        place.contains(QStringLiteral("heldwaitsprobe::pauseUnheldWithoutTheTool() (the program +0x")))
+        << place.toStdString();
 }
 
 } // namespace
