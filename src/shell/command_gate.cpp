@@ -5,12 +5,17 @@
 #include "held_waits.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "ucBitsField.h"
 #include "window_hold.h"
 
 #include <QApplication>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -43,12 +48,6 @@ QList<KeptStart>& keptStarts() {
     return kept;
 }
 
-bool sourceEnabled(const QObject* source) {
-    if (const auto* action = qobject_cast<const QAction*>(source)) return action->isEnabled();
-    if (source != nullptr && source->isWidgetType()) return static_cast<const QWidget*>(source)->isEnabled();
-    return source != nullptr;
-}
-
 // Runs the starts kept during the keep-alive, in the order they came, each once and each asking the
 // rule again: one whose window has closed, or whose button or menu item the keep-alive's outcome
 // disabled, is dropped; one that meets a modal box left open by the one before it is dropped too.
@@ -56,7 +55,7 @@ void runKeptStarts() {
     QList<KeptStart> due;
     due.swap(keptStarts());
     for (const KeptStart& start : due) {
-        if (!start.context || !start.source || !sourceEnabled(start.source)) continue;
+        if (!start.context || !start.source || !sourceUsable(start.source)) continue;
         if (QWidget* window = windowOf(start.context); window != nullptr && !isOpen(window)) continue;
         if (detail::admitStart(start.context, start.source, start.kind, start.runHandler)) start.runHandler();
     }
@@ -68,7 +67,37 @@ void keepAliveEnded() {
     QTimer::singleShot(0, qApp, runKeptStarts);
 }
 
+bool widgetUsable(const QWidget* widget) {
+    // Shown is shown with every widget it lies in, its window too; enabled likewise.
+    return widget->isEnabled() && widget->isVisible();
+}
+
+bool actionUsable(const QAction* action) {
+    if (!action->isEnabled() || !action->isVisible()) return false;
+    const QList<QObject*> places = action->associatedObjects();
+    return std::any_of(places.cbegin(), places.cend(), [action](const QObject* place) {
+        // An item of a menu that is open, or that its own item in a menu bar or menu opens.
+        if (const auto* menu = qobject_cast<const QMenu*>(place))
+            return menu->isVisible() || (menu->menuAction() != action && actionUsable(menu->menuAction()));
+        // An item of a menu bar (one the desktop shows for its window, too), a tool bar's button, or a
+        // window's own shortcut.
+        if (const auto* bar = qobject_cast<const QMenuBar*>(place); bar != nullptr && bar->isNativeMenuBar())
+            return bar->isEnabled() && bar->window()->isVisible();
+        return place->isWidgetType() && widgetUsable(static_cast<const QWidget*>(place));
+    });
+}
+
 } // namespace
+
+bool sourceUsable(const QObject* source) {
+    if (source == nullptr) return false;
+    if (const auto* action = qobject_cast<const QAction*>(source)) return actionUsable(action);
+    if (source->isWidgetType()) return widgetUsable(static_cast<const QWidget*>(source));
+    // Of no window's own (a timer, a control array): what it lies in.
+    for (const QObject* up = source->parent(); up != nullptr; up = up->parent())
+        if (up->isWidgetType()) return widgetUsable(static_cast<const QWidget*>(up));
+    return true;
+}
 
 StartAnswer startAnswer(const QObject* context, bool closing) {
     if (cardlink::state().ExitRequested && !closing) return StartAnswer::Refused;
@@ -100,6 +129,8 @@ bool insideRunningHandler() {
 namespace detail {
 
 bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later) {
+    // What the user can neither see nor use starts nothing, not even a kept close, whoever asks.
+    if (!sourceUsable(source)) return false;
     switch (startAnswer(context)) {
     case StartAnswer::Now:
         return true;
@@ -116,6 +147,10 @@ bool admitStart(QObject* context, QObject* source, Command kind, std::function<v
         if (QWidget* window = windowOf(context)) keepCloseRequest(window);
     }
     return false;
+}
+
+QObject* changedControl(ucBitsFieldArray* array, int index) {
+    return array->at(index);
 }
 
 } // namespace detail
