@@ -120,9 +120,15 @@ bool waitHeldNow() {
         if (!heldHere([&](const Held& h) { return h.window == handler.window && h.handlers == i + 1; }))
             return false;
     }
-    // Code that no window's handler runs (start-up, the main loop, a window's opening, a timer): any
-    // hold or program scope at its level.
-    return windowHandlers || heldHere([](const Held&) { return true; });
+    if (windowHandlers) return true;
+    // Code that no window's handler runs: a program scope at its level answers for it (start-up, the main
+    // loop's service, a kept close carried out). A window's hold answers only where something started the
+    // code: a handler of no known window (a window's opening run by the registry, work a handler posted).
+    // A hold taken by code that nothing started (a handler connected past the start rule, a timer)
+    // answers for nothing.
+    const bool started =
+        std::any_of(running.cbegin(), running.cend(), [&](const Handler& h) { return h.level == now; });
+    return heldHere([started](const Held& h) { return h.window == nullptr || started; });
 }
 
 CheckedWait::CheckedWait(const char* what) : m_level(currentNestingLevel()) {

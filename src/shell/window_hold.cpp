@@ -65,6 +65,7 @@ void carryOutKeptCloses() {
         }
     }
     if (kept.windows.isEmpty()) kept.check->stop();
+    const cardlink::ProgramScope scope("a kept close carried out");
     for (const QPointer<QWidget>& window : due)
         if (window) window->close();
 }
@@ -113,9 +114,6 @@ void retireWindow(QWidget* window) {
 bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
     auto* window = qobject_cast<QWidget*>(watched);
     if (window == nullptr || !window->isWindow()) return QObject::eventFilter(watched, event);
-    // A window shown to be run modally (exec) is a wait of the code that shows it.
-    if (event->type() == QEvent::Show && window->testAttribute(Qt::WA_ShowModal))
-        cardlink::checkHeldWait("a modal window");
     if (event->type() == QEvent::Close) {
         // The close handler runs once: a closed window takes any later close as done.
         if (!isOpen(window)) {
@@ -165,7 +163,7 @@ WindowHoldBase::~WindowHoldBase() {
 }
 
 int runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
-    // The keeper checks as the dialog shows that the hold stands at this level.
+    // The modal watch checks as the dialog shows that the hold stands at this level (modal_watch.h).
     return dialog.exec();
 }
 
