@@ -11,8 +11,8 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <link.h>
+#include <unwind.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,7 +74,8 @@ QString fromSourceTree(const QString& file) {
 QStringList linesOf(const QList<quintptr>& frames) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("addr2line"));
     const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    if (tool.isEmpty() || executable.isEmpty()) return {};
+    // Without addresses it would read them from its input.
+    if (tool.isEmpty() || executable.isEmpty() || frames.isEmpty()) return {};
     // Each address with its function, demangled, and the functions inlined there; one line each.
     QStringList arguments =
         QStringList{QStringLiteral("-a"), QStringLiteral("-p"), QStringLiteral("-f"), QStringLiteral("-i")};
@@ -118,20 +119,35 @@ QStringList linesOf(const QList<quintptr>& frames) {
 } // namespace
 
 [[gnu::noinline]] QList<quintptr> ownCallStack(int skip, int count) {
-    void* raw[kStackDepth];
-    const int depth = backtrace(raw, kStackDepth);
+    // Walked by the unwinder itself: a sanitizer's stand-in for backtrace() adds frames of its own.
+    struct Walk {
+        quintptr frames[kStackDepth];
+        int depth = 0;
+    } walk;
+    _Unwind_Backtrace(
+        [](_Unwind_Context* context, void* data) {
+            auto* w = static_cast<Walk*>(data);
+            if (w->depth == kStackDepth) return _URC_END_OF_STACK;
+            w->frames[w->depth++] = _Unwind_GetIP(context);
+            return _URC_NO_REASON;
+        },
+        &walk);
     QList<quintptr> frames;
-    Dl_info self{};
-    // raw[0] is this function, in the executable.
-    if (depth < 1 || dladdr(raw[0], &self) == 0) return frames;
-    for (int i = 1; i < depth && frames.size() < count; ++i) {
+    // The executable: the object that holds this file's own data.
+    static const char self = 0;
+    Dl_info program{};
+    if (dladdr(&self, &program) == 0) return frames;
+    // frames[0] is this function.
+    for (int i = 1; i < walk.depth && frames.size() < count; ++i) {
         Dl_info info{};
-        if (dladdr(raw[i], &info) == 0 || info.dli_fbase != self.dli_fbase) continue;
+        if (dladdr(reinterpret_cast<void*>(walk.frames[i]), &info) == 0 ||
+            info.dli_fbase != program.dli_fbase)
+            continue;
         if (skip > 0) {
             --skip;
             continue;
         }
-        frames << reinterpret_cast<quintptr>(raw[i]);
+        frames << walk.frames[i];
     }
     return frames;
 }
