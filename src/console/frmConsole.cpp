@@ -269,7 +269,7 @@ controls::ClickableLabel* frmConsole::addPicture(QWidget* frame, const char* nam
     picture->setCursor(Qt::PointingHandCursor);
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
-    connect(picture, &controls::ClickableLabel::clicked, this, [this, click] {
+    shell::onCommand(picture, &controls::ClickableLabel::clicked, this, [this, click] {
         const shell::WindowHold hold(this);
         (this->*click)();
     });

@@ -96,7 +96,7 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     ChkChange->resize(std::max(ChkChange->width(), ChkChange->sizeHint().width()), ChkChange->height());
     // ...and widen the dialog so the whole caption stays inside it.
     setFixedWidth(std::max(width(), ChkChange->geometry().right() + twipsToPixels(120)));
-    connect(ChkChange, &QCheckBox::toggled, this, &frmRLReg::ChkChange_Click);
+    shell::onValueChange(ChkChange, &QCheckBox::toggled, this, &frmRLReg::ChkChange_Click);
 
     label(QStringLiteral("Value:"), "lblValue", kLblValue, Qt::AlignRight, this);
     ucBitsFieldR = new ucBitsField(this);

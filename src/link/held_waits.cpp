@@ -1,17 +1,14 @@
 #include "held_waits.h"
 
+#include "call_place.h"
 #include "link_clock.h"
 
 #include <QList>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QStringList>
 #include <QThread>
 
-#include <execinfo.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace cardlink {
@@ -63,22 +60,14 @@ template <typename T> void removeLast(QList<T>& entries, const T& entry) {
 
 std::function<void(const UnheldWait&)> g_unheldWaitHook;
 
-// The frames above the check that name the place of a wait; those below it differ with the way the
-// handler was started and say nothing more of the place.
+// The program's own frames above the check that name the place of a wait; those below them differ
+// with the way the handler was started and say nothing more of the place.
 constexpr int kPlaceFrames = 12;
 
-// The call stack above checkHeldWait's caller, one frame a line.
-QString callPlace() {
-    void* frames[kPlaceFrames + 2];
-    const int count = backtrace(frames, kPlaceFrames + 2);
-    QStringList lines;
-    if (char** names = backtrace_symbols(frames, count)) {
-        // Skipped: this function and checkHeldWait.
-        for (int i = 2; i < count; ++i)
-            lines << QString::fromLocal8Bit(names[i]);
-        std::free(names); // NOLINT(cppcoreguidelines-no-malloc): backtrace_symbols allocates with malloc
-    }
-    return lines.join(QLatin1Char('\n'));
+// The program's own calls above checkHeldWait's caller, one frame a line, with their files and lines.
+[[gnu::noinline]] QString callPlace() {
+    // Skipped: this function and checkHeldWait.
+    return describeCallStack(ownCallStack(2, kPlaceFrames));
 }
 
 void logOncePerPlace(const UnheldWait& wait) {
@@ -131,9 +120,15 @@ bool waitHeldNow() {
         if (!heldHere([&](const Held& h) { return h.window == handler.window && h.handlers == i + 1; }))
             return false;
     }
-    // Code that no window's handler runs (start-up, the main loop, a window's opening, a timer): any
-    // hold or program scope at its level.
-    return windowHandlers || heldHere([](const Held&) { return true; });
+    if (windowHandlers) return true;
+    // Code that no window's handler runs: a program scope at its level answers for it (start-up, the main
+    // loop's service, a kept close carried out). A window's hold answers only where something started the
+    // code: a handler of no known window (a window's opening run by the registry, work a handler posted).
+    // A hold taken by code that nothing started (a handler connected past the start rule, a timer)
+    // answers for nothing.
+    const bool started =
+        std::any_of(running.cbegin(), running.cend(), [&](const Handler& h) { return h.level == now; });
+    return heldHere([started](const Held& h) { return h.window == nullptr || started; });
 }
 
 CheckedWait::CheckedWait(const char* what) : m_level(currentNestingLevel()) {
@@ -145,7 +140,7 @@ CheckedWait::~CheckedWait() {
     removeLast(checkedWaits(), m_level);
 }
 
-void checkHeldWait(const char* what) {
+[[gnu::noinline]] void checkHeldWait(const char* what) {
     if (checkedWaits().contains(currentNestingLevel()) || waitHeldNow()) return;
     const UnheldWait wait{QString::fromLatin1(what), callPlace()};
     if (g_unheldWaitHook)

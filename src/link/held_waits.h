@@ -16,7 +16,9 @@
 // and value handlers), only a hold on that window taken by that handler answers for it: a hold its
 // callee takes on another window (one it opens and reads) does not keep the handler's own window,
 // and a value handler that it runs at once by setting a value (which waits as part of it) holds for
-// itself, not for its caller.
+// itself, not for its caller. Where no handler runs at a level, only a program scope answers: a hold
+// there was taken by code that nothing admitted (a signal connected past the shell's start rule, a
+// timer), and answers for nothing.
 //
 // Every wait calls checkHeldWait first. One that nobody answers for is told to the hook
 // (setUnheldWaitHook); without a hook it is logged to the category trivelm.holds, once per place. The
@@ -99,8 +101,9 @@ bool waitHeldNow();
 // ReadRegisters", "a message box"). Tells the hook when nothing answers for it.
 void checkHeldWait(const char* what);
 
-// A wait that nothing answered for: what it was, and where (the call stack as the system names it, one
-// frame a line). Two waits made from the same place have the same place text.
+// A wait that nothing answered for: what it was, and where (the program's own calls on the stack, one
+// a line, each with its file and line; call_place.h). Two waits made from the same place have the same
+// place text.
 struct UnheldWait {
     QString what;
     QString place;

@@ -579,8 +579,10 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
         // Key preview: every key pressed in this window comes here first.
         if (widget != nullptr && widget->window() == this && key->key() == Qt::Key_E &&
             key->modifiers().testFlag(Qt::ControlModifier) && key->modifiers().testFlag(Qt::ShiftModifier)) {
-            const WindowHold hold(this);
-            Form_KeyDown(key->key(), key->modifiers());
+            shell::startNow(this, this, [this, key] {
+                const WindowHold hold(this);
+                Form_KeyDown(key->key(), key->modifiers());
+            });
             return true;
         }
         // txtCom_KeyPress: only digits, Backspace and character 127 are typed. Tab is not a typed key:

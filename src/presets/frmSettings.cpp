@@ -350,6 +350,8 @@ void frmSettings::showVerdict(const QString& text) {
 // Adjustments, Remove, refreshes
 
 void frmSettings::cmdAdjust_Click() {
+    // The console reads the card as it opens.
+    const shell::WindowHold hold(this);
     shell::shellState().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
     // Without a console registered nothing opens.
     shell::windowRegistry().show(latin(shell::windows::Console));
@@ -435,8 +437,12 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
             }
             // The shortcuts are taken here, once: a key a control leaves would come by again on its
             // way up to the window.
-            const shell::WindowHold hold(this);
-            if (Form_KeyDown(key->key(), key->modifiers()) || !hold) return true;
+            bool taken = false;
+            shell::startNow(this, this, [this, key, &taken] {
+                const shell::WindowHold hold(this);
+                taken = Form_KeyDown(key->key(), key->modifiers()) || !hold;
+            });
+            if (taken) return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

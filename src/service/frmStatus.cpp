@@ -122,7 +122,7 @@ void frmStatus::buildControls(QWidget* client) {
     imCard->setCursor(Qt::PointingHandCursor);
     imCard->setToolTip(QStringLiteral("Pinout"));
     imCard->setPixmap(builtInCardPicture(imCard->size()));
-    connect(imCard, &controls::ClickableLabel::clicked, this, &frmStatus::imCard_Click);
+    shell::onCommand(imCard, &controls::ClickableLabel::clicked, this, &frmStatus::imCard_Click);
 
     lblDescr = new QLabel(QStringLiteral("RGB/DVI"), client);
     lblDescr->setObjectName(QStringLiteral("lblDescr"));
@@ -135,7 +135,7 @@ void frmStatus::buildControls(QWidget* client) {
     ucSwitchDig2->setObjectName(QStringLiteral("ucSwitchDig2"));
     ucSwitchDig2->move(twipsToPixels(kSwitchPlace));
     ucSwitchDig2->setCursor(Qt::PointingHandCursor);
-    connect(ucSwitchDig2, &ucSwitchD10::Click, this, &frmStatus::ucSwitchDig2_Click);
+    shell::onCommand(ucSwitchDig2, &ucSwitchD10::Click, this, &frmStatus::ucSwitchDig2_Click);
 
     SSFrame1 = new QFrame(client);
     SSFrame1->setObjectName(QStringLiteral("SSFrame1"));
@@ -160,7 +160,7 @@ void frmStatus::buildControls(QWidget* client) {
     picTipSw2->setPixmap(builtInLegend(twipsToPixels(kBuiltInLegendSize)));
     picTipSw2->adjustSize();
     picTipSw2->hide();
-    connect(picTipSw2, &controls::ClickableLabel::clicked, this, &frmStatus::picTipSw2_Click);
+    shell::onCommand(picTipSw2, &controls::ClickableLabel::clicked, this, &frmStatus::picTipSw2_Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

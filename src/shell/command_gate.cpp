@@ -6,10 +6,13 @@
 #include "held_waits.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "ucBitsField.h"
 #include "window_hold.h"
 
 #include <QApplication>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,12 +34,6 @@ using Frame = cardlink::NestingLevel;
 QList<Frame>& runningHandlers() {
     static QList<Frame> frames;
     return frames;
-}
-
-bool sourceUsable(const QObject* source) {
-    if (const auto* action = qobject_cast<const QAction*>(source)) return action->isEnabled();
-    if (source != nullptr && source->isWidgetType()) return static_cast<const QWidget*>(source)->isEnabled();
-    return source != nullptr;
 }
 
 // A start that could not run when it was asked for, kept to run in its turn: a command or value change
@@ -96,7 +93,13 @@ void runKeptStarts() {
                           (!closes && (cardlink::state().ExitRequested || !sourceUsable(next.source)));
         if (!gone && (closes ? !closeMayRunNow(window) : startBlocked(next.context))) break;
         const KeptStart start = queue.starts.takeFirst();
-        if (!gone) start.run();
+        if (gone) continue;
+        if (closes) {
+            const cardlink::ProgramScope scope("a kept close carried out");
+            start.run();
+        } else {
+            start.run();
+        }
     }
     queue.running = false;
 }
@@ -119,7 +122,37 @@ void keepStart(QObject* context, QObject* source, Command kind, std::function<vo
     runKeptStartsSoon();
 }
 
+bool widgetUsable(const QWidget* widget) {
+    // Shown is shown with every widget it lies in, its window too; enabled likewise.
+    return widget->isEnabled() && widget->isVisible();
+}
+
+bool actionUsable(const QAction* action) {
+    if (!action->isEnabled() || !action->isVisible()) return false;
+    const QList<QObject*> places = action->associatedObjects();
+    return std::any_of(places.cbegin(), places.cend(), [action](const QObject* place) {
+        // An item of a menu that is open, or that its own item in a menu bar or menu opens.
+        if (const auto* menu = qobject_cast<const QMenu*>(place))
+            return menu->isVisible() || (menu->menuAction() != action && actionUsable(menu->menuAction()));
+        // An item of a menu bar (one the desktop shows for its window, too), a tool bar's button, or a
+        // window's own shortcut.
+        if (const auto* bar = qobject_cast<const QMenuBar*>(place); bar != nullptr && bar->isNativeMenuBar())
+            return bar->isEnabled() && bar->window()->isVisible();
+        return place->isWidgetType() && widgetUsable(static_cast<const QWidget*>(place));
+    });
+}
+
 } // namespace
+
+bool sourceUsable(const QObject* source) {
+    if (source == nullptr) return false;
+    if (const auto* action = qobject_cast<const QAction*>(source)) return actionUsable(action);
+    if (source->isWidgetType()) return widgetUsable(static_cast<const QWidget*>(source));
+    // Of no window's own (a timer, a control array): what it lies in.
+    for (const QObject* up = source->parent(); up != nullptr; up = up->parent())
+        if (up->isWidgetType()) return widgetUsable(static_cast<const QWidget*>(up));
+    return true;
+}
 
 StartAnswer startAnswer(const QObject* context, bool closing) {
     if (cardlink::state().ExitRequested && !closing) return StartAnswer::Refused;
@@ -179,6 +212,8 @@ bool insideRunningHandler() {
 namespace detail {
 
 bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later) {
+    // What the user can neither see nor use starts nothing, not even a kept close, whoever asks.
+    if (!sourceUsable(source)) return false;
     switch (startAnswer(context, kind == Command::Closes)) {
     case StartAnswer::Now:
         return true;
@@ -192,6 +227,10 @@ bool admitStart(QObject* context, QObject* source, Command kind, std::function<v
         if (QWidget* window = windowOf(context)) keepCloseRequest(window);
     }
     return false;
+}
+
+QObject* changedControl(ucBitsFieldArray* array, int index) {
+    return array->at(index);
 }
 
 } // namespace detail

@@ -5,9 +5,10 @@
 // box), a held control's repeat and the carrying out of a kept close (the main loop's service asks a
 // stricter question of its own: no exchange, no wait, no loop nested in its own). Nothing
 // starts while the program talks to the card (an exchange or one of its pauses runs), once the
-// program is ending, or while a modal box is open over another window. A click or a key meets the
-// waits' input hold first; this rule also stops what starts past the input: a screen reader's or an
-// automation tool's "press" through the accessibility bus, a trigger from code, a timer.
+// program is ending, or while a modal box is open over another window; and nothing starts from what
+// the user can neither see nor use (sourceUsable). A click or a key meets the waits' input hold first;
+// this rule also stops what starts past the input: a screen reader's or an automation tool's "press"
+// through the accessibility bus, a trigger from code, a timer.
 //
 // A command refused because an operation runs is dropped, not queued, as dropped input is; only a
 // window's Close is kept and carried out once the operation is over (keepCloseRequest). The one
@@ -19,8 +20,10 @@
 // A value that a running handler sets itself (a Read filling its bars, also from work it posted
 // into its pauses) is part of that handler, not a new start: its value handler runs at once.
 //
-// Every window connects its commands through onCommand and its card-writing value handlers through
-// onValueChange, so that the rule is kept in this one place.
+// Every window connects its commands (menu items, buttons, clickable pictures) through onCommand and its
+// value handlers through onValueChange, so that the rule is kept in this one place. Only the code of a
+// start admitted here has its window's hold answer for its waits (held_waits.h): a handler connected
+// past the rule is caught as it waits.
 
 #include "held_waits.h"
 
@@ -32,6 +35,8 @@
 
 #include <functional>
 #include <type_traits>
+
+class ucBitsFieldArray;
 
 namespace shell {
 
@@ -61,6 +66,12 @@ void keepCloseRequest(QWidget* window);
 // keepCloseRequest.
 void keepCloseRequestsDuringWaits();
 
+// Whether what starts (the button, the menu item, the control) is one the user can see and use: enabled
+// and shown, and so its window. A menu item is enabled, visible, and an item of a menu that is open or
+// that a usable item opens, of a menu bar or tool bar on show, or a shortcut of a window on show. A
+// hidden or disabled source starts nothing, whoever asks (a screen reader reaches hidden ones too).
+bool sourceUsable(const QObject* source);
+
 // While one stands, the code on the stack at this point is a running handler's own: a value it sets
 // there is part of it. onCommand and onValueChange stand one for each handler they run. The handler
 // is receiver's window's, when receiver is a widget: only a hold on that window answers for its waits
@@ -86,10 +97,16 @@ enum class Command {
 };
 
 namespace detail {
-// Asks the rule for a start of context's window. A refused Close becomes a kept close request; a
-// queued start is kept and run in its turn, while source (the button, the menu item or the control
-// that started it) still exists and is enabled.
+// Asks the rule for a start of context's window from source (the button, the menu item or the control
+// that starts it): nothing starts from a source that is not usable. A refused Close becomes a kept
+// close request; a queued start is kept and run in its turn, while source still exists and is usable.
 bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later);
+
+// The control a value change comes from: the control itself, or the element of a control array.
+template <typename Control, typename... Args> QObject* changedControl(Control* control, const Args&...) {
+    return control;
+}
+QObject* changedControl(ucBitsFieldArray* array, int index);
 
 // Runs handler with the signal's arguments, or with none where it takes none.
 template <typename Receiver, typename Handler, typename... Args>
@@ -135,23 +152,44 @@ QMetaObject::Connection onCommand(QAction* action, Receiver* receiver, Handler h
                             detail::gated(receiver, action, std::move(handler), kind));
 }
 
+// The same for a control that acts on a click of its own (a picture, a switch): handler runs when
+// source emits clicked, a signal without arguments.
+template <typename Source, typename Receiver, typename Handler>
+QMetaObject::Connection onCommand(Source* source, void (Source::*clicked)(), Receiver* receiver,
+                                  Handler handler, Command kind = Command::Runs) {
+    return QObject::connect(source, clicked, receiver,
+                            detail::gated(receiver, source, std::move(handler), kind));
+}
+
 // Runs handler (a member function of receiver, or a function, taking the signal's arguments) when
 // control emits signal: at once when a running handler set the value, otherwise when the rule lets a
 // start of receiver's window begin now.
 template <typename Control, typename Owner, typename... Args, typename Receiver, typename Handler>
 QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Args...), Receiver* receiver,
                                       Handler handler) {
-    return QObject::connect(
-        control, signal, receiver,
-        [receiver, source = QPointer<QObject>(control), handler](Args... args) {
-            if (insideRunningHandler()) {
-                detail::invokeHandler(receiver, handler, args...);
-                return;
-            }
-            const auto runHandler = [receiver, handler, args...] { detail::invokeHandler(receiver, handler, args...); };
-            if (!detail::admitStart(receiver, source, Command::Runs, runHandler)) return;
-            runHandler();
-        });
+    return QObject::connect(control, signal, receiver, [receiver, control, handler](Args... args) {
+        if (insideRunningHandler()) {
+            detail::invokeHandler(receiver, handler, args...);
+            return;
+        }
+        const auto runHandler = [receiver, handler, args...] {
+            detail::invokeHandler(receiver, handler, args...);
+        };
+        if (!detail::admitStart(receiver, detail::changedControl(control, args...), Command::Runs,
+                                runHandler))
+            return;
+        runHandler();
+    });
+}
+
+// Runs handler at once as a start of receiver's window from source, when the rule lets it start now,
+// and answers whether it ran: for a start that comes with no signal, a key that a window's event filter
+// takes as a shortcut of its own (a key that meets the keep-alive is held back and comes after it).
+template <typename Receiver, typename Handler>
+bool startNow(QObject* source, Receiver* receiver, const Handler& handler) {
+    if (!sourceUsable(source) || startAnswer(receiver) != StartAnswer::Now) return false;
+    detail::invokeHandler(receiver, handler);
+    return true;
 }
 
 // Passes the rule to the controls as their busy probe (a repeat's turn runs only on StartAnswer::Now)

@@ -142,7 +142,8 @@ template <typename Box> int runBox(Box* created) {
 
 QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
                  const QString& filter, QWidget* parent) {
-    cardlink::checkHeldWait(kind == dialogs::Kind::OpenFile ? "an open-file box" : "a save-file box");
+    const cardlink::CheckedWait wait(kind == dialogs::Kind::OpenFile ? "an open-file box"
+                                                                     : "a save-file box");
     Script& s = script();
     if (programEnding()) return {};
     s.shown.append({kind, caption, caption});
@@ -218,19 +219,19 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
 
 MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
                       QWidget* parent) {
-    cardlink::checkHeldWait("a message box");
+    const cardlink::CheckedWait wait("a message box");
     if (programEnding()) return safeAnswer(buttons);
     return runMessage(text, buttons, title, icon, parent);
 }
 
 void showEndingMessage(const QString& text, QWidget* parent) {
-    cardlink::checkHeldWait("the ending message box");
+    const cardlink::CheckedWait wait("the ending message box");
     runMessage(text, MsgButtons::Ok, {}, MsgIcon::None, parent);
 }
 
 std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,
                                  InputEcho echo, QWidget* parent) {
-    cardlink::checkHeldWait("an input box");
+    const cardlink::CheckedWait wait("an input box");
     Script& s = script();
     if (programEnding()) return std::nullopt;
     const QString shownTitle = titleOrDefault(title);
@@ -256,7 +257,7 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
 }
 
 bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
-    cardlink::checkHeldWait("the printer box");
+    const cardlink::CheckedWait wait("the printer box");
     Script& s = script();
     if (programEnding()) return false;
     if (!s.printers.isEmpty()) {

@@ -187,7 +187,8 @@ void frmInputBox::done(int result) {
 }
 
 std::optional<NameBoxAnswer> showInputBox(QPoint topLeft) {
-    cardlink::checkHeldWait("the name input box");
+    // Its showing and its loading's card read are a part of it.
+    const cardlink::CheckedWait wait("the name input box");
     if (cardlink::state().ExitRequested) return std::nullopt;
     frmInputBox box(topLeft);
     // Among the program's windows while it is up: the registry closes it with every other window.

@@ -9,6 +9,7 @@
 #include "held_waits.h"
 #include "link_clock.h"
 #include "main_loop.h"
+#include "modal_watch.h"
 #include "module_state.h"
 #include "program_window.h"
 #include "shell_state.h"
@@ -28,6 +29,7 @@ constexpr char kAppTitle[] = "Trivelm";
 void connectControlsToLink() {
     connectStartRule();
     keepCloseRequestsDuringWaits();
+    watchModalWindows();
 }
 
 Program::Program(const ProgramOptions& options) : m_options(options), m_settings(options.defaultsDir) {
@@ -75,7 +77,11 @@ void Program::startUp() {
     // The main window loads before anything changes its controls.
     m_window = makeMainWindow(m_settings);
     if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
-    m_window->Form_Load(m_options.databasePath, defaults.databaseKey ? QString() : defaultsProblem);
+    // The main window's own loading and card read are its handlers: only its hold answers for them.
+    {
+        const HandlerRuns mainWindowLoads(m_window.get());
+        m_window->Form_Load(m_options.databasePath, defaults.databaseKey ? QString() : defaultsProblem);
+    }
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
@@ -87,7 +93,11 @@ void Program::startUp() {
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
         m_window->showCardLook(ProgramWindow::CardLook::Connected);
-        switch (m_window->readAndShowCard()) {
+        const auto readAndShowCard = [this] {
+            const HandlerRuns mainWindowReads(m_window.get());
+            return m_window->readAndShowCard();
+        };
+        switch (readAndShowCard()) {
         case ProgramWindow::CardOutcome::Shown:
             break;
         case ProgramWindow::CardOutcome::NoParameters:

@@ -58,7 +58,7 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     onCommand(cmdLoad, this, [this] { cmdLoad_Click(); });
     onCommand(cmdRead, this, &RegisterEditor::cmdRead_Click);
     // The box's state, however it changed, is what the editor does.
-    connect(ChkChange, &QCheckBox::toggled, this, [this] { ChkChange_Click(); });
+    onValueChange(ChkChange, &QCheckBox::toggled, this, [this] { ChkChange_Click(); });
 
     const auto item = [this](QMenu* menu, const char* name, const char* text,
                              void (RegisterEditor::*handler)()) {

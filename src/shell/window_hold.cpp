@@ -56,9 +56,6 @@ void retireWindow(QWidget* window) {
 bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
     auto* window = qobject_cast<QWidget*>(watched);
     if (window == nullptr || !window->isWindow()) return QObject::eventFilter(watched, event);
-    // A window shown to be run modally (exec) is a wait of the code that shows it.
-    if (event->type() == QEvent::Show && window->testAttribute(Qt::WA_ShowModal))
-        cardlink::checkHeldWait("a modal window");
     if (event->type() == QEvent::Close) {
         // The close handler runs once: a closed window takes any later close as done.
         if (!isOpen(window)) {
@@ -111,7 +108,7 @@ WindowHoldBase::~WindowHoldBase() {
 }
 
 int runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
-    // The keeper checks as the dialog shows that the hold stands at this level.
+    // The modal watch checks as the dialog shows that the hold stands at this level (modal_watch.h).
     return dialog.exec();
 }
 

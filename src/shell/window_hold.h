@@ -22,16 +22,17 @@
 //
 // How the rule is checked. Each wait checks as it begins that a hold answers for it (held_waits.h):
 // every card procedure, every pause and reply wait, every box (also one answered ahead or skipped
-// because the program ends), and every kept window run modally. A hold answers only for the code at
-// the nesting level where it was taken, so a handler that an event starts inside another handler's
-// wait or under its box needs its own; a command or value handler (onCommand, onValueChange) needs a
-// hold on its own window, taken by its own code, not only one on a window it opens or one its value
-// handlers take. The program's own parts that wait without a window stand in a named ProgramScope:
-// start-up and the main loop's service. A wait that nothing answers for is logged (trivelm.holds,
-// once per place) and goes on as before; in the tests it fails the test that made it. runModal takes
-// the hold it runs for, so that a modal window is run only by code that holds one. What a run cannot
-// show is left to the source check (test_hold_rule): no constructor waits, and the hold is asked
-// after each wait.
+// because the program ends), and every modal window however it is shown (modal_watch.h). A hold
+// answers only for the code at the nesting level where it was taken, and only where a start admitted
+// by the rule (command_gate.h) or the registry's opening of a window runs there, so a handler that an
+// event starts inside another handler's wait or under its box needs its own; a command or value handler
+// (onCommand, onValueChange) needs a hold on its own window, taken by its own code, not only one on a
+// window it opens or one its value handlers take. The program's own parts that wait without a window
+// stand in a named ProgramScope: start-up, the main loop's service and a kept close carried out. A wait
+// that nothing answers for is logged (trivelm.holds, once per place) and goes on as before; in the tests
+// it fails the test that made it. runModal takes the hold it runs for, so that a modal window is run
+// only by code that holds one. What a run cannot show is left to the source check (test_hold_rule): no
+// constructor waits, and the hold is asked after each wait.
 
 #include "held_waits.h"
 

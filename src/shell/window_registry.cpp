@@ -1,5 +1,6 @@
 #include "window_registry.h"
 
+#include "command_gate.h"
 #include "module_state.h"
 #include "window_hold.h"
 
@@ -99,6 +100,10 @@ QWidget* WindowRegistry::window(const QString& name) {
 }
 
 QWidget* WindowRegistry::show(const QString& name) {
+    // The opening is a start of whoever opens the window, of no window of its own: the window's hold
+    // answers for the opening's waits, and what the opening sets is a part of it (command_gate.h). Inside
+    // a window's handler that window's own hold still answers for them.
+    const HandlerRuns openingRuns;
     if (QWidget* loaded = find(name)) {
         presentWindow(loaded);
         return loaded;

@@ -4,6 +4,7 @@
 
 #include "console_fixture.h"
 
+#include "command_gate.h"
 #include "frmTest.h"
 #include "frmTestC.h"
 #include "settings_store.h"
@@ -211,8 +212,11 @@ TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
     ASSERT_NE(c, nullptr);
     clickArrow("ucScrlPhase", true);
     sim.digitiserRegisters()[0x04] = char(0x40);
-    // As the main window's Connect and the presets list run it.
-    c->Form_Load();
+    // As the main window's Connect and the presets list run it, from inside their handlers.
+    {
+        const shell::HandlerRuns connect;
+        c->Form_Load();
+    }
     EXPECT_EQ(console(), c);
     EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1); // only Save clears it

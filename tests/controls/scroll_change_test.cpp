@@ -1,5 +1,6 @@
 #include "arrow_pictures.h"
 #include "busy_probe.h"
+#include "held_waits.h"
 #include "test_support.h"
 #include "twips.h"
 #include "ucScrollChange.h"
@@ -120,6 +121,8 @@ TEST(ScrollChange, aHeldArrowLetsGoWhenAModalWindowBlocksIt) {
     Bar b;
     b.bar.setValue(100);
     QTest::mousePress(b.arrow('R'), Qt::LeftButton);
+    // A box of the test's own, shown without a window's handler.
+    const cardlink::ProgramScope scope("a box of the test's own");
     QDialog box;
     box.setModal(true);
     box.show();

@@ -6,6 +6,7 @@
 #include "bit_box.h"
 #include "card_simulator.h"
 #include "card_test_helpers.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
@@ -93,6 +94,8 @@ protected:
         cardlink::state().Connected = connected;
         editor = std::make_unique<frmAD9888>();
         editor->show();
+        // A start of no window's own stands for the opening, as the registry's does.
+        const shell::HandlerRuns opening;
         editor->readChipOnOpening();
     }
 
@@ -118,6 +121,14 @@ protected:
         pumpUntil([&] { return writes().size() >= n; });
         pumpUntil([] { return false; }, 50);
         return writes();
+    }
+
+    // Brings the tab that holds control to the front, as the user does before using it (a control on a
+    // tab behind starts nothing).
+    void showTabOf(const QWidget* control) {
+        auto* tabs = child<QTabWidget>("TabStrip1");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(control)) tabs->setCurrentIndex(i);
     }
 
     // Clicks bit `bit` of row k, as the user does, on the row's tab.

@@ -56,6 +56,11 @@ protected:
         editor->setWaitTimer(std::move(timer));
         sim.clearFrames();
     }
+    // The row handler run as a start of the editor's own, as a row's change runs it.
+    void rowChanged(int k) {
+        const shell::HandlerRuns changed(editor.get());
+        editor->ucBitsField1_ClickBit(k);
+    }
     int value(int k) { return editor->row(k)->ReadByte(); }
     std::array<int, 3> rows(const std::array<int, 3>& ks) {
         return {value(ks[0]), value(ks[1]), value(ks[2])};
@@ -64,6 +69,7 @@ protected:
 
     // A pick from a combo's opened list with the mouse, as the user does.
     void pick(const char* name, const QString& entry) {
+        showTabOf(child<TextComboBox>(name));
         ASSERT_TRUE(testsupport::chooseFromList(child<TextComboBox>(name), entry)) << entry.toStdString();
     }
     void type(QLineEdit* box, const QString& text) {
@@ -125,7 +131,7 @@ TEST_F(DigitiserEditingTest, rowHandlerMergesIntoTheWholeRegisterAndWritesOnlyWh
             if (c.bit >= 0)
                 clickBit(c.k, c.bit);
             else
-                editor->ucBitsField1_ClickBit(c.k);
+                rowChanged(c.k);
             EXPECT_EQ(value(c.checkedRow), c.expected);
             EXPECT_EQ(writesAfter(ticked ? c.writes.size() : 0), ticked ? c.writes : Writes{});
         }
@@ -135,7 +141,7 @@ TEST_F(DigitiserEditingTest, rowHandlerMergesIntoTheWholeRegisterAndWritesOnlyWh
 TEST_F(DigitiserEditingTest, rowHandlerBringsTheCompanionsAlong) {
     openOn(chipB());
     editor->row(38)->WriteByte(0x40);
-    editor->ucBitsField1_ClickBit(38);
+    rowChanged(38);
     EXPECT_EQ(text("txt14_6"), "From sync-on-green");
     clickBit(16, 6);
     EXPECT_EQ(text("txt0E_6"), "Active Low");
@@ -150,13 +156,13 @@ TEST_F(DigitiserEditingTest, rowHandlerBringsTheCompanionsAlong) {
 
     // Element 30 = 128: threshold 16.
     editor->row(30)->WriteByte(128);
-    editor->ucBitsField1_ClickBit(30);
+    rowChanged(30);
     EXPECT_EQ(position("HScrl10"), 16);
     EXPECT_EQ(text("txt10"), "16");
 
     // Bandwidth 00 comes as " 75 MHz", which the combo turns into its entry.
     editor->row(50)->WriteByte(0);
-    editor->ucBitsField1_ClickBit(50);
+    rowChanged(50);
     EXPECT_EQ(text("cbo15_2"), "75 MHz");
     EXPECT_EQ(child<TextComboBox>("cbo15_2")->ListIndex(), 0);
     EXPECT_EQ(value(50), 0);
@@ -187,7 +193,7 @@ TEST_F(DigitiserEditingTest, pllDivisorSplitsOverItsTwoRegisters) {
     for (const auto& h : halves) {
         editor->row(1)->WriteByte(h.high);
         editor->row(2)->WriteByte(h.low);
-        editor->ucBitsField1_ClickBit(2);
+        rowChanged(2);
         EXPECT_EQ(txtPLLc->text(), QString::number(h.divisor));
         EXPECT_EQ(position("HScrlPLL"), h.divisor);
     }
@@ -230,6 +236,7 @@ TEST_F(DigitiserEditingTest, valueBarsSetTheirRowsAndWriteWhileTicked) {
             SCOPED_TRACE(testing::Message() << b.bar << " at " << b.position << (ticked ? ", ticked" : ""));
             sim.clearFrames();
             editor->row(b.row)->WriteByte(b.before);
+            showTabOf(child<HScrollBar>(b.bar));
             child<HScrollBar>(b.bar)->setValue(b.position);
             EXPECT_EQ(value(b.row), b.expected);
             if (b.readout != nullptr) {
@@ -700,17 +707,20 @@ TEST_F(DigitiserEditingTest, textThatIsNoValidNumberChangesNoRow) {
     };
     for (const auto& box : invalid)
         for (const QString& t : box.texts) {
+            showTabOf(child<QWidget>(box.name));
             box.set(t);
             EXPECT_EQ(editor->rowValues(), before) << box.name << " '" << t.toStdString() << "'";
         }
 
     // A bandwidth that is no entry gives way to the entry of the row.
     auto* bandwidth = child<TextComboBox>("cbo15_2");
+    showTabOf(bandwidth);
     type(bandwidth->lineEdit(), QStringLiteral("15"));
     EXPECT_EQ(bandwidth->text(), "300 MHz");
     EXPECT_EQ(editor->rowValues(), before);
 
     // Text that is a number still counts afterwards.
+    showTabOf(vco);
     vco->setText(QStringLiteral(" 2.5 ")); // halves round to even: 2
     EXPECT_EQ(value(3), 0x80 + (before[3] & 0x38));
     EXPECT_TRUE(writesAfter(0).isEmpty());

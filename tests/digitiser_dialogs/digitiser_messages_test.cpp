@@ -2,6 +2,7 @@
 // reads them, each made to show by what the user clicks and chooses.
 
 #include "card_test_helpers.h"
+#include "command_gate.h"
 #include "digitiser_windows.h"
 #include "frmAD9888.h"
 #include "frmRLReg.h"
@@ -44,6 +45,8 @@ protected:
             qobject_cast<frmAD9888*>(shell::windowRegistry().window(QString::fromLatin1(frmAD9888::kName)));
         ASSERT_NE(editor, nullptr);
         editor->show();
+        // A start of no window's own stands for the opening, as the registry's does.
+        const shell::HandlerRuns opening;
         editor->readChipOnOpening();
     }
     static void click(QWidget* window, const char* button) {

@@ -4,6 +4,7 @@
 
 #include "card_simulator.h"
 #include "card_test_helpers.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
@@ -67,7 +68,11 @@ protected:
             editor = qobject_cast<frmAD9888*>(shell::windowRegistry().window(frmAD9888::kName));
         ASSERT_NE(editor, nullptr);
         editor->show();
-        editor->readChipOnOpening();
+        {
+            // A start of no window's own stands for the opening, as the registry's does.
+            const shell::HandlerRuns opening;
+            editor->readChipOnOpening();
+        }
         openDialog();
         sim.clearFrames();
         clock.clear();
@@ -75,6 +80,7 @@ protected:
 
     void openDialog() {
         // Shown modal, as the editor's handler runs it, holding the editor.
+        const shell::HandlerRuns command(editor);
         const shell::WindowHold hold(editor);
         shell::windowRegistry().window(frmRLReg::kName)->show();
         dialog = shell::windowRegistry().findAs<frmRLReg>(frmRLReg::kName);
@@ -107,9 +113,14 @@ protected:
         child<QPushButton>("cmdLoad")->click();
     }
     void read() { child<QPushButton>("cmdRead")->click(); }
+    // Ticked as the user ticks it: before the dialog opens over the editor (under it, the editor's box
+    // starts nothing).
     void tickEditorBox() {
+        dialog->close();
+        settle();
         editorChild<QCheckBox>("ChkChange")->click();
         ASSERT_TRUE(editor->LoadOnChange());
+        openDialog();
     }
 
     QList<int> editorRows(int first, int last) const {
@@ -201,20 +212,29 @@ TEST_F(SingleRegisterDialogTest, loadOfAPlainRegisterMasksWritesVerifiesAndTheEd
 }
 
 TEST_F(SingleRegisterDialogTest, bothWritesOnChangeFollowTheirBoxHoweverItChanges) {
-    // By the keyboard (Space on the focused box) and by the program, not only by a click.
-    QApplication::setActiveWindow(dialog);
+    // By the keyboard (Space on the focused box) and by the program, not only by a click; the editor's
+    // box once the dialog has gone from over it.
     struct Box {
-        QCheckBox* box;
+        QWidget* window;
+        std::function<QCheckBox*()> box;
         std::function<bool()> flag;
     };
-    const Box boxes[] = {{child<QCheckBox>("ChkChange"), [&] { return dialog->LoadOnChange(); }},
-                         {editorChild<QCheckBox>("ChkChange"), [&] { return editor->LoadOnChange(); }}};
+    const Box boxes[] = {
+        {dialog, [&] { return child<QCheckBox>("ChkChange"); }, [&] { return dialog->LoadOnChange(); }},
+        {editor, [&] { return editorChild<QCheckBox>("ChkChange"); },
+         [&] { return editor->LoadOnChange(); }}};
     for (const Box& b : boxes) {
-        b.box->setFocus();
-        QTest::keyClick(b.box, Qt::Key_Space);
-        EXPECT_TRUE(b.box->isChecked());
+        if (b.window == editor) {
+            dialog->close();
+            settle();
+        }
+        QApplication::setActiveWindow(b.window);
+        QCheckBox* box = b.box();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_TRUE(box->isChecked());
         EXPECT_TRUE(b.flag());
-        b.box->setChecked(false);
+        box->setChecked(false);
         EXPECT_FALSE(b.flag());
     }
 }

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         else
             testsupport::typeIntoNameBoxWhenShown(std::nullopt);
         if (question) shell::dialogs::answerNextMessage(*question);
-        SaveAsFromEditor(*editor, cmdSave());
+        QTest::mouseClick(cmdSave(), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
 

@@ -3,6 +3,7 @@
 #include "bit_box.h"
 #include "card_simulator.h"
 #include "colors.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmLaserOmron.h"
@@ -95,6 +96,8 @@ protected:
         cardlink::state().Connected = connected;
         editor = std::make_unique<frmLaserOmron>();
         editor->show();
+        // A start of no window's own stands for the opening, as the registry's does.
+        const shell::HandlerRuns opening;
         editor->readCardOnOpening();
     }
 

@@ -2,6 +2,7 @@
 
 #include "bit_box.h"
 #include "colors.h"
+#include "command_gate.h"
 #include "frmLaser.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
@@ -59,6 +60,8 @@ protected:
         cardlink::state().Connected = connected;
         window = std::make_unique<frmLaser>();
         window->show();
+        // A start of no window's own stands for the opening, as the registry's does.
+        const shell::HandlerRuns opening;
         window->readCardOnOpening();
         sim.clearFrames();
         clock.clear();
@@ -119,7 +122,10 @@ TEST_F(FrmLaserTest, opensWithTheCardsSettingsAndSerialNumber) {
     cardlink::state().Connected = true;
     window = std::make_unique<frmLaser>();
     window->show();
-    window->readCardOnOpening();
+    {
+        const shell::HandlerRuns opening;
+        window->readCardOnOpening();
+    }
     EXPECT_EQ(frames(), (QList<QByteArray>{rdee(64), rdee(88)}));
     EXPECT_EQ(window->rowValues(), kCardRows);
     EXPECT_EQ(window->savedSettings()->left(8), cardImage());

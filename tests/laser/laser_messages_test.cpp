@@ -3,6 +3,7 @@
 
 #include "laser_sim_fixture.h"
 
+#include "command_gate.h"
 #include "frmLaser.h"
 #include "frmLaserOmron.h"
 
@@ -21,14 +22,20 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
              cardlink::state().Connected = false;
              old = std::make_unique<laser::frmLaser>();
              old->show();
-             old->readCardOnOpening();
+             {
+                 const shell::HandlerRuns opening;
+                 old->readCardOnOpening();
+             }
              testsupport::chooseMenuItem(old.get(), "mnuLoad");
          }},
         {"No USB connection",
          [&] {
              omron = std::make_unique<laser::frmLaserOmron>();
              omron->show();
-             omron->readCardOnOpening();
+             {
+                 const shell::HandlerRuns opening;
+                 omron->readCardOnOpening();
+             }
              testsupport::chooseMenuItem(omron.get(), "mnuRead");
          }},
         {"Reapply power of this card to reset the LASER",
@@ -36,7 +43,10 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
              cardlink::state().Connected = true;
              omron = std::make_unique<laser::frmLaserOmron>();
              omron->show();
-             omron->readCardOnOpening();
+             {
+                 const shell::HandlerRuns opening;
+                 omron->readCardOnOpening();
+             }
              QTest::mouseClick(omron->findChild<QPushButton*>("cmdLoad"), Qt::LeftButton);
          }},
     });

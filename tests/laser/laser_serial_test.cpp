@@ -1,5 +1,6 @@
 // The laser serial number box, driven by keys and the box's paste, against the simulated card.
 
+#include "command_gate.h"
 #include "laser_serial.h"
 #include "laser_sim_fixture.h"
 #include "window_hold.h"
@@ -107,6 +108,7 @@ TEST_F(LaserSerialTest, lengthRuleFallsBackToTheLastAcceptedText) {
 
 TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
     // As the editor's handlers call the field, holding their window.
+    const shell::HandlerRuns command(window.get());
     const shell::WindowHold hold(window.get());
     sim.laserSerial() = "SN042";
     EXPECT_TRUE(serial->readAtOpening());
@@ -120,6 +122,7 @@ TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
 
 TEST_F(LaserSerialTest, saveReportsOkOnlyWhenTheCardGivesTheSerialBack) {
     // As the editor's handlers call the field, holding their window.
+    const shell::HandlerRuns command(window.get());
     const shell::WindowHold hold(window.get());
     enum class Card { Stores, Silent, ShortReply, Changes };
     const struct {

@@ -50,6 +50,8 @@ TEST_F(PresetsFromMainWindowTest, theListOpensOnTheCardsResolutionAndTheDumpHold
     EXPECT_TRUE(list->findChild<QPushButton*>("cmdAdjust")->isEnabled());
 
     sim.clearFrames();
+    // The item shows once the full access code is given.
+    window().applyLook(mainwindow::Look::FullCode);
     shell::dialogs::answerNextInput(QStringLiteral("&H20"));
     action("mnuReadAutopresets")->trigger();
     auto* dump = qobject_cast<presets::frmReadEEPresets*>(loaded("frmReadEEPresets"));

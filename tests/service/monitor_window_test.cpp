@@ -16,10 +16,12 @@
 #include "window_print.h"
 #include "window_registry.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -338,6 +340,8 @@ TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
         } else {
             startProgram();
             sim.clearFrames();
+            // Shown by a card met earlier in the session (no card shows it hidden).
+            action("mnuReadMonInfo")->setVisible(true);
         }
         frmReadEEMon* w = openFromMenu();
         ASSERT_NE(w, nullptr);
@@ -361,6 +365,31 @@ TEST_F(MonitorWindowTest, theCardCommandsFollowTheCardType) {
         }
         closeWindow(w);
     }
+}
+
+// A receiver card hides the default buttons, which stay enabled: a screen reader still reaches them
+// over the accessibility bus, but its press starts nothing there.
+TEST_F(MonitorWindowTest, aHiddenDefaultButtonPressedByAScreenReaderAsksAndWritesNothing) {
+    startWithCard(true);
+    frmReadEEMon* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* dvi = part<QPushButton>(w, "cmdDefault");
+    ASSERT_FALSE(dvi->isVisible());
+    ASSERT_TRUE(dvi->isEnabled());
+    sim.clearFrames();
+    dialogs::clear();
+    // Started, it would have both its questions answered Yes and write the defaults.
+    dialogs::answerNextMessage(MsgAnswer::Yes);
+    dialogs::answerNextMessage(MsgAnswer::Yes);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(dvi);
+    ASSERT_TRUE(accessible != nullptr && accessible->actionInterface() != nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The press clicks after its short animation.
+    QTest::qWait(300);
+    settle();
+    EXPECT_TRUE(dialogs::shown().isEmpty()) << dialogs::shownMessages().join(" | ").toStdString();
+    EXPECT_TRUE(framesStartingWith("WRM2").isEmpty());
+    closeWindow(w);
 }
 
 TEST_F(MonitorWindowTest, refreshAsksAReceiverAndKeepsTheTableUnlessTheCardSaysOk) {

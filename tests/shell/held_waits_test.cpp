@@ -9,9 +9,16 @@
 #include "termios_transport.h"
 #include "window_hold.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest-spi.h>
@@ -19,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -27,17 +35,21 @@ namespace {
 class UnheldWaits {
 public:
     UnheldWaits() {
-        m_previous =
-            cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) { m_what << wait.what; });
+        m_previous = cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
+            m_what << wait.what;
+            m_places << wait.place;
+        });
     }
     ~UnheldWaits() { cardlink::setUnheldWaitHook(std::move(m_previous)); }
     UnheldWaits(const UnheldWaits&) = delete;
     UnheldWaits& operator=(const UnheldWaits&) = delete;
 
     const QStringList& what() const { return m_what; }
+    const QStringList& places() const { return m_places; }
 
 private:
     QStringList m_what;
+    QStringList m_places;
     std::function<void(const cardlink::UnheldWait&)> m_previous;
 };
 
@@ -86,13 +98,35 @@ TEST_P(HeldWaits, AHandlerThatHoldsItsWindowMayWaitAndOneThatDoesNotIsReported) 
     QWidget window;
     const UnheldWaits unheld;
     {
+        const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
         GetParam().run(&window);
     }
     EXPECT_TRUE(unheld.what().isEmpty()) << unheld.what().join(", ").toStdString();
 
-    GetParam().run(&window);
+    {
+        const shell::HandlerRuns command(&window);
+        GetParam().run(&window);
+    }
     EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+}
+
+// Code that no start admitted (a handler connected past the start rule, a timer's) is answered for by
+// no hold: only a program scope answers there.
+TEST_P(HeldWaits, AHoldAnswersOnlyWhereAStartOrAProgramScopeStands) {
+    QWidget window;
+    const UnheldWaits unheld;
+    {
+        const shell::WindowHold hold(&window);
+        GetParam().run(&window);
+    }
+    EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+    {
+        const cardlink::ProgramScope scope("a test's own waits");
+        const shell::WindowHold hold(&window);
+        GetParam().run(&window);
+    }
+    EXPECT_EQ(unheld.what().size(), 1);
 }
 
 TEST_P(HeldWaits, AHoldAnswersOnlyForItsOwnLevelNotForAHandlerThatRunsInsideItsWait) {
@@ -102,12 +136,14 @@ TEST_P(HeldWaits, AHoldAnswersOnlyForItsOwnLevelNotForAHandlerThatRunsInsideItsW
     const auto innerHandler = [&](bool holds) {
         return [&, holds] {
             ++innerRuns;
+            const shell::HandlerRuns command(&inner);
             std::unique_ptr<shell::WindowHold<QWidget>> hold;
             if (holds) hold = std::make_unique<shell::WindowHold<QWidget>>(&inner);
             GetParam().run(&inner);
         };
     };
     {
+        const shell::HandlerRuns command(&outer);
         const shell::WindowHold hold(&outer);
         // Another window's handler, started by an event delivered during the outer handler's wait.
         QTimer::singleShot(0, &inner, innerHandler(false));
@@ -204,6 +240,7 @@ TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
     bool held = false;
     // The dialog's own handler, run in the dialog's loop, without a hold of its own and then with one.
     QTimer::singleShot(0, &dialog, [&] {
+        const shell::HandlerRuns command(&dialog);
         cardlink::waitWithoutUserInput(0);
         {
             const shell::WindowHold hold(&dialog);
@@ -212,6 +249,7 @@ TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
         dialog.reject();
     });
     {
+        const shell::HandlerRuns command(&editor);
         const shell::WindowHold hold(&editor);
         shell::runModal(dialog, hold);
     }
@@ -273,6 +311,197 @@ TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
     ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
     EXPECT_TRUE(logged[0].startsWith("a pause ran without a window hold")) << logged[0].toStdString();
     EXPECT_TRUE(logged[1].startsWith("the card procedure ReadParameters")) << logged[1].toStdString();
+}
+
+// A handler connected with a plain connect starts past the rule: no start stands for it, so the hold it
+// takes answers for nothing and its wait is caught. Connected through the rule, the same handler is
+// answered for.
+TEST(HeldWaitsStarts, AWaitingHandlerConnectedPastTheStartRuleIsCaught) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const UnheldWaits unheld;
+    int runs = 0;
+    const auto handler = [&] {
+        ++runs;
+        const shell::WindowHold hold(&window);
+        cardlink::waitWithoutUserInput(0);
+    };
+    const QMetaObject::Connection plain = QObject::connect(button, &QPushButton::clicked, &window, handler);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
+
+    QObject::disconnect(plain);
+    shell::onCommand(button, &window, handler);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(unheld.what().size(), 1);
+}
+
+// A modal window shown any way but through the program's wrappers, and a menu a handler runs with its
+// own loop: each is a wait of the handler that shows it.
+struct ModalWait {
+    const char* name;
+    const char* what;
+    std::function<void(QWidget* window)> show;
+};
+
+// Closes the modal window or the menu as soon as its own loop runs.
+void closeWhenShown() {
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    });
+}
+
+const ModalWait kModalWaits[] = {
+    {"box shown directly", "a modal window",
+     [](QWidget* window) {
+         closeWhenShown();
+         QMessageBox::warning(window, QStringLiteral("Probe"), QStringLiteral("Shown directly."));
+     }},
+    {"dialog run by exec", "a modal window",
+     [](QWidget* window) {
+         QDialog dialog(window);
+         closeWhenShown();
+         dialog.exec();
+     }},
+    {"file dialog", "a modal window",
+     [](QWidget* window) {
+         closeWhenShown();
+         QFileDialog::getOpenFileName(window, QStringLiteral("Open"), {}, {}, nullptr,
+                                      QFileDialog::DontUseNativeDialog);
+     }},
+    {"menu run by exec", "a menu run by a handler",
+     [](QWidget* window) {
+         QMenu menu(window);
+         menu.addAction(QStringLiteral("Item"));
+         closeWhenShown();
+         menu.exec(window->mapToGlobal(QPoint(10, 10)));
+     }},
+};
+
+void PrintTo(const ModalWait& wait, std::ostream* out) {
+    *out << wait.name;
+}
+
+class ModalWaits : public ::testing::TestWithParam<ModalWait> {};
+
+TEST_P(ModalWaits, AreWaitsOfTheHandlerThatShowsThem) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const UnheldWaits unheld;
+    {
+        const shell::HandlerRuns command(&window);
+        const shell::WindowHold hold(&window);
+        GetParam().show(&window);
+    }
+    EXPECT_TRUE(unheld.what().isEmpty()) << unheld.what().join(", ").toStdString();
+    {
+        const shell::HandlerRuns command(&window);
+        GetParam().show(&window);
+    }
+    EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfShowing, ModalWaits, ::testing::ValuesIn(kModalWaits),
+                         [](const ::testing::TestParamInfo<ModalWait>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
+// A menu the user opens from the main loop (a context menu, a menu bar's) is nobody's wait.
+TEST(HeldWaitsStarts, AMenuOpenedOutsideAHandlerIsNoWait) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const UnheldWaits unheld;
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Item"));
+    closeWhenShown();
+    menu.exec(window.mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(unheld.what().isEmpty()) << unheld.what().join(", ").toStdString();
+}
+
+// A box the toolkit shows inside a dialog's own loop (a file dialog's question) is a part of the dialog's
+// wait, which its handler holds for; the dialog's own handler that shows one holds for itself.
+TEST(HeldWaitsStarts, ABoxOfARunningDialogsOwnIsPartOfItsWait) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const UnheldWaits unheld;
+    QDialog dialog(&window);
+    const auto boxOfTheDialog = [&](bool byItsHandler) {
+        std::optional<shell::HandlerRuns> handler;
+        if (byItsHandler) handler.emplace(&dialog);
+        closeWhenShown();
+        QMessageBox::question(&dialog, QStringLiteral("Probe"), QStringLiteral("Replace it?"));
+    };
+    for (bool byItsHandler : {false, true}) {
+        QTimer::singleShot(0, &dialog, [&] {
+            boxOfTheDialog(byItsHandler);
+            dialog.reject();
+        });
+        const shell::HandlerRuns command(&window);
+        const shell::WindowHold hold(&window);
+        dialog.exec();
+    }
+    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a modal window")});
+}
+
+} // namespace
+
+// Waits made from functions the report must name (exported: of external linkage).
+namespace heldwaitsprobe {
+[[gnu::noinline]] void pauseUnheldHere(int* line);
+[[gnu::noinline]] void pauseUnheldWithoutTheTool();
+} // namespace heldwaitsprobe
+
+// Each keeps its frame on the stack through the wait (no call in the tail position).
+void heldwaitsprobe::pauseUnheldHere(int* line) {
+    *line = __LINE__ + 1;
+    cardlink::waitWithoutUserInput(0);
+    asm volatile("" ::: "memory");
+}
+
+void heldwaitsprobe::pauseUnheldWithoutTheTool() {
+    cardlink::waitWithoutUserInput(0);
+    asm volatile("" ::: "memory");
+}
+
+namespace {
+
+TEST(HeldWaitsReports, NameTheFunctionsAndLinesThatMadeTheWait) {
+    const UnheldWaits unheld;
+    int line = 0;
+    heldwaitsprobe::pauseUnheldHere(&line);
+    ASSERT_EQ(unheld.places().size(), 1);
+    const QString place = unheld.places().first();
+    EXPECT_TRUE(place.contains(QStringLiteral("heldwaitsprobe::pauseUnheldHere(int*) at ")))
+        << place.toStdString();
+    EXPECT_TRUE(place.contains(QStringLiteral("held_waits_test.cpp:%1").arg(line))) << place.toStdString();
+    // The toolkit's frames say nothing of the place.
+    EXPECT_FALSE(place.contains(QStringLiteral("QCoreApplication"))) << place.toStdString();
+}
+
+TEST(HeldWaitsReports, NameTheFunctionsWithoutTheDebuggingTools) {
+    const QByteArray path = qgetenv("PATH");
+    const QTemporaryDir nothing;
+    qputenv("PATH", nothing.path().toLocal8Bit());
+    const UnheldWaits unheld;
+    heldwaitsprobe::pauseUnheldWithoutTheTool();
+    qputenv("PATH", path);
+    ASSERT_EQ(unheld.places().size(), 1);
+    const QString place = unheld.places().first();
+    EXPECT_TRUE(
+        place.contains(QStringLiteral("heldwaitsprobe::pauseUnheldWithoutTheTool() (the program +0x")))
+        << place.toStdString();
 }
 
 } // namespace

@@ -80,6 +80,7 @@ TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
     EXPECT_TRUE(sim.frames().isEmpty());
 
     EXPECT_FALSE(box.answer());
+    box.show();
     box.findChild<QPushButton*>("cmdOK")->click();
     EXPECT_EQ(box.answer(), NameBoxAnswer{});
 }
@@ -109,6 +110,7 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
         EXPECT_FALSE(description(c.proposed).isEmpty());
         EXPECT_EQ(box.txtInput()->text(), description(c.proposed));
 
+        box.show();
         box.findChild<QPushButton*>("cmdOK")->click();
         EXPECT_EQ(box.answer(), (NameBoxAnswer{c.proposed, description(c.proposed)}));
     }

@@ -1,5 +1,7 @@
 #include "program_fixture.h"
 
+#include "command_gate.h"
+
 #include "device_link.h"
 #include "dialogs.h"
 #include "main_loop.h"
@@ -156,6 +158,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     // Card traffic of a window starts the count again.
     tick(200);
     {
+        const shell::HandlerRuns command(&program->mainWindow());
         const WindowHold hold(&program->mainWindow());
         program->link().ReadParameters(24);
     }
@@ -207,6 +210,7 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     testsupport::PortHolder briefly;
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
     {
+        const shell::HandlerRuns command(&program->mainWindow());
         const WindowHold hold(&program->mainWindow());
         EXPECT_TRUE(program->link().ReadParameters(24).ok());
     }

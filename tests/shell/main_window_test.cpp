@@ -598,7 +598,7 @@ TEST_F(ProgramFixture, thePasswordIsTypedIntoAMaskedPrompt) {
         prompt->setTextValue(QString(testsupport::kFullCode).toLower());
         prompt->accept();
     });
-    window().Form_KeyDown(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(child<QLineEdit>("txtCom"), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(echo, QLineEdit::Password);
     EXPECT_TRUE(shown("mnuReadAutopresets"));
 }
@@ -723,7 +723,7 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
         EXPECT_TRUE(cardlink::state().Connected);
         EXPECT_EQ(text("txtNameCard"), "Transmitter");
         dialogs::answerNextInput(QString(testsupport::kServiceCode));
-        window().Form_KeyDown(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(child<QLineEdit>("txtCom"), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(enabled("mnuPanel"));
         for (const char* item : {"mnuDisplayAdj", "mnuDatabase", "mnuAutoPresets"})
             EXPECT_FALSE(enabled(item)) << item;

@@ -80,8 +80,9 @@ protected:
             names << o.name;
         return names;
     }
-    // Chooses a menu item (its enabled state is the looks' business, tested with them).
+    // Chooses a menu item (its state, shown and enabled, is the looks' business, tested with them).
     void trigger(const char* item) {
+        action(item)->setVisible(true);
         action(item)->setEnabled(true);
         action(item)->trigger();
         settle();
@@ -256,8 +257,7 @@ TEST_F(MenusTest, theLaserEditorFollowsTheFirmwareOrTheUsersAnswer) {
         if (c.noParameters) sim.setFault(cardsim::Fault::Silence, 0, 1);
         sim.clearFrames();
         if (c.answer) dialogs::answerNextMessage(*c.answer);
-        window().mnuLaser_Click();
-        settle();
+        trigger("mnuLaser");
 
         EXPECT_EQ(opened(), QStringList({c.opens}));
         if (c.answer) {
@@ -296,8 +296,7 @@ TEST_F(MenusTest, afterASyncDisplayTheMenusKnowTheBlockItRead) {
 
     sim.clearFrames();
     openings.clear();
-    window().mnuLaser_Click();
-    settle();
+    trigger("mnuLaser");
     EXPECT_EQ(opened(), QStringList({"frmLaser"})); // firmware 9
     EXPECT_TRUE(sim.frames().isEmpty());
 }

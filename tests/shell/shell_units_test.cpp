@@ -1,4 +1,5 @@
 #include "accessible_menu_items.h"
+#include "command_gate.h"
 #include "dialogs.h"
 #include "frmInputBox.h"
 #include "frmStart.h"
@@ -274,6 +275,7 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
         });
     });
     {
+        const cardlink::ProgramScope scope("a box of the keeper's test");
         QDialog box;
         box.exec();
     }
@@ -329,6 +331,7 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
             window->setGeometry(windowPlace);
             window->show();
             {
+                const shell::HandlerRuns command(window.data());
                 const WindowHold hold(window.data());
                 w.arrange(*window);
                 QRect place;

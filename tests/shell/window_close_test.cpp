@@ -19,6 +19,7 @@
 #include "window_registry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -365,6 +366,112 @@ TEST_F(WindowCloseTest, aWindowThatReadsAsItOpensHasReadOnceItIsOpen) {
         program.reset();
         settle();
         EXPECT_EQ(sim.frames().size(), read);
+        windowRegistry().closeAll();
+        settle();
+    }
+}
+
+namespace {
+
+// What opens a window: a main-menu item, or a menu item, button or picture of another window, after
+// the steps that show that window.
+struct Opener {
+    const char* what;
+    std::function<void(WindowCloseTest&)> open;
+    const char* opens;
+    int firmwareMajor = 2;
+    bool modal = false; // it runs modally, and is closed from inside its own loop
+};
+
+QWidget* loadedWindow(const char* name) {
+    testsupport::settle();
+    return windowRegistry().find(QString::fromLatin1(name));
+}
+
+void clickPicture(const char* windowName, const char* picture) {
+    QWidget* w = loadedWindow(windowName);
+    ASSERT_NE(w, nullptr) << windowName;
+    QTest::mouseClick(testsupport::namedChild<QWidget>(w, QString::fromLatin1(picture)), Qt::LeftButton);
+}
+
+const QList<Opener>& openers() {
+    using T = WindowCloseTest;
+    auto fromMain = [](const char* item) { return [item](T& t) { t.chooseMain(item); }; };
+    // A window's own item, button or picture, once the main-menu item has opened that window.
+    auto inWindow = [](const char* mainItem, const char* windowName, const char* part) {
+        return [=](T& t) {
+            t.chooseMain(mainItem);
+            QWidget* w = loadedWindow(windowName);
+            ASSERT_NE(w, nullptr) << windowName;
+            if (w->findChild<QAction*>(QString::fromLatin1(part)) != nullptr)
+                t.chooseIn(windowName, part);
+            else if (w->findChild<QPushButton*>(QString::fromLatin1(part)) != nullptr)
+                t.clickIn(windowName, part);
+            else
+                clickPicture(windowName, part);
+        };
+    };
+    static const QList<Opener> rows = {
+        {"mnuDisplayAdj", fromMain("mnuDisplayAdj"), "frmConsole"},
+        {"mnuPanel", fromMain("mnuPanel"), "frmAD9888"},
+        {"mnuTransmitter", fromMain("mnuTransmitter"), "frmTransmitter"},
+        {"mnuLaser, old driver", fromMain("mnuLaser"), "frmLaser"},
+        {"mnuLaser, new driver", fromMain("mnuLaser"), "frmLaserOmron", 12},
+        {"mnuReadMonInfo", fromMain("mnuReadMonInfo"), "frmReadEEMon"},
+        {"mnuParams", fromMain("mnuParams"), "frmStatus"},
+        {"mnuCardMemory", fromMain("mnuCardMemory"), "frmMem_card"},
+        {"mnuTests", fromMain("mnuTests"), "frmTest"},
+        {"mnuDatabase", fromMain("mnuDatabase"), "frmSettings"},
+        {"mnuReadAutopresets",
+         [](T& t) {
+             dialogs::answerNextInput(QStringLiteral("&H20"));
+             t.chooseMain("mnuReadAutopresets");
+         },
+         "frmReadEEPresets"},
+        {"List of Presets, AdJustments", inWindow("mnuDatabase", "frmSettings", "cmdAdjust"), "frmConsole"},
+        {"Card Status, the card's picture", inWindow("mnuParams", "frmStatus", "imCard"), "imCardPinout"},
+        {"console, phase picture", inWindow("mnuDisplayAdj", "frmConsole", "picSharp"), "frmTest"},
+        {"console, colour picture", inWindow("mnuDisplayAdj", "frmConsole", "impicColor"), "frmTestC"},
+        {"console, gray picture", inWindow("mnuDisplayAdj", "frmConsole", "impicGray"), "frmTestC"},
+        {"digitiser editor, Test Bars", inWindow("mnuPanel", "frmAD9888", "mnuTestBars"), "frmTestG"},
+        {"digitiser editor, register dialog", inWindow("mnuPanel", "frmAD9888", "mnuLRReg"), "frmRLReg", 2,
+         true},
+        {"digitiser editor, Save As", inWindow("mnuPanel", "frmAD9888", "cmdSave"), "frmInputBox", 2, true},
+        {"transmitter editor, Save As", inWindow("mnuTransmitter", "frmTransmitter", "cmdSave"),
+         "frmInputBox", 2, true},
+    };
+    return rows;
+}
+
+} // namespace
+
+// Every main-menu item and every item, button and picture of a window that opens a window opens it as
+// the user does, with a card: each wait on the way (the openings' card reads among them) is answered
+// for by a hold of the window whose handler runs, or the test fails.
+TEST_F(WindowCloseTest, everyItemAndButtonThatOpensAWindowOpensItHeld) {
+    // Video of a mode the presets know: the presets list offers AdJustments for it.
+    ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
+    for (const Opener& row : openers()) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(start(Card::With, row.firmwareMajor));
+        const QString name = QString::fromLatin1(row.opens);
+        bool shown = false;
+        // A modal window is closed from inside its own loop once its opening's exchanges are over.
+        QTimer inside;
+        inside.setInterval(5);
+        QObject::connect(&inside, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!row.modal || cardlink::waitRunning() || modal == nullptr || modal != shownWindow(name))
+                return;
+            shown = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        });
+        inside.start();
+        row.open(*this);
+        inside.stop();
+        settle();
+        if (!row.modal) shown = shownWindow(name) != nullptr;
+        EXPECT_TRUE(shown) << row.opens << " did not open";
         windowRegistry().closeAll();
         settle();
     }

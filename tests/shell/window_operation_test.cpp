@@ -5,6 +5,8 @@
 
 #include "program_fixture.h"
 
+#include "command_gate.h"
+
 #include "device_link.h"
 #include "frmLaser.h"
 #include "laser_windows.h"
@@ -230,7 +232,7 @@ TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {
     bar.show();
     int steps = 0, depth = 0, deepest = 0;
     auto* arrow = bar.findChild<QLabel*>("imRite");
-    QObject::connect(&bar, &ucScrollChange::StepRight, [&] {
+    shell::onValueChange(&bar, &ucScrollChange::StepRight, &bar, [&] {
         ++steps;
         deepest = std::max(deepest, ++depth);
         // The button comes up in the first step's wait.

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 #include "held_waits.h"
+#include "modal_watch.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -69,5 +70,6 @@ int main(int argc, char** argv) {
     });
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new UnheldWaits);
+    shell::watchModalWindows();
     return RUN_ALL_TESTS();
 }

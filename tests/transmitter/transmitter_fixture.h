@@ -5,6 +5,7 @@
 
 #include "card_simulator.h"
 #include "card_test_helpers.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmTransmitter.h"

@@ -1,0 +1,23 @@
+#pragma once
+
+// Where a call was made, told readably: the program's own functions on the call stack, each with its
+// source file and line. The executable exports its symbols (built with ENABLE_EXPORTS), so that a name
+// is found for each of its functions even without the debugging tools; the file and line come from the
+// debugging information through addr2line, where the system has it.
+
+#include <QList>
+#include <QString>
+
+namespace cardlink {
+
+// The program's own frames on the stack of the caller of ownCallStack, innermost first: frames of the
+// system's and the toolkit's libraries left out, the innermost skip of the program's own left out too,
+// at most count. Taken cheaply; describeCallStack makes the text.
+QList<quintptr> ownCallStack(int skip, int count);
+
+// One line a frame: "function at file:line" (and the functions inlined there, each on a line of its
+// own); without addr2line, the exported name and the offset in the executable. The same frames give the
+// same text, made once.
+QString describeCallStack(const QList<quintptr>& frames);
+
+} // namespace cardlink
