@@ -61,16 +61,6 @@ struct PrintingWindow {
     std::function<void(QWidget*)> print;
 };
 
-// A menu's item, or an item that stands on the menu bar itself, clicked with the mouse.
-void chooseItem(QWidget* w, const char* item) {
-    auto* action = testsupport::namedChild<QAction>(w, QString::fromLatin1(item));
-    auto* bar = w->findChild<QMenuBar*>();
-    if (action != nullptr && bar != nullptr && bar->actions().contains(action))
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
-    else
-        testsupport::chooseMenuItem(w, item);
-}
-
 const PrintingWindow kWindows[] = {
     {"presets list", [](PrintoutFailuresTest& t) { return t.fromMain("frmSettings", "mnuDatabase"); },
      [](QWidget* w) {
@@ -78,7 +68,7 @@ const PrintingWindow kWindows[] = {
                          Qt::ControlModifier | Qt::ShiftModifier);
      }},
     {"card status", [](PrintoutFailuresTest& t) { return t.fromMain("frmStatus", "mnuParams"); },
-     [](QWidget* w) { chooseItem(w, "mnuPrintStatusDigCard"); }},
+     [](QWidget* w) { testsupport::chooseMenuItem(w, "mnuPrintStatusDigCard"); }},
     {"pinout",
      [](PrintoutFailuresTest& t) -> QWidget* {
          if (QWidget* w = windowRegistry().find(QStringLiteral("imCardPinout"))) return w;
@@ -89,9 +79,9 @@ const PrintingWindow kWindows[] = {
          testsupport::settle();
          return windowRegistry().find(QStringLiteral("imCardPinout"));
      },
-     [](QWidget* w) { chooseItem(w, "mnuPrintPinout"); }},
+     [](QWidget* w) { testsupport::chooseMenuItem(w, "mnuPrintPinout"); }},
     {"monitor info", [](PrintoutFailuresTest& t) { return t.fromMain("frmReadEEMon", "mnuReadMonInfo"); },
-     [](QWidget* w) { chooseItem(w, "mnuPrint"); }},
+     [](QWidget* w) { testsupport::chooseMenuItem(w, "mnuPrint"); }},
 };
 
 // A way a file's writing fails. arrange makes the write of the printout in `folder` fail and gives the

@@ -62,14 +62,7 @@ Way escapeKey() {
 
 // A menu's item, or an item that stands on the menu bar itself.
 Way menuItem(const char* item) {
-    return {item, [item](QWidget* w) {
-                auto* action = testsupport::namedChild<QAction>(w, QString::fromLatin1(item));
-                auto* bar = w->findChild<QMenuBar*>();
-                if (action != nullptr && bar != nullptr && bar->actions().contains(action))
-                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
-                else
-                    testsupport::chooseMenuItem(w, item);
-            }};
+    return {item, [item](QWidget* w) { testsupport::chooseMenuItem(w, item); }};
 }
 
 Way button(const char* name) {

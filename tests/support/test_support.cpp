@@ -155,9 +155,11 @@ void chooseMenuItem(QWidget* window, const char* itemName) {
     ASSERT_NE(bar, nullptr) << itemName;
     auto* item = window->findChild<QAction*>(QString::fromLatin1(itemName));
     ASSERT_NE(item, nullptr) << itemName;
+    // An item on the bar itself is clicked there, also where the bar's overflow menu lists it too.
     QMenu* menu = nullptr;
-    for (QObject* o : item->associatedObjects())
-        if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
+    if (!bar->actions().contains(item))
+        for (QObject* o : item->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
     if (menu == nullptr) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
         return;
