@@ -1,8 +1,9 @@
 // The laser serial number as both laser editors read it from the card into txtSerial and confirm a
 // save by reading it back: the box only ever holds what its rules allow (at most five one-byte
-// characters, no NUL), a save is confirmed exactly when the card gives back what was written, and
-// the box then shows the code or "00000". The card gives back five characters: the code, then the blanks
-// or zero bytes of a shorter one.
+// characters, no NUL), a box left as it was read goes back as the bytes the card gave, a save is
+// confirmed exactly when the card gives back what was written, and the box then shows the code or
+// "00000". The card gives back five characters: the code, then the blanks or zero bytes of a shorter
+// one.
 
 #include "device_link.h"
 #include "dialogs.h"
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!read) FUZZ_CHECK(shown.isEmpty());
         FUZZ_CHECK(boxRulesHold(serial->LastSerialText()));
 
-        const QByteArray written = shown.toLatin1();
+        // Nothing was typed: what goes back is what the card gave, control bytes and all.
+        const QByteArray written = read ? replies.at(0).mid(6).left(5) : QByteArray();
         const bool saved = serial->save();
         const QByteArray readBack = replies.size() >= 3 ? replies.at(2).mid(6) : QByteArray();
         // Saved only when the card's five characters are the code, then the blanks or zero bytes of a
