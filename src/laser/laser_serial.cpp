@@ -108,16 +108,12 @@ void LaserSerial::txtSerial_Change() {
     m_lastSerialText = text;
 }
 
-bool LaserSerial::windowOpen() const {
-    return m_hooks.isOpen ? m_hooks.isOpen() : true;
-}
-
 bool LaserSerial::readAtOpening() {
-    const cardlink::ReadReply reply =
+    const cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!windowOpen()) return false;
-    m_box->setText(reply.ok() ? serialFromReply(reply.data) : QString());
-    return reply.ok();
+    if (!reply.windowOpen()) return false;
+    m_box->setText(reply->ok() ? serialFromReply(reply->data) : QString());
+    return reply->ok();
 }
 
 bool LaserSerial::save() {
@@ -125,15 +121,15 @@ bool LaserSerial::save() {
     // The length rule lets only one-byte characters into the box.
     const QByteArray written = m_box->text().toLatin1();
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.WriteEEBlock(cardlink::selector::LaserSerial, written);
-    if (!windowOpen()) return false;
-    const cardlink::ReadReply readBack = link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!windowOpen()) return false;
-    const bool saved = serialReadBackMatches(written, readBack);
+    if (!link.WriteEEBlock(cardlink::selector::LaserSerial, written).windowOpen()) return false;
+    const cardlink::Waited<cardlink::ReadReply> readBack =
+        link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+    if (!readBack.windowOpen()) return false;
+    const bool saved = serialReadBackMatches(written, *readBack);
     m_box->setText(saved ? QString::fromLatin1(written) : QString::fromLatin1(kSerialNotSaved));
-    if (m_hooks.showStatus)
-        m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure));
-    if (!windowOpen()) return saved;
+    if (m_hooks.showStatus &&
+        !m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure)))
+        return saved;
     if (m_hooks.setBusy) m_hooks.setBusy(false);
     return saved;
 }

@@ -135,6 +135,7 @@ template <typename Box> int runBox(Box* created) {
     keepTitleWhole(created);
     fixBorder(created);
     QPointer<Box> box(created);
+    const ShowingBox showing;
     const int result = box->exec();
     delete box.data();
     return result;
@@ -142,12 +143,12 @@ template <typename Box> int runBox(Box* created) {
 
 QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
                  const QString& filter, QWidget* parent) {
-    cardlink::checkHeldWait(kind == dialogs::Kind::OpenFile ? "an open-file box" : "a save-file box");
     Script& s = script();
     if (programEnding()) return {};
     s.shown.append({kind, caption, caption});
     if (!s.files.isEmpty()) return s.files.dequeue();
     if (!runsForReal(s.shown.last())) return {};
+    const ShowingBox showing;
     return kind == dialogs::Kind::OpenFile
                ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
                // The caller asks its own question before it replaces a file.
@@ -212,11 +213,12 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
 
 } // namespace
 
-MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
-                      QWidget* parent) {
-    cardlink::checkHeldWait("a message box");
-    if (programEnding()) return safeAnswer(buttons);
-    return runMessage(text, buttons, title, icon, parent);
+cardlink::Waited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons, const QString& title,
+                                        MsgIcon icon, QWidget* parent) {
+    static constexpr char kWhat[] = "a message box";
+    cardlink::checkHeldWait(kWhat);
+    if (programEnding()) return {kWhat, safeAnswer(buttons)};
+    return {kWhat, runMessage(text, buttons, title, icon, parent)};
 }
 
 void showEndingMessage(const QString& text, QWidget* parent) {
@@ -224,9 +226,10 @@ void showEndingMessage(const QString& text, QWidget* parent) {
     runMessage(text, MsgButtons::Ok, {}, MsgIcon::None, parent);
 }
 
-std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,
-                                 InputEcho echo, QWidget* parent) {
-    cardlink::checkHeldWait("an input box");
+namespace {
+
+std::optional<QString> runInput(const QString& prompt, const QString& title, const QString& defaultText,
+                                InputEcho echo, QWidget* parent) {
     Script& s = script();
     if (programEnding()) return std::nullopt;
     const QString shownTitle = titleOrDefault(title);
@@ -251,8 +254,7 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     return typed;
 }
 
-bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
-    cardlink::checkHeldWait("the printer box");
+bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
     Script& s = script();
     if (programEnding()) return false;
     if (!s.printers.isEmpty()) {
@@ -266,14 +268,34 @@ bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
     return runBox(new QPrintDialog(&printer, boxOwner(parent))) == QDialog::Accepted;
 }
 
-QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,
-                     QWidget* parent) {
-    return pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent);
+} // namespace
+
+cardlink::Waited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+                                                   const QString& defaultText, InputEcho echo,
+                                                   QWidget* parent) {
+    static constexpr char kWhat[] = "an input box";
+    cardlink::checkHeldWait(kWhat);
+    return {kWhat, runInput(prompt, title, defaultText, echo, parent)};
 }
 
-QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter,
-                     QWidget* parent) {
-    return pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent);
+cardlink::Waited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent) {
+    static constexpr char kWhat[] = "the printer box";
+    cardlink::checkHeldWait(kWhat);
+    return {kWhat, runPrinterDialog(printer, parent)};
+}
+
+cardlink::Waited<QString> showOpenFile(const QString& caption, const QString& initialPath,
+                                       const QString& filter, QWidget* parent) {
+    static constexpr char kWhat[] = "an open-file box";
+    cardlink::checkHeldWait(kWhat);
+    return {kWhat, pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent)};
+}
+
+cardlink::Waited<QString> showSaveFile(const QString& caption, const QString& initialPath,
+                                       const QString& filter, QWidget* parent) {
+    static constexpr char kWhat[] = "a save-file box";
+    cardlink::checkHeldWait(kWhat);
+    return {kWhat, pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent)};
 }
 
 namespace dialogs {

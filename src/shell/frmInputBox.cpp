@@ -108,8 +108,12 @@ void frmInputBox::Form_Load() {
     m_cboPresets->addItems(names);
     if (!st.Connected) return;
 
-    st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-    if (!hold) return;
+    const cardlink::Waited<cardlink::ReadReply> params =
+        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    // The card's parameters are the program's: kept whatever became of the box.
+    const bool open = params.windowOpen();
+    st.CardParams = params->data;
+    if (!open) return;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         select(0);
         return;
@@ -186,12 +190,14 @@ void frmInputBox::done(int result) {
     QDialog::done(result);
 }
 
-std::optional<NameBoxAnswer> showInputBox(QPoint topLeft) {
-    cardlink::checkHeldWait("the name input box");
+namespace {
+
+std::optional<NameBoxAnswer> runInputBox(QPoint topLeft) {
     if (cardlink::state().ExitRequested) return std::nullopt;
     frmInputBox box(topLeft);
     // Among the program's windows while it is up: the registry closes it with every other window.
     windowRegistry().addWindow(QString::fromLatin1(frmInputBox::kName), &box);
+    const ShowingBox showing;
     box.show();
     box.raise();
     box.activateWindow();
@@ -199,6 +205,14 @@ std::optional<NameBoxAnswer> showInputBox(QPoint topLeft) {
     box.Form_Load();
     if (box.isVisible()) box.exec();
     return box.answer();
+}
+
+} // namespace
+
+cardlink::Waited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft) {
+    static constexpr char kWhat[] = "the name input box";
+    cardlink::checkHeldWait(kWhat);
+    return {kWhat, runInputBox(topLeft)};
 }
 
 } // namespace shell

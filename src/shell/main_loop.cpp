@@ -170,7 +170,7 @@ void MainLoop::syncCycle() {
     link.setIdleTicks(0);
     m_window.setSyncLamp(true);
 
-    st.CardParams = link.ReadParameters(cardlink::kWholeParameterBlock).data;
+    st.CardParams = link.ReadParameters(cardlink::kWholeParameterBlock)->data;
     const SyncTexts texts = syncTexts(st.CardParams, m_history);
     if (texts.vertical == QLatin1String(kZeroSync)) pause(1);
     m_window.syncVerticalBox()->setText(texts.vertical);
@@ -182,7 +182,7 @@ void MainLoop::syncCycle() {
         // The transmitter's second bank, registers 32h to 3Dh.
         constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
         const QByteArray registers =
-            link.ReadRegisters(chip.selector, chip.secondReadCount).data.left(chip.secondLength);
+            link.ReadRegisters(chip.selector, chip.secondReadCount)->data.left(chip.secondLength);
         m_window.syncHorizontalBox()->setText(activeResolutionText(registers));
     }
 
@@ -198,7 +198,7 @@ void MainLoop::keepAlive() {
     link.setIdleTicks(0);
     // Clicks and keys that meet this check are delivered after it, not dropped.
     const cardlink::InputKeeper keep;
-    if (link.IsCardConnected()) return;
+    if (*link.IsCardConnected()) return;
     if (link.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.
         link.setPortRetry(false);
@@ -223,8 +223,10 @@ void MainLoop::handleError(const cardlink::LinkError& error) {
     // Lost before its message is shown: nothing started under the box finds a card.
     markLinkLost();
     if (error.kind == cardlink::LinkError::Kind::Gone) {
-        showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {}, MsgIcon::None,
-                    &m_window);
+        // The loop's own box: the service goes on whatever it answers (the loop sees the program ending).
+        const cardlink::Waited<MsgAnswer> told =
+            showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {},
+                        MsgIcon::None, &m_window);
         pause(1000);
     }
     m_window.closeOtherWindows();

@@ -66,7 +66,11 @@ void Program::startUp() {
     // Told once, before the database opens: without a whole defaults file the access codes or the
     // database key are missing, and nothing else would say why.
     const QString defaultsProblem = defaultsFileMessage(m_settings.defaultsFilePath(), m_settings.checkDefaults());
-    if (!defaultsProblem.isEmpty()) showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
+    if (!defaultsProblem.isEmpty()) {
+        // Start-up's own box: start-up goes on whatever it answers.
+        const cardlink::Waited<MsgAnswer> told =
+            showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
+    }
 
     // The main window loads before anything changes its controls.
     m_window = makeMainWindow(m_settings);
@@ -79,7 +83,7 @@ void Program::startUp() {
     m_transport->setDevice(m_settings.devicePath(shellState().ComPort));
     if (!port.stored) {
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
-    } else if (!m_link->IsCardConnected()) {
+    } else if (!*m_link->IsCardConnected()) {
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
         m_window->showCardLook(ProgramWindow::CardLook::Connected);

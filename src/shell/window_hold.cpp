@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QList>
+#include <QThread>
 #include <QTimer>
 
 namespace shell {
@@ -18,6 +19,8 @@ namespace {
 constexpr char kHolds[] = "trivelmHolds";
 constexpr char kClosed[] = "trivelmClosed";
 constexpr char kDeletePending[] = "trivelmDeletePending";
+// On a modal window the box functions showed.
+constexpr char kShownAsBox[] = "trivelmShownAsBox";
 
 int holds(const QObject* window) {
     return window->property(kHolds).toInt();
@@ -69,7 +72,42 @@ void carryOutKeptCloses() {
         if (window) window->close();
 }
 
+// The event loop levels at which box functions show their windows now.
+QList<int>& boxLevels() {
+    static QList<int> levels;
+    return levels;
+}
+
+// Sees every modal window of the program as it shows: one that no box function shows is reported.
+class ModalShows : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !window->testAttribute(Qt::WA_ShowModal)) return false;
+        const QWidget* over = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+        if (boxLevels().contains(QThread::currentThread()->loopLevel()) ||
+            (over != nullptr && over->property(kShownAsBox).toBool()))
+            window->setProperty(kShownAsBox, true);
+        else
+            cardlink::reportWaitFault(QStringLiteral("a modal window"),
+                                      "was shown outside the program's box functions (dialogs.h, runModal)");
+        return false;
+    }
+};
+
 } // namespace
+
+ShowingBox::ShowingBox() : m_level(QThread::currentThread()->loopLevel()) {
+    boxLevels().append(m_level);
+}
+
+ShowingBox::~ShowingBox() {
+    boxLevels().removeAt(boxLevels().lastIndexOf(m_level));
+}
 
 void keepCloseRequest(QWidget* window) {
     if (!isOpen(window)) return;
@@ -91,7 +129,15 @@ void keepCloseRequestsDuringWaits() {
 }
 
 WindowKeeper& windowKeeper() {
-    static WindowKeeper* keeper = new WindowKeeper;
+    static WindowKeeper* keeper = [] {
+        auto* made = new WindowKeeper;
+        // The waits ask the keeper whether a held window is open; it sees every modal window show.
+        cardlink::setWindowOpenQuery(
+            [](const QObject* window) { return isOpen(qobject_cast<const QWidget*>(window)); });
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(new ModalShows(app));
+        return made;
+    }();
     return *keeper;
 }
 
@@ -164,9 +210,10 @@ WindowHoldBase::~WindowHoldBase() {
     }
 }
 
-int runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
+cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
     // The keeper checks as the dialog shows that the hold stands at this level.
-    return dialog.exec();
+    const ShowingBox showing;
+    return {"a modal window", dialog.exec()};
 }
 
 } // namespace shell

@@ -29,11 +29,15 @@
 // handlers take. The program's own parts that wait without a window stand in a named ProgramScope:
 // start-up and the main loop's service. A wait that nothing answers for is logged (trivelm.holds,
 // once per place) and goes on as before; in the tests it fails the test that made it. runModal takes
-// the hold it runs for, so that a modal window is run only by code that holds one. What a run cannot
-// show is left to the source check (test_hold_rule): no constructor waits, and the hold is asked
-// after each wait.
+// the hold it runs for, so that a modal window is run only by code that holds one. Each wait answers a
+// Waited (waited.h), which the code asks before it goes on (the compiler refuses one left unlooked-at;
+// the run reports one destroyed or used unasked), and a wait that begins once the window whose hold
+// answers for it has closed, or while a window is being made, is reported too. A modal window shown
+// without the box functions (dialogs.h, runModal, the name input box) is reported as well: it would
+// wait where nothing answers.
 
 #include "held_waits.h"
+#include "waited.h"
 
 #include <QObject>
 #include <QPointer>
@@ -110,6 +114,20 @@ public:
 // Runs a window of the program's own as a modal window (the register dialog) for the handler that
 // holds opener, and answers the dialog's result. Taking the hold, it cannot be called from code that
 // holds nothing.
-int runModal(QDialog& dialog, const WindowHoldBase& opener);
+cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& opener);
+
+// While one stands, the modal windows shown at its event loop level (and the modal windows they show
+// over themselves) are shown by the program's box functions: the boxes of dialogs.h, runModal and the
+// name input box stand one as they show their window. Any other modal window shown is reported.
+class ShowingBox {
+public:
+    ShowingBox();
+    ~ShowingBox();
+    ShowingBox(const ShowingBox&) = delete;
+    ShowingBox& operator=(const ShowingBox&) = delete;
+
+private:
+    int m_level;
+};
 
 } // namespace shell

@@ -76,6 +76,7 @@ protected:
     void openDialog() {
         // Shown modal, as the editor's handler runs it, holding the editor.
         const shell::WindowHold hold(editor);
+        const shell::ShowingBox showing; // as runModal shows it
         shell::windowRegistry().window(frmRLReg::kName)->show();
         dialog = shell::windowRegistry().findAs<frmRLReg>(frmRLReg::kName);
         ASSERT_NE(dialog, nullptr);

@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -118,7 +119,10 @@ TEST_F(InputBoxTest, typingANameBringsItsDescriptionOrNone) {
     start(false);
     frmInputBox box;
     box.Form_Load();
-    box.show();
+    {
+        const shell::ShowingBox showing; // as showInputBox shows it
+        box.show();
+    }
     QLineEdit* typed = box.cboPresets()->lineEdit();
     QTest::keyClicks(typed, "800x600x75");
     EXPECT_EQ(box.txtInput()->text(), description("800x600x75"));
@@ -150,7 +154,10 @@ TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
         }
         frmInputBox box;
         box.Form_Load();
-        box.show();
+        {
+            const shell::ShowingBox showing; // as showInputBox shows it
+            box.show();
+        }
         box.cboPresets()->setText("800x600x60");
         box.txtInput()->setText("typed");
         c.close(box);
@@ -209,7 +216,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
         });
         user.start();
 
-        const std::optional<NameBoxAnswer> answer = showInputBox(QPoint(1440, 720));
+        const std::optional<NameBoxAnswer> answer = *showInputBox(QPoint(1440, 720));
 
         EXPECT_EQ(waited, c.waited);
         EXPECT_EQ(closed, c.waited);
@@ -232,7 +239,10 @@ TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     frmInputBox box(controls::pixelsToTwips(area.bottomRight()));
     box.Form_Load();
-    box.show();
+    {
+        const shell::ShowingBox showing; // as showInputBox shows it
+        box.show();
+    }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.contains(box.frameGeometry()))

@@ -157,7 +157,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     tick(200);
     {
         const WindowHold hold(&program->mainWindow());
-        program->link().ReadParameters(24);
+        program->link().ReadParameters(24).lastStep();
     }
     tick(kIdleServicesBeforeKeepAlive);
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
@@ -208,7 +208,9 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
     {
         const WindowHold hold(&program->mainWindow());
-        EXPECT_TRUE(program->link().ReadParameters(24).ok());
+        const cardlink::Waited<cardlink::ReadReply> read = program->link().ReadParameters(24);
+        ASSERT_TRUE(read.windowOpen());
+        EXPECT_TRUE(read->ok());
     }
     EXPECT_TRUE(program->link().portRetry());
 

@@ -248,6 +248,7 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
     });
     {
         QDialog box;
+        const shell::ShowingBox showing; // a box of the program's own
         box.exec();
     }
     EXPECT_FALSE(deletedUnderTheBox);
@@ -272,16 +273,20 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
         bool forAWindow = true; // the name input box is placed by its caller, or over the main window
     } kinds[] = {
         {"message box",
-         [](QWidget* w) { shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w); }},
-        {"input box", [](QWidget* w) { shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w); }},
-        {"open file", [](QWidget* w) { shell::showOpenFile("Open", {}, {}, w); }},
-        {"save file", [](QWidget* w) { shell::showSaveFile("Save", {}, {}, w); }},
+         [](QWidget* w) {
+             shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w).lastStep();
+         }},
+        {"input box",
+         [](QWidget* w) { shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w).lastStep(); }},
+        {"open file", [](QWidget* w) { shell::showOpenFile("Open", {}, {}, w).lastStep(); }},
+        {"save file", [](QWidget* w) { shell::showSaveFile("Save", {}, {}, w).lastStep(); }},
         {"printer",
          [](QWidget* w) {
              QPrinter printer;
-             shell::showPrinterDialog(printer, w);
+             shell::showPrinterDialog(printer, w).lastStep();
          }},
-        {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()); }, false},
+        {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()).lastStep(); },
+         false},
     };
     const struct {
         const char* what;
@@ -304,6 +309,9 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
             {
                 const WindowHold hold(window.data());
                 w.arrange(*window);
+                // The code that shows a box for a window that is gone stands for the main window, as a
+                // window's last word after the link closed it does.
+                const WindowHold forTheProgram(&main);
                 QRect place;
                 QTimer look;
                 look.setInterval(5);
@@ -345,7 +353,7 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
         }
         dialog->reject();
     });
-    EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20")).has_value());
+    EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20"))->has_value());
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
 
@@ -366,7 +374,8 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
     });
     user.start(1000);
     MsgAnswer answer = MsgAnswer::Yes;
-    EXPECT_NONFATAL_FAILURE(answer = showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
+    EXPECT_NONFATAL_FAILURE(answer =
+                                *showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
                             "\"Would you like to erase Table of repairs?\" titled \"Memory Erase\"");
     user.stop();
     EXPECT_EQ(answer, MsgAnswer::No);
@@ -378,7 +387,7 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
         ASSERT_NE(box, nullptr);
         box->button(QMessageBox::Yes)->click();
     });
-    EXPECT_EQ(showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
+    EXPECT_EQ(*showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
 }
 
 // Names from the database, the card or a file reach message and input boxes as they were stored: a
@@ -416,9 +425,9 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
                 if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
             });
             if (input)
-                shell::showInput(text, QStringLiteral("Name"));
+                shell::showInput(text, QStringLiteral("Name")).lastStep();
             else
-                shell::showMessage(text, shell::MsgButtons::YesNoCancel);
+                shell::showMessage(text, shell::MsgButtons::YesNoCancel).lastStep();
             EXPECT_TRUE(seen);
         }
     }
@@ -445,9 +454,14 @@ TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
         const char* what;
         std::function<void()> show;
     } boxes[] = {
-        {"message box", [&] { showMessage(message); }},
-        {"password box", [&] { showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked); }},
-        {"name input box", [] { frmInputBox(QPoint(1440, 1440)).exec(); }},
+        {"message box", [&] { showMessage(message).lastStep(); }},
+        {"password box",
+         [&] { showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked).lastStep(); }},
+        {"name input box",
+         [] {
+             const shell::ShowingBox showing; // as showInputBox runs it
+             frmInputBox(QPoint(1440, 1440)).exec();
+         }},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.what);
