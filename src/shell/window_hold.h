@@ -10,8 +10,8 @@
 //   it runs.
 // - A held window can be closed: its close handler runs (once, however often the window is closed
 //   afterwards) and it leaves the registry. It is deleted only when the last hold on it ends.
-// - After each card call the handler asks its hold whether the window is still open, and stops when
-//   it is not.
+// - Each card call, box or wait answers whether the window is still open (waited.h); the handler asks
+//   the answer before it goes on, and stops when the window is closed.
 // - While a modal window runs, no other window is deleted either: beneath it waits the handler that
 //   opened it, and a box of a window goes with its window.
 // - A close request the user makes while a wait runs, a modal box is open or the window is held is
@@ -102,7 +102,8 @@ private:
     std::optional<cardlink::HeldLevel> m_level;
 };
 
-// A handler's hold on its window: WindowHold hold(this); ... card call ...; if (!hold) return;
+// A handler's hold on its window: WindowHold hold(this); ... if (!link.Write...(...).windowOpen()) return;
+// The hold itself answers too (if (!hold) return;), after a helper whose waits are another window's.
 template <typename T> class WindowHold : public WindowHoldBase {
 public:
     explicit WindowHold(T* window) : WindowHoldBase(window) {}

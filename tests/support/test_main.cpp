@@ -3,8 +3,10 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,6 +41,12 @@ public:
             m_places.insert(key);
             ADD_FAILURE() << wait.what.toStdString() << " " << wait.fault.toStdString() << "; called from:\n"
                           << wait.place.toStdString();
+            // A modal window shown outside the box functions has no answer given ahead: it is closed
+            // once it runs, so that the test goes on to its end instead of waiting for ever.
+            if (wait.fault.startsWith(QLatin1String("was shown outside")))
+                QTimer::singleShot(0, [] {
+                    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+                });
         });
     }
 
