@@ -36,17 +36,17 @@ class BrokenWaitRules : public ::testing::EmptyTestEventListener {
 public:
     BrokenWaitRules() {
         cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
-            const QString key = wait.fault + QLatin1Char('\n') + wait.place;
-            if (m_places.contains(key)) return;
-            m_places.insert(key);
-            ADD_FAILURE() << wait.what.toStdString() << " " << wait.fault.toStdString() << "; called from:\n"
-                          << wait.place.toStdString();
             // A modal window shown outside the box functions has no answer given ahead: it is closed
             // once it runs, so that the test goes on to its end instead of waiting for ever.
             if (wait.fault.startsWith(QLatin1String("was shown outside")))
                 QTimer::singleShot(0, [] {
                     if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
                 });
+            const QString key = wait.fault + QLatin1Char('\n') + wait.place;
+            if (m_places.contains(key)) return;
+            m_places.insert(key);
+            ADD_FAILURE() << wait.what.toStdString() << " " << wait.fault.toStdString() << "; called from:\n"
+                          << wait.place.toStdString();
         });
     }
 
