@@ -32,9 +32,9 @@
 #include <QToolButton>
 
 #include <functional>
-#include <utility>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace shell;
 using namespace mainwindow;

@@ -40,7 +40,8 @@ public:
             // once it runs, so that the test goes on to its end instead of waiting for ever.
             if (wait.fault.startsWith(QLatin1String("was shown outside")))
                 QTimer::singleShot(0, [] {
-                    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+                    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        modal->reject();
                 });
             const QString key = wait.fault + QLatin1Char('\n') + wait.place;
             if (m_places.contains(key)) return;
