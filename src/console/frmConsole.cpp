@@ -340,8 +340,12 @@ void frmConsole::Form_Load() {
     shared.PhaseBarState = 0;
     lblRez->setText(shared.SelectedPresetName);
     if (shared.SelectedPresetName.isEmpty()) {
-        st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-        if (!hold) return;
+        const cardlink::Waited<cardlink::ReadReply> params =
+            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        // The card's parameters are the program's: kept whatever became of the window.
+        const bool open = params.windowOpen();
+        st.CardParams = params->data;
+        if (!open) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
             shared.DemoMode = 1;
             return enterDemoMode();
@@ -349,9 +353,10 @@ void frmConsole::Form_Load() {
         if (shared.DemoMode == 1) return enterDemoMode();
         const QString name = shell::currentResolutionName(st.CardParams);
         if (name.isEmpty()) {
-            shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {}, MsgIcon::Critical,
-                               this);
-            if (hold) close();
+            if (shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {},
+                                   MsgIcon::Critical, this)
+                    .windowOpen())
+                close();
             return;
         }
         shared.SelectedPresetName = name;
@@ -469,21 +474,21 @@ void frmConsole::readPositions() {
     };
 
     // The digitiser's first bank (00H on) and the transmitter's second (32h on).
-    const cardlink::ReadReply dig =
+    const cardlink::Waited<cardlink::ReadReply> dig =
         link.ReadRegisters(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
-    if (!hold) return;
-    if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) return failed();
-    placing.post([this, &hold, data = dig.data] {
+    if (!dig.windowOpen()) return;
+    if (!dig->ok() || dig->data.size() < kDigitiserBytesUsed) return failed();
+    placing.post([this, &hold, data = dig->data] {
         if (hold) placeDigitiserBars(data);
     });
 
-    const cardlink::ReadReply tx =
+    const cardlink::Waited<cardlink::ReadReply> tx =
         link.ReadRegisters(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
     placing.flush();
-    if (!hold) return;
-    if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) return failed();
-    f.TxRegsRead = tx.data;
-    placing.post([this, &hold, &shownFrom, data = tx.data] {
+    if (!tx.windowOpen()) return;
+    if (!tx->ok() || tx->data.size() < kTransmitterBytesUsed) return failed();
+    f.TxRegsRead = tx->data;
+    placing.post([this, &hold, &shownFrom, data = tx->data] {
         if (!hold) return;
         placeTransmitterBars(data);
         // The card's values are known: the bars go live.
@@ -498,16 +503,16 @@ void frmConsole::readPositions() {
         shell::presentWindow(this);
     });
 
-    const cardlink::ReadReply serial =
+    const cardlink::Waited<cardlink::ReadReply> serial =
         link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
     placing.flush();
-    if (!hold) return;
-    if (!serial.ok() || serial.data.size() < 2) {
+    if (!serial.windowOpen()) return;
+    if (!serial->ok() || serial->data.size() < 2) {
         // Only a load that read everything takes the stored position.
         if (shownFrom) move(*shownFrom);
         return;
     }
-    txtSerial->setText(QString::fromLatin1(serial.data.left(kLaserSerialLength)));
+    txtSerial->setText(QString::fromLatin1(serial->data.left(kLaserSerialLength)));
     if (!shownFrom) restorePosition();
 }
 
@@ -598,8 +603,10 @@ void frmConsole::Form_Unload() {
 bool frmConsole::writeBar(Bar which, int reg33Upper) {
     const shell::WindowHold hold(this);
     for (const RegisterWrite& w : barWrites(which, reading(which), reg33Upper)) {
-        cardlink::deviceLink().WriteRegister(w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
-        if (!hold) return false;
+        if (!cardlink::deviceLink()
+                 .WriteRegister(w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)))
+                 .windowOpen())
+            return false;
     }
     return true;
 }
@@ -607,10 +614,7 @@ bool frmConsole::writeBar(Bar which, int reg33Upper) {
 void frmConsole::step(Bar which) {
     const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
-    if (which == Bar::Coarse || which == Bar::Phase) {
-        cardlink::pause(1);
-        if (!hold) return;
-    }
+    if ((which == Bar::Coarse || which == Bar::Phase) && !cardlink::pause(1).windowOpen()) return;
     // Live only with the card's registers read, 33h among them.
     if (f.Active != 0 && f.TxRegsRead.size() >= 2) {
         if (!writeBar(which, byteAt(f.TxRegsRead, 1))) return;
@@ -638,24 +642,34 @@ void frmConsole::cmdSave_Click() {
     shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
-    st.CardParams = st.Connected ? cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data
-                                 : QByteArray();
-    if (!hold) return;
+    if (st.Connected) {
+        const cardlink::Waited<cardlink::ReadReply> params =
+            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        // The card's parameters are the program's: kept whatever became of the window.
+        const bool open = params.windowOpen();
+        st.CardParams = params->data;
+        if (!open) return;
+    } else {
+        st.CardParams.clear();
+    }
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
-        shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None,
-                           this);
+        shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None, this)
+            .lastStep();
         return;
     }
     shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
     const QString name = shared.SelectedPresetName;
-    if (shell::showMessage(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
-                           QString::fromLatin1(kTitleSave), MsgIcon::None, this) != MsgAnswer::Yes)
-        return;
-    if (!hold) return;
+    const cardlink::Waited<MsgAnswer> save =
+        shell::showMessage(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
+                           QString::fromLatin1(kTitleSave), MsgIcon::None, this);
+    if (!save.windowOpen() || *save != MsgAnswer::Yes) return;
 
     setButtonsEnabled(false);
+    // The last step: the message, if any, and the buttons back.
     auto end = [&](const QString& message) {
-        if (!message.isEmpty()) shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this);
+        if (!message.isEmpty() &&
+            !shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this).windowOpen())
+            return;
         if (hold) setButtonsEnabled(true);
     };
     presetsdb::Database* db = st.Db;
@@ -688,16 +702,14 @@ void frmConsole::cmdSave_Click() {
     QString badColumn;
     const std::optional<QByteArray> record = customerPresetRecord(**stored, &badColumn);
     if (!record) return end(QString::fromLatin1(kMsgBadStoredValue).arg(badColumn, name));
-    cardlink::pause(1);
-    if (!hold) return;
+    if (!cardlink::pause(1).windowOpen()) return;
 
     const auto code = db->resolutionCode(name);
     if (!code.ok()) return end(code.error());
     // Only a slot inside the preset area is written.
     const std::optional<int> address = code->has_value() ? recordAddressOfCode(**code) : std::nullopt;
     if (!address) return end(QString::fromLatin1(kMsgNoCurrentData));
-    cardlink::deviceLink().WriteDBBlock(*address / 256, *address % 256, *record);
-    if (!hold) return;
+    if (!cardlink::deviceLink().WriteDBBlock(*address / 256, *address % 256, *record).windowOpen()) return;
     end({});
 }
 
@@ -707,12 +719,18 @@ void frmConsole::cmdDefault_Click() {
     shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
+    // The last step: a message.
     auto tell = [&](const char* message) {
-        shell::showMessage(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this);
+        shell::showMessage(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this)
+            .lastStep();
     };
     if (st.Connected) {
-        st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-        if (!hold) return;
+        const cardlink::Waited<cardlink::ReadReply> params =
+            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        // The card's parameters are the program's: kept whatever became of the window.
+        const bool open = params.windowOpen();
+        st.CardParams = params->data;
+        if (!open) return;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength)
             return tell(kMsgNoCurrentData);
         shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
@@ -722,10 +740,10 @@ void frmConsole::cmdDefault_Click() {
     // The registers are written back around 33h as the console read it.
     if (f.Active == 0 || f.TxRegsRead.size() < 2) return tell(kMsgNoCardValues);
     const QString name = shared.SelectedPresetName;
-    if (shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
-                           QString::fromLatin1(kTitleDefault), MsgIcon::None, this) != MsgAnswer::Ok)
-        return;
-    if (!hold) return;
+    const cardlink::Waited<MsgAnswer> sure =
+        shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
+                           QString::fromLatin1(kTitleDefault), MsgIcon::None, this);
+    if (!sure.windowOpen() || *sure != MsgAnswer::Ok) return;
 
     presetsdb::Database* db = st.Db;
     if (db == nullptr) return tell(kMsgNoDefaultData);
@@ -742,7 +760,8 @@ void frmConsole::cmdDefault_Click() {
         if (!v || *v < 0 || *v > 255) {
             shell::showMessage(
                 QString::fromLatin1(kMsgBadStoredValue).arg(presetsdb::columnName(column), name),
-                MsgButtons::Ok, title, MsgIcon::None, this);
+                MsgButtons::Ok, title, MsgIcon::None, this)
+                .lastStep();
             return;
         }
         values[column] = *v;
@@ -750,13 +769,13 @@ void frmConsole::cmdDefault_Click() {
     auto d = [&](RegisterColumn column) { return values.at(column); };
 
     setButtonsEnabled(false);
-    cardlink::waitWithoutUserInput(0);
-    if (!hold) return;
+    if (!cardlink::passPendingEvents().windowOpen()) return;
     const auto updated = db->updateCustomerValues(name, values);
     if (!updated.ok() || !*updated) {
-        shell::showMessage(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
-                           MsgButtons::Ok, title, MsgIcon::None, this);
-        if (hold) setButtonsEnabled(true);
+        if (shell::showMessage(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
+                               MsgButtons::Ok, title, MsgIcon::None, this)
+                .windowOpen())
+            setButtonsEnabled(true);
         return;
     }
 
@@ -808,8 +827,7 @@ void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> hei
     // Shown first, and placed by its outer measures once the desktop has framed it.
     const shell::WindowHold hold(this);
     const shell::WindowHold bar(window);
-    shell::showFramed(this, {window});
-    if (!hold || !bar) return;
+    if (!shell::showFramed(this, {window}) || !hold || !bar) return;
     const QRect screen = screenGeometry(this);
     shell::setOuterTop(window, top);
     if (height) shell::setOuterHeight(window, *height);
@@ -826,8 +844,7 @@ void frmConsole::picSharp_Click() {
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
         return;
     }
-    cardlink::waitWithoutUserInput(0);
-    if (!hold) return;
+    if (!cardlink::passPendingEvents().windowOpen()) return;
     QWidget* test = shell::testBarWindow(shell::frmTest::kName);
     if (!hold || test == nullptr) return;
 
@@ -848,16 +865,16 @@ void frmConsole::picSharp_Click() {
         top = c.top() + c.height();
         st.PhaseBarState = kPhaseBeside;
     }
-    cardlink::waitWithoutUserInput(0);
-    if (!hold || !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName))) return;
+    if (!cardlink::passPendingEvents().windowOpen() ||
+        !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName)))
+        return;
     placeBarWindow(test, top, stripe);
 }
 
 void frmConsole::openColorBars(bool gray) {
     const shell::WindowHold hold(this);
     shell::ShellState& st = shell::shellState();
-    cardlink::waitWithoutUserInput(0);
-    if (!hold) return;
+    if (!cardlink::passPendingEvents().windowOpen()) return;
     const QPointer<QWidget> test = shell::testBarWindow(shell::frmTest::kName);
     auto* bars =
         hold ? qobject_cast<shell::frmTestC*>(shell::testBarWindow(shell::frmTestC::kName)) : nullptr;

@@ -175,18 +175,18 @@ void frmAD9888::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
     const QByteArray block = DigitizerLoadBlock();
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.WriteEEBlock(cardlink::selector::Digitiser, block);
-    if (!hold) return;
-    const cardlink::ReadReply back =
+    if (!link.WriteEEBlock(cardlink::selector::Digitiser, block).windowOpen()) return;
+    const cardlink::Waited<cardlink::ReadReply> back =
         link.ReadRegisters(cardlink::selector::Digitiser, cardlink::kDigitiserChip.firstReadCount);
-    if (!hold) return;
+    if (!back.windowOpen()) return;
     // The first reply holds the registers compared.
-    if (back.ok() && cardlink::kDigitiserChip.loadReadBackMatches(back.data, block))
-        showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs);
-    else
-        shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
-    if (!hold) return;
+    if (back->ok() && cardlink::kDigitiserChip.loadReadBackMatches(back->data, block)) {
+        if (!showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs).windowOpen()) return;
+    } else if (!shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
+                                   shell::MsgIcon::None, this)
+                    .windowOpen()) {
+        return;
+    }
     endLoad(loadOnChange);
 }
 
@@ -261,11 +261,11 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
         break;
     case Write::Row:
         // The divisor's high half goes with its low half.
-        if (!writeOnChange(r.reg, v) || !hold || Index != kPllHighRow) break;
-        writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
+        if (!writeOnChange(r.reg, v).windowOpen() || Index != kPllHighRow) break;
+        writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow)).lastStep();
         break;
     case Write::Holder:
-        writeOnChange(r.reg, rowValue(holderOf(Index)));
+        writeOnChange(r.reg, rowValue(holderOf(Index))).lastStep();
         break;
     }
 }
@@ -329,8 +329,8 @@ void frmAD9888::HScrlPLL_Change() {
         row(kPllLowRow)->WriteByte(p % 16 * 16);
     }
     // Both halves, also at the end of the bar where the rows stay as they are.
-    if (!writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow)) || !hold) return;
-    writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
+    if (!writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow)).windowOpen()) return;
+    writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow)).lastStep();
 }
 
 void frmAD9888::valueBarMoved(int i) {
@@ -339,7 +339,7 @@ void frmAD9888::valueBarMoved(int i) {
     ucBitsField* r = row(rule.row);
     r->WriteByte(m_rowBars[rule.row]->value() * rule.weight + (r->ReadByte() & rule.kept));
     if (rule.readout != nullptr) m_rowBoxes[rule.row]->setText(QString::number(r->ReadByte() / rule.weight));
-    writeOnChange(kRows[rule.row].reg, r->ReadByte());
+    writeOnChange(kRows[rule.row].reg, r->ReadByte()).lastStep();
 }
 
 // Contrast and brightness. Each colour bar steps its row by the distance it moved from its
@@ -401,7 +401,7 @@ void frmAD9888::gainBarMoved(int colour, bool change) {
         }
     }
     m_rowBoxes[k]->setText(QString::number(rowValue(k)));
-    writeOnChange(kRows[k].reg, rowValue(k));
+    writeOnChange(kRows[k].reg, rowValue(k)).lastStep();
 }
 
 void frmAD9888::offsetBarMoved(int colour, bool change) {
@@ -433,7 +433,7 @@ void frmAD9888::offsetBarMoved(int colour, bool change) {
         }
     }
     m_rowBoxes[k]->setText(QString::number(rowValue(k) / 2));
-    writeOnChange(kRows[k].reg, rowValue(k));
+    writeOnChange(kRows[k].reg, rowValue(k)).lastStep();
 }
 
 // A master bar with the rows it moves and the fields it steps them by. The fields are the window's
@@ -600,7 +600,7 @@ void frmAD9888::cbo03_1_Change() {
 void frmAD9888::cbo03_1_Click() {
     const shell::WindowHold hold(this);
     cbo03_1_Change();
-    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
+    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow)).lastStep();
 }
 
 void frmAD9888::cbo03_2_Change() {
@@ -613,7 +613,7 @@ void frmAD9888::cbo03_2_Change() {
 void frmAD9888::cbo03_2_Click() {
     const shell::WindowHold hold(this);
     cbo03_2_Change();
-    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
+    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow)).lastStep();
 }
 
 void frmAD9888::cbo15_2_Change() {
@@ -635,7 +635,7 @@ void frmAD9888::cbo15_2_Click() {
     row(kBandwidthRow)->WriteByte(i * 2);
     const int holder = holderOf(kBandwidthRow);
     row(holder)->WriteByte(mergedHolder(kBandwidthRow, rowValue(kBandwidthRow), rowValue(holder)));
-    writeOnChange(kRows[holder].reg, rowValue(holder));
+    writeOnChange(kRows[holder].reg, rowValue(holder)).lastStep();
 }
 
 void frmAD9888::txtPLLc_Change() {
@@ -658,7 +658,7 @@ void frmAD9888::mnuLRReg_Click() {
     const QString name = QString::fromLatin1(frmRLReg::kName);
     // The editor waits until the dialog is closed.
     if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name)))
-        shell::runModal(*dialog, hold);
+        shell::runModal(*dialog, hold).lastStep();
 }
 
 void frmAD9888::mnuTestBars_Click() {

@@ -179,8 +179,10 @@ void frmRLReg::ucBitsFieldR_ClickBit() {
     const shell::WindowHold hold(this);
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    cardlink::deviceLink().WriteRegister(cardlink::selector::Digitiser, *r,
-                                         QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())));
+    cardlink::deviceLink()
+        .WriteRegister(cardlink::selector::Digitiser, *r,
+                       QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())))
+        .lastStep();
 }
 
 void frmRLReg::ChkChange_Click() {
@@ -191,26 +193,27 @@ void frmRLReg::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    if (shell::showMessage(QString::fromLatin1(kMsgLoadRegister), shell::MsgButtons::YesNo, {},
-                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes ||
-        !hold)
-        return;
+    const cardlink::Waited<shell::MsgAnswer> load = shell::showMessage(
+        QString::fromLatin1(kMsgLoadRegister), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
+    if (!load.windowOpen() || *load != shell::MsgAnswer::Yes) return;
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)));
-    if (!hold) return;
-    const cardlink::ReadReply back = link.ReadRegisterShort(cardlink::selector::Digitiser, *r);
-    if (!hold) return;
+    if (!link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)))
+             .windowOpen())
+        return;
+    const cardlink::Waited<cardlink::ReadReply> back =
+        link.ReadRegisterShort(cardlink::selector::Digitiser, *r);
+    if (!back.windowOpen()) return;
     // A read that failed verifies nothing.
-    if (!back.ok() || back.data.isEmpty() || static_cast<quint8>(back.data.at(0)) != v) {
+    if (!back->ok() || back->data.isEmpty() || static_cast<quint8>(back->data.at(0)) != v) {
         shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+                           shell::MsgIcon::None, this)
+            .lastStep();
         return;
     }
-    showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad);
-    if (!hold) return;
+    if (!showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad).windowOpen()) return;
     editorFollows(*r, ucBitsFieldR->ReadByte());
 }
 
@@ -218,25 +221,26 @@ void frmRLReg::cmdRead_Click() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
     const shell::WindowHold hold(this);
-    const cardlink::ReadReply s = cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
-    if (!hold) return;
+    const cardlink::Waited<cardlink::ReadReply> s =
+        cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
+    if (!s.windowOpen()) return;
     // A failed read is no value: nothing changes.
-    if (!s.ok() || s.data.isEmpty()) {
-        showStatus(QString::fromLatin1(kStatusFailure), cmdRead);
+    if (!s->ok() || s->data.isEmpty()) {
+        showStatus(QString::fromLatin1(kStatusFailure), cmdRead).lastStep();
         return;
     }
-    ucBitsFieldR->WriteByte(static_cast<quint8>(s.data.at(0)));
+    ucBitsFieldR->WriteByte(static_cast<quint8>(s->data.at(0)));
     editorFollows(*r, ucBitsFieldR->ReadByte());
     if (!hold) return;
-    showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead);
+    showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead).lastStep();
 }
 
 void frmRLReg::editorFollows(int reg, int value) {
     if (frmAD9888* ed = editor()) ed->followRegister(reg, value);
 }
 
-void frmRLReg::showStatus(const QString& text, QPushButton* over) {
-    shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
+cardlink::Waited<void> frmRLReg::showStatus(const QString& text, QPushButton* over) {
+    return shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
 }
 
 void frmRLReg::cmdClose_Click() {

@@ -6,6 +6,7 @@
 // After a verified Load or a Read the open editor's rows of that register take the value and the
 // editor's rows are refreshed, without anything else being written to the card.
 
+#include "waited.h"
 #include "window_names.h"
 #include <QDialog>
 
@@ -60,7 +61,7 @@ private:
     static frmAD9888* editor();
     // The editor's rows of register reg take value, then the editor refreshes its rows.
     static void editorFollows(int reg, int value);
-    void showStatus(const QString& text, QPushButton* over);
+    cardlink::Waited<void> showStatus(const QString& text, QPushButton* over);
     void restorePosition();
 
     QLineEdit* txtDevAddr = nullptr;

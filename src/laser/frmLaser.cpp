@@ -338,26 +338,23 @@ void frmLaser::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     beginLoad();
     const QByteArray written = composedImage();
-    cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written);
-    if (!hold) return;
+    if (!cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written).windowOpen()) return;
     QString status = QString::fromLatin1(kStatusReset);
     // A load that clears the registers is not read back.
     if (!clearsRegisters(written)) {
-        const cardlink::ReadReply back = readSettingsReply();
-        if (!hold) return;
+        const cardlink::Waited<cardlink::ReadReply> back = readSettingsReply();
+        if (!back.windowOpen()) return;
         // Only a whole image is compared and shown.
-        const bool whole = back.holds(kOldImageLength);
-        status = QString::fromLatin1(whole && loadReadBackMatches(written, back.data) ? kStatusLoadOk
-                                                                                      : kStatusFailure);
+        const bool whole = back->holds(kOldImageLength);
+        status = QString::fromLatin1(whole && loadReadBackMatches(written, back->data) ? kStatusLoadOk
+                                                                                       : kStatusFailure);
         // The rows show what the card holds now, whether the check passed or not.
         if (whole) {
-            SetToTable(back.data);
-            cardlink::pause(kLoadSettleMs);
-            if (!hold) return;
+            SetToTable(back->data);
+            if (!cardlink::pause(kLoadSettleMs).windowOpen()) return;
         }
     }
-    showStatus(status, cmdLoad, kLoadStatusMs);
-    if (!hold) return;
+    if (!showStatus(status, cmdLoad, kLoadStatusMs).windowOpen()) return;
     endLoad();
 }
 
@@ -365,8 +362,7 @@ void frmLaser::cmdDefault_Click() {
     const shell::WindowHold hold(this);
     setButtonsEnabled(false);
     applyRows(kOldLaserDefaults);
-    cardlink::pause(kDefaultSettleMs);
-    if (!hold) return;
+    if (!cardlink::pause(kDefaultSettleMs).windowOpen()) return;
     // Load and Read too: the user sends the defaults with Load.
     setButtonsEnabled(true);
 }

@@ -159,7 +159,8 @@ frmLaserOmron::frmLaserOmron(QWidget* parent)
     LoadFr4();
     TabStrip1->setCurrentIndex(0);
     // The handlers follow the user only once every element exists.
-    shell::onValueChange(m_elements, &ucBitsFieldArray::ClickBit, this, &frmLaserOmron::ucBitsField1_ClickBit);
+    shell::onValueChange(m_elements, &ucBitsFieldArray::ClickBit, this,
+                         &frmLaserOmron::ucBitsField1_ClickBit);
     for (auto it = m_bars.constBegin(); it != m_bars.constEnd(); ++it) {
         const Code code = static_cast<Code>(it.key());
         shell::onValueChange(it.value(), &HScrollBar::Change, this, [this, code] { currentBarMoved(code); });
@@ -363,8 +364,7 @@ bool frmLaserOmron::SetToTable(const QByteArray& settings) {
 
 bool frmLaserOmron::beginOpeningRead() {
     const shell::WindowHold hold(this);
-    cardlink::waitWithoutUserInput(0);
-    if (!hold || !cardlink::state().Connected) return false;
+    if (!cardlink::passPendingEvents().windowOpen() || !cardlink::state().Connected) return false;
     setCardButtonsEnabled(true);
     return true;
 }
@@ -387,22 +387,21 @@ void frmLaserOmron::cmdLoad_Click() {
     beginLoad();
     const QByteArray block = loadBlock(stream());
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.WriteEEBlock(cardlink::selector::LaserSettings, block);
-    if (!hold) return;
-    const cardlink::ReadReply back =
+    if (!link.WriteEEBlock(cardlink::selector::LaserSettings, block).windowOpen()) return;
+    const cardlink::Waited<cardlink::ReadReply> back =
         link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
-    if (!hold) return;
-    const bool loaded = readBackMatches(back, block);
+    if (!back.windowOpen()) return;
+    const bool loaded = readBackMatches(*back, block);
     // The rows show what the card returned, also after a failed check.
-    if (back.ok() && SetToTable(back.data)) cardlink::pause(kLoadSettleMs);
-    if (!hold) return;
-    showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
-    if (!hold) return;
+    if (back->ok() && SetToTable(back->data) && !cardlink::pause(kLoadSettleMs).windowOpen()) return;
+    if (!showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
+             .windowOpen())
+        return;
     endLoad();
-    cardlink::pause(omron::kPowerMessageDelayMs);
-    if (!hold) return;
+    if (!cardlink::pause(omron::kPowerMessageDelayMs).windowOpen()) return;
     shell::showMessage(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
-                       shell::MsgIcon::None, this);
+                       shell::MsgIcon::None, this)
+        .lastStep();
 }
 
 void frmLaserOmron::cmdDefault_Click() {
@@ -412,8 +411,7 @@ void frmLaserOmron::cmdDefault_Click() {
     // The elements between the stream's two ends, which no refresh changes.
     for (int k = kPreambleElement + 1; k < kLastBitsElement; ++k)
         ucBitsField1_ClickBit(k);
-    cardlink::pause(omron::kDefaultSettleMs);
-    if (!hold) return;
+    if (!cardlink::pause(omron::kDefaultSettleMs).windowOpen()) return;
     cmdDefault->setEnabled(true);
     setCardButtonsEnabled(cardlink::state().Connected);
 }

@@ -57,26 +57,26 @@ void LaserEditor::addStatusBox(QWidget* client, const QRect& place) {
 }
 
 void LaserEditor::attachSerial() {
-    m_serial = new LaserSerial(
-        txtSerial,
-        {.setBusy =
-             [this](bool busy) {
-                 setButtonsEnabled(!busy);
-                 setFileLoadReadEnabled(!busy);
-             },
-         .showStatus = [this](const QString& text) { showStatus(text, txtSerial, kSerialStatusMs); },
-         .isOpen = [this] { return shell::isOpen(this); }});
+    LaserSerial::Hooks hooks;
+    hooks.setBusy = [this](bool busy) {
+        setButtonsEnabled(!busy);
+        setFileLoadReadEnabled(!busy);
+    };
+    hooks.showStatus = [this](const QString& text) {
+        return showStatus(text, txtSerial, kSerialStatusMs).windowOpen();
+    };
+    m_serial = new LaserSerial(txtSerial, std::move(hooks));
 }
 
 void LaserEditor::restorePosition() {
     shell::placeEditorWindow(this, m_section);
 }
 
-void LaserEditor::showStatus(const QString& text, const QWidget* over, int ms) {
-    shell::showStatusOver(txtMsg, text, over, ms);
+cardlink::Waited<void> LaserEditor::showStatus(const QString& text, const QWidget* over, int ms) {
+    return shell::showStatusOver(txtMsg, text, over, ms);
 }
 
-cardlink::ReadReply LaserEditor::readSettingsReply() {
+cardlink::Waited<cardlink::ReadReply> LaserEditor::readSettingsReply() {
     return cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
 }
 
@@ -95,9 +95,9 @@ void LaserEditor::readCardOnOpening() {
     if (m_openingReadDone) return;
     m_openingReadDone = true;
     if (!beginOpeningRead()) return;
-    const cardlink::ReadReply settings = readSettingsReply();
-    if (!hold) return;
-    showOpeningSettings(settings);
+    const cardlink::Waited<cardlink::ReadReply> settings = readSettingsReply();
+    if (!settings.windowOpen()) return;
+    showOpeningSettings(*settings);
     if (!hold) return;
     serial()->readAtOpening();
     if (!hold) return;
@@ -108,16 +108,13 @@ void LaserEditor::cmdRead_Click() {
     const shell::WindowHold hold(this);
     setButtonsEnabled(false);
     setFileLoadReadEnabled(false);
-    const cardlink::ReadReply settings = readSettingsReply();
-    if (!hold) return;
-    const bool read = settings.ok() && SetToTable(settings.data);
-    if (read) {
-        cardlink::pause(kReadSettleMs);
-        if (!hold) return;
-    }
+    const cardlink::Waited<cardlink::ReadReply> settings = readSettingsReply();
+    if (!settings.windowOpen()) return;
+    const bool read = settings->ok() && SetToTable(settings->data);
+    if (read && !cardlink::pause(kReadSettleMs).windowOpen()) return;
     setButtonsEnabled(true);
     setFileLoadReadEnabled(true);
-    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
+    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs).lastStep();
 }
 
 void LaserEditor::beginLoad() {

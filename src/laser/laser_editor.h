@@ -4,16 +4,14 @@
 // read, and the window both are built on (LaserEditor), which owns their opening read, Read and the
 // first and last steps of Load.
 
+#include "device_link.h"
+
 #include <QMainWindow>
 #include <QString>
 
 class QAction;
 class QLineEdit;
 class QPushButton;
-
-namespace cardlink {
-struct ReadReply;
-}
 
 namespace laser {
 
@@ -86,9 +84,9 @@ protected:
     // Moves the window to its stored position.
     void restorePosition();
     // Shows text in the status box over `over` for ms.
-    void showStatus(const QString& text, const QWidget* over, int ms);
+    cardlink::Waited<void> showStatus(const QString& text, const QWidget* over, int ms);
     // Reads the laser settings. The caller holds the window.
-    cardlink::ReadReply readSettingsReply();
+    cardlink::Waited<cardlink::ReadReply> readSettingsReply();
     // File "&Load" and "&Read".
     void setFileLoadReadEnabled(bool enabled);
     // Read and Load.

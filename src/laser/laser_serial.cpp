@@ -108,21 +108,17 @@ void LaserSerial::txtSerial_Change() {
     m_lastSerialText = text;
 }
 
-bool LaserSerial::windowOpen() const {
-    return m_hooks.isOpen ? m_hooks.isOpen() : true;
-}
-
 bool LaserSerial::readAtOpening() {
-    const cardlink::ReadReply reply =
+    const cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!windowOpen()) return false;
+    if (!reply.windowOpen()) return false;
     m_cardText = {};
-    if (reply.ok()) {
-        const QByteArray serial = reply.data.left(kSerialLength);
+    if (reply->ok()) {
+        const QByteArray serial = reply->data.left(kSerialLength);
         m_cardText = {serial, serialFromReply(serial)};
     }
     m_box->setText(m_cardText.shown);
-    return reply.ok();
+    return reply->ok();
 }
 
 bool LaserSerial::save() {
@@ -131,17 +127,17 @@ bool LaserSerial::save() {
     const QString text = m_box->text();
     const QByteArray written = m_cardText.bytesFor(text);
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.WriteEEBlock(cardlink::selector::LaserSerial, written);
-    if (!windowOpen()) return false;
-    const cardlink::ReadReply readBack = link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!windowOpen()) return false;
-    const bool saved = serialReadBackMatches(written, readBack);
+    if (!link.WriteEEBlock(cardlink::selector::LaserSerial, written).windowOpen()) return false;
+    const cardlink::Waited<cardlink::ReadReply> readBack =
+        link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+    if (!readBack.windowOpen()) return false;
+    const bool saved = serialReadBackMatches(written, *readBack);
     // The box keeps the text the card now holds; after a failure what the card holds is not known.
     m_cardText = saved ? cardlink::ShownCardText{written, text} : cardlink::ShownCardText{};
     m_box->setText(saved ? text : QString::fromLatin1(kSerialNotSaved));
-    if (m_hooks.showStatus)
-        m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure));
-    if (!windowOpen()) return saved;
+    if (m_hooks.showStatus &&
+        !m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure)))
+        return saved;
     if (m_hooks.setBusy) m_hooks.setBusy(false);
     return saved;
 }

@@ -9,15 +9,14 @@
 //         .setBusy = [this](bool busy) { /* disable (busy) or enable the window's card buttons and
 //                                            File "&Load" / "&Read" */ },
 //         .showStatus = [this](const QString& text) { /* the window's status display over txtSerial,
-//                                                        for laser::kSerialStatusMs */ },
-//         .isOpen = [this] { return shell::isOpen(this); }});
+//                                                        for laser::kSerialStatusMs; false when the
+//                                                        window closed meanwhile */ }});
 //
 // The box then starts at "HHHHH", passes typed letters and digits only (small letters as capitals)
 // and takes no text longer than five characters or holding a character outside Latin-1. The window
 // calls readAtOpening() in its opening read when a card is connected (after its settings), and save()
 // from File "&Save Serial#", holding itself (window_hold.h) meanwhile: the hold keeps the window, its
-// box and this object in being, and each stops when isOpen says the window closed during a card
-// exchange.
+// box and this object in being, and each stops when a wait's answer says the window closed meanwhile.
 
 #include "value_conversions.h"
 
@@ -58,8 +57,7 @@ class LaserSerial : public QObject {
 public:
     struct Hooks {
         std::function<void(bool busy)> setBusy;
-        std::function<void(const QString& text)> showStatus;
-        std::function<bool()> isOpen; // none: the window counts as open
+        std::function<bool(const QString& text)> showStatus; // false: the window closed meanwhile
     };
 
     // Attaches to the box (and becomes its child): sets the initial text and installs the key filter
@@ -84,7 +82,6 @@ protected:
 
 private:
     void txtSerial_Change();
-    bool windowOpen() const;
 
     QLineEdit* m_box;
     // The box as the key filter knows it: compared by address only. Events still reach the filter while

@@ -25,19 +25,27 @@ int low(int address) {
     return address & 0xFF;
 }
 
+enum class ReadBack {
+    Same,
+    Differs,
+    Stopped, // the window that waits closed meanwhile (a program scope: the program is ending)
+};
+
 // Writes data at an address, then reads it back: the first kReadBackCompared bytes of each read are
 // compared, one read per kReadBackCompared bytes of the data.
-bool writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
-    link.clock().pause(kPauseBeforeWriteMs);
-    link.WriteDBBlock(high(address), low(address), data);
-    link.clock().pause(kPauseBeforeReadBackMs);
+ReadBack writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
+    if (!link.pauseFor(kPauseBeforeWriteMs).windowOpen()) return ReadBack::Stopped;
+    if (!link.WriteDBBlock(high(address), low(address), data).windowOpen()) return ReadBack::Stopped;
+    if (!link.pauseFor(kPauseBeforeReadBackMs).windowOpen()) return ReadBack::Stopped;
     for (int from = 0; from < compared; from += kReadBackCompared) {
         const int at = address + from;
-        const ReadReply reply = link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
+        const Waited<ReadReply> reply =
+            link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
+        if (!reply.windowOpen()) return ReadBack::Stopped;
         const int n = std::min(kReadBackCompared, compared - from);
-        if (reply.failed || reply.data.left(n) != data.mid(from, n)) return false;
+        if (reply->failed || reply->data.left(n) != data.mid(from, n)) return ReadBack::Differs;
     }
-    return true;
+    return ReadBack::Same;
 }
 
 } // namespace
@@ -94,24 +102,33 @@ PresetAreaEnding writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
                                  const BeforePresetRecord& beforeRecord) {
     for (const PresetSlotWrite& write : plan.writes) {
         if (beforeRecord && !beforeRecord(write)) return PresetAreaEnding::Stopped;
-        if (!writeAndReadBack(link, write.address, write.record, kRecordLength))
+        switch (writeAndReadBack(link, write.address, write.record, kRecordLength)) {
+        case ReadBack::Same:
+            break;
+        case ReadBack::Differs:
             return PresetAreaEnding::NotWritten;
+        case ReadBack::Stopped:
+            return PresetAreaEnding::Stopped;
+        }
     }
     const QByteArray stamp(kStamp);
     // The stamp follows the last record without a pause of its own.
-    link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp);
-    const ReadReply reply =
+    if (!link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp).windowOpen())
+        return PresetAreaEnding::Stopped;
+    const Waited<ReadReply> reply =
         link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
-    if (reply.failed || reply.data.left(kStampCompared) != stamp.left(kStampCompared))
+    if (!reply.windowOpen()) return PresetAreaEnding::Stopped;
+    if (reply->failed || reply->data.left(kStampCompared) != stamp.left(kStampCompared))
         return PresetAreaEnding::NotWritten;
     return PresetAreaEnding::Loaded;
 }
 
-std::optional<QString> readPresetDbVersion(DeviceLink& link) {
-    const ReadReply reply =
-        link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
-    if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) return std::nullopt;
-    return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));
+Waited<std::optional<QString>> readPresetDbVersion(DeviceLink& link) {
+    return link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress))
+        .map([](const ReadReply& reply) -> std::optional<QString> {
+            if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) return std::nullopt;
+            return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));
+        });
 }
 
 std::optional<int> autoPresetBaseAddress(const QString& typed) {

@@ -9,6 +9,7 @@
 // each record read back and compared in full, and the stamp last.
 
 #include "presets_result.h"
+#include "waited.h"
 
 #include <QByteArray>
 #include <QList>
@@ -121,20 +122,21 @@ std::optional<QByteArray> presetRecordOfRow(const QVariantList& row);
 enum class PresetAreaEnding {
     Loaded,     // every record and the stamp read back as written
     NotWritten, // a record or the stamp did not read back (the records before it stay in the card)
-    Stopped,    // beforeRecord asked to stop
+    Stopped,    // beforeRecord asked to stop, or the window that waits closed during a step
 };
 
 // Called before each record; false stops the loading.
 using BeforePresetRecord = std::function<bool(const PresetSlotWrite&)>;
 
 // Writes a plan into the card: each record with its pauses, read back in two reads that together
-// cover all 30 bytes, then the stamp, read back too.
+// cover all 30 bytes, then the stamp, read back too. Each step asks its answer (waited.h) and stops
+// once its window has closed.
 PresetAreaEnding writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
                                  const BeforePresetRecord& beforeRecord);
 
 // The version part of the stamp the card holds (characters 9 to 14); nothing when the read failed or
 // brought fewer characters.
-std::optional<QString> readPresetDbVersion(DeviceLink& link);
+Waited<std::optional<QString>> readPresetDbVersion(DeviceLink& link);
 
 // The card memory address a dump starts at for the page typed at the "&Read Autopresets" prompt: the
 // text's number times 256, to the nearest whole address. Blanks anywhere are skipped; "&H" starts

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <type_traits>
 
 namespace cardlink {
 
@@ -105,6 +106,20 @@ namespace {
 // goes to the card: a handler still on its way out gets its procedure's failure at once.
 bool programEnding() {
     return state().ExitRequested;
+}
+} // namespace
+
+namespace {
+// A card procedure: checked once as it begins (its pauses, reply wait and error path are a part of it),
+// answering its result for the caller to ask (waited.h).
+template <typename Body> auto procedure(const char* what, const Body& body) {
+    const CheckedWait wait(what);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        return Waited<void>(what);
+    } else {
+        return Waited<decltype(body())>(what, body());
+    }
 }
 } // namespace
 
@@ -275,107 +290,118 @@ QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
     return reply;
 }
 
-void DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
-    const CheckedWait wait("the card procedure WriteRegister");
-    runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
+Waited<void> DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
+    return procedure("the card procedure WriteRegister", [&] {
+        runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
+    });
 }
 
-void DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
-    const CheckedWait wait("the card procedure WriteEEBlock");
-    runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
+Waited<void> DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
+    return procedure("the card procedure WriteEEBlock", [&] {
+        runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
+    });
 }
 
-void DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
-    const CheckedWait wait("the card procedure WriteDBBlock");
-    runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
-             kWriteDBBlockTiming);
+Waited<void> DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
+    return procedure("the card procedure WriteDBBlock", [&] {
+        runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
+                 kWriteDBBlockTiming);
+    });
 }
 
-void DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
-    const CheckedWait wait("the card procedure WriteMonitorBlock");
-    runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
+Waited<void> DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
+    return procedure("the card procedure WriteMonitorBlock", [&] {
+        runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
+    });
 }
 
-ReadReply DeviceLink::ReadRegisters(int sel, int n) {
-    const CheckedWait wait("the card procedure ReadRegisters");
-    if (programEnding()) return ReadReply::failure();
-    ExchangeScope scope(*this);
-    m_idleTicks = 0;
-    // The monitor data buffer takes its byte offset here.
-    const int second = sel == selector::MonitorData ? n : n == kSecondBankLength ? kSecondBank : kFirstBank;
-    try {
-        const QByteArray reply = runRead(frame("RDEE", {sel, second}), kReadRegistersTiming);
-        if (reply.size() <= kReplyHeader) return ReadReply::failure();
-        return ReadReply::of(reply.mid(kReplyHeader));
-    } catch (const LinkError& e) {
-        handleFailure(Policy::ReadRegisters, e);
-        return ReadReply::failure();
-    }
+Waited<ReadReply> DeviceLink::ReadRegisters(int sel, int n) {
+    return procedure("the card procedure ReadRegisters", [&]() -> ReadReply {
+        if (programEnding()) return ReadReply::failure();
+        ExchangeScope scope(*this);
+        m_idleTicks = 0;
+        // The monitor data buffer takes its byte offset here.
+        const int second = sel == selector::MonitorData ? n
+                           : n == kSecondBankLength     ? kSecondBank
+                                                        : kFirstBank;
+        try {
+            const QByteArray reply = runRead(frame("RDEE", {sel, second}), kReadRegistersTiming);
+            if (reply.size() <= kReplyHeader) return ReadReply::failure();
+            return ReadReply::of(reply.mid(kReplyHeader));
+        } catch (const LinkError& e) {
+            handleFailure(Policy::ReadRegisters, e);
+            return ReadReply::failure();
+        }
+    });
 }
 
-ReadReply DeviceLink::ReadRegisterShort(int sel, int reg) {
-    const CheckedWait wait("the card procedure ReadRegisterShort");
-    if (programEnding()) return ReadReply::failure();
-    ExchangeScope scope(*this);
-    m_idleTicks = 0;
-    try {
-        const QByteArray reply = runRead(frame("RDEE", {sel, reg}), kReadRegisterShortTiming);
-        // The value and the two bytes after it follow the header; anything shorter is a failed read.
-        if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
-        return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
-    } catch (const LinkError& e) {
-        handleFailure(Policy::ReadRegisterShort, e);
-        return ReadReply::failure();
-    }
+Waited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
+    return procedure("the card procedure ReadRegisterShort", [&]() -> ReadReply {
+        if (programEnding()) return ReadReply::failure();
+        ExchangeScope scope(*this);
+        m_idleTicks = 0;
+        try {
+            const QByteArray reply = runRead(frame("RDEE", {sel, reg}), kReadRegisterShortTiming);
+            // The value and the two bytes after it follow the header; anything shorter is a failed read.
+            if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
+            return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
+        } catch (const LinkError& e) {
+            handleFailure(Policy::ReadRegisterShort, e);
+            return ReadReply::failure();
+        }
+    });
 }
 
-ReadReply DeviceLink::ReadParameters(int n) {
-    const CheckedWait wait("the card procedure ReadParameters");
-    if (programEnding()) return ReadReply::failure();
-    ExchangeScope scope(*this);
-    m_idleTicks = 0;
-    try {
-        const QByteArray reply =
-            runRead(frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming);
-        waitWithoutUserInput(0);
-        if (reply.size() <= kReplyHeader) return ReadReply::failure();
-        return ReadReply::of(reply.mid(kReplyHeader));
-    } catch (const LinkError& e) {
-        handleFailure(Policy::ReadParameters, e);
-        return ReadReply::failure();
-    }
+Waited<ReadReply> DeviceLink::ReadParameters(int n) {
+    return procedure("the card procedure ReadParameters", [&]() -> ReadReply {
+        if (programEnding()) return ReadReply::failure();
+        ExchangeScope scope(*this);
+        m_idleTicks = 0;
+        try {
+            const QByteArray reply =
+                runRead(frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming);
+            waitWithoutUserInput(0);
+            if (reply.size() <= kReplyHeader) return ReadReply::failure();
+            return ReadReply::of(reply.mid(kReplyHeader));
+        } catch (const LinkError& e) {
+            handleFailure(Policy::ReadParameters, e);
+            return ReadReply::failure();
+        }
+    });
 }
 
-ReadReply DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
-    const CheckedWait wait("the card procedure ReadDBBlock");
-    if (programEnding()) return ReadReply::failure();
-    ExchangeScope scope(*this);
-    m_idleTicks = 0;
-    try {
-        const QByteArray reply =
-            runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming);
-        if (reply.size() <= kReplyHeader) return ReadReply::failure();
-        return ReadReply::of(reply.mid(kReplyHeader));
-    } catch (const LinkError& e) {
-        handleFailure(Policy::ReadDBBlock, e);
-        return ReadReply::failure();
-    }
+Waited<ReadReply> DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
+    return procedure("the card procedure ReadDBBlock", [&]() -> ReadReply {
+        if (programEnding()) return ReadReply::failure();
+        ExchangeScope scope(*this);
+        m_idleTicks = 0;
+        try {
+            const QByteArray reply =
+                runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming);
+            if (reply.size() <= kReplyHeader) return ReadReply::failure();
+            return ReadReply::of(reply.mid(kReplyHeader));
+        } catch (const LinkError& e) {
+            handleFailure(Policy::ReadDBBlock, e);
+            return ReadReply::failure();
+        }
+    });
 }
 
-ReadReply DeviceLink::SendMonitorCommand(const QByteArray& command) {
-    const CheckedWait wait("the card procedure SendMonitorCommand");
-    if (programEnding()) return ReadReply::failure();
-    ExchangeScope scope(*this);
-    m_idleTicks = 0;
-    try {
-        const QByteArray reply = runRead(command, kMonitorCommandTiming);
-        waitWithoutUserInput(0);
-        if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
-        return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
-    } catch (const LinkError& e) {
-        handleFailure(Policy::ReadParameters, e);
-        return ReadReply::failure();
-    }
+Waited<ReadReply> DeviceLink::SendMonitorCommand(const QByteArray& command) {
+    return procedure("the card procedure SendMonitorCommand", [&]() -> ReadReply {
+        if (programEnding()) return ReadReply::failure();
+        ExchangeScope scope(*this);
+        m_idleTicks = 0;
+        try {
+            const QByteArray reply = runRead(command, kMonitorCommandTiming);
+            waitWithoutUserInput(0);
+            if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
+            return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
+        } catch (const LinkError& e) {
+            handleFailure(Policy::ReadParameters, e);
+            return ReadReply::failure();
+        }
+    });
 }
 
 IdentityReply DeviceLink::SendCardCommand() {
@@ -412,21 +438,22 @@ IdentityReply DeviceLink::SendCardCommand() {
     }
 }
 
-bool DeviceLink::IsCardConnected() {
-    const CheckedWait wait("the card procedure IsCardConnected");
-    if (programEnding()) return false;
-    ExchangeScope scope(*this);
-    try {
-        pause(kBeforeIdentityCheck);
-        openPort(false);
-        const IdentityReply reply = SendCardCommand();
-        m_transport.close();
-        pause(kAfterIdentityCheck);
-        return reply.hasIdentityPrefix();
-    } catch (const LinkError& e) {
-        handleFailure(Policy::IsCardConnected, e);
-        return false;
-    }
+Waited<bool> DeviceLink::IsCardConnected() {
+    return procedure("the card procedure IsCardConnected", [&]() -> bool {
+        if (programEnding()) return false;
+        ExchangeScope scope(*this);
+        try {
+            pause(kBeforeIdentityCheck);
+            openPort(false);
+            const IdentityReply reply = SendCardCommand();
+            m_transport.close();
+            pause(kAfterIdentityCheck);
+            return reply.hasIdentityPrefix();
+        } catch (const LinkError& e) {
+            handleFailure(Policy::IsCardConnected, e);
+            return false;
+        }
+    });
 }
 
 void DeviceLink::noteFailure(const LinkError& error) {
@@ -509,8 +536,19 @@ bool hasDeviceLink() {
     return g_link != nullptr;
 }
 
-void pause(int ms) {
-    if (g_link) g_link->clock().pause(ms);
+Waited<void> DeviceLink::pauseFor(int ms) {
+    m_clock.pause(ms);
+    return Waited<void>("a pause");
+}
+
+Waited<void> pause(int ms) {
+    if (g_link) return g_link->pauseFor(ms);
+    return Waited<void>("a pause");
+}
+
+Waited<void> passPendingEvents(int ms) {
+    waitWithoutUserInput(ms);
+    return Waited<void>("a pass of events");
 }
 
 } // namespace cardlink

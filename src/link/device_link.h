@@ -3,11 +3,13 @@
 // The card command procedures: each sends exactly one command frame over the serial port and
 // either pauses (writes) or awaits and returns the reply (reads), with the card's fixed timing.
 // Each exchange opens the port and closes it again. Errors are handled here, by the error policy
-// of each procedure; callers get an explicit result and run on.
+// of each procedure; callers get an explicit result and run on. Each procedure a window calls is a
+// wait: it answers a Waited (waited.h), which the caller asks before it goes on.
 
 #include "link_clock.h"
 #include "link_observer.h"
 #include "serial_transport.h"
+#include "waited.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -132,22 +134,27 @@ public:
     void setPortRetry(bool retry) { m_portRetry = retry; }
 
     // Writes.
-    void WriteRegister(int selector, int reg, const QByteArray& data);
-    void WriteEEBlock(int selector, const QByteArray& block);
-    void WriteDBBlock(int highByte, int lowByte, const QByteArray& data);
-    void WriteMonitorBlock(int offset, const QByteArray& data);
+    Waited<void> WriteRegister(int selector, int reg, const QByteArray& data);
+    Waited<void> WriteEEBlock(int selector, const QByteArray& block);
+    Waited<void> WriteDBBlock(int highByte, int lowByte, const QByteArray& data);
+    Waited<void> WriteMonitorBlock(int offset, const QByteArray& data);
 
     // Reads.
-    ReadReply ReadRegisters(int selector, int n);
-    ReadReply ReadRegisterShort(int selector, int reg); // three bytes, the register's value first
-    ReadReply ReadParameters(int n);
-    ReadReply ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
-    ReadReply SendMonitorCommand(const QByteArray& command);
+    Waited<ReadReply> ReadRegisters(int selector, int n);
+    Waited<ReadReply> ReadRegisterShort(int selector, int reg); // three bytes, the register's value first
+    Waited<ReadReply> ReadParameters(int n);
+    Waited<ReadReply> ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
+    Waited<ReadReply> SendMonitorCommand(const QByteArray& command);
 
-    // Identity exchange on a port the caller has opened; a failure of the port is an Error reply.
+    // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
+    // of IsCardConnected, which no window calls on its own.
     IdentityReply SendCardCommand();
     // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
-    bool IsCardConnected();
+    Waited<bool> IsCardConnected();
+
+    // A fixed pause of the card's timing between procedures, on this link's clock (the pauses inside a
+    // procedure are a part of it).
+    Waited<void> pauseFor(int ms);
 
 private:
     enum class Policy {
@@ -197,7 +204,11 @@ private:
 // The program's one device link.
 DeviceLink& deviceLink();
 // A fixed pause on the program's link clock (nothing when no link is set up).
-void pause(int ms);
+Waited<void> pause(int ms);
+// Processes the events pending now once (ms > 0: those that come for ms milliseconds), user input held
+// back and dropped, as a pause does; the link's clock does not see it. A window's work between two steps
+// shows before the next one.
+Waited<void> passPendingEvents(int ms = 0);
 void setDeviceLink(DeviceLink* link);
 bool hasDeviceLink();
 

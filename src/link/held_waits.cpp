@@ -30,7 +30,7 @@ struct Handler {
 // innermost one took it).
 struct Held {
     NestingLevel level;
-    const void* window;
+    const QObject* window;
     qsizetype handlers;
     bool operator==(const Held&) const = default;
 };
@@ -59,23 +59,34 @@ template <typename T> void removeLast(QList<T>& entries, const T& entry) {
 }
 
 std::function<void(const UnheldWait&)> g_unheldWaitHook;
+std::function<bool(const QObject*)> g_windowOpenQuery;
+// The windows being made now.
+int g_makingWindows = 0;
+
+// The rules a wait can break, said as what it did.
+constexpr char kUnheld[] = "ran without a hold on its window, in no scope of the program's own";
+constexpr char kWhileMaking[] =
+    "ran while a window was being made: no constructor waits (its maker waits, once the window exists)";
+constexpr char kAfterClose[] =
+    "began after the window whose hold answers for it had closed: the code went on after an earlier wait "
+    "without asking its answer";
 
 // The program's own frames above the check that name the place of a wait; those below them differ
 // with the way the handler was started and say nothing more of the place.
 constexpr int kPlaceFrames = 12;
 
-// The program's own calls above checkHeldWait's caller, one frame a line, with their files and lines.
+// The program's own calls above the fault's report, one frame a line, with their files and lines.
 [[gnu::noinline]] QString callPlace() {
-    // Skipped: this function and checkHeldWait.
+    // Skipped: this function and reportWaitFault.
     return describeCallStack(ownCallStack(2, kPlaceFrames));
 }
 
 void logOncePerPlace(const UnheldWait& wait) {
     static QSet<QString> logged;
-    if (logged.contains(wait.place)) return;
-    logged.insert(wait.place);
-    qCWarning(lcHolds).noquote()
-        << QStringLiteral("%1 ran without a window hold, from:\n%2").arg(wait.what, wait.place);
+    const QString key = wait.fault + QLatin1Char('\n') + wait.place;
+    if (logged.contains(key)) return;
+    logged.insert(key);
+    qCWarning(lcHolds).noquote() << QStringLiteral("%1 %2, from:\n%3").arg(wait.what, wait.fault, wait.place);
 }
 
 } // namespace
@@ -84,7 +95,7 @@ NestingLevel currentNestingLevel() {
     return {QThread::currentThread()->loopLevel(), waitDepth()};
 }
 
-HeldLevel::HeldLevel(const void* window)
+HeldLevel::HeldLevel(const QObject* window)
     : m_level(currentNestingLevel()), m_window(window), m_handlers(handlers().size()) {
     helds().append({m_level, m_window, m_handlers});
 }
@@ -131,6 +142,35 @@ bool waitHeldNow() {
     return heldHere([started](const Held& h) { return h.window == nullptr || started; });
 }
 
+WindowMaking::WindowMaking() {
+    ++g_makingWindows;
+}
+
+WindowMaking::~WindowMaking() {
+    --g_makingWindows;
+}
+
+Answerer answererNow() {
+    const NestingLevel now = currentNestingLevel();
+    const QList<Held>& standing = helds();
+    for (qsizetype i = standing.size() - 1; i >= 0; --i) {
+        const Held& held = standing.at(i);
+        if (held.level != now) continue;
+        if (held.window == nullptr) return {Answerer::Kind::Program, nullptr};
+        return {Answerer::Kind::Window, held.window};
+    }
+    return {};
+}
+
+void setWindowOpenQuery(std::function<bool(const QObject*)> query) {
+    g_windowOpenQuery = std::move(query);
+}
+
+bool windowOpenNow(const QObject* window) {
+    if (window == nullptr) return false;
+    return !g_windowOpenQuery || g_windowOpenQuery(window);
+}
+
 CheckedWait::CheckedWait(const char* what) : m_level(currentNestingLevel()) {
     checkHeldWait(what);
     checkedWaits().append(m_level);
@@ -141,8 +181,17 @@ CheckedWait::~CheckedWait() {
 }
 
 [[gnu::noinline]] void checkHeldWait(const char* what) {
-    if (checkedWaits().contains(currentNestingLevel()) || waitHeldNow()) return;
-    const UnheldWait wait{QString::fromLatin1(what), callPlace()};
+    // The waits inside a checked wait are a part of it.
+    if (checkedWaits().contains(currentNestingLevel())) return;
+    if (g_makingWindows > 0) return reportWaitFault(QString::fromLatin1(what), kWhileMaking);
+    if (!waitHeldNow()) return reportWaitFault(QString::fromLatin1(what), kUnheld);
+    const Answerer answerer = answererNow();
+    if (answerer.kind == Answerer::Kind::Window && !windowOpenNow(answerer.window))
+        reportWaitFault(QString::fromLatin1(what), kAfterClose);
+}
+
+[[gnu::noinline]] void reportWaitFault(const QString& what, const char* fault) {
+    const UnheldWait wait{what, callPlace(), QString::fromLatin1(fault)};
     if (g_unheldWaitHook)
         g_unheldWaitHook(wait);
     else

@@ -22,11 +22,16 @@
 //
 // Every wait calls checkHeldWait first. One that nobody answers for is told to the hook
 // (setUnheldWaitHook); without a hook it is logged to the category trivelm.holds, once per place. The
-// wait itself goes on as it would have either way.
+// wait itself goes on as it would have either way. The same way are told a wait begun while a window
+// is being made (no constructor waits), a wait begun once the window whose hold answers for it has
+// closed (the code went on after an earlier wait without stopping), and the answers of waits that were
+// not asked (waited.h).
 
 #include <QString>
 
 #include <functional>
+
+class QObject;
 
 namespace cardlink {
 
@@ -42,14 +47,14 @@ NestingLevel currentNestingLevel();
 // window (a window's hold; the shell's window holds make one each) or for any handler (no window).
 class HeldLevel {
 public:
-    explicit HeldLevel(const void* window = nullptr);
+    explicit HeldLevel(const QObject* window = nullptr);
     ~HeldLevel();
     HeldLevel(const HeldLevel&) = delete;
     HeldLevel& operator=(const HeldLevel&) = delete;
 
 private:
     NestingLevel m_level;
-    const void* m_window;
+    const QObject* m_window;
     qsizetype m_handlers;
 };
 
@@ -94,22 +99,53 @@ private:
     NestingLevel m_level;
 };
 
+// While one stands, a window is being made (the window registry's factory, the main window's maker):
+// any wait that begins meanwhile is a wait in a constructor, held or not. A window whose making needs a
+// card call or a box is made first and then loaded by its maker, holding.
+class WindowMaking {
+public:
+    WindowMaking();
+    ~WindowMaking();
+    WindowMaking(const WindowMaking&) = delete;
+    WindowMaking& operator=(const WindowMaking&) = delete;
+};
+
 // Whether a hold or a program scope answers for a wait made now.
 bool waitHeldNow();
 
+// What answers for a wait made now: the hold or program scope taken last at the waiting code's level.
+struct Answerer {
+    enum class Kind { Nothing, Window, Program };
+    Kind kind = Kind::Nothing;
+    const QObject* window = nullptr; // Window: the held window
+};
+Answerer answererNow();
+
+// How to tell whether a window is open: the shell's windows close before they are deleted. Set once by
+// the shell; without it every window counts as open.
+void setWindowOpenQuery(std::function<bool(const QObject* window)> query);
+// Whether the window is open (nullptr, deleted: not).
+bool windowOpenNow(const QObject* window);
+
 // Called by every wait before it begins; what names the wait ("a pause", "the card procedure
-// ReadRegisters", "a message box"). Tells the hook when nothing answers for it.
+// ReadRegisters", "a message box"). Tells the hook when nothing answers for it, when a window is being
+// made, and when the window whose hold answers for it has closed.
 void checkHeldWait(const char* what);
 
-// A wait that nothing answered for: what it was, and where (the program's own calls on the stack, one
-// a line, each with its file and line; call_place.h). Two waits made from the same place have the same
-// place text.
+// A broken rule of the waits: what broke it ("a pause", "the answer of a message box"), where (the
+// program's own calls on the stack, one a line, each with its file and line; call_place.h: two made
+// from the same place have the same place text), and the rule it broke, said as what it did ("ran
+// without a hold on its window, ...").
 struct UnheldWait {
     QString what;
     QString place;
+    QString fault;
 };
 
-// Told of every wait that nothing answered for. Empty: each place is logged once. Answers the hook it
+// Tells the hook (or the log) of what broke a rule of the waits: fault says what it did.
+void reportWaitFault(const QString& what, const char* fault);
+
+// Told of every broken rule of the waits. Empty: each place is logged once. Answers the hook it
 // replaces.
 std::function<void(const UnheldWait&)> setUnheldWaitHook(std::function<void(const UnheldWait&)> hook);
 

@@ -25,10 +25,12 @@ bool announcesExtensionBlock(const QByteArray& firstBlock) {
     return firstBlock.size() > kEdidExtensionCountIndex && firstBlock.at(kEdidExtensionCountIndex) != 0;
 }
 
-std::optional<QByteArray> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk) {
-    const ReadReply reply = link.ReadRegisters(selector::MonitorData, chunk.offset);
-    if (reply.failed || reply.data.size() < chunk.length) return std::nullopt;
-    return reply.data.left(chunk.length);
+Waited<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk) {
+    return link.ReadRegisters(selector::MonitorData, chunk.offset)
+        .map([&chunk](const ReadReply& reply) -> std::optional<QByteArray> {
+            if (reply.failed || reply.data.size() < chunk.length) return std::nullopt;
+            return reply.data.left(chunk.length);
+        });
 }
 
 bool isMonitorFileSize(qint64 size) {
@@ -68,10 +70,11 @@ MonitorWriteEnding WriteMonitorData(DeviceLink& link, const QByteArray& data,
     for (int k = 0; k < plan.size(); ++k) {
         const EdidChunk& chunk = plan.at(k);
         if (steps.beforeChunk && !steps.beforeChunk(k + 1)) return MonitorWriteEnding::Stopped;
-        link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length));
+        if (!link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length)).windowOpen())
+            return MonitorWriteEnding::Stopped;
         if (steps.writeFailed && steps.writeFailed()) return MonitorWriteEnding::WriteFailed;
-        if (steps.afterChunk) steps.afterChunk();
-        link.clock().pause(edidChunkPauseMs(chunk));
+        if (steps.afterChunk && !steps.afterChunk().windowOpen()) return MonitorWriteEnding::Stopped;
+        if (!link.pauseFor(edidChunkPauseMs(chunk)).windowOpen()) return MonitorWriteEnding::Stopped;
     }
     return MonitorWriteEnding::Written;
 }

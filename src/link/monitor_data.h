@@ -3,6 +3,8 @@
 // Monitor data (EDID): the fixed chunks in which a 128-byte block travels between the card, files
 // and defaults, the monitor data file, and writing a whole file's bytes into the card.
 
+#include "waited.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,7 +42,7 @@ QList<EdidChunk> edidChunkPlan(int blocks);
 bool announcesExtensionBlock(const QByteArray& firstBlock);
 
 // Reads one chunk from the card's monitor data buffer: its bytes, or nothing when fewer arrived.
-std::optional<QByteArray> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk);
+Waited<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk);
 
 // Monitor data files: the raw bytes of one or two blocks, nothing else.
 inline constexpr char kMonitorFileName[] = "Monitor.bin";
@@ -61,11 +63,12 @@ MonitorFile ReadMonitorFile(const QString& path);
 
 // Writing monitor data into the card, chunk by chunk in plan order: for chunk k (from 1) beforeChunk
 // runs, the chunk is written at its offset, afterChunk runs, and the chunk's pause follows. A write that
-// failed (as writeFailed tells) stops the writing at once.
+// failed (as writeFailed tells) stops the writing at once; so does a window that closed during a step
+// (each step's answer is asked, waited.h).
 struct MonitorWriteSteps {
     std::function<bool(int chunkNumber)> beforeChunk; // false stops
-    std::function<void()> afterChunk;
-    std::function<bool()> writeFailed; // whether the write just made failed
+    std::function<Waited<void>()> afterChunk;         // a wait of the window's (its work shows)
+    std::function<bool()> writeFailed;                // whether the write just made failed
 };
 
 enum class MonitorWriteEnding { Written, WriteFailed, Stopped };

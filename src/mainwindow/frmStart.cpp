@@ -104,10 +104,6 @@ QString softwareVersionText(int major, int minor, int revision) {
     return text + QLatin1Char(' ');
 }
 
-void frmStart::pause(int ms) {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().clock().pause(ms);
-}
-
 frmStart::frmStart(SettingsStore& settings, QWidget* parent) : ProgramWindow(parent), m_settings(settings) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Trivelm"));
@@ -321,14 +317,13 @@ void frmStart::Form_Load(const QString& databasePath, const QString& noDatabaseK
     const WindowHold hold(this);
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
-    openDatabase(databasePath, noDatabaseKey);
-    if (!hold) return;
+    if (!openDatabase(databasePath, noDatabaseKey)) return;
     m_versionPanel->setText(
         softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
     restorePosition();
 }
 
-void frmStart::openDatabase(const QString& databasePath, const QString& noDatabaseKey) {
+bool frmStart::openDatabase(const QString& databasePath, const QString& noDatabaseKey) {
     QString error = noDatabaseKey;
     if (error.isEmpty()) {
         const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
@@ -347,10 +342,13 @@ void frmStart::openDatabase(const QString& databasePath, const QString& noDataba
     }
     if (m_db == nullptr) {
         const WindowHold hold(this);
-        showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning,
-                    this);
-        if (hold) keepDatabaseItemsDisabled();
+        if (!showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning,
+                         this)
+                 .windowOpen())
+            return false;
+        keepDatabaseItemsDisabled();
     }
+    return true;
 }
 
 void frmStart::restorePosition() {
@@ -418,11 +416,14 @@ void frmStart::keepDatabaseItemsDisabled() {
 frmStart::CardOutcome frmStart::readAndShowCard() {
     const WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
-    const cardlink::ReadReply reply = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
-    st.CardParams = reply.data;
+    const cardlink::Waited<cardlink::ReadReply> reply =
+        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    // The card's parameters are the program's: kept whatever became of the window.
+    const bool open = reply.windowOpen();
+    st.CardParams = reply->data;
     // The link has shown its message and look, or the program is ending.
-    if (!st.Connected || !hold) return CardOutcome::LinkLost;
-    const cardlink::CardParameterBlock block(reply.data);
+    if (!st.Connected || !open) return CardOutcome::LinkLost;
+    const cardlink::CardParameterBlock block(reply->data);
     if (block.size() < cardlink::CardParameterBlock::kIdentityLength) return CardOutcome::NoParameters;
     st.CardType = *block.cardWord();
     if (*block.isReceiver()) {
@@ -438,7 +439,7 @@ frmStart::CardOutcome frmStart::readAndShowCard() {
 void frmStart::showNoParameters() {
     const WindowHold hold(this);
     applyLook(Look::ConnectFailed);
-    showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this);
+    showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmStart::showAtStartUp(int port) {
@@ -464,11 +465,13 @@ void frmStart::cmdConnect_Click() {
     st.ComPort = portInBox();
     link.closePortIfOpen();
     // A number no port can have is not tried: there is no card there.
-    const bool card = st.ComPort > 0 && [&] {
+    bool card = false;
+    if (st.ComPort > 0) {
         link.transport().setDevice(m_settings.devicePath(st.ComPort));
-        return link.IsCardConnected();
-    }();
-    if (!hold) return;
+        const cardlink::Waited<bool> answered = link.IsCardConnected();
+        if (!answered.windowOpen()) return;
+        card = *answered;
+    }
     if (!card) {
         applyLook(Look::ConnectFailed);
         // A port that another program holds is no fault of the cable: the box names the port, as every
@@ -477,7 +480,8 @@ void frmStart::cmdConnect_Click() {
         const bool held = st.ComPort > 0 && link.lastFailure() == cardlink::LinkFailure::PortHeld;
         showMessage(held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
                          : QString::fromLatin1(kMsgCheckUsb),
-                    MsgButtons::Ok, {}, MsgIcon::None, this);
+                    MsgButtons::Ok, {}, MsgIcon::None, this)
+            .lastStep();
         return;
     }
     applyLook(Look::ConnectedCommon);
@@ -489,7 +493,8 @@ void frmStart::cmdConnect_Click() {
     // card's answer.
     if (notSaved && hold)
         showMessage(QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved),
-                    MsgButtons::Ok, {}, MsgIcon::Warning, this);
+                    MsgButtons::Ok, {}, MsgIcon::Warning, this)
+            .lastStep();
 }
 
 void frmStart::reenableCardButtons() {
@@ -540,16 +545,16 @@ void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 
 void frmStart::askAccessCode() {
     const WindowHold hold(this);
-    const auto answer =
+    const cardlink::Waited<std::optional<QString>> typed =
         showInput(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
-    if (!hold) return;
-    if (answer && !answer->isEmpty()) {
+    if (!typed.windowOpen()) return;
+    if (const std::optional<QString>& answer = *typed; answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
             applyLook(Look::ServiceCode);
         else if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Full"))))
             applyLook(Look::FullCode);
     }
-    pause(1);
+    cardlink::pause(1).lastStep();
 }
 
 void frmStart::Form_Resize() {
@@ -606,7 +611,7 @@ void frmStart::showLinkMessage(const QString& text) {
     if (cardlink::state().ExitRequested)
         showEndingMessage(text, this);
     else
-        showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
+        showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmStart::closeAllWindows() {

@@ -155,7 +155,8 @@ private:
     void buildControls();
     void buildMenus();
     void runMenuCommand(const MenuCommand& command);
-    void openDatabase(const QString& databasePath, const QString& noDatabaseKey);
+    // Opens the presets database; false when the window closed while it said why it could not.
+    [[nodiscard]] bool openDatabase(const QString& databasePath, const QString& noDatabaseKey);
     void restorePosition();
     void reenableCardButtons();
     void keepDatabaseItemsDisabled();
@@ -171,7 +172,6 @@ private:
     // The notice txtMsg in front with text at (left, top) of the window.
     void showNotice(const QString& text, QPoint at);
     void endPresetLoading(bool disconnectEnabled);
-    static void pause(int ms);
 
     shell::SettingsStore& m_settings;
     std::unique_ptr<presetsdb::Database> m_db;

@@ -112,15 +112,20 @@ void frmStart::mnuDisplayAdj_Click() {
             registry.prepare(console);
             names = cardlink::ResolutionNames::read(st.Db);
         });
-        st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-        if (!held) return registry.dropPrepared(console);
+        const cardlink::Waited<cardlink::ReadReply> params =
+            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        // The card's parameters are the program's: kept whatever became of the window.
+        const bool open = params.windowOpen();
+        st.CardParams = params->data;
+        if (!open) return registry.dropPrepared(console);
         building.flush();
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
             if (!*block.rgbInput()) {
-                showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
-                            this);
-                if (!held) return registry.dropPrepared(console);
+                if (!showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
+                                 this)
+                         .windowOpen())
+                    return registry.dropPrepared(console);
                 shellState().DemoMode = 1;
             } else {
                 shellState().SelectedPresetName = currentResolutionName(st.CardParams, &names);
@@ -140,29 +145,36 @@ void frmStart::mnuDisplayAdj_Click() {
 void frmStart::mnuLaser_Click() {
     const WindowHold held(this);
     windowRegistry().closeAllExcept(names({kName}));
-    auto ask = [this] {
-        const MsgAnswer answer = showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
-                                             QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
-        return answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
+    const char* editor = nullptr;
+    // The user chooses the editor; false when the window closed meanwhile.
+    auto ask = [this, &editor] {
+        const cardlink::Waited<MsgAnswer> answer =
+            showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
+                        QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
+        if (!answer.windowOpen()) return false;
+        editor = *answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
+        return true;
     };
     cardlink::ModuleState& st = cardlink::state();
-    const char* editor = nullptr;
     if (!st.Connected) {
-        editor = ask();
+        if (!ask()) return;
     } else {
-        if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1)
-            st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-        if (!held) return;
+        if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1) {
+            const cardlink::Waited<cardlink::ReadReply> params =
+                cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+            const bool open = params.windowOpen();
+            st.CardParams = params->data;
+            if (!open) return;
+        }
         // The firmware's major number chooses the editor; a block without it leaves the choice to the user.
         const std::optional<int> major = cardlink::CardParameterBlock(st.CardParams).firmwareMajor();
         if (major && *major <= 9)
             editor = windows::Laser;
         else if (major && *major <= 20)
             editor = windows::LaserOmron;
-        else
-            editor = ask();
+        else if (!ask())
+            return;
     }
-    if (!held) return;
     openWindow(editor);
 }
 
@@ -183,7 +195,8 @@ void frmStart::mnuDatabase_Click() {
     const cardlink::CardParameterBlock block(st.CardParams);
     const bool dvi = block.size() >= cardlink::CardParameterBlock::kIdentityLength && !*block.rgbInput();
     if (st.Connected && dvi) {
-        showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this);
+        showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this)
+            .lastStep();
         return;
     }
     windowRegistry().close(QString::fromLatin1(windows::RegisterDialog));
@@ -204,12 +217,14 @@ void frmStart::mnuAutoPresets_Click() {
     menuItem(MainItem::LoadAutoPresets)->setEnabled(false);
     m_cmdDisconnect->setEnabled(false);
 
-    if (showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
-                    QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this) != MsgAnswer::Ok) {
+    const cardlink::Waited<MsgAnswer> load =
+        showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
+                    QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this);
+    if (!load.windowOpen()) return;
+    if (*load != MsgAnswer::Ok) {
         endPresetLoading(disconnectEnabled);
         return;
     }
-    if (!held) return;
     QPointer<frmWait> wait = showWaitWindow();
     if (wait) wait->ProgBar()->setMaximum(kLoadingSteps);
     showNotice(QString::fromLatin1(kNoticeLoading),
@@ -222,10 +237,8 @@ void frmStart::mnuAutoPresets_Click() {
         cardlink::planPresetArea(lists ? lists->vGroups : QStringList(), presetRowsOfRate());
     if (!plan.ok()) {
         closeWaitWindow();
-        showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this);
-        if (!held) return;
-        pause(kNoticeMs);
-        if (!held) return;
+        if (!showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this).windowOpen()) return;
+        if (!cardlink::pause(kNoticeMs).windowOpen()) return;
         m_txtMsg->hide();
         endPresetLoading(disconnectEnabled);
         return;
@@ -244,16 +257,18 @@ void frmStart::mnuAutoPresets_Click() {
     switch (ending) {
     case cardlink::PresetAreaEnding::Loaded:
         m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
-        cardlink::waitWithoutUserInput(0);
-        if (!held) return;
-        pause(kNoticeMs);
-        if (!held) return;
+        if (!cardlink::passPendingEvents().windowOpen()) return;
+        if (!cardlink::pause(kNoticeMs).windowOpen()) return;
         m_txtMsg->hide();
         closeWaitWindow();
-        showMessage(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this);
+        if (!showMessage(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this)
+                 .windowOpen())
+            return;
         break;
     case cardlink::PresetAreaEnding::NotWritten:
-        showMessage(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this);
+        if (!showMessage(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this)
+                 .windowOpen())
+            return;
         m_txtMsg->hide();
         closeWaitWindow();
         break;
@@ -262,7 +277,7 @@ void frmStart::mnuAutoPresets_Click() {
         closeWaitWindow();
         break;
     }
-    if (held) endPresetLoading(disconnectEnabled);
+    endPresetLoading(disconnectEnabled);
 }
 
 void frmStart::endPresetLoading(bool disconnectEnabled) {
@@ -275,23 +290,26 @@ void frmStart::endPresetLoading(bool disconnectEnabled) {
 void frmStart::mnuDBversion_Click() {
     const WindowHold held(this);
     if (!cardlink::state().Connected) {
-        showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this);
+        showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this)
+            .lastStep();
         return;
     }
-    const std::optional<QString> version = cardlink::readPresetDbVersion(cardlink::deviceLink());
-    if (!held) return;
+    const cardlink::Waited<std::optional<QString>> version =
+        cardlink::readPresetDbVersion(cardlink::deviceLink());
+    if (!version.windowOpen()) return;
     const QString text =
-        version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);
-    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
+        *version ? QString::fromLatin1(kMsgDbVersion) + **version : QString::fromLatin1(kMsgDbVersionNotRead);
+    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmStart::mnuReadAutopresets_Click() {
     const WindowHold held(this);
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
-    shellState().AutoPresetPage = showInput(QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage),
-                                            QString::fromLatin1(kDefaultPage))
-                                      .value_or(QString());
+    const cardlink::Waited<std::optional<QString>> page = showInput(
+        QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage), QString::fromLatin1(kDefaultPage));
+    if (!page.windowOpen()) return;
+    shellState().AutoPresetPage = page->value_or(QString());
     const QString typed = shellState().AutoPresetPage;
     const bool valid = cardlink::autoPresetBaseAddress(typed).has_value();
     if (!typed.isEmpty() && valid) {
@@ -303,7 +321,8 @@ void frmStart::mnuReadAutopresets_Click() {
     setEnabled(true);
     if (!typed.isEmpty() && !valid)
         showMessage(QString::fromLatin1(kMsgBadPage).arg(typed), MsgButtons::Ok,
-                    QString::fromLatin1(kTitlePage), MsgIcon::None, this);
+                    QString::fromLatin1(kTitlePage), MsgIcon::None, this)
+            .lastStep();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,36 +330,37 @@ void frmStart::mnuReadAutopresets_Click() {
 
 void frmStart::mnuFile2Mem_Click() {
     const WindowHold held(this);
-    const QString path = showOpenFile(QString::fromLatin1(kTitleImport),
-                                      programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
-                                      QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
-    if (path.isEmpty() || !held) return;
+    const cardlink::Waited<QString> chosen =
+        showOpenFile(QString::fromLatin1(kTitleImport),
+                     programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
+                     QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
+    if (!chosen.windowOpen() || chosen->isEmpty()) return;
+    const QString path = *chosen;
     const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
     if (file.status == cardlink::MonitorFile::Status::NotValid) {
         showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {}, MsgIcon::None,
-                    this);
+                    this)
+            .lastStep();
         return;
     }
     if (file.status == cardlink::MonitorFile::Status::Unreadable) {
         showMessage(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error), MsgButtons::Ok, {},
-                    MsgIcon::None, this);
+                    MsgIcon::None, this)
+            .lastStep();
         return;
     }
-    if (showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
-        MsgAnswer::Ok)
-        return;
-    if (!held) return;
+    const cardlink::Waited<MsgAnswer> confirmed =
+        showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this);
+    if (!confirmed.windowOpen() || *confirmed != MsgAnswer::Ok) return;
 
-    pause(1);
-    if (!held) return;
+    if (!cardlink::pause(1).windowOpen()) return;
     QPointer<frmWait> wait = showWaitWindow();
     if (wait) {
         wait->ProgBar()->setMaximum(kImportSteps);
         wait->ProgBar()->setValue(1);
     }
     showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
-    cardlink::waitWithoutUserInput(0);
-    if (!held) return;
+    if (!cardlink::passPendingEvents().windowOpen()) return;
 
     const int failuresBefore = m_linkFailures;
     cardlink::MonitorWriteSteps steps;
@@ -352,7 +372,7 @@ void frmStart::mnuFile2Mem_Click() {
         }
         return true;
     };
-    steps.afterChunk = [] { cardlink::waitWithoutUserInput(0); };
+    steps.afterChunk = [] { return cardlink::passPendingEvents(); };
     steps.writeFailed = [&] { return !held || m_linkFailures != failuresBefore; };
     const cardlink::MonitorWriteEnding ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
@@ -362,10 +382,12 @@ void frmStart::mnuFile2Mem_Click() {
     switch (ending) {
     case cardlink::MonitorWriteEnding::Written:
         cardlink::deviceLink().closePortIfOpen();
-        showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this);
+        showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
+            .lastStep();
         break;
     case cardlink::MonitorWriteEnding::WriteFailed:
-        showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this);
+        showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
+            .lastStep();
         break;
     case cardlink::MonitorWriteEnding::Stopped:
         break;

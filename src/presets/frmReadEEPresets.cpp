@@ -104,10 +104,10 @@ void frmReadEEPresets::readTable() {
         });
         for (int half = 0; half < 2; ++half) {
             const int from = address + half * kReadBytes;
-            const cardlink::ReadReply reply =
+            const cardlink::Waited<cardlink::ReadReply> answer =
                 link.ReadDBBlock(cardlink::selector::CardMemory, 66, from / 256, from % 256);
-            if (!hold) return;
-            display.post([this, r, half, reply] {
+            if (!answer.windowOpen()) return;
+            display.post([this, r, half, reply = *answer] {
                 // A failed or short read shows its missing bytes as such, never as numbers.
                 for (int i = 0; i < kReadBytes; ++i) {
                     const bool got = reply.ok() && i < reply.data.size();

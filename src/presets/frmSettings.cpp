@@ -206,7 +206,8 @@ void frmSettings::fillList() {
     const auto names = db->listPresetNames();
     if (!names) {
         shell::showMessage(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+                           shell::MsgIcon::None, this)
+            .lastStep();
         return;
     }
     cboPresets->addItems(*names);
@@ -230,8 +231,12 @@ void frmSettings::readCardOnOpening() {
     m_openingReadDone = true;
     if (!st().Connected || !cardlink::hasDeviceLink()) return;
     const shell::WindowHold hold(this);
-    st().CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-    if (!hold) return;
+    const cardlink::Waited<cardlink::ReadReply> params =
+        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    // The card's parameters are the program's: kept whatever became of the window.
+    const bool open = params.windowOpen();
+    st().CardParams = params->data;
+    if (!open) return;
     if (st().CardParams.size() >= kUsableBlock) {
         shell::shellState().SelectedPresetName = shell::currentResolutionName(st().CardParams);
         cmdAdjust->setEnabled(!shell::shellState().SelectedPresetName.isEmpty());
@@ -273,8 +278,7 @@ bool frmSettings::loadChosenPreset() {
     // The row and its values are checked before anything is asked or written: a name that is not
     // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
     auto refuse = [&](const QString& text) {
-        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
-        return hold.isOpen();
+        return shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen();
     };
     if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
     if (st().Db == nullptr) return refuse(latin(kMsgDatabaseError).arg(QString()));
@@ -284,26 +288,28 @@ bool frmSettings::loadChosenPreset() {
     const LoadBlocksOfRow blocks = loadBlocksOf(**found);
     if (!blocks.blocks) return refuse(latin(kMsgBadPresetValue).arg(name, blocks.badColumn));
 
-    if (shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
-                           shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
-        return hold.isOpen();
-    if (!hold) return false;
+    const cardlink::Waited<shell::MsgAnswer> load =
+        shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
+                           shell::MsgIcon::None, this);
+    if (!load.windowOpen()) return false;
+    if (*load != shell::MsgAnswer::Yes) return true;
 
     // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
-    auto goOn = [&] { return hold.isOpen() && st().Connected; };
+    auto goOn = [](const cardlink::WaitAnswer& step) { return step.windowOpen() && st().Connected; };
     cardlink::DeviceLink& link = cardlink::deviceLink();
 
     // Writes a chip's block and reads its image back (nothing when a reply is incomplete); false when
     // the Load stops.
     auto loadChip = [&](const cardlink::RegisterChip& chip, const QByteArray& block,
                         std::optional<QByteArray>& image) {
-        link.WriteEEBlock(chip.selector, block);
-        if (!goOn()) return false;
-        const cardlink::ReadReply first = link.ReadRegisters(chip.selector, chip.firstReadCount);
-        if (!goOn()) return false;
-        const cardlink::ReadReply second = link.ReadRegisters(chip.selector, chip.secondReadCount);
-        if (!goOn()) return false;
-        image = chip.joinImage(first, second);
+        if (!goOn(link.WriteEEBlock(chip.selector, block))) return false;
+        const cardlink::Waited<cardlink::ReadReply> first =
+            link.ReadRegisters(chip.selector, chip.firstReadCount);
+        if (!goOn(first)) return false;
+        const cardlink::Waited<cardlink::ReadReply> second =
+            link.ReadRegisters(chip.selector, chip.secondReadCount);
+        if (!goOn(second)) return false;
+        image = chip.joinImage(*first, *second);
         return true;
     };
     std::optional<QByteArray> digitiserImage, transmitterImage;
@@ -340,10 +346,8 @@ void frmSettings::showVerdict(const QString& text) {
     txtMsg->setText(text);
     txtMsg->raise();
     txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!hold) return;
-    cardlink::pause(kVerdictMs);
-    if (hold) txtMsg->hide();
+    if (!cardlink::passPendingEvents().windowOpen()) return;
+    if (cardlink::pause(kVerdictMs).windowOpen()) txtMsg->hide();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,22 +378,26 @@ void frmSettings::cmdRemove_Click() {
     }
     if (i == 0 || i < 0) {
         shell::showMessage(latin(i == 0 ? kMsgCantDelete : kMsgNoRowSelected), shell::MsgButtons::OkCancel,
-                           {}, shell::MsgIcon::None, this);
+                           {}, shell::MsgIcon::None, this)
+            .lastStep();
         return;
     }
     const QString name = cboPresets->text();
-    if (shell::showMessage(latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {},
-                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes) {
-        if (hold) mnuRefresh_Click();
+    const cardlink::Waited<shell::MsgAnswer> remove = shell::showMessage(
+        latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {}, shell::MsgIcon::Question, this);
+    if (!remove.windowOpen()) return;
+    if (*remove != shell::MsgAnswer::Yes) {
+        mnuRefresh_Click();
         return;
     }
-    if (!hold || st().Db == nullptr) return;
+    if (st().Db == nullptr) return;
     // Both tables in one transaction: a failure leaves both as they were, and is told as Save As tells
     // its own (a database that cannot be written is no failure to read it).
     const auto removed = st().Db->removePreset(name);
     if (!removed) {
         shell::showMessage(latin(kMsgNotRemoved).arg(name, removed.error()), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::Critical, this);
+                           shell::MsgIcon::Critical, this)
+            .lastStep();
         return;
     }
     if (*removed == presetsdb::RemoveOutcome::NotFound) return;
@@ -468,15 +476,16 @@ bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 
 void frmSettings::askAccessCode() {
     const shell::WindowHold hold(this);
-    const auto answer = shell::showInput(latin(kPasswordPrompt), shell::shellState().AppTitle, {},
-                                         shell::InputEcho::Masked, this);
-    if (!hold) return;
-    if (answer && !answer->isEmpty() &&
+    const cardlink::Waited<std::optional<QString>> typed = shell::showInput(
+        latin(kPasswordPrompt), shell::shellState().AppTitle, {}, shell::InputEcho::Masked, this);
+    if (!typed.windowOpen()) return;
+    if (const std::optional<QString>& answer = *typed;
+        answer && !answer->isEmpty() &&
         shell::accessCodeMatches(*answer, shell::settings().accessCodeHash(QStringLiteral("Service")))) {
         m_serviceCodeEntered = true;
         cmdRemove->show();
     }
-    cardlink::pause(1);
+    cardlink::pause(1).lastStep();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -492,11 +501,14 @@ void frmSettings::print_Resolution_LSK() {
 
 void frmSettings::printTable(presetsdb::PresetTable table, const QString& title) {
     const shell::WindowHold hold(this);
-    const std::unique_ptr<QPrinter> printer = choosePrinter(this);
-    if (!printer || !hold) return;
+    const cardlink::Waited<std::unique_ptr<QPrinter>> chosen = choosePrinter(this);
+    if (!chosen.windowOpen() || !*chosen) return;
+    QPrinter& printer = **chosen;
+    // The last step of a print that did not happen.
     auto fail = [this](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
-                           shell::MsgIcon::None, this);
+                           shell::MsgIcon::None, this)
+            .lastStep();
     };
     if (st().Db == nullptr) return;
     const auto rows = st().Db->printRows(table);
@@ -504,12 +516,12 @@ void frmSettings::printTable(presetsdb::PresetTable table, const QString& title)
         fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
         return;
     }
-    const shell::PrintResult printed = printPages(*printer, presetTablePages(title, *rows));
-    if (!hold) return;
-    if (printed.end == shell::PrintEnd::PrinterFailed)
+    const cardlink::Waited<shell::PrintResult> printed = printPages(printer, presetTablePages(title, *rows));
+    if (!printed.windowOpen()) return;
+    if (printed->end == shell::PrintEnd::PrinterFailed)
         fail(latin(kMsgPrinterUnabled));
-    else if (printed.end == shell::PrintEnd::FileNotSaved)
-        fail(shell::printFileNotSavedMessage(printer->outputFileName(), printed.reason));
+    else if (printed->end == shell::PrintEnd::FileNotSaved)
+        fail(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -94,15 +94,16 @@ bool printerInstalled() {
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
-std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) {
+cardlink::Waited<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageOrientation(QPageLayout::Landscape);
-    if (!shell::showPrinterDialog(*printer, parent)) return nullptr;
-    return printer;
+    return shell::showPrinterDialog(*printer, parent).map([&printer](bool chosen) {
+        return chosen ? std::move(printer) : std::unique_ptr<QPrinter>();
+    });
 }
 
-shell::PrintResult printPages(QPrinter& printer, const QList<PrintPage>& pages) {
-    if (pages.isEmpty()) return {};
+cardlink::Waited<shell::PrintResult> printPages(QPrinter& printer, const QList<PrintPage>& pages) {
+    if (pages.isEmpty()) return {"no print job (no pages)", {}};
     const double perTwip = printer.resolution() / 1440.0;
     return shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
         QFont face = painter.font();

@@ -41,10 +41,10 @@ QList<PrintPage> presetTablePages(const QString& title, const QList<presetsdb::P
 bool printerInstalled();
 
 // A landscape printer chosen in the printer dialog; nothing when the user cancels it.
-std::unique_ptr<QPrinter> choosePrinter(QWidget* parent);
+cardlink::Waited<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent);
 
 // Prints the pages as one job, one sheet per page (see shell::runPrintJob). A printer that fails ends
 // the job (nothing more is sent).
-shell::PrintResult printPages(QPrinter& printer, const QList<PrintPage>& pages);
+cardlink::Waited<shell::PrintResult> printPages(QPrinter& printer, const QList<PrintPage>& pages);
 
 } // namespace presets

@@ -3,6 +3,7 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "module_state.h"
 #include "service_record.h"
 #include "twips.h"
 #include "widget_factories.h"
@@ -254,26 +255,26 @@ void frmMem_card::setClientHeight(int pixels) {
 // ---------------------------------------------------------------------------------------------
 // Card exchanges
 
-std::optional<QByteArray> frmMem_card::readMemory(int address, int count) {
+cardlink::Waited<std::optional<QByteArray>> frmMem_card::readMemory(int address, int count) {
     const shell::WindowHold hold(this);
-    const cardlink::ReadReply reply = cardlink::deviceLink().ReadDBBlock(
-        cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address));
-    if (!hold || reply.failed) return std::nullopt;
-    return reply.data;
+    return cardlink::deviceLink()
+        .ReadDBBlock(cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address))
+        .map([](const cardlink::ReadReply& reply) {
+            return reply.failed ? std::nullopt : std::optional<QByteArray>(reply.data);
+        });
 }
 
 bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
     const shell::WindowHold hold(this);
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
-    cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
-    if (!hold) return false;
-    cardlink::pause(kAfterWriteMs);
-    if (!hold) return false;
-    const std::optional<QByteArray> back = readMemory(address, count);
-    if (!hold) return false;
-    ReadBackText = back.value_or(QByteArray());
-    return back && back->size() >= compared && back->left(compared) == data.left(compared);
+    if (!cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data).windowOpen())
+        return false;
+    if (!cardlink::pause(kAfterWriteMs).windowOpen()) return false;
+    const cardlink::Waited<std::optional<QByteArray>> back = readMemory(address, count);
+    if (!back.windowOpen()) return false;
+    ReadBackText = back->value_or(QByteArray());
+    return *back && (*back)->size() >= compared && (*back)->left(compared) == data.left(compared);
 }
 
 void frmMem_card::setAddress(int address) {
@@ -301,23 +302,29 @@ void frmMem_card::Form_Load(const std::function<void()>& built) {
     // A read that failed because the link closed the window still ends with this window's message.
     // Each field is read once; a short answer gives a shorter text. The counters are shown only from an
     // answer that holds them all: a card that does not answer shows nothing, not made-up counters.
-    const std::optional<QByteArray> block = readMemory(kRunningTimeAddress, kTextCount);
+    const cardlink::Waited<std::optional<QByteArray>> block = readMemory(kRunningTimeAddress, kTextCount);
     building.flush();
-    const std::optional<RunningTime> time = block ? decodeRunningTime(*block) : std::nullopt;
+    const bool open = block.windowOpen();
+    const std::optional<RunningTime> time = *block ? decodeRunningTime(**block) : std::nullopt;
     if (!time) return failOpening();
-    if (!hold) return;
+    if (!open) return;
     showRunningTime(*time);
 
+    // A field not read (or a window closed meanwhile) fails the opening.
+    const auto readField = [this](int address, int count) {
+        const cardlink::Waited<std::optional<QByteArray>> read = readMemory(address, count);
+        return read.windowOpen() ? *read : std::nullopt;
+    };
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
-        const std::optional<QByteArray> text = readMemory(field.address, kTextCount);
+        const std::optional<QByteArray> text = readField(field.address, kTextCount);
         if (!text) return failOpening();
         box(i)->setText(decodeIdText(field, *text));
         CardMemSaved[static_cast<size_t>(i)] = {*text, box(i)->text()};
     }
 
     const std::optional<QList<RepairRecord>> records =
-        walkRepairTable([this](int address) { return readMemory(address, kSlotCount); });
+        walkRepairTable([&readField](int address) { return readField(address, kSlotCount); });
     if (!records) return failOpening();
     for (const RepairRecord& r : *records) {
         const int row = grRepair->rowCount();
@@ -341,8 +348,13 @@ void frmMem_card::failOpening() {
     QString text = QString::fromLatin1(kMsgNotRead);
     if (link.lastFailure() == cardlink::LinkFailure::PortMissing)
         text = QString::fromLatin1(kMsgPortMissing).arg(link.device());
-    if (link.lastFailure() != cardlink::LinkFailure::PortHeld)
-        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
+    if (link.lastFailure() != cardlink::LinkFailure::PortHeld && !cardlink::state().ExitRequested) {
+        // The link may have closed this window already: its last word then opens over the main window,
+        // whose hold answers for it. A program that ends shows no box.
+        const shell::WindowHold over(shell::boxOwner(this));
+        if (!shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen())
+            return;
+    }
     if (!hold) return;
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();
@@ -414,10 +426,9 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 void frmMem_card::cmdApplyMem_Click() {
     if (EditState != 2) return;
     const shell::WindowHold hold(this);
-    if (shell::showMessage(QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {},
-                           shell::MsgIcon::Question, this) != shell::MsgAnswer::Yes)
-        return;
-    if (!hold) return;
+    const cardlink::Waited<shell::MsgAnswer> save = shell::showMessage(
+        QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
+    if (!save.windowOpen() || *save != shell::MsgAnswer::Yes) return;
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         cardlink::ShownCardText& saved = CardMemSaved[static_cast<size_t>(i)];
@@ -431,9 +442,10 @@ void frmMem_card::cmdApplyMem_Click() {
             box(i)->setText(decodeIdText(field, data));
             saved = {data, box(i)->text()};
         } else {
-            shell::showMessage(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
-                               shell::MsgIcon::None, this);
-            if (!hold) return;
+            if (!shell::showMessage(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::None, this)
+                     .windowOpen())
+                return;
             box(i)->setText(saved.shown);
         }
     }
@@ -446,35 +458,38 @@ void frmMem_card::cmdApplyMem_Click() {
 void frmMem_card::cmdAddR_Click() {
     const shell::WindowHold hold(this);
     const QString title = QString::fromLatin1(kTitleWriteRepair);
+    // The last step of a record that is not added.
     auto refuse = [this](const QString& text) {
         shell::showMessage(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
-                           shell::MsgIcon::None, this);
+                           shell::MsgIcon::None, this)
+            .lastStep();
     };
     const int n = grRepair->rowCount() - 1; // records listed before this one
     if (n >= kRepairRecordCapacity) return refuse(QString::fromLatin1(kMsgTableFull));
 
-    const QString whenWho =
-        shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this)
-            .value_or(QString());
-    if (!hold || whenWho.trimmed().isEmpty()) return;
+    const cardlink::Waited<std::optional<QString>> whenWhoTyped =
+        shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this);
+    if (!whenWhoTyped.windowOpen()) return;
+    const QString whenWho = whenWhoTyped->value_or(QString());
+    if (whenWho.trimmed().isEmpty()) return;
     if (whenWho.size() > kWhenWhoMax) return refuse(QString::fromLatin1(kMsgWhenWhoTooLong).arg(kWhenWhoMax));
     if (!fitsOneByteEach(whenWho)) return refuse(QString::fromLatin1(kMsgNotOneByte));
     // A record the table's rule does not count would be lost: never listed, and written over by the next.
     if (!whenWhoListed(whenWho)) return refuse(QString::fromLatin1(kMsgWhenWhoNotListed));
 
-    const QString what =
-        shell::showInput(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this)
-            .value_or(QString());
-    if (!hold || what.isEmpty()) return;
+    const cardlink::Waited<std::optional<QString>> whatTyped =
+        shell::showInput(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this);
+    if (!whatTyped.windowOpen()) return;
+    const QString what = whatTyped->value_or(QString());
+    if (what.isEmpty()) return;
     if (what.size() > whatMaxOfRecord(n))
         return refuse(QString::fromLatin1(kMsgWhatTooLong).arg(whatMaxOfRecord(n)));
     if (!fitsOneByteEach(what)) return refuse(QString::fromLatin1(kMsgNotOneByte));
     if (!whatShown(what)) return refuse(QString::fromLatin1(kMsgWhatNotShown));
 
-    if (shell::showMessage(repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title,
-                           shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
-        return;
-    if (!hold) return;
+    const cardlink::Waited<shell::MsgAnswer> confirmed = shell::showMessage(
+        repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title, shell::MsgIcon::None, this);
+    if (!confirmed.windowOpen() || *confirmed != shell::MsgAnswer::Yes) return;
 
     const int row = grRepair->rowCount();
     grRepair->insertRow(row);
@@ -487,9 +502,10 @@ void frmMem_card::cmdAddR_Click() {
         const bool written = writeAndCheck(writes[k].address, writes[k].data, kSlotCount);
         if (!hold) return;
         if (written) continue;
-        shell::showMessage(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
-        if (!hold) return;
+        if (!shell::showMessage(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
+                                shell::MsgIcon::None, this)
+                 .windowOpen())
+            return;
         // Without its When/Who the record is not on the card: its row goes, and the next Add takes its place.
         if (k == 0) {
             grRepair->removeRow(row);
@@ -504,9 +520,10 @@ void frmMem_card::cmdAddR_Click() {
 void frmMem_card::cmdClear_Click() {
     const shell::WindowHold hold(this);
     cmdClear->setEnabled(false);
-    if (shell::showMessage(QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {},
-                           shell::MsgIcon::Question, this) == shell::MsgAnswer::Yes) {
-        if (!hold) return;
+    const cardlink::Waited<shell::MsgAnswer> clear = shell::showMessage(
+        QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
+    if (!clear.windowOpen()) return;
+    if (*clear == shell::MsgAnswer::Yes) {
         bool done = false;
         for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt) {
             done = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(), kTextCount,
@@ -516,18 +533,16 @@ void frmMem_card::cmdClear_Click() {
         if (done) {
             for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
                 b->setText(QStringLiteral("0"));
-        } else {
-            shell::showMessage(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
-                               shell::MsgIcon::None, this);
-            if (!hold) return;
+        } else if (!shell::showMessage(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
+                                       shell::MsgIcon::None, this)
+                        .windowOpen()) {
+            return;
         }
     }
-    if (!hold) return;
-    if (shell::showMessage(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
-                           QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None,
-                           this) == shell::MsgAnswer::Yes &&
-        hold)
-        eraseRepairTable();
+    const cardlink::Waited<shell::MsgAnswer> erase =
+        shell::showMessage(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
+                           QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None, this);
+    if (erase.windowOpen() && *erase == shell::MsgAnswer::Yes) eraseRepairTable();
 }
 
 void frmMem_card::eraseRepairTable() {
@@ -540,12 +555,12 @@ void frmMem_card::eraseRepairTable() {
         if (!hold) return;
         if (!erased) {
             shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
-                               shell::MsgIcon::None, this);
+                               shell::MsgIcon::None, this)
+                .lastStep();
             return;
         }
         grRepair->removeRow(n + 1);
-        cardlink::pause(kBetweenErasesMs);
-        if (!hold) return;
+        if (!cardlink::pause(kBetweenErasesMs).windowOpen()) return;
     }
 }
 

@@ -6,6 +6,7 @@
 // (C with Shift, Ctrl or Alt). Every write is read back and compared with what was written.
 
 #include "value_conversions.h"
+#include "waited.h"
 #include "window_names.h"
 #include <QMainWindow>
 
@@ -102,10 +103,10 @@ private:
     void buildControls();
     void setClientHeight(int pixels);
     // One read of the card memory with this length byte: the bytes the card answered; nothing when the
-    // read failed or the window went meanwhile.
-    std::optional<QByteArray> readMemory(int address, int count);
+    // read failed.
+    cardlink::Waited<std::optional<QByteArray>> readMemory(int address, int count);
     // Writes data, pauses, reads back with length byte `count` and compares the first `compared` bytes
-    // (all by default): whether the card holds what was written.
+    // (all by default): whether the card holds what was written (not when the window closed meanwhile).
     bool writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
     void setAddress(int address);
     void showRunningTime(const RunningTime& t);

@@ -297,7 +297,8 @@ void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
     cmdDefault->setVisible(transmitter);
     cmdDefaultR->setVisible(transmitter);
     mnuRefresh->setEnabled(true);
-    if (!whole) shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this);
+    if (!whole)
+        shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmReadEEMon::mnuRefresh_Click() {
@@ -305,15 +306,17 @@ void frmReadEEMon::mnuRefresh_Click() {
     cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
     if (!st.Connected) {
-        shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
+        shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this)
+            .lastStep();
         return;
     }
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
-        const cardlink::ReadReply answer = cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
-        if (!hold) return;
-        reply = answer.failed ? QByteArray(1, '\0') : answer.data.left(2);
+        const cardlink::Waited<cardlink::ReadReply> answer =
+            cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
+        if (!answer.windowOpen()) return;
+        reply = answer->failed ? QByteArray(1, '\0') : answer->data.left(2);
     }
     QString message = latin(kMsgNoData);
     if (reply == "OK") {
@@ -323,8 +326,8 @@ void frmReadEEMon::mnuRefresh_Click() {
     } else if (reply == "NO") {
         message = latin(kMsgCouldntRead);
     }
-    shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this);
-    if (hold) mnuRefresh->setEnabled(true);
+    if (shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this).windowOpen())
+        mnuRefresh->setEnabled(true);
 }
 
 void frmReadEEMon::cmdDefault_Click() {
@@ -347,17 +350,20 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
         if (hold) setDefaultButtonsEnabled(true);
     };
     if (!cardlink::state().Connected) {
-        shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
-        return end();
+        if (shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this)
+                .windowOpen())
+            end();
+        return;
     }
     const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
-    if (shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this) != MsgAnswer::Ok)
-        return end();
-    if (!hold) return;
-    if (shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
-        MsgAnswer::Ok)
-        return end();
-    if (!hold) return;
+    const cardlink::Waited<MsgAnswer> sureAnswer =
+        shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this);
+    if (!sureAnswer.windowOpen()) return;
+    if (*sureAnswer != MsgAnswer::Ok) return end();
+    const cardlink::Waited<MsgAnswer> goAhead =
+        shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this);
+    if (!goAhead.windowOpen()) return;
+    if (*goAhead != MsgAnswer::Ok) return end();
 
     QPointer<shell::frmWait> wait = shell::showWaitWindow();
     if (wait) {
@@ -371,9 +377,8 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     txtMsg->raise();
     txtMsg->move(cmdDefault->x() + cmdDefault->width(), cmdDefault->y());
     txtMsg->show();
-    cardlink::waitWithoutUserInput(0);
     // The progress window goes also when this window was closed meanwhile.
-    if (!hold) return shell::closeWaitWindow();
+    if (!cardlink::passPendingEvents().windowOpen()) return shell::closeWaitWindow();
 
     cardlink::MonitorWriteSteps steps;
     steps.beforeChunk = [&](int k) {
@@ -384,7 +389,7 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
         }
         return true;
     };
-    steps.afterChunk = [] { cardlink::waitWithoutUserInput(0); };
+    steps.afterChunk = [] { return cardlink::passPendingEvents(); };
     // A write whose link failed has run the link's error path (the windows close, or the card is
     // disconnected): nothing more is written.
     steps.writeFailed = [&] { return !hold || !cardlink::state().Connected; };
@@ -396,8 +401,10 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     txtMsg->hide();
     cardlink::deviceLink().closePortIfOpen();
     if (ending == cardlink::MonitorWriteEnding::Written) {
-        shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
-        if (hold) mnuRefresh_Click();
+        if (!shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this)
+                 .windowOpen())
+            return;
+        mnuRefresh_Click();
     }
     end();
 }
@@ -405,73 +412,83 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
 void frmReadEEMon::cmdTransmit_Click() {
     const shell::WindowHold hold(this);
     cmdTransmit->setEnabled(false);
-    cardlink::deviceLink().SendMonitorCommand(kTransmitCommand);
-    if (hold) cmdTransmit->setEnabled(true);
+    if (cardlink::deviceLink().SendMonitorCommand(kTransmitCommand).windowOpen())
+        cmdTransmit->setEnabled(true);
 }
 
 void frmReadEEMon::mnuSave_Click() {
     const shell::WindowHold hold(this);
     // Only whole data make a monitor data file.
     if (!cardlink::isMonitorFileSize(m_edidRaw.size())) {
-        shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this);
+        shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
         return;
     }
+    // The file chosen, or the empty text.
     const auto ask = [this](const QString& initial) {
-        return withDefaultSuffix(shell::showSaveFile(latin(kTitleSave), initial, latin(kFileFilter), this));
+        return shell::showSaveFile(latin(kTitleSave), initial, latin(kFileFilter), this)
+            .map([](const QString& chosen) { return withDefaultSuffix(chosen); });
     };
     const auto mayReplace = [this](const QString& path) {
-        return shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this) ==
-               MsgAnswer::Yes;
+        return shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this)
+            .map([](MsgAnswer answer) { return answer == MsgAnswer::Yes; });
     };
-    QString path = ask(latin(cardlink::kMonitorFileName));
-    if (!hold || path.isEmpty()) return;
+    const cardlink::Waited<QString> chosen = ask(latin(cardlink::kMonitorFileName));
+    if (!chosen.windowOpen() || chosen->isEmpty()) return;
+    QString path = *chosen;
     bool confirmed = false;
     if (QFileInfo::exists(path)) {
-        confirmed = mayReplace(path);
-        if (!hold) return;
+        const cardlink::Waited<bool> replace = mayReplace(path);
+        if (!replace.windowOpen()) return;
+        confirmed = *replace;
         if (!confirmed) {
-            path = ask({});
-            if (!hold || path.isEmpty()) return;
+            const cardlink::Waited<QString> other = ask({});
+            if (!other.windowOpen() || other->isEmpty()) return;
+            path = *other;
             if (QFileInfo::exists(path)) {
-                if (!mayReplace(path) || !hold) return;
+                const cardlink::Waited<bool> replaceOther = mayReplace(path);
+                if (!replaceOther.windowOpen() || !*replaceOther) return;
                 confirmed = true;
             }
         }
     }
-    if (!confirmed && shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {},
-                                         MsgIcon::None, this) != MsgAnswer::Ok)
-        return;
-    if (!hold) return;
+    if (!confirmed) {
+        const cardlink::Waited<MsgAnswer> save =
+            shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
+        if (!save.windowOpen() || *save != MsgAnswer::Ok) return;
+    }
     if (writeFile(path) && hold)
-        shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
+        shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this).lastStep();
 }
 
 bool frmReadEEMon::writeFile(const QString& path) {
     // The old file stays whole unless the new one is complete.
     const std::optional<QString> error = cardlink::writeWholeFile(path, m_edidRaw);
     if (!error) return true;
-    shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this);
+    shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this)
+        .lastStep();
     return false;
 }
 
 void frmReadEEMon::mnuPrint_Click() {
     const shell::WindowHold hold(this);
     if (m_edidRaw.isEmpty()) {
-        shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this);
+        shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
         return;
     }
     QPrinter printer;
-    if (!shell::showPrinterDialog(printer, this) || !hold) return;
+    const cardlink::Waited<bool> chosen = shell::showPrinterDialog(printer, this);
+    if (!chosen.windowOpen() || !*chosen) return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
-    for (shell::PrintResult printed = printLines(printer, lines); printed.end != shell::PrintEnd::Printed;
-         printed = printLines(printer, lines)) {
-        const QString text = printed.end == shell::PrintEnd::FileNotSaved
-                                 ? shell::printFileNotSavedMessage(printer.outputFileName(), printed.reason)
+    for (;;) {
+        const cardlink::Waited<shell::PrintResult> printed = printLines(printer, lines);
+        if (!printed.windowOpen() || printed->end == shell::PrintEnd::Printed) return;
+        const QString text = printed->end == shell::PrintEnd::FileNotSaved
+                                 ? shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason)
                                  : latin(kMsgPrinterUnusable);
-        if (shell::showMessage(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this) != MsgAnswer::Ok ||
-            !hold)
-            return;
+        const cardlink::Waited<MsgAnswer> again =
+            shell::showMessage(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this);
+        if (!again.windowOpen() || *again != MsgAnswer::Ok) return;
     }
 }
 

@@ -10,8 +10,8 @@
 #include "status_pictures.h"
 #include "twips.h"
 #include "ucSwitchD10.h"
-#include "window_print.h"
 #include "window_hold.h"
+#include "window_print.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -240,8 +240,10 @@ void frmStatus::Show_Status() {
 bool frmStatus::readAndShow(bool opening) {
     const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
-    const QByteArray block = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-    if (!hold) return false;
+    const cardlink::Waited<cardlink::ReadReply> read =
+        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    if (!read.windowOpen()) return false;
+    const QByteArray block = read->data;
     st.CardParams = block;
     const std::optional<StatusView> view = decodeStatus(cardlink::CardParameterBlock(block));
     if (!view) {
@@ -249,7 +251,8 @@ bool frmStatus::readAndShow(bool opening) {
         // Said as the other windows say a read that failed: blank fields alone look like a card at rest.
         // A port that failed has been told of by the link, which closed this window.
         shell::showMessage(QString::fromLatin1(kMsgStatusNotRead), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this);
+                           shell::MsgIcon::None, this)
+            .lastStep();
         return false;
     }
     m_cardWord = view->cardWord;
@@ -302,8 +305,7 @@ void frmStatus::cmdRefresh_Click() {
     cmdRefresh->setEnabled(false);
     Show_Status();
     if (!hold) return;
-    cardlink::pause(kRefreshSettleMs);
-    if (!hold) return;
+    if (!cardlink::pause(kRefreshSettleMs).windowOpen()) return;
     cmdRefresh->setEnabled(true);
 }
 

@@ -24,15 +24,16 @@ QString hexNoLeadingZero(int value) {
     return QString::number(value, 16).toUpper();
 }
 
-// Reads the chunks of one block (0 or 1) onto the end of data; false when one came back short.
+// Reads the chunks of one block (0 or 1) onto the end of data; false when one came back short or the
+// window closed meanwhile.
 bool readBlock(cardlink::DeviceLink& link, int block, QByteArray& data, const std::function<bool()>& goOn,
                const std::function<void(const QByteArray&)>& chunkRead) {
     for (const cardlink::EdidChunk& chunk :
          cardlink::edidChunkPlan(block + 1).mid(block * static_cast<int>(cardlink::EdidChunks.size()))) {
         if (goOn && !goOn()) return false;
-        const std::optional<QByteArray> bytes = cardlink::ReadEdidChunk(link, chunk);
-        if (!bytes) return false;
-        data += *bytes;
+        const cardlink::Waited<std::optional<QByteArray>> bytes = cardlink::ReadEdidChunk(link, chunk);
+        if (!bytes.windowOpen() || !*bytes) return false;
+        data += **bytes;
         if (chunkRead) chunkRead(data);
     }
     return true;
@@ -92,7 +93,7 @@ QList<PrintLine> edidPrintLines(const QByteArray& data) {
     return lines;
 }
 
-shell::PrintResult printLines(QPrinter& printer, const QList<PrintLine>& lines) {
+cardlink::Waited<shell::PrintResult> printLines(QPrinter& printer, const QList<PrintLine>& lines) {
     const double dotsPerTwip = printer.resolution() / 1440.0;
     return shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
         QFont font = painter.font();

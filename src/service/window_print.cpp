@@ -12,14 +12,15 @@
 #include <QPrinter>
 #include <QWidget>
 
-
 namespace service {
 
 namespace {
 
+// The last step of a printout that failed.
 void reportError(const QString& text, QWidget* window) {
     shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
-                       shell::MsgIcon::Critical, window);
+                       shell::MsgIcon::Critical, window)
+        .lastStep();
 }
 
 } // namespace
@@ -39,12 +40,13 @@ PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
     // The picture is taken before the dialog covers anything.
     const QPixmap image = window->grab();
     QPrinter printer(QPrinter::HighResolution);
-    if (!shell::showPrinterDialog(printer, window)) return PrintOutcome::Cancelled;
-    QWidget* parent = hold ? window : nullptr;
+    // A window closed meanwhile prints nothing.
+    const cardlink::Waited<bool> chosen = shell::showPrinterDialog(printer, window);
+    if (!chosen.windowOpen() || !*chosen) return PrintOutcome::Cancelled;
     if (image.isNull() || image.width() == 0) {
         reportError(errorText + QString::number(kErrInvalidPicture) + QStringLiteral(" occurred ") +
                         QString::fromLatin1(kErrInvalidPictureText),
-                    parent);
+                    window);
         return PrintOutcome::Failed;
     }
 
@@ -53,18 +55,21 @@ PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText) {
     const double pageTwips = printer.pageLayout().paintRect(QPageLayout::Point).width() * 20.0;
     const QSizeF twips = printedSize(windowTwips.width(), windowTwips.height(), pageTwips);
     const double perTwip = printer.resolution() / 1440.0;
-    const shell::PrintResult printed = shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice&) {
-        painter.drawPixmap(QRectF(QPointF(0, 0), twips * perTwip), image, QRectF(image.rect()));
-        return true;
-    });
-    switch (printed.end) {
+    const cardlink::Waited<shell::PrintResult> printed =
+        shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice&) {
+            painter.drawPixmap(QRectF(QPointF(0, 0), twips * perTwip), image, QRectF(image.rect()));
+            return true;
+        });
+    const bool open = printed.windowOpen();
+    switch (printed->end) {
     case shell::PrintEnd::Printed:
         return PrintOutcome::Printed;
     case shell::PrintEnd::PrinterFailed:
-        reportError(QString::fromLatin1(kMsgPrinterUnusable), parent);
+        if (open) reportError(QString::fromLatin1(kMsgPrinterUnusable), window);
         break;
     case shell::PrintEnd::FileNotSaved:
-        reportError(shell::printFileNotSavedMessage(printer.outputFileName(), printed.reason), parent);
+        if (open)
+            reportError(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason), window);
         break;
     }
     return PrintOutcome::Failed;

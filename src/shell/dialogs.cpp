@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "held_waits.h"
+#include "modal_watch.h"
 #include "module_state.h"
 #include "window_hold.h"
 
@@ -135,6 +136,7 @@ template <typename Box> int runBox(Box* created) {
     keepTitleWhole(created);
     fixBorder(created);
     QPointer<Box> box(created);
+    const ShowingBox showing;
     const int result = box->exec();
     delete box.data();
     return result;
@@ -142,13 +144,12 @@ template <typename Box> int runBox(Box* created) {
 
 QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
                  const QString& filter, QWidget* parent) {
-    const cardlink::CheckedWait wait(kind == dialogs::Kind::OpenFile ? "an open-file box"
-                                                                     : "a save-file box");
     Script& s = script();
     if (programEnding()) return {};
     s.shown.append({kind, caption, caption});
     if (!s.files.isEmpty()) return s.files.dequeue();
     if (!runsForReal(s.shown.last())) return {};
+    const ShowingBox showing;
     return kind == dialogs::Kind::OpenFile
                ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
                // The caller asks its own question before it replaces a file.
@@ -217,11 +218,12 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
 
 } // namespace
 
-MsgAnswer showMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
-                      QWidget* parent) {
-    const cardlink::CheckedWait wait("a message box");
-    if (programEnding()) return safeAnswer(buttons);
-    return runMessage(text, buttons, title, icon, parent);
+cardlink::Waited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons, const QString& title,
+                                        MsgIcon icon, QWidget* parent) {
+    static constexpr char kWhat[] = "a message box";
+    const cardlink::CheckedWait wait(kWhat);
+    if (programEnding()) return {kWhat, safeAnswer(buttons)};
+    return {kWhat, runMessage(text, buttons, title, icon, parent)};
 }
 
 void showEndingMessage(const QString& text, QWidget* parent) {
@@ -229,9 +231,10 @@ void showEndingMessage(const QString& text, QWidget* parent) {
     runMessage(text, MsgButtons::Ok, {}, MsgIcon::None, parent);
 }
 
-std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText,
-                                 InputEcho echo, QWidget* parent) {
-    const cardlink::CheckedWait wait("an input box");
+namespace {
+
+std::optional<QString> runInput(const QString& prompt, const QString& title, const QString& defaultText,
+                                InputEcho echo, QWidget* parent) {
     Script& s = script();
     if (programEnding()) return std::nullopt;
     const QString shownTitle = titleOrDefault(title);
@@ -256,8 +259,7 @@ std::optional<QString> showInput(const QString& prompt, const QString& title, co
     return typed;
 }
 
-bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
-    const cardlink::CheckedWait wait("the printer box");
+bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
     Script& s = script();
     if (programEnding()) return false;
     if (!s.printers.isEmpty()) {
@@ -271,14 +273,34 @@ bool showPrinterDialog(QPrinter& printer, QWidget* parent) {
     return runBox(new QPrintDialog(&printer, boxOwner(parent))) == QDialog::Accepted;
 }
 
-QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,
-                     QWidget* parent) {
-    return pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent);
+} // namespace
+
+cardlink::Waited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+                                                   const QString& defaultText, InputEcho echo,
+                                                   QWidget* parent) {
+    static constexpr char kWhat[] = "an input box";
+    const cardlink::CheckedWait wait(kWhat);
+    return {kWhat, runInput(prompt, title, defaultText, echo, parent)};
 }
 
-QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter,
-                     QWidget* parent) {
-    return pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent);
+cardlink::Waited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent) {
+    static constexpr char kWhat[] = "the printer box";
+    const cardlink::CheckedWait wait(kWhat);
+    return {kWhat, runPrinterDialog(printer, parent)};
+}
+
+cardlink::Waited<QString> showOpenFile(const QString& caption, const QString& initialPath,
+                                       const QString& filter, QWidget* parent) {
+    static constexpr char kWhat[] = "an open-file box";
+    const cardlink::CheckedWait wait(kWhat);
+    return {kWhat, pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent)};
+}
+
+cardlink::Waited<QString> showSaveFile(const QString& caption, const QString& initialPath,
+                                       const QString& filter, QWidget* parent) {
+    static constexpr char kWhat[] = "a save-file box";
+    const cardlink::CheckedWait wait(kWhat);
+    return {kWhat, pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent)};
 }
 
 namespace dialogs {

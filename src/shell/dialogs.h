@@ -8,6 +8,12 @@
 // Every box opens over the program: over the window it is shown for (parent) while that window is open
 // and on show, otherwise over the main window. A window that closes while its box runs leaves the box
 // where it is.
+//
+// Each box is a wait of the code that shows it: it answers a Waited (waited.h), which that code asks
+// before it goes on. A modal window shown any other way than through these functions (or runModal,
+// window_hold.h) is reported as a broken rule.
+
+#include "waited.h"
 
 #include <QList>
 #include <QString>
@@ -32,8 +38,9 @@ enum class MsgIcon { None, Information, Question, Warning, Critical };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 // A message box. An empty title gives the application's default title.
-MsgAnswer showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok, const QString& title = {},
-                      MsgIcon icon = MsgIcon::None, QWidget* parent = nullptr);
+cardlink::Waited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                                        const QString& title = {}, MsgIcon icon = MsgIcon::None,
+                                        QWidget* parent = nullptr);
 
 // The message that says why the program ends. The program is ending already as it is shown (nothing
 // started while it is up reaches the card), so it is the one box shown after that.
@@ -42,19 +49,21 @@ void showEndingMessage(const QString& text, QWidget* parent = nullptr);
 enum class InputEcho { Normal, Masked };
 
 // An input box. Nothing when the user cancels.
-std::optional<QString> showInput(const QString& prompt, const QString& title, const QString& defaultText = {},
-                                 InputEcho echo = InputEcho::Normal, QWidget* parent = nullptr);
+cardlink::Waited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+                                                   const QString& defaultText = {},
+                                                   InputEcho echo = InputEcho::Normal,
+                                                   QWidget* parent = nullptr);
 
 // File dialogs. The empty text when the user cancels. The save dialog does not ask whether to replace
 // a file that exists: its caller asks.
-QString showOpenFile(const QString& caption, const QString& initialPath, const QString& filter = {},
-                     QWidget* parent = nullptr);
-QString showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
-                     QWidget* parent = nullptr);
+cardlink::Waited<QString> showOpenFile(const QString& caption, const QString& initialPath,
+                                       const QString& filter = {}, QWidget* parent = nullptr);
+cardlink::Waited<QString> showSaveFile(const QString& caption, const QString& initialPath,
+                                       const QString& filter = {}, QWidget* parent = nullptr);
 
 // The printer dialog over parent: false for Cancel; otherwise the printer is set up as chosen. It is not
 // recorded among the dialogs shown.
-bool showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
+cardlink::Waited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
 
 // The test side.
 namespace dialogs {

@@ -21,17 +21,17 @@
 
 namespace shell {
 
-void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
+cardlink::Waited<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
     const WindowHold hold(box->window());
     box->setText(text);
     box->raise();
     box->move(over->x(), box->y());
     box->show();
-    cardlink::waitWithoutUserInput(0);
-    if (!hold) return;
-    cardlink::pause(ms);
-    if (!hold) return;
-    box->hide();
+    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    if (!shown.windowOpen()) return std::move(shown).handOn();
+    cardlink::Waited<void> paused = cardlink::pause(ms);
+    if (paused.windowOpen()) box->hide();
+    return std::move(paused).handOn();
 }
 
 void placeEditorWindow(QWidget* window, const QString& section) {
@@ -57,7 +57,8 @@ void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& co
     if (button->isEnabled())
         command();
     else
-        showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None, parent);
+        showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None, parent)
+            .lastStep();
 }
 
 namespace {

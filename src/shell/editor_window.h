@@ -4,6 +4,8 @@
 // the stored position the window opens at, the controls above the tabs and the File menu's Load and
 // Read without a card.
 
+#include "waited.h"
+
 #include <QRect>
 #include <QString>
 
@@ -21,8 +23,8 @@ namespace shell {
 
 // Shows text in the window's hidden status box, brought to the front with its left edge under the
 // left edge of `over` (its top stays), draws it at once, pauses ms on the link's clock and hides it
-// again. The window may close during the pause; the box is then left alone.
-void showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms);
+// again. The window may close meanwhile; the box is then left alone. Answers its last wait.
+cardlink::Waited<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms);
 
 // Moves an editor window to the position stored under section (key "Layout"): negatives become 0 and
 // at least half of the window stays on the screen. Nothing stored: the window stays where it is.

@@ -4,6 +4,7 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "modal_watch.h"
 #include "module_state.h"
 #include "shell_state.h"
 #include "text_combo_box.h"
@@ -108,8 +109,12 @@ void frmInputBox::Form_Load() {
     m_cboPresets->addItems(names);
     if (!st.Connected) return;
 
-    st.CardParams = cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock).data;
-    if (!hold) return;
+    const cardlink::Waited<cardlink::ReadReply> params =
+        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    // The card's parameters are the program's: kept whatever became of the box.
+    const bool open = params.windowOpen();
+    st.CardParams = params->data;
+    if (!open) return;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         select(0);
         return;
@@ -186,13 +191,14 @@ void frmInputBox::done(int result) {
     QDialog::done(result);
 }
 
-std::optional<NameBoxAnswer> showInputBox(QPoint topLeft) {
-    // Its showing and its loading's card read are a part of it.
-    const cardlink::CheckedWait wait("the name input box");
+namespace {
+
+std::optional<NameBoxAnswer> runInputBox(QPoint topLeft) {
     if (cardlink::state().ExitRequested) return std::nullopt;
     frmInputBox box(topLeft);
     // Among the program's windows while it is up: the registry closes it with every other window.
     windowRegistry().addWindow(QString::fromLatin1(frmInputBox::kName), &box);
+    const ShowingBox showing;
     box.show();
     box.raise();
     box.activateWindow();
@@ -200,6 +206,15 @@ std::optional<NameBoxAnswer> showInputBox(QPoint topLeft) {
     box.Form_Load();
     if (box.isVisible()) box.exec();
     return box.answer();
+}
+
+} // namespace
+
+cardlink::Waited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft) {
+    static constexpr char kWhat[] = "the name input box";
+    // Its showing and its loading's card read are a part of it.
+    const cardlink::CheckedWait wait(kWhat);
+    return {kWhat, runInputBox(topLeft)};
 }
 
 } // namespace shell

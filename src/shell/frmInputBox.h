@@ -5,6 +5,7 @@
 // connected, shows a preset's description and takes a new one. It answers the name and the
 // description; Cancel, Esc and the close box answer nothing.
 
+#include "waited.h"
 #include "window_names.h"
 #include <QCursor>
 #include <QDialog>
@@ -80,6 +81,6 @@ private:
 // centred over the main window) and gives its answer once it has closed. Nothing when it was
 // cancelled, when the program closed it (the link's closing of every window closes it too) or when
 // the program is ending.
-std::optional<NameBoxAnswer> showInputBox(QPoint topLeft);
+cardlink::Waited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft);
 
 } // namespace shell

@@ -98,8 +98,8 @@ bool MainLoop::insideHandler() const {
 
 bool MainLoop::busy() const {
     // Starts kept during the keep-alive run before the loop serves again.
-    return m_inService || ServiceHold::held() || keptStartsWaiting() || cardlink::deviceLink().exchangeRunning() ||
-           insideHandler();
+    return m_inService || ServiceHold::held() || keptStartsWaiting() ||
+           cardlink::deviceLink().exchangeRunning() || insideHandler();
 }
 
 qint64 MainLoop::idleMs() const {
@@ -130,9 +130,8 @@ void MainLoop::plan() {
     int next = m_interval;
     // Idle: sleep until the keep-alive is due (a window's card traffic meanwhile only postpones it).
     if (shellState().SyncRequest == 0 && !busy()) {
-        const int services =
-            std::clamp(kIdleServicesBeforeKeepAlive + 1 - cardlink::deviceLink().idleTicks(), 1,
-                       kIdleServicesBeforeKeepAlive + 1);
+        const int services = std::clamp(kIdleServicesBeforeKeepAlive + 1 - cardlink::deviceLink().idleTicks(),
+                                        1, kIdleServicesBeforeKeepAlive + 1);
         // The idle time since the last pass or exchange already counts towards the next one.
         next = static_cast<int>(std::max<qint64>(m_interval, services * m_interval - idleMs()));
     }
@@ -173,7 +172,7 @@ void MainLoop::syncCycle() {
     link.setIdleTicks(0);
     m_window.setSyncLamp(true);
 
-    st.CardParams = link.ReadParameters(cardlink::kWholeParameterBlock).data;
+    st.CardParams = link.ReadParameters(cardlink::kWholeParameterBlock)->data;
     const SyncTexts texts = syncTexts(st.CardParams, m_history);
     if (texts.vertical == QLatin1String(kZeroSync)) pause(1);
     m_window.syncVerticalBox()->setText(texts.vertical);
@@ -185,7 +184,7 @@ void MainLoop::syncCycle() {
         // The transmitter's second bank, registers 32h to 3Dh.
         constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
         const QByteArray registers =
-            link.ReadRegisters(chip.selector, chip.secondReadCount).data.left(chip.secondLength);
+            link.ReadRegisters(chip.selector, chip.secondReadCount)->data.left(chip.secondLength);
         m_window.syncHorizontalBox()->setText(activeResolutionText(registers));
     }
 
@@ -202,7 +201,7 @@ void MainLoop::keepAlive() {
     // Nobody started this check and nobody sees it: its waits hold no input back, and what the user
     // starts meanwhile runs once it has ended (the start rule queues it).
     const cardlink::OpenWaits open;
-    if (link.IsCardConnected()) return;
+    if (*link.IsCardConnected()) return;
     if (link.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.
         link.setPortRetry(false);
@@ -227,8 +226,10 @@ void MainLoop::handleError(const cardlink::LinkError& error) {
     // Lost before its message is shown: nothing started under the box finds a card.
     markLinkLost();
     if (error.kind == cardlink::LinkError::Kind::Gone) {
-        showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {}, MsgIcon::None,
-                    &m_window);
+        // The loop's own box: the service goes on whatever it answers (the loop sees the program ending).
+        const cardlink::Waited<MsgAnswer> told =
+            showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {},
+                        MsgIcon::None, &m_window);
         pause(1000);
     }
     m_window.closeOtherWindows();

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QList>
 #include <QMenu>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 namespace shell {
@@ -23,6 +25,16 @@ bool partOfTheRunningModal(const QWidget* window) {
     return false;
 }
 
+// The event loop levels at which box functions show their windows now.
+QList<int>& boxLevels() {
+    static QList<int> levels;
+    return levels;
+}
+
+bool shownByABoxFunction() {
+    return boxLevels().contains(QThread::currentThread()->loopLevel());
+}
+
 // Sees the Show of every window of the application.
 class ModalWatch : public QObject {
 protected:
@@ -33,7 +45,13 @@ protected:
         const auto* window = static_cast<const QWidget*>(watched);
         if (!window->isWindow()) return QObject::eventFilter(watched, event);
         if (window->isModal()) {
-            if (!partOfTheRunningModal(window)) cardlink::checkHeldWait("a modal window");
+            if (!partOfTheRunningModal(window)) {
+                cardlink::checkHeldWait("a modal window");
+                if (!shownByABoxFunction())
+                    cardlink::reportWaitFault(QStringLiteral("a modal window"),
+                                              "was shown outside the program's box functions (dialogs.h, "
+                                              "runModal, the name input box)");
+            }
         }
         // A menu the handler's own code shows runs its own loop (the program shows none without one).
         else if (qobject_cast<const QMenu*>(window) != nullptr && insideRunningHandler())
@@ -43,6 +61,14 @@ protected:
 };
 
 } // namespace
+
+ShowingBox::ShowingBox() : m_level(QThread::currentThread()->loopLevel()) {
+    boxLevels().append(m_level);
+}
+
+ShowingBox::~ShowingBox() {
+    boxLevels().removeAt(boxLevels().lastIndexOf(m_level));
+}
 
 void watchModalWindows() {
     static QPointer<ModalWatch> watch;

@@ -6,10 +6,27 @@
 // handler runs with its own loop (QMenu::exec). The watch sees each such window as it shows and checks,
 // there, that a hold or a program scope answers for it (held_waits.h). A menu the user opens from the
 // main loop (a menu bar's, a text box's own) is no handler's wait and is not checked.
+//
+// A modal window is shown only by the program's box functions (the boxes of dialogs.h, runModal and the
+// name input box), which answer a Waited that the code asks before it goes on (waited.h). The watch
+// reports any other modal window shown: a box shown directly would wait without an answer to ask.
 
 namespace shell {
 
 // Installs the watch over the whole application (once; again after a new application object).
 void watchModalWindows();
+
+// While one stands, the modal windows shown at its event loop level are shown by a box function: each
+// stands one as it shows its window.
+class ShowingBox {
+public:
+    ShowingBox();
+    ~ShowingBox();
+    ShowingBox(const ShowingBox&) = delete;
+    ShowingBox& operator=(const ShowingBox&) = delete;
+
+private:
+    int m_level;
+};
 
 } // namespace shell

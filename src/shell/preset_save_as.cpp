@@ -8,13 +8,14 @@
 #include "value_conversions.h"
 #include "window_hold.h"
 
-
 namespace shell {
 
 namespace {
 
+// The last step of a save that did not happen.
 void reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
-    showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent);
+    showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent)
+        .lastStep();
 }
 
 } // namespace
@@ -34,9 +35,9 @@ void SavePresetAs(QWidget* editor, QWidget* pressedButton,
     if (pressedButton != nullptr)
         corner = controls::pixelsToTwips(
             pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
-    const std::optional<NameBoxAnswer> named = showInputBox(corner);
-    if (!hold || !named) return;
-    const QString& name = named->name; // kept as typed, blanks and all
+    const cardlink::Waited<std::optional<NameBoxAnswer>> named = showInputBox(corner);
+    if (!named.windowOpen() || !*named) return;
+    const QString& name = (*named)->name; // kept as typed, blanks and all
     if (name.trimmed().isEmpty()) return;
 
     presetsdb::Database* db = cardlink::state().Db;
@@ -51,16 +52,16 @@ void SavePresetAs(QWidget* editor, QWidget* pressedButton,
         return;
     }
     const bool found = existing->has_value();
-    const MsgAnswer answer = showMessage(
+    const cardlink::Waited<MsgAnswer> answer = showMessage(
         found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), MsgButtons::YesNoCancel,
         QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), MsgIcon::None, editor);
-    if (answer != MsgAnswer::Yes || !hold) return;
+    if (!answer.windowOpen() || *answer != MsgAnswer::Yes) return;
 
     presetsdb::SaveAsRequest request;
     request.name = name;
     request.nameSort = cardlink::FormatResolution(name);
     request.vertical = cardlink::ParseVertical(name);
-    request.description = named->description;
+    request.description = (*named)->description;
     request.registers = registers();
     if (const presetsdb::Status saved = db->saveAs(request); !saved)
         reportNotSaved(name, saved.error(), editor);

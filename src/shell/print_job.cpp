@@ -1,5 +1,6 @@
 #include "print_job.h"
 
+#include "held_waits.h"
 #include "whole_file.h"
 
 #include <QBuffer>
@@ -15,9 +16,7 @@ PrintResult printerFailed() {
     return {PrintEnd::PrinterFailed, {}};
 }
 
-} // namespace
-
-PrintResult runPrintJob(QPrinter& printer, const PagePainter& paint) {
+PrintResult printJob(QPrinter& printer, const PagePainter& paint) {
     const QString pdfFile =
         printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     if (pdfFile.isEmpty()) {
@@ -52,6 +51,14 @@ PrintResult runPrintJob(QPrinter& printer, const PagePainter& paint) {
     if (const std::optional<QString> error = cardlink::writeWholeFile(pdfFile, pdf.data()))
         return {PrintEnd::FileNotSaved, *error};
     return {};
+}
+
+} // namespace
+
+cardlink::Waited<PrintResult> runPrintJob(QPrinter& printer, const PagePainter& paint) {
+    static constexpr char kWhat[] = "a print job";
+    cardlink::checkHeldWait(kWhat);
+    return {kWhat, printJob(printer, paint)};
 }
 
 QString printFileNotSavedMessage(const QString& path, const QString& reason) {

@@ -5,6 +5,8 @@
 // the system's reason is told, where the printer itself would leave an empty or cut file and report
 // nothing.
 
+#include "waited.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,7 +33,8 @@ struct PrintResult {
 // false when a new page could not be begun, which ends the job.
 using PagePainter = std::function<bool(QPainter& painter, QPagedPaintDevice& device)>;
 
-PrintResult runPrintJob(QPrinter& printer, const PagePainter& paint);
+// A wait of the code that prints: it answers a Waited (waited.h).
+cardlink::Waited<PrintResult> runPrintJob(QPrinter& printer, const PagePainter& paint);
 
 // The message of a printout whose file was not written.
 QString printFileNotSavedMessage(const QString& path, const QString& reason);

@@ -71,8 +71,11 @@ void Program::startUp() {
     // box about the presets database; otherwise it has a box of its own, before the database opens.
     const SettingsStore::DefaultsCheck defaults = m_settings.checkDefaults();
     const QString defaultsProblem = defaultsFileMessage(m_settings.defaultsFilePath(), defaults);
-    if (!defaultsProblem.isEmpty() && defaults.databaseKey)
-        showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
+    if (!defaultsProblem.isEmpty() && defaults.databaseKey) {
+        // Start-up's own box: start-up goes on whatever it answers.
+        const cardlink::Waited<MsgAnswer> told =
+            showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
+    }
 
     // The main window loads before anything changes its controls.
     m_window = makeMainWindow(m_settings);
@@ -89,7 +92,7 @@ void Program::startUp() {
     m_transport->setDevice(m_settings.devicePath(shellState().ComPort));
     if (!port.stored) {
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
-    } else if (!m_link->IsCardConnected()) {
+    } else if (!*m_link->IsCardConnected()) {
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
         m_window->showCardLook(ProgramWindow::CardLook::Connected);

@@ -1,5 +1,7 @@
 #include "program_window.h"
 
+#include "held_waits.h"
+
 namespace shell {
 
 namespace {
@@ -14,6 +16,8 @@ void setMainWindowMaker(MainWindowMaker m) {
 }
 
 std::unique_ptr<ProgramWindow> makeMainWindow(SettingsStore& settings) {
+    // No constructor waits (held_waits.h): the window is loaded once it exists.
+    const cardlink::WindowMaking making;
     return maker() ? maker()(settings) : nullptr;
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 using controls::twipsToPixels;
 
-constexpr int kMargin = 240;     // round the tab strip, in twips
+constexpr int kMargin = 240; // round the tab strip, in twips
 
 } // namespace
 
@@ -41,7 +41,8 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     setWindowTitle(QString::fromLatin1(design.caption));
     controls::setEightPointFace(this);
     m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
-    onValueChange(m_rows, &ucBitsFieldArray::ClickBit, this, [this](int Index) { ucBitsField1_ClickBit(Index); });
+    onValueChange(m_rows, &ucBitsFieldArray::ClickBit, this,
+                  [this](int Index) { ucBitsField1_ClickBit(Index); });
 
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
@@ -151,28 +152,27 @@ void RegisterEditor::readChipOnOpening() {
     if (!cardlink::state().Connected) return;
     const WindowHold hold(this);
     setCardControlsEnabled(false);
-    const std::optional<QByteArray> image = readRegisterImage();
-    if (!hold) return;
-    if (image) SetToTable(*image);
+    const cardlink::Waited<std::optional<QByteArray>> image = readRegisterImage();
+    if (!image.windowOpen()) return;
+    if (*image) SetToTable(**image);
     setCardControlsEnabled(true);
-    if (!image && m_design.openingReadReportsFailure) {
-        showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs);
-        if (!hold) return;
-    }
+    if (!*image && m_design.openingReadReportsFailure)
+        showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs).lastStep();
 }
 
-std::optional<QByteArray> RegisterEditor::readRegisterImage(bool always) {
+cardlink::Waited<std::optional<QByteArray>> RegisterEditor::readRegisterImage(bool always) {
     const WindowHold hold(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    const cardlink::ReadReply first =
+    const auto none = [](const cardlink::ReadReply&) { return std::optional<QByteArray>(); };
+    cardlink::Waited<cardlink::ReadReply> first =
         link.ReadRegisters(m_design.chip.selector, m_design.chip.firstReadCount);
-    if (!hold) return std::nullopt;
+    if (!first.windowOpen()) return std::move(first).map(none);
     // No second request when the first one brought no complete bank, unless asked for both.
-    if (!always && !m_design.chip.firstReplyComplete(first)) return std::nullopt;
-    const cardlink::ReadReply second =
+    if (!always && !m_design.chip.firstReplyComplete(*first)) return std::move(first).map(none);
+    cardlink::Waited<cardlink::ReadReply> second =
         link.ReadRegisters(m_design.chip.selector, m_design.chip.secondReadCount);
-    if (!hold) return std::nullopt;
-    return m_design.chip.joinImage(first, second);
+    return std::move(second).map(
+        [&](const cardlink::ReadReply& reply) { return m_design.chip.joinImage(*first, reply); });
 }
 
 void RegisterEditor::setCardControlsEnabled(bool enabled) {
@@ -187,15 +187,16 @@ void RegisterEditor::cmdRead_Click() {
     const bool loadOnChange = m_loadOnChange;
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
     setCardControlsEnabled(false);
-    const std::optional<QByteArray> image = readRegisterImage();
-    if (!hold) return;
-    if (image) SetToTable(*image);
-    cardlink::pause(m_design.readSettleMs);
-    if (!hold) return;
+    const cardlink::Waited<std::optional<QByteArray>> image = readRegisterImage();
+    if (!image.windowOpen()) return;
+    if (*image) SetToTable(**image);
+    if (!cardlink::pause(m_design.readSettleMs).windowOpen()) return;
     // Load too, also while "Load Register On Change" is ticked.
     setCardControlsEnabled(true);
-    showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead, m_design.readStatusMs);
-    if (!hold) return;
+    if (!showStatus(QString::fromLatin1(*image ? kStatusReadOk : kStatusFailure), cmdRead,
+                    m_design.readStatusMs)
+             .windowOpen())
+        return;
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = loadOnChange;
 }
 
@@ -221,8 +222,8 @@ void RegisterEditor::endLoad(bool loadOnChange) {
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = loadOnChange;
 }
 
-void RegisterEditor::showStatus(const QString& text, QPushButton* over, int ms) {
-    showStatusOver(txtMsg, text, over, ms);
+cardlink::Waited<void> RegisterEditor::showStatus(const QString& text, QPushButton* over, int ms) {
+    return showStatusOver(txtMsg, text, over, ms);
 }
 
 // Editing.
@@ -231,12 +232,11 @@ void RegisterEditor::ChkChange_Click() {
     m_loadOnChange = ChkChange->checkState() == Qt::Checked;
 }
 
-bool RegisterEditor::writeOnChange(int reg, int value) {
-    if (!m_loadOnChange) return true;
+cardlink::Waited<void> RegisterEditor::writeOnChange(int reg, int value) {
+    if (!m_loadOnChange) return cardlink::Waited<void>("no write (Load Register On Change is off)");
     const WindowHold hold(this);
-    cardlink::deviceLink().WriteRegister(m_design.chip.selector, reg,
-                                         QByteArray(1, static_cast<char>(value & 0xFF)));
-    return hold.isOpen();
+    return cardlink::deviceLink().WriteRegister(m_design.chip.selector, reg,
+                                                QByteArray(1, static_cast<char>(value & 0xFF)));
 }
 
 bool RegisterEditor::setPosition(HScrollBar* bar, int value) {

@@ -8,6 +8,7 @@
 // A handler that talks to the card holds the editor (window_hold.h) and stops once the editor closed.
 
 #include "editor_window.h"
+#include "waited.h"
 #include "window_roles.h"
 
 #include <QByteArray>
@@ -116,17 +117,18 @@ protected:
     // A value bar from 0 to max, at 0.
     HScrollBar* addBar(const char* name, int max, int step, int heightTwips);
 
-    // Registers as the two reads bring them, or nothing when either reply is incomplete (or the window
-    // closed meanwhile). Unless `always`, an incomplete first reply asks no second.
-    std::optional<QByteArray> readRegisterImage(bool always = false);
-    // Writes the register while "Load Register On Change" is ticked; false when the window closed
-    // meanwhile (a lost link closes every window), so the caller stops.
-    bool writeOnChange(int reg, int value);
+    // Registers as the two reads bring them, or nothing when either reply is incomplete. Unless
+    // `always`, an incomplete first reply asks no second. Answers the last read's question.
+    cardlink::Waited<std::optional<QByteArray>> readRegisterImage(bool always = false);
+    // Writes the register while "Load Register On Change" is ticked, answering the write (without it,
+    // nothing is waited for); the caller asks it and stops when the window closed meanwhile (a lost
+    // link closes every window).
+    cardlink::Waited<void> writeOnChange(int reg, int value);
     // Sets a bar's position by program: its Change handler runs, nested, when the position changes
     // (also while the user holds the thumb). False when the window closed meanwhile.
     bool setPosition(HScrollBar* bar, int value);
     void setCardControlsEnabled(bool enabled);
-    void showStatus(const QString& text, QPushButton* over, int ms);
+    cardlink::Waited<void> showStatus(const QString& text, QPushButton* over, int ms);
 
     // Load's first and last steps: Read and Load off (and the File menu's Load and Read where the
     // design says so) with the caption "Loading", then all back. beginLoad gives the box's say, which

@@ -102,12 +102,12 @@ bool isFrameless(const QWidget* window) {
     return window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
-void showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
+bool showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
     for (QWidget* w : windows)
         w->show();
-    cardlink::waitWithoutUserInput(0);
+    if (!cardlink::passPendingEvents().windowOpen()) return false;
     // Where the desktop frames windows (the opener has a frame), it frames new ones a little later.
-    if (opener == nullptr || !hasFrame(opener)) return;
+    if (opener == nullptr || !hasFrame(opener)) return true;
     auto framed = [&] {
         return std::all_of(windows.begin(), windows.end(),
                            [](const QWidget* w) { return isFrameless(w) || hasFrame(w); });
@@ -115,7 +115,8 @@ void showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) 
     QElapsedTimer waited;
     waited.start();
     while (!framed() && waited.elapsed() < kFrameWaitMs)
-        cardlink::waitWithoutUserInput(kFrameWaitStepMs);
+        if (!cardlink::passPendingEvents(kFrameWaitStepMs).windowOpen()) return false;
+    return true;
 }
 
 void setOuterTop(QWidget* w, int top) {
@@ -136,10 +137,12 @@ QWidget* testBarWindow(const char* name) {
     const QPointer<QWidget> window = shellWindow(name);
     if (!made || window.isNull()) return window;
     // Form_Load.
-    if (std::strcmp(name, frmTest::kName) == 0)
-        cardlink::waitWithoutUserInput(0);
-    else if (std::strcmp(name, frmTestC::kName) == 0 && cardlink::hasDeviceLink())
-        cardlink::deviceLink().clock().pause(1);
+    const WindowHold hold(window.data());
+    if (std::strcmp(name, frmTest::kName) == 0) {
+        if (!cardlink::passPendingEvents().windowOpen()) return nullptr;
+    } else if (std::strcmp(name, frmTestC::kName) == 0 && cardlink::hasDeviceLink()) {
+        if (!cardlink::pause(1).windowOpen()) return nullptr;
+    }
     return isOpen(window) ? window.data() : nullptr;
 }
 
@@ -165,8 +168,7 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
         return;
     }
     if (item != nullptr) item->setChecked(true);
-    cardlink::waitWithoutUserInput(0);
-    if (!hold) return;
+    if (!cardlink::passPendingEvents().windowOpen()) return;
 
     // Each bar is held from when it is made: a bar closed while the others load or while they wait for
     // their frames ends the stacked bars.
@@ -189,8 +191,7 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     // Shown first: a window's frame, and so its outer size, is known once it is shown; they are
     // stacked by their frames.
     st.AllBarsMode = 1;
-    showFramed(opener, {test, color, gray});
-    if (!allOpen()) return giveUp();
+    if (!showFramed(opener, {test, color, gray}) || !allOpen()) return giveUp();
 
     // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
     // window.

@@ -44,9 +44,9 @@ inline constexpr char kGrayBarsPicture[] = "colorG.bmp";
 void toggleAllTestBars(QWidget* opener, QAction* item);
 
 // The bar window of that name (frmTest::kName, frmTestC::kName or frmTestG::kName), made when it is not
-// loaded. A new one loads here, as its opener asks for it (no constructor waits): frmTest passes the
-// pending events once, frmTestC pauses 1 ms on the link's clock. None when it closed meanwhile; the
-// caller holds its own window and asks it afterwards.
+// loaded. A new one loads here, as its opener asks for it (no constructor waits), holding itself:
+// frmTest passes the pending events once, frmTestC pauses 1 ms on the link's clock. None when it closed
+// meanwhile; the caller holds its own window and asks it afterwards.
 QWidget* testBarWindow(const char* name);
 
 // Closes whichever of the three windows is open.
@@ -59,8 +59,9 @@ void endAllTestBars();
 bool isFrameless(const QWidget* window);
 // Shows the windows. Where the desktop frames windows (the opener has a frame), it frames new ones a
 // little later: this waits (up to a second) until each of them that is not frameless has its frame,
-// so that it can be placed by its outer measures.
-void showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows);
+// so that it can be placed by its outer measures. False when the window whose hold answers for these
+// waits (the one held last) closed meanwhile.
+[[nodiscard]] bool showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows);
 
 // Outer geometry (frame included), the way the windows are placed.
 void setOuterTop(QWidget* window, int top);

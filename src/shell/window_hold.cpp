@@ -2,6 +2,7 @@
 
 #include "command_gate.h"
 #include "link_clock.h"
+#include "modal_watch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,7 +35,13 @@ bool isHeld(const QWidget* window) {
 }
 
 WindowKeeper& windowKeeper() {
-    static WindowKeeper* keeper = new WindowKeeper;
+    static WindowKeeper* keeper = [] {
+        auto* made = new WindowKeeper;
+        // The waits ask the keeper whether a held window is open.
+        cardlink::setWindowOpenQuery(
+            [](const QObject* window) { return isOpen(qobject_cast<const QWidget*>(window)); });
+        return made;
+    }();
     return *keeper;
 }
 
@@ -107,9 +114,10 @@ WindowHoldBase::~WindowHoldBase() {
     runKeptStartsSoon();
 }
 
-int runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
+cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
     // The modal watch checks as the dialog shows that the hold stands at this level (modal_watch.h).
-    return dialog.exec();
+    const ShowingBox showing;
+    return {"a modal window", dialog.exec()};
 }
 
 } // namespace shell

@@ -10,8 +10,8 @@
 //   it runs.
 // - A held window can be closed: its close handler runs (once, however often the window is closed
 //   afterwards) and it leaves the registry. It is deleted only when the last hold on it ends.
-// - After each card call the handler asks its hold whether the window is still open, and stops when
-//   it is not.
+// - Each card call, box or wait answers whether the window is still open (waited.h); the handler asks
+//   the answer before it goes on, and stops when the window is closed.
 // - While a modal window runs, no other window is deleted either: beneath it waits the handler that
 //   opened it, and a box of a window goes with its window.
 // - A close request the user makes while a wait runs, a modal box is open or the window is held is
@@ -31,10 +31,14 @@
 // stand in a named ProgramScope: start-up, the main loop's service and a kept close carried out. A wait
 // that nothing answers for is logged (trivelm.holds, once per place) and goes on as before; in the tests
 // it fails the test that made it. runModal takes the hold it runs for, so that a modal window is run
-// only by code that holds one. What a run cannot show is left to the source check (test_hold_rule): no
-// constructor waits, and the hold is asked after each wait.
+// only by code that holds one. Each wait answers a Waited (waited.h), which the code asks before it goes
+// on (the compiler refuses one left unlooked-at; the run reports one destroyed or used unasked), and a
+// wait that begins once the window whose hold answers for it has closed, or while a window is being
+// made, is reported too. A modal window shown without the box functions (dialogs.h, runModal, the name
+// input box) is reported as well: its answer would go unasked.
 
 #include "held_waits.h"
+#include "waited.h"
 
 #include <QObject>
 #include <QPointer>
@@ -93,7 +97,8 @@ private:
     std::optional<cardlink::HeldLevel> m_level;
 };
 
-// A handler's hold on its window: WindowHold hold(this); ... card call ...; if (!hold) return;
+// A handler's hold on its window: WindowHold hold(this); ... if (!link.Write...(...).windowOpen()) return;
+// The hold itself answers too (if (!hold) return;), after a helper whose waits are another window's.
 template <typename T> class WindowHold : public WindowHoldBase {
 public:
     explicit WindowHold(T* window) : WindowHoldBase(window) {}
@@ -105,6 +110,6 @@ public:
 // Runs a window of the program's own as a modal window (the register dialog) for the handler that
 // holds opener, and answers the dialog's result. Taking the hold, it cannot be called from code that
 // holds nothing.
-int runModal(QDialog& dialog, const WindowHoldBase& opener);
+cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& opener);
 
 } // namespace shell

@@ -6,6 +6,16 @@
 
 namespace shell {
 
+namespace {
+
+// A window made by its factory: no constructor waits (held_waits.h).
+QWidget* build(const WindowRegistry::Factory& factory) {
+    const cardlink::WindowMaking making;
+    return factory();
+}
+
+} // namespace
+
 WindowRegistry::WindowRegistry() {
     connect(&windowKeeper(), &WindowKeeper::closed, this, &WindowRegistry::releaseWindow);
 }
@@ -35,7 +45,7 @@ bool WindowRegistry::readsAsItOpens(const QString& name) const {
 
 void WindowRegistry::prepare(const QString& name) {
     if (isLoaded(name) || !m_prepared.value(name).isNull() || !m_factories.contains(name)) return;
-    m_prepared.insert(name, m_factories.value(name)());
+    m_prepared.insert(name, build(m_factories.value(name)));
 }
 
 void WindowRegistry::dropPrepared(const QString& name) {
@@ -78,7 +88,7 @@ QWidget* WindowRegistry::make(const QString& name) {
     auto factory = m_factories.constFind(name);
     if (factory == m_factories.constEnd()) return nullptr;
     QWidget* made = m_prepared.take(name).data();
-    return made != nullptr ? made : (*factory)();
+    return made != nullptr ? made : build(*factory);
 }
 
 QWidget* WindowRegistry::admit(const QString& name, QWidget* made) {

@@ -92,21 +92,20 @@ void frmTransmitter::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
 
     const QByteArray block = TransmitterLoadBlock();
-    cardlink::deviceLink().WriteEEBlock(kSelector, block);
-    if (!hold) return;
+    if (!cardlink::deviceLink().WriteEEBlock(kSelector, block).windowOpen()) return;
     // Both banks are read back, also when the first reply is lost.
-    const std::optional<QByteArray> back = readRegisterImage(true);
-    if (!hold) return;
-    const bool good = back && cardlink::kTransmitterChip.loadReadBackMatches(*back, block);
-    if (back) {
+    const cardlink::Waited<std::optional<QByteArray>> back = readRegisterImage(true);
+    if (!back.windowOpen()) return;
+    const bool good = *back && cardlink::kTransmitterChip.loadReadBackMatches(**back, block);
+    if (*back) {
         // The window shows what the chip holds, also after a mismatch.
-        SetToTable(*back);
+        SetToTable(**back);
         if (!hold) return;
-        cardlink::pause(kSettleMs);
-        if (!hold) return;
+        if (!cardlink::pause(kSettleMs).windowOpen()) return;
     }
-    showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
-    if (!hold) return;
+    if (!showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
+             .windowOpen())
+        return;
     endLoad(loadOnChange);
 }
 
@@ -167,10 +166,10 @@ void frmTransmitter::ucBitsField1_ClickBit(int Index) {
     case Write::None:
         break;
     case Write::Holder:
-        writeOnChange(r.reg, rowValue(r.holder));
+        writeOnChange(r.reg, rowValue(r.holder)).lastStep();
         break;
     case Write::Edited:
-        writeOnChange(r.reg, b);
+        writeOnChange(r.reg, b).lastStep();
         break;
     }
 }
@@ -277,7 +276,7 @@ void frmTransmitter::cbo09_Click() {
     const int i = cbo09->ListIndex();
     if (i < 0) return;
     setMsel(i);
-    writeOnChange(kRows[kRow09].reg, rowValue(kRow09));
+    writeOnChange(kRows[kRow09].reg, rowValue(kRow09)).lastStep();
 }
 
 // The bars.
@@ -287,7 +286,7 @@ void frmTransmitter::HScrl0A_1_Change() {
     const int v = HScrl0A_1->value();
     row(kRow0A)->WriteByte(v * 32 + (rowValue(kRow0A) & 31));
     txt0A_1->setText(QString::number(v));
-    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
+    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A)).lastStep();
 }
 
 void frmTransmitter::HScrl0A_2_Change() {
@@ -296,7 +295,7 @@ void frmTransmitter::HScrl0A_2_Change() {
     row(kRowCtl)->WriteByte(v * 2);
     row(kRow0A)->WriteByte(v * 2 + (rowValue(kRow0A) & 241));
     txt0A_2->setText(QString::number(v));
-    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
+    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A)).lastStep();
 }
 
 void frmTransmitter::HScrl32_Change() {
@@ -306,19 +305,20 @@ void frmTransmitter::HScrl32_Change() {
     row(kRow32)->WriteByte(v % 256);
     row(kRowDeDly8)->WriteByte(v / 256);
     row(kRow33)->WriteByte((rowValue(kRow33) & 0xFE) + rowValue(kRowDeDly8));
-    if (!writeOnChange(0x32, rowValue(kRow32)) || !hold) return;
-    writeOnChange(0x33, rowValue(kRow33));
+    if (!writeOnChange(0x32, rowValue(kRow32)).windowOpen()) return;
+    writeOnChange(0x33, rowValue(kRow33)).lastStep();
 }
 
 void frmTransmitter::HScrl34_Change() {
     const shell::WindowHold hold(this);
     row(kRow34)->WriteByte(HScrl34->value());
-    writeOnChange(0x34, rowValue(kRow34));
+    writeOnChange(0x34, rowValue(kRow34)).lastStep();
 }
 
-bool frmTransmitter::writeWideValue(int lowRow, int highRow) {
+cardlink::Waited<void> frmTransmitter::writeWideValue(int lowRow, int highRow) {
     const shell::WindowHold hold(this);
-    if (!writeOnChange(kRows[lowRow].reg, rowValue(lowRow)) || !hold) return false;
+    cardlink::Waited<void> low = writeOnChange(kRows[lowRow].reg, rowValue(lowRow));
+    if (!low.windowOpen()) return std::move(low).handOn();
     return writeOnChange(kRows[highRow].reg, rowValue(highRow));
 }
 
@@ -328,7 +328,7 @@ void frmTransmitter::HScrl36_Change() {
     txt37->setText(QString::number(v));
     row(kRow37)->WriteByte(v / 256);
     row(kRow36)->WriteByte(v % 256);
-    writeWideValue(kRow36, kRow37);
+    writeWideValue(kRow36, kRow37).lastStep();
 }
 
 void frmTransmitter::HScrl38_Change() {
@@ -337,7 +337,7 @@ void frmTransmitter::HScrl38_Change() {
     txt39->setText(QString::number(v));
     row(kRow39)->WriteByte(v / 256);
     row(kRow38)->WriteByte(v % 256);
-    writeWideValue(kRow38, kRow39);
+    writeWideValue(kRow38, kRow39).lastStep();
 }
 
 // The File menu, Save As and closing.

@@ -90,8 +90,9 @@ private:
     bool refreshCompanions(int k, int b);
     // Sets the MSEL rows from the value m (0 to 7) of the combo.
     void setMsel(int m);
-    // The two registers of a bar that spans a low byte row and the low bits of a high byte row.
-    bool writeWideValue(int lowRow, int highRow);
+    // The two registers of a bar that spans a low byte row and the low bits of a high byte row, each
+    // written on change; answers the last write.
+    cardlink::Waited<void> writeWideValue(int lowRow, int highRow);
 
     void setReservedRowsEditable(bool editable);
     void setControlText(int k, const QString& text);

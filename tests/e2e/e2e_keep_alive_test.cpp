@@ -68,6 +68,9 @@ std::optional<Node> rightArrowOf(const QList<Node>& nodes, const QString& captio
     return std::nullopt;
 }
 
+// How long a click made through the X server may take to reach the program on a loaded machine.
+constexpr int kClickSettlesMs = 200;
+
 } // namespace
 
 TEST(EndToEnd, clicksAndPressesDuringASlowKeepAliveRunOnceAfterItInTheirOrder) {
@@ -126,6 +129,10 @@ TEST(EndToEnd, clicksAndPressesDuringASlowKeepAliveRunOnceAfterItInTheirOrder) {
         ASSERT_GT(at, 0) << "no keep-alive";
         if (clickFirst) {
             ASSERT_TRUE(clickAt(*coarseAt));
+            // The click reaches the program through the X server, the press straight over the bus: on a
+            // loaded machine the press could overtake a click made just before it. The gap is still well
+            // inside the keep-alive's late reply.
+            QThread::msleep(kClickSettlesMs);
         }
         ASSERT_TRUE(tree.doAction(*cardStatus));
         if (!clickFirst) {

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The version stamp, read with the reply after the dump's.
     const QByteArray stampReply = replies.value(used);
-    const std::optional<QString> version = cardlink::readPresetDbVersion(link);
+    const std::optional<QString> version = *cardlink::readPresetDbVersion(link);
     const QByteArray stamp = stampReply.mid(6);
     FUZZ_CHECK(version.has_value() == (stampReply.size() > 6 && stamp.size() >= 14));
     if (version) {

@@ -28,8 +28,11 @@ protected:
         next = new QLineEdit(window.get());
         next->move(0, 40);
         serial = new LaserSerial(box, {.setBusy = [this](bool busy) { busyCalls << busy; },
-                                       .showStatus = [this](const QString& text) { statuses << text; },
-                                       .isOpen = {}});
+                                       .showStatus =
+                                           [this](const QString& text) {
+                                               statuses << text;
+                                               return true;
+                                           }});
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -159,7 +159,7 @@ TEST_F(MonitorDataCard, aFileIsWrittenChunkByChunkAtItsOffsets) {
 
         // The same plan reads it back.
         for (const EdidChunk& c : edidChunkPlan(size / 128))
-            EXPECT_EQ(ReadEdidChunk(*link, c), std::optional<QByteArray>(data.mid(c.offset, c.length)));
+            EXPECT_EQ(*ReadEdidChunk(*link, c), std::optional<QByteArray>(data.mid(c.offset, c.length)));
     }
     EXPECT_EQ(observer.failures, 0);
 }
@@ -173,5 +173,5 @@ TEST_F(MonitorDataCard, writingStopsAtTheFirstFailedWrite) {
 
     transport.setDevice(sim.devicePath());
     sim.setFault(cardsim::Fault::Short, 6 + 23, 1);
-    EXPECT_EQ(ReadEdidChunk(*link, EdidChunks[0]), std::nullopt);
+    EXPECT_EQ(*ReadEdidChunk(*link, EdidChunks[0]), std::nullopt);
 }

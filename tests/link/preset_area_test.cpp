@@ -325,13 +325,13 @@ TEST_F(PresetAreaCard, stoppingBeforeARecordWritesNothingMore) {
 
 TEST_F(PresetAreaCard, theVersionIsReadFromTheStampOrNotAtAll) {
     sim.cardMemory().replace(0x18E0, 24, "UVersion 2.06 01/23/2009");
-    EXPECT_EQ(readPresetDbVersion(*link), std::optional<QString>(" 2.06 "));
+    EXPECT_EQ(*readPresetDbVersion(*link), std::optional<QString>(" 2.06 "));
     EXPECT_EQ(sim.frames().last().bytes, QByteArray("RDDB") + testsupport::bytes({166, 66, 0x18, 0xE0}));
 
     sim.setFault(Fault::Silence, 0, 1);
-    EXPECT_EQ(readPresetDbVersion(*link), std::nullopt);
+    EXPECT_EQ(*readPresetDbVersion(*link), std::nullopt);
     sim.setFault(Fault::Short, 6 + 13, 1);
-    EXPECT_EQ(readPresetDbVersion(*link), std::nullopt);
+    EXPECT_EQ(*readPresetDbVersion(*link), std::nullopt);
     sim.setFault(Fault::Short, 6 + 14, 1);
-    EXPECT_EQ(readPresetDbVersion(*link), std::optional<QString>(" 2.06 "));
+    EXPECT_EQ(*readPresetDbVersion(*link), std::optional<QString>(" 2.06 "));
 }

@@ -1,13 +1,21 @@
-// The check that every wait is answered for: by a hold on a window taken at the waiting code's own
-// nesting level, or by a scope of the program's own.
+// The checks of the waits as the program makes them: every wait is answered for (by a hold on a window
+// taken at the waiting code's own nesting level, or by a scope of the program's own); each wait's answer
+// is asked before the code goes on; no wait begins once its window has closed, nor while a window is
+// being made; and no modal window is shown but by the box functions.
 
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "held_waits.h"
 #include "link_clock.h"
+#include "modal_watch.h"
+#include "module_state.h"
+#include "program_window.h"
+#include "settings_store.h"
 #include "termios_transport.h"
+#include "test_support.h"
 #include "window_hold.h"
+#include "window_registry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,25 +39,30 @@
 
 namespace {
 
-// Takes the waits that nothing answered for while it stands, instead of failing the test.
+// Takes the broken rules of the waits while it stands, instead of failing the test.
 class UnheldWaits {
 public:
     UnheldWaits() {
         m_previous = cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
             m_what << wait.what;
             m_places << wait.place;
+            m_said << wait.what + QLatin1Char(' ') + wait.fault;
         });
     }
     ~UnheldWaits() { cardlink::setUnheldWaitHook(std::move(m_previous)); }
     UnheldWaits(const UnheldWaits&) = delete;
     UnheldWaits& operator=(const UnheldWaits&) = delete;
 
+    // What broke a rule, each time.
     const QStringList& what() const { return m_what; }
     const QStringList& places() const { return m_places; }
+    // The same with the rule it broke.
+    const QStringList& said() const { return m_said; }
 
 private:
     QStringList m_what;
     QStringList m_places;
+    QStringList m_said;
     std::function<void(const cardlink::UnheldWait&)> m_previous;
 };
 
@@ -72,16 +85,17 @@ const Wait kWaits[] = {
     {"pause", "a pause", [](QWidget*) { cardlink::waitWithoutUserInput(0); }},
     // It pauses before it opens the port: the procedure is one wait, its pauses part of it.
     {"card procedure", "the card procedure IsCardConnected",
-     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.IsCardConnected(); }); }},
+     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.IsCardConnected().lastStep(); }); }},
     {"message box", "a message box",
      [](QWidget* window) {
          shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-         shell::showMessage(QStringLiteral("Done."), shell::MsgButtons::Ok, {}, shell::MsgIcon::None, window);
+         shell::showMessage(QStringLiteral("Done."), shell::MsgButtons::Ok, {}, shell::MsgIcon::None, window)
+             .lastStep();
      }},
     {"file box", "an open-file box",
      [](QWidget* window) {
          shell::dialogs::answerNextFile({});
-         shell::showOpenFile(QStringLiteral("Open"), {}, {}, window);
+         shell::showOpenFile(QStringLiteral("Open"), {}, {}, window).lastStep();
      }},
 };
 
@@ -251,14 +265,17 @@ TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
     {
         const shell::HandlerRuns command(&editor);
         const shell::WindowHold hold(&editor);
-        shell::runModal(dialog, hold);
+        shell::runModal(dialog, hold).lastStep();
     }
     EXPECT_TRUE(held);
     EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
 
-    // Run modally by code that holds nothing.
+    // Run modally by code that holds nothing (as a box of the program's own).
     QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
-    dialog.exec();
+    {
+        const shell::ShowingBox showing;
+        dialog.exec();
+    }
     EXPECT_EQ(unheld.what(), (QStringList{QStringLiteral("a pause"), QStringLiteral("a modal window")}));
 }
 
@@ -303,13 +320,13 @@ TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
         QTimer::singleShot(0, [&] { ++passes; });
         cardlink::waitWithoutUserInput(0);
     }
-    withLink([](cardlink::DeviceLink& link) { link.ReadParameters(24); });
+    withLink([](cardlink::DeviceLink& link) { link.ReadParameters(24).lastStep(); });
     cardlink::setUnheldWaitHook(std::move(previousHook));
     qInstallMessageHandler(previousHandler);
 
     EXPECT_EQ(passes, 3);
     ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
-    EXPECT_TRUE(logged[0].startsWith("a pause ran without a window hold")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].startsWith("a pause ran without a hold on its window")) << logged[0].toStdString();
     EXPECT_TRUE(logged[1].startsWith("the card procedure ReadParameters")) << logged[1].toStdString();
 }
 
@@ -340,13 +357,19 @@ TEST(HeldWaitsStarts, AWaitingHandlerConnectedPastTheStartRuleIsCaught) {
     EXPECT_EQ(unheld.what().size(), 1);
 }
 
-// A modal window shown any way but through the program's wrappers, and a menu a handler runs with its
-// own loop: each is a wait of the handler that shows it.
+// A modal window shown any way but through the program's box functions, and a menu a handler runs with
+// its own loop: each is a wait of the handler that shows it. A modal window shown so is told as well, held
+// or not: its answer is never asked.
 struct ModalWait {
     const char* name;
     const char* what;
+    bool modal;
     std::function<void(QWidget* window)> show;
 };
+
+constexpr char kShownOutside[] =
+    "a modal window was shown outside the program's box functions (dialogs.h, runModal, the name input box)";
+constexpr char kModalUnheld[] = "a modal window ran without a hold on its window, in no scope of the program's own";
 
 // Closes the modal window or the menu as soon as its own loop runs.
 void closeWhenShown() {
@@ -357,24 +380,24 @@ void closeWhenShown() {
 }
 
 const ModalWait kModalWaits[] = {
-    {"box shown directly", "a modal window",
+    {"box shown directly", "a modal window", true,
      [](QWidget* window) {
          closeWhenShown();
          QMessageBox::warning(window, QStringLiteral("Probe"), QStringLiteral("Shown directly."));
      }},
-    {"dialog run by exec", "a modal window",
+    {"dialog run by exec", "a modal window", true,
      [](QWidget* window) {
          QDialog dialog(window);
          closeWhenShown();
          dialog.exec();
      }},
-    {"file dialog", "a modal window",
+    {"file dialog", "a modal window", true,
      [](QWidget* window) {
          closeWhenShown();
          QFileDialog::getOpenFileName(window, QStringLiteral("Open"), {}, {}, nullptr,
                                       QFileDialog::DontUseNativeDialog);
      }},
-    {"menu run by exec", "a menu run by a handler",
+    {"menu run by exec", "a menu run by a handler", false,
      [](QWidget* window) {
          QMenu menu(window);
          menu.addAction(QStringLiteral("Item"));
@@ -400,12 +423,14 @@ TEST_P(ModalWaits, AreWaitsOfTheHandlerThatShowsThem) {
         const shell::WindowHold hold(&window);
         GetParam().show(&window);
     }
-    EXPECT_TRUE(unheld.what().isEmpty()) << unheld.what().join(", ").toStdString();
+    const QStringList outside = GetParam().modal ? QStringList{kShownOutside} : QStringList{};
+    EXPECT_EQ(unheld.said(), outside);
     {
         const shell::HandlerRuns command(&window);
         GetParam().show(&window);
     }
-    EXPECT_EQ(unheld.what(), QStringList{QString::fromLatin1(GetParam().what)});
+    EXPECT_EQ(unheld.what().mid(outside.size()).first(), QString::fromLatin1(GetParam().what));
+    EXPECT_EQ(unheld.said().mid(outside.size() + 1), outside);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOfShowing, ModalWaits, ::testing::ValuesIn(kModalWaits),
@@ -450,9 +475,10 @@ TEST(HeldWaitsStarts, ABoxOfARunningDialogsOwnIsPartOfItsWait) {
         });
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
+        const shell::ShowingBox showing; // as runModal runs it
         dialog.exec();
     }
-    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a modal window")});
+    EXPECT_EQ(unheld.said(), (QStringList{kModalUnheld, kShownOutside}));
 }
 
 } // namespace
@@ -502,6 +528,163 @@ TEST(HeldWaitsReports, NameTheFunctionsWithoutTheDebuggingTools) {
     EXPECT_TRUE(
         place.contains(QStringLiteral("heldwaitsprobe::pauseUnheldWithoutTheTool() (the program +0x")))
         << place.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The answers of the waits
+
+// A helper of a window that waits and hands its answer to its caller, asked or not.
+cardlink::Waited<int> countedPass(bool asks) {
+    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    if (asks && !passed.windowOpen()) return std::move(passed).map([] { return 0; });
+    return std::move(passed).map([] { return 1; });
+}
+
+// Each wait of a window's code answers whether its window is still open; the code asks before it goes
+// on. An answer it drops or opens unasked is told as a broken rule, as the wait that nothing held is.
+TEST(WaitAnswers, AnAnswerDroppedOrUsedUnaskedIsReportedAndOneAskedIsNot) {
+    QWidget window;
+    const struct {
+        const char* name;
+        std::function<void()> handler; // run holding the window
+        const char* fault;             // the broken rule told, or none
+    } cases[] = {
+        {"asked", [] { EXPECT_TRUE(cardlink::passPendingEvents().windowOpen()); }, nullptr},
+        {"the last step", [] { cardlink::passPendingEvents().lastStep(); }, nullptr},
+        {"dropped", [] { const cardlink::Waited<void> passed = cardlink::passPendingEvents(); },
+         "the answer of a pass of events was dropped without asking whether its window is still open"},
+        {"its result used first",
+         [] {
+             shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
+             const cardlink::Waited<shell::MsgAnswer> answer = shell::showMessage(QStringLiteral("Sure?"));
+             EXPECT_EQ(*answer, shell::MsgAnswer::Yes);
+             EXPECT_TRUE(answer.windowOpen());
+         },
+         "the answer of a message box was used before asking whether its window is still open"},
+        {"handed on by a helper that asked, and dropped",
+         [] { const cardlink::Waited<int> passes = countedPass(true); },
+         "the answer of a pass of events was dropped without asking"},
+        {"handed on by a helper, and asked", [] { EXPECT_TRUE(countedPass(false).windowOpen()); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UnheldWaits broken;
+        {
+            const shell::HandlerRuns command(&window);
+            const shell::WindowHold hold(&window);
+            c.handler();
+        }
+        if (c.fault == nullptr) {
+            EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(broken.said().size(), 1) << broken.said().join('\n').toStdString();
+            EXPECT_TRUE(broken.said().first().startsWith(QLatin1String(c.fault)))
+                << broken.said().first().toStdString();
+        }
+    }
+    shell::dialogs::clear();
+}
+
+// The program's own scopes go on as they decide: their answers need no asking, and say whether the
+// program is ending.
+TEST(WaitAnswers, AProgramScopesAnswersNeedNoAskingAndSayWhetherTheProgramEnds) {
+    const UnheldWaits broken;
+    const cardlink::ProgramScope scope("a test's own waits");
+    { const cardlink::Waited<void> passed = cardlink::passPendingEvents(); }
+    EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
+    EXPECT_TRUE(cardlink::passPendingEvents().windowOpen());
+    cardlink::state().ExitRequested = true;
+    EXPECT_FALSE(cardlink::passPendingEvents().windowOpen());
+    cardlink::state().ExitRequested = false;
+}
+
+// A window closed during a wait: the wait's answer says so, and a wait the code begins all the same is
+// told as a broken rule (the lost-card sweep closes the windows at every frame of its operations).
+TEST(WaitAnswers, AWaitBegunAfterItsWindowClosedIsReported) {
+    QWidget window;
+    shell::keepWindow(&window);
+    window.show();
+    const UnheldWaits broken;
+    {
+        const shell::HandlerRuns command(&window);
+        const shell::WindowHold hold(&window);
+        EXPECT_TRUE(cardlink::passPendingEvents().windowOpen());
+        QTimer::singleShot(0, &window, [&] { window.close(); });
+        const cardlink::Waited<void> closedMeanwhile = cardlink::passPendingEvents(20);
+        EXPECT_FALSE(closedMeanwhile.windowOpen());
+        EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
+        // Going on regardless.
+        cardlink::passPendingEvents().lastStep();
+    }
+    ASSERT_EQ(broken.said().size(), 1) << broken.said().join('\n').toStdString();
+    EXPECT_TRUE(broken.said().first().startsWith(
+        QLatin1String("a pause began after the window whose hold answers for it had closed")))
+        << broken.said().first().toStdString();
+}
+
+// A window whose constructor waits: any wait while a window is being made is told, held or not.
+class WaitsAsItIsMade : public QWidget {
+public:
+    WaitsAsItIsMade() { cardlink::passPendingEvents().lastStep(); }
+};
+
+TEST(WaitAnswers, AWaitWhileAWindowIsBeingMadeIsReported) {
+    QWidget opener;
+    shell::WindowRegistry registry;
+    registry.registerFactory(QStringLiteral("frmWaits"), [] { return new WaitsAsItIsMade; });
+    shell::SettingsStore settings;
+    shell::setMainWindowMaker([](shell::SettingsStore&) {
+        cardlink::passPendingEvents().lastStep();
+        return std::unique_ptr<shell::ProgramWindow>();
+    });
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } makers[] = {
+        {"the registry's factory", [&] { delete registry.window(QStringLiteral("frmWaits")); }},
+        {"a window made ahead",
+         [&] {
+             registry.prepare(QStringLiteral("frmWaits"));
+             registry.dropPrepared(QStringLiteral("frmWaits"));
+         }},
+        {"the main window's maker", [&] { EXPECT_EQ(shell::makeMainWindow(settings), nullptr); }},
+    };
+    for (const auto& m : makers) {
+        SCOPED_TRACE(m.name);
+        const UnheldWaits broken;
+        {
+            const shell::HandlerRuns command(&opener);
+            const shell::WindowHold hold(&opener);
+            m.make();
+        }
+        ASSERT_EQ(broken.said().size(), 1) << broken.said().join('\n').toStdString();
+        EXPECT_TRUE(
+            broken.said().first().startsWith(QLatin1String("a pause ran while a window was being made")))
+            << broken.said().first().toStdString();
+    }
+    shell::setMainWindowMaker({});
+}
+
+// The box functions' own modal windows, shown inside a held handler, break no rule (one shown any other
+// way is told: ModalWaits).
+TEST(WaitAnswers, TheBoxFunctionsModalWindowsAreNotReported) {
+    const QString text = QStringLiteral("Shown for real");
+    const testsupport::RealBoxes realBoxes({text});
+    QWidget window;
+    window.show();
+    const UnheldWaits broken;
+    const shell::HandlerRuns command(&window);
+    const shell::WindowHold hold(&window);
+
+    closeWhenShown();
+    EXPECT_TRUE(
+        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::Warning, &window).windowOpen());
+    QDialog dialog(&window);
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    const cardlink::Waited<int> ran = shell::runModal(dialog, hold);
+    EXPECT_TRUE(ran.windowOpen());
+    EXPECT_EQ(*ran, QDialog::Rejected);
+    EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The name input box: its list of presets, its proposal of the card's resolution, the description and
 // what it answers however it closes.
 
+#include "modal_watch.h"
 #include "program_fixture.h"
 
 #include "dialogs.h"
@@ -13,6 +14,7 @@
 #include "test_support.h"
 #include "text_combo_box.h"
 #include "twips.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -80,7 +82,10 @@ TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
     EXPECT_TRUE(sim.frames().isEmpty());
 
     EXPECT_FALSE(box.answer());
-    box.show();
+    {
+        const shell::ShowingBox showing; // as showInputBox shows it
+        box.show();
+    }
     box.findChild<QPushButton*>("cmdOK")->click();
     EXPECT_EQ(box.answer(), NameBoxAnswer{});
 }
@@ -110,7 +115,10 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
         EXPECT_FALSE(description(c.proposed).isEmpty());
         EXPECT_EQ(box.txtInput()->text(), description(c.proposed));
 
-        box.show();
+        {
+            const shell::ShowingBox showing; // as showInputBox shows it
+            box.show();
+        }
         box.findChild<QPushButton*>("cmdOK")->click();
         EXPECT_EQ(box.answer(), (NameBoxAnswer{c.proposed, description(c.proposed)}));
     }
@@ -120,7 +128,10 @@ TEST_F(InputBoxTest, typingANameBringsItsDescriptionOrNone) {
     start(false);
     frmInputBox box;
     box.Form_Load();
-    box.show();
+    {
+        const shell::ShowingBox showing; // as showInputBox shows it
+        box.show();
+    }
     QLineEdit* typed = box.cboPresets()->lineEdit();
     QTest::keyClicks(typed, "800x600x75");
     EXPECT_EQ(box.txtInput()->text(), description("800x600x75"));
@@ -152,7 +163,10 @@ TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
         }
         frmInputBox box;
         box.Form_Load();
-        box.show();
+        {
+            const shell::ShowingBox showing; // as showInputBox shows it
+            box.show();
+        }
         box.cboPresets()->setText("800x600x60");
         box.txtInput()->setText("typed");
         c.close(box);
@@ -211,7 +225,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
         });
         user.start();
 
-        const std::optional<NameBoxAnswer> answer = showInputBox(QPoint(1440, 720));
+        const std::optional<NameBoxAnswer> answer = *showInputBox(QPoint(1440, 720));
 
         EXPECT_EQ(waited, c.waited);
         EXPECT_EQ(closed, c.waited);
@@ -234,7 +248,10 @@ TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     frmInputBox box(controls::pixelsToTwips(area.bottomRight()));
     box.Form_Load();
-    box.show();
+    {
+        const shell::ShowingBox showing; // as showInputBox shows it
+        box.show();
+    }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.contains(box.frameGeometry()))

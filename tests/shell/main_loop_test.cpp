@@ -160,7 +160,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     {
         const shell::HandlerRuns command(&program->mainWindow());
         const WindowHold hold(&program->mainWindow());
-        program->link().ReadParameters(24);
+        program->link().ReadParameters(24).lastStep();
     }
     tick(kIdleServicesBeforeKeepAlive);
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
@@ -212,7 +212,9 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     {
         const shell::HandlerRuns command(&program->mainWindow());
         const WindowHold hold(&program->mainWindow());
-        EXPECT_TRUE(program->link().ReadParameters(24).ok());
+        const cardlink::Waited<cardlink::ReadReply> read = program->link().ReadParameters(24);
+        ASSERT_TRUE(read.windowOpen());
+        EXPECT_TRUE(read->ok());
     }
     EXPECT_TRUE(program->link().portRetry());
 

@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "busy_probe.h"
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "failing_files.h"
 #include "dialogs.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace shell;
 using namespace mainwindow;
@@ -430,6 +432,30 @@ TEST_F(ProgramFixture, connectWithoutACardOrWithoutParameters) {
         EXPECT_EQ(userSetting("StartUp", "PORT"), identityAnswered ? "7" : "");
         sim.clearFault();
     }
+}
+
+// The main window closed while Display Adjustment reads the card's parameters (as the program closes it:
+// Exit, or the link's closing of every window): the item stops there. Going on, it would tell of the DVI
+// input it read in a box, over a window that is gone.
+TEST_F(ProgramFixture, displayAdjustmentStopsWhereTheMainWindowClosesDuringItsParameterRead) {
+    startProgram();
+    sim.config().dvi = true;
+    connectOnPort(" 7");
+    ASSERT_TRUE(cardlink::state().Connected);
+    dialogs::clear();
+    // Closed during the pause after the parameter block has come: the read itself is whole.
+    bool blockSent = false;
+    testsupport::onNextRequest(sim, "PARR", [&] { blockSent = true; });
+    clock.onPause = [&](int) {
+        if (std::exchange(blockSent, false)) window().close();
+    };
+    action("mnuDisplayAdj")->trigger();
+    clock.onPause = nullptr;
+
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(cardlink::state().ExitRequested);
+    EXPECT_TRUE(dialogs::shownMessages().isEmpty());
+    EXPECT_EQ(windowRegistry().loadedNames(), QStringList{});
 }
 
 // Another program holds the port: Connect tries it once, without waiting and without a frame, and names the

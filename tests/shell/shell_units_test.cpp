@@ -4,13 +4,13 @@
 #include "frmInputBox.h"
 #include "frmStart.h"
 #include "held_waits.h"
+#include "link_clock.h"
+#include "modal_watch.h"
 #include "sync_display.h"
 #include "test_support.h"
 #include "window_hold.h"
 #include "window_registry.h"
 #include "work_in_pauses.h"
-#include "command_gate.h"
-#include "link_clock.h"
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -277,6 +277,7 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
     {
         const cardlink::ProgramScope scope("a box of the keeper's test");
         QDialog box;
+        const shell::ShowingBox showing; // a box of the program's own
         box.exec();
     }
     EXPECT_FALSE(deletedUnderTheBox);
@@ -301,16 +302,20 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
         bool forAWindow = true; // the name input box is placed by its caller, or over the main window
     } kinds[] = {
         {"message box",
-         [](QWidget* w) { shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w); }},
-        {"input box", [](QWidget* w) { shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w); }},
-        {"open file", [](QWidget* w) { shell::showOpenFile("Open", {}, {}, w); }},
-        {"save file", [](QWidget* w) { shell::showSaveFile("Save", {}, {}, w); }},
+         [](QWidget* w) {
+             shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w).lastStep();
+         }},
+        {"input box",
+         [](QWidget* w) { shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w).lastStep(); }},
+        {"open file", [](QWidget* w) { shell::showOpenFile("Open", {}, {}, w).lastStep(); }},
+        {"save file", [](QWidget* w) { shell::showSaveFile("Save", {}, {}, w).lastStep(); }},
         {"printer",
          [](QWidget* w) {
              QPrinter printer;
-             shell::showPrinterDialog(printer, w);
+             shell::showPrinterDialog(printer, w).lastStep();
          }},
-        {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()); }, false},
+        {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()).lastStep(); },
+         false},
     };
     const struct {
         const char* what;
@@ -334,6 +339,9 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
                 const shell::HandlerRuns command(window.data());
                 const WindowHold hold(window.data());
                 w.arrange(*window);
+                // The code that shows a box for a window that is gone stands for the main window, as a
+                // window's last word after the link closed it does.
+                const WindowHold forTheProgram(&main);
                 QRect place;
                 QTimer look;
                 look.setInterval(5);
@@ -375,7 +383,7 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
         }
         dialog->reject();
     });
-    EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20")).has_value());
+    EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20"))->has_value());
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
 
@@ -396,7 +404,8 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
     });
     user.start(1000);
     MsgAnswer answer = MsgAnswer::Yes;
-    EXPECT_NONFATAL_FAILURE(answer = showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
+    EXPECT_NONFATAL_FAILURE(answer =
+                                *showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
                             "\"Would you like to erase Table of repairs?\" titled \"Memory Erase\"");
     user.stop();
     EXPECT_EQ(answer, MsgAnswer::No);
@@ -408,7 +417,7 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
         ASSERT_NE(box, nullptr);
         box->button(QMessageBox::Yes)->click();
     });
-    EXPECT_EQ(showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
+    EXPECT_EQ(*showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
 }
 
 // Names from the database, the card or a file reach message and input boxes as they were stored: a
@@ -446,9 +455,9 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
                 if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
             });
             if (input)
-                shell::showInput(text, QStringLiteral("Name"));
+                shell::showInput(text, QStringLiteral("Name")).lastStep();
             else
-                shell::showMessage(text, shell::MsgButtons::YesNoCancel);
+                shell::showMessage(text, shell::MsgButtons::YesNoCancel).lastStep();
             EXPECT_TRUE(seen);
         }
     }
@@ -475,9 +484,14 @@ TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
         const char* what;
         std::function<void()> show;
     } boxes[] = {
-        {"message box", [&] { showMessage(message); }},
-        {"password box", [&] { showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked); }},
-        {"name input box", [] { frmInputBox(QPoint(1440, 1440)).exec(); }},
+        {"message box", [&] { showMessage(message).lastStep(); }},
+        {"password box",
+         [&] { showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked).lastStep(); }},
+        {"name input box",
+         [] {
+             const shell::ShowingBox showing; // as showInputBox runs it
+             frmInputBox(QPoint(1440, 1440)).exec();
+         }},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.what);
@@ -522,6 +536,7 @@ TEST(AccessibleMenuItems, areNamedAsTheyAreDrawn) {
         if (*i.accelerator == '\0')
             EXPECT_TRUE(accelerator.isEmpty());
         else
-            EXPECT_TRUE(accelerator.endsWith(QString::fromLatin1(i.accelerator))) << accelerator.toStdString();
+            EXPECT_TRUE(accelerator.endsWith(QString::fromLatin1(i.accelerator)))
+                << accelerator.toStdString();
     }
 }

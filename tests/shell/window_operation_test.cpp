@@ -238,7 +238,9 @@ TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {
         // The button comes up in the first step's wait.
         if (steps == 1) QTimer::singleShot(10, [&] { QTest::mouseRelease(arrow, Qt::LeftButton); });
         const shell::WindowHold hold(&bar);
-        program->link().WriteRegister(cardlink::selector::Digitiser, 0x08, QByteArray(1, char(bar.Value())));
+        program->link()
+            .WriteRegister(cardlink::selector::Digitiser, 0x08, QByteArray(1, char(bar.Value())))
+            .lastStep();
         --depth;
     });
     sim.clearFrames();

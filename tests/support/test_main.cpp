@@ -4,8 +4,10 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,17 +30,24 @@ const char* kindOf(shell::dialogs::Kind kind) {
     return "box";
 }
 
-// Fails the running test for each wait that nothing answered for (no hold taken at its level, no
-// scope of the program's own), once per place of the test.
-class UnheldWaits : public ::testing::EmptyTestEventListener {
+// Fails the running test for each broken rule of the waits (held_waits.h: a wait that nothing answered
+// for, one begun after its window closed or while a window was made, a wait's answer not asked, a modal
+// window shown outside the box functions), once per rule and place of the test.
+class BrokenWaitRules : public ::testing::EmptyTestEventListener {
 public:
-    UnheldWaits() {
+    BrokenWaitRules() {
         cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
-            if (m_places.contains(wait.place)) return;
-            m_places.insert(wait.place);
-            ADD_FAILURE() << wait.what.toStdString()
-                          << " ran without a hold on its window, in no scope of the program's own;"
-                             " called from:\n"
+            // A modal window shown outside the box functions has no answer given ahead: it is closed
+            // once it runs, so that the test goes on to its end instead of waiting for ever.
+            if (wait.fault.startsWith(QLatin1String("was shown outside")))
+                QTimer::singleShot(0, [] {
+                    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        modal->reject();
+                });
+            const QString key = wait.fault + QLatin1Char('\n') + wait.place;
+            if (m_places.contains(key)) return;
+            m_places.insert(key);
+            ADD_FAILURE() << wait.what.toStdString() << " " << wait.fault.toStdString() << "; called from:\n"
                           << wait.place.toStdString();
         });
     }
@@ -53,7 +62,7 @@ private:
 // Every test program runs with a QApplication on the offscreen platform and with a settings
 // directory of its own, so that no test reads or writes the user's real settings. A box that nothing
 // answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes);
-// so does a wait without a hold on its window (held_waits.h), in every build.
+// so does every broken rule of the waits (held_waits.h), in every build.
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
@@ -69,7 +78,7 @@ int main(int argc, char** argv) {
         return false;
     });
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new UnheldWaits);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new BrokenWaitRules);
     shell::watchModalWindows();
     return RUN_ALL_TESTS();
 }
