@@ -224,11 +224,11 @@ void DeviceLink::disarmReplyTimer() {
     m_replyTimer.stop();
 }
 
-// The wait holds user input back as a pause does (InputHold): windows repaint, and a click or key
+// The wait drops user input as a pause does (InputDroppingWait): windows repaint, and a click or key
 // that arrives meanwhile is dropped, not replayed after the exchange (under OpenWaits it goes on).
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
-    InputHold hold("a reply wait");
+    InputDroppingWait wait("a reply wait");
     QEventLoop loop;
     m_waitLoop = &loop;
     auto done = [&] {
@@ -244,7 +244,7 @@ void DeviceLink::waitForReply(int threshold) {
             loop.quit();
         }
     });
-    if (!done()) loop.exec(QEventLoop::ProcessEventsFlags(hold.loopFlags()));
+    if (!done()) loop.exec(QEventLoop::ProcessEventsFlags(wait.loopFlags()));
     disconnect(c);
     m_waitLoop = nullptr;
     if (gone) {
@@ -253,7 +253,7 @@ void DeviceLink::waitForReply(int threshold) {
     }
     // The wait is over: the reply timer has nothing more to say while the held-back input is taken in.
     m_replyTimer.stop();
-    hold.drain();
+    wait.drain();
 }
 
 void DeviceLink::runWrite(const QByteArray& f, const WriteTiming& t) {

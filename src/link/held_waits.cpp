@@ -58,7 +58,7 @@ template <typename T> void removeLast(QList<T>& entries, const T& entry) {
     if (at >= 0) entries.removeAt(at);
 }
 
-std::function<void(const UnheldWait&)> g_unheldWaitHook;
+std::function<void(const WaitFault&)> g_waitFaultHook;
 std::function<bool(const QObject*)> g_windowOpenQuery;
 // The windows being made now.
 int g_makingWindows = 0;
@@ -81,7 +81,7 @@ constexpr int kPlaceFrames = 12;
     return describeCallStack(ownCallStack(2, kPlaceFrames));
 }
 
-void logOncePerPlace(const UnheldWait& wait) {
+void logOncePerPlace(const WaitFault& wait) {
     static QSet<QString> logged;
     const QString key = wait.fault + QLatin1Char('\n') + wait.place;
     if (logged.contains(key)) return;
@@ -104,12 +104,17 @@ HeldLevel::~HeldLevel() {
     removeLast(helds(), {m_level, m_window, m_handlers});
 }
 
-HandlerLevel::HandlerLevel(const void* window) : m_level(currentNestingLevel()), m_window(window) {
+HandlerFrame::HandlerFrame(const void* window) : m_level(currentNestingLevel()), m_window(window) {
     handlers().append({m_level, m_window});
 }
 
-HandlerLevel::~HandlerLevel() {
+HandlerFrame::~HandlerFrame() {
     removeLast(handlers(), {m_level, m_window});
+}
+
+bool insideRunningHandler() {
+    const QList<Handler>& running = handlers();
+    return !running.isEmpty() && running.last().level == currentNestingLevel();
 }
 
 bool waitHeldNow() {
@@ -191,15 +196,15 @@ CheckedWait::~CheckedWait() {
 }
 
 [[gnu::noinline]] void reportWaitFault(const QString& what, const char* fault) {
-    const UnheldWait wait{what, callPlace(), QString::fromLatin1(fault)};
-    if (g_unheldWaitHook)
-        g_unheldWaitHook(wait);
+    const WaitFault wait{what, callPlace(), QString::fromLatin1(fault)};
+    if (g_waitFaultHook)
+        g_waitFaultHook(wait);
     else
         logOncePerPlace(wait);
 }
 
-std::function<void(const UnheldWait&)> setUnheldWaitHook(std::function<void(const UnheldWait&)> hook) {
-    return std::exchange(g_unheldWaitHook, std::move(hook));
+std::function<void(const WaitFault&)> setWaitFaultHook(std::function<void(const WaitFault&)> hook) {
+    return std::exchange(g_waitFaultHook, std::move(hook));
 }
 
 } // namespace cardlink

@@ -12,7 +12,7 @@
 // A hold answers only for the code at the nesting level where it was taken: the event loop level and
 // the number of waits on the stack (NestingLevel). An event delivered inside a wait or under a box runs
 // deeper, so a handler it starts answers for its own waits, whatever its callers further down hold.
-// Where the handler running at a level is known to be a window's (HandlerLevel: the shell's commands
+// Where the handler running at a level is known to be a window's (HandlerFrame: the shell's commands
 // and value handlers), only a hold on that window taken by that handler answers for it: a hold its
 // callee takes on another window (one it opens and reads) does not keep the handler's own window,
 // and a value handler that it runs at once by setting a value (which waits as part of it) holds for
@@ -21,7 +21,7 @@
 // timer), and answers for nothing.
 //
 // Every wait calls checkHeldWait first. One that nobody answers for is told to the hook
-// (setUnheldWaitHook); without a hook it is logged to the category trivelm.holds, once per place. The
+// (setWaitFaultHook); without a hook it is logged to the category trivelm.holds, once per place. The
 // wait itself goes on as it would have either way. The same way are told a wait begun while a window
 // is being made (no constructor waits), a wait begun once the window whose hold answers for it has
 // closed (the code went on after an earlier wait without stopping), and the answers of waits that were
@@ -58,19 +58,24 @@ private:
     qsizetype m_handlers;
 };
 
-// While one stands, the code at the nesting level where it was made is a handler of window: a hold on
-// window at this level answers for its waits.
-class HandlerLevel {
+// While one stands, the code at the nesting level where it was made is a handler's own, of window
+// (nullptr: of no known window): a hold on window at this level answers for its waits. shell::HandlerRuns
+// stands one for each handler the start rule runs.
+class HandlerFrame {
 public:
-    explicit HandlerLevel(const void* window);
-    ~HandlerLevel();
-    HandlerLevel(const HandlerLevel&) = delete;
-    HandlerLevel& operator=(const HandlerLevel&) = delete;
+    explicit HandlerFrame(const void* window);
+    ~HandlerFrame();
+    HandlerFrame(const HandlerFrame&) = delete;
+    HandlerFrame& operator=(const HandlerFrame&) = delete;
 
 private:
     NestingLevel m_level;
     const void* m_window;
 };
+
+// Whether the code running now is the innermost running handler's own (not an event that reached the
+// program inside one of its waits or under one of its boxes).
+bool insideRunningHandler();
 
 // A part of the program that waits without a window of its own, named by why it may: while one
 // stands, the waits of its own code at its nesting level are answered for (a window's handler that
@@ -136,7 +141,7 @@ void checkHeldWait(const char* what);
 // program's own calls on the stack, one a line, each with its file and line; call_place.h: two made
 // from the same place have the same place text), and the rule it broke, said as what it did ("ran
 // without a hold on its window, ...").
-struct UnheldWait {
+struct WaitFault {
     QString what;
     QString place;
     QString fault;
@@ -147,6 +152,6 @@ void reportWaitFault(const QString& what, const char* fault);
 
 // Told of every broken rule of the waits. Empty: each place is logged once. Answers the hook it
 // replaces.
-std::function<void(const UnheldWait&)> setUnheldWaitHook(std::function<void(const UnheldWait&)> hook);
+std::function<void(const WaitFault&)> setWaitFaultHook(std::function<void(const WaitFault&)> hook);
 
 } // namespace cardlink

@@ -31,7 +31,7 @@ public:
     int taken = 0;
 
     // Whether input arriving now meets a wait rather than a modal dialog's loop opened inside one.
-    bool holdingNow() const {
+    bool droppingNow() const {
         return !levels.isEmpty() && QThread::currentThread()->loopLevel() <= levels.last() + 1;
     }
     // Whether events arriving now meet an open wait rather than a modal dialog's loop opened inside one.
@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         // A modal dialog's own loop inside the wait takes its input as usual; an open wait's input goes
         // on, but for a close request.
-        if (!holdingNow()) return openWaitNow() && keepClose(receiver, event);
+        if (!droppingNow()) return openWaitNow() && keepClose(receiver, event);
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
@@ -101,7 +101,8 @@ private:
     // Only the close box's request is kept: its window passes it on to the window's widget as a
     // spontaneous event. The program's own closes reach the widget as plain events and go on.
     static bool keepClose(QObject* receiver, QEvent* event) {
-        if (event->type() != QEvent::Close || !event->spontaneous() || !receiver->isWidgetType()) return false;
+        if (event->type() != QEvent::Close || !event->spontaneous() || !receiver->isWidgetType())
+            return false;
         event->ignore();
         if (g_closeRequestKept) g_closeRequestKept(receiver);
         return true;
@@ -181,7 +182,7 @@ void setOpenWaitsEndedHook(std::function<void()> ended) {
     g_openWaitsEnded = std::move(ended);
 }
 
-InputHold::InputHold(const char* what) : m_dropping(g_openScopes == 0) {
+InputDroppingWait::InputDroppingWait(const char* what) : m_dropping(g_openScopes == 0) {
     checkHeldWait(what);
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
@@ -196,7 +197,7 @@ InputHold::InputHold(const char* what) : m_dropping(g_openScopes == 0) {
     if (first && g_droppingBegan) g_droppingBegan();
 }
 
-InputHold::~InputHold() {
+InputDroppingWait::~InputDroppingWait() {
     if (!g_filter) return;
     if (!m_dropping) {
         if (!g_filter->openLevels.isEmpty()) g_filter->openLevels.removeLast();
@@ -213,11 +214,11 @@ InputHold::~InputHold() {
     if (g_droppingEnded) g_droppingEnded();
 }
 
-int InputHold::loopFlags() const {
+int InputDroppingWait::loopFlags() const {
     return m_dropping ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 
-void InputHold::drain() {
+void InputDroppingWait::drain() {
     if (!m_dropping || !g_filter) {
         // Nothing is held back: one pass runs what is pending.
         eventLoopPass(QEventLoop::ProcessEventsFlags(loopFlags()));
@@ -245,8 +246,8 @@ int waitDepth() {
     return g_filter ? static_cast<int>(g_filter->levels.size() + g_filter->openLevels.size()) : 0;
 }
 
-bool inputHeldNow() {
-    return g_filter && g_filter->holdingNow();
+bool inputMeetsAWait() {
+    return g_filter && g_filter->droppingNow();
 }
 
 void setCloseRequestHook(std::function<void(QObject*)> kept) {
@@ -254,9 +255,9 @@ void setCloseRequestHook(std::function<void(QObject*)> kept) {
 }
 
 void waitWithoutUserInput(int ms) {
-    InputHold hold("a pause");
+    InputDroppingWait wait("a pause");
     if (ms <= 0) {
-        hold.drain();
+        wait.drain();
         return;
     }
     const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
@@ -272,7 +273,7 @@ void waitWithoutUserInput(int ms) {
         if (leftNs <= 0) break;
         const qint64 leftMs = leftNs / 1000000;
         const qint64 step = leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs;
-        const auto flags = QEventLoop::ProcessEventsFlags(hold.loopFlags());
+        const auto flags = QEventLoop::ProcessEventsFlags(wait.loopFlags());
         if (step <= 0) {
             QCoreApplication::processEvents(flags);
             continue;
@@ -280,7 +281,7 @@ void waitWithoutUserInput(int ms) {
         timer.start(static_cast<int>(step));
         loop.exec(flags);
     }
-    hold.drain();
+    wait.drain();
 }
 
 void RecordingClock::pause(int ms) {

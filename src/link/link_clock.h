@@ -17,18 +17,18 @@ namespace cardlink {
 // are dropped; mouse and key releases are kept and delivered once the last wait has ended, so that a
 // value bar held by its arrow stops when the button is released during a step. A close request from a
 // window's close box is turned away and handed to the close request hook. The wait's own loop excludes
-// user input, so the platform keeps what arrives meanwhile queued; drain() takes it in through the hold
+// user input, so the platform keeps what arrives meanwhile queued; drain() takes it in through the wait
 // (and drops it) before the wait ends, so that it is not replayed after the handler. A modal dialog
 // opened inside a wait takes its input. What names the wait for the check that a hold answers for it
 // (checkHeldWait, held_waits.h).
 //
 // Under OpenWaits a wait drops nothing: see there.
-class InputHold {
+class InputDroppingWait {
 public:
-    explicit InputHold(const char* what);
-    ~InputHold();
-    InputHold(const InputHold&) = delete;
-    InputHold& operator=(const InputHold&) = delete;
+    explicit InputDroppingWait(const char* what);
+    ~InputDroppingWait();
+    InputDroppingWait(const InputDroppingWait&) = delete;
+    InputDroppingWait& operator=(const InputDroppingWait&) = delete;
 
     // Processes pending events, held-back user input included, until none is left.
     void drain();
@@ -65,7 +65,7 @@ int waitDepth();
 
 // Whether input that arrives now meets a wait: a wait runs, and no modal dialog opened inside it has
 // a loop of its own. A window's command asks it before it starts, however it was started.
-bool inputHeldNow();
+bool inputMeetsAWait();
 
 // Told of a window's close request (its close box, or the window manager's close) that a wait has
 // turned away, so that it can be carried out once the operation is over. Empty: the request is lost.
@@ -76,7 +76,7 @@ void setCloseRequestHook(std::function<void(QObject*)> kept);
 // without returning to the event loop in between. Empty functions: nobody is told.
 void setInputDroppingHooks(std::function<void()> began, std::function<void()> ended);
 
-// Processes events (repaints, timers, serial data) for ms milliseconds under an InputHold: clicks and
+// Processes events (repaints, timers, serial data) for ms milliseconds under an InputDroppingWait: clicks and
 // keys that arrive meanwhile are dropped, releases delivered after the wait. With ms <= 0 it processes
 // pending events once.
 void waitWithoutUserInput(int ms);

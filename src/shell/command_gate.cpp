@@ -27,15 +27,6 @@ QWidget* windowOf(const QObject* context) {
     return static_cast<const QWidget*>(context)->window();
 }
 
-// Where a running handler's own code runs: the event loop level and the number of waits on the stack
-// when it started. An event that reaches the program inside one of its waits or boxes runs deeper.
-using Frame = cardlink::NestingLevel;
-
-QList<Frame>& runningHandlers() {
-    static QList<Frame> frames;
-    return frames;
-}
-
 // A start that could not run when it was asked for, kept to run in its turn: a command or value change
 // that met the keep-alive or earlier kept starts, and a window's close (Command::Closes, the close box,
 // Exit) that met an operation, a modal box or a handler of its window.
@@ -64,7 +55,7 @@ bool startBlocked(const QObject* context) {
         const QWidget* window = windowOf(context);
         if (window == nullptr || (window != modal && !modal->isAncestorOf(window))) return true;
     }
-    return cardlink::inputHeldNow() || cardlink::openWaitsRunning() ||
+    return cardlink::inputMeetsAWait() || cardlink::openWaitsRunning() ||
            (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning());
 }
 
@@ -113,7 +104,8 @@ bool waitsItsTurn(const QObject* context) {
     const QWidget* window = windowOf(context);
     return std::any_of(queue.starts.cbegin(), queue.starts.cend(), [&](const KeptStart& start) {
         const QWidget* closing = windowOf(start.context);
-        return start.kind == Command::Runs || closing == window || (closing != nullptr && closing == mainWindow());
+        return start.kind == Command::Runs || closing == window ||
+               (closing != nullptr && closing == mainWindow());
     });
 }
 
@@ -159,9 +151,10 @@ StartAnswer startAnswer(const QObject* context, bool closing) {
     // A modal box takes the program's starts for itself, those of its own window aside.
     if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
         const QWidget* window = windowOf(context);
-        if (window == nullptr || (window != modal && !modal->isAncestorOf(window))) return StartAnswer::Refused;
+        if (window == nullptr || (window != modal && !modal->isAncestorOf(window)))
+            return StartAnswer::Refused;
     }
-    if (cardlink::inputHeldNow()) return StartAnswer::Refused;
+    if (cardlink::inputMeetsAWait()) return StartAnswer::Refused;
     // The keep-alive's waits hold no input back, and no handler's wait runs under them: what starts
     // meanwhile, and after it while earlier starts are still kept, waits for its turn.
     if (cardlink::openWaitsRunning() || (!closing && waitsItsTurn(context))) return StartAnswer::Queued;
@@ -196,18 +189,7 @@ void keepCloseRequestsDuringWaits() {
     });
 }
 
-HandlerRuns::HandlerRuns(const QObject* receiver) : m_level(windowOf(receiver)) {
-    runningHandlers().append(cardlink::currentNestingLevel());
-}
-
-HandlerRuns::~HandlerRuns() {
-    runningHandlers().removeLast();
-}
-
-bool insideRunningHandler() {
-    const QList<Frame>& frames = runningHandlers();
-    return !frames.isEmpty() && frames.last() == cardlink::currentNestingLevel();
-}
+HandlerRuns::HandlerRuns(const QObject* receiver) : m_frame(windowOf(receiver)) {}
 
 namespace detail {
 

@@ -28,10 +28,10 @@
 #include "held_waits.h"
 
 #include <QAbstractButton>
-#include <QWidget>
 #include <QAction>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <type_traits>
@@ -79,17 +79,12 @@ bool sourceUsable(const QObject* source);
 class HandlerRuns {
 public:
     explicit HandlerRuns(const QObject* receiver = nullptr);
-    ~HandlerRuns();
     HandlerRuns(const HandlerRuns&) = delete;
     HandlerRuns& operator=(const HandlerRuns&) = delete;
 
 private:
-    cardlink::HandlerLevel m_level;
+    cardlink::HandlerFrame m_frame;
 };
-
-// Whether the code running now is a running handler's own (not an event that reached the program
-// inside one of its waits or under one of its boxes).
-bool insideRunningHandler();
 
 enum class Command {
     Runs,   // a refused command is dropped
@@ -168,7 +163,7 @@ template <typename Control, typename Owner, typename... Args, typename Receiver,
 QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Args...), Receiver* receiver,
                                       Handler handler) {
     return QObject::connect(control, signal, receiver, [receiver, control, handler](Args... args) {
-        if (insideRunningHandler()) {
+        if (cardlink::insideRunningHandler()) {
             detail::invokeHandler(receiver, handler, args...);
             return;
         }

@@ -19,7 +19,7 @@ namespace {
 // window (a file dialog's question), so part of its wait.
 bool partOfTheRunningModal(const QWidget* window) {
     const QWidget* running = QApplication::activeModalWidget();
-    if (running == nullptr || insideRunningHandler()) return false;
+    if (running == nullptr || cardlink::insideRunningHandler()) return false;
     for (const QWidget* owner = window->parentWidget(); owner != nullptr; owner = owner->parentWidget())
         if (owner == running) return true;
     return false;
@@ -54,7 +54,7 @@ protected:
             }
         }
         // A menu the handler's own code shows runs its own loop (the program shows none without one).
-        else if (qobject_cast<const QMenu*>(window) != nullptr && insideRunningHandler())
+        else if (qobject_cast<const QMenu*>(window) != nullptr && cardlink::insideRunningHandler())
             cardlink::checkHeldWait("a menu run by a handler");
         return QObject::eventFilter(watched, event);
     }

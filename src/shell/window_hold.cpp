@@ -115,7 +115,7 @@ WindowHoldBase::~WindowHoldBase() {
 }
 
 cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
-    // The modal watch checks as the dialog shows that the hold stands at this level (modal_watch.h).
+    // The modal watch checks as the dialog shows that a hold answers for it here (modal_watch.h).
     const ShowingBox showing;
     return {"a modal window", dialog.exec()};
 }

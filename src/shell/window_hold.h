@@ -108,8 +108,9 @@ public:
 };
 
 // Runs a window of the program's own as a modal window (the register dialog) for the handler that
-// holds opener, and answers the dialog's result. Taking the hold, it cannot be called from code that
-// holds nothing.
+// holds opener, and answers the dialog's result. The hold is asked for so that only code holding a
+// window can call it; whether that hold answers for the code that calls it (its own window, at its own
+// level) is checked as the dialog shows, as for any modal window (modal_watch.h).
 cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& opener);
 
 } // namespace shell

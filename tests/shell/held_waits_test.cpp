@@ -40,18 +40,18 @@
 namespace {
 
 // Takes the broken rules of the waits while it stands, instead of failing the test.
-class UnheldWaits {
+class WaitFaults {
 public:
-    UnheldWaits() {
-        m_previous = cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
+    WaitFaults() {
+        m_previous = cardlink::setWaitFaultHook([this](const cardlink::WaitFault& wait) {
             m_what << wait.what;
             m_places << wait.place;
             m_said << wait.what + QLatin1Char(' ') + wait.fault;
         });
     }
-    ~UnheldWaits() { cardlink::setUnheldWaitHook(std::move(m_previous)); }
-    UnheldWaits(const UnheldWaits&) = delete;
-    UnheldWaits& operator=(const UnheldWaits&) = delete;
+    ~WaitFaults() { cardlink::setWaitFaultHook(std::move(m_previous)); }
+    WaitFaults(const WaitFaults&) = delete;
+    WaitFaults& operator=(const WaitFaults&) = delete;
 
     // What broke a rule, each time.
     const QStringList& what() const { return m_what; }
@@ -63,7 +63,7 @@ private:
     QStringList m_what;
     QStringList m_places;
     QStringList m_said;
-    std::function<void(const cardlink::UnheldWait&)> m_previous;
+    std::function<void(const cardlink::WaitFault&)> m_previous;
 };
 
 // A handler of window that waits in one of the program's ways, holding its window or not.
@@ -110,7 +110,7 @@ protected:
 
 TEST_P(HeldWaits, AHandlerThatHoldsItsWindowMayWaitAndOneThatDoesNotIsReported) {
     QWidget window;
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
@@ -129,7 +129,7 @@ TEST_P(HeldWaits, AHandlerThatHoldsItsWindowMayWaitAndOneThatDoesNotIsReported) 
 // no hold: only a program scope answers there.
 TEST_P(HeldWaits, AHoldAnswersOnlyWhereAStartOrAProgramScopeStands) {
     QWidget window;
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const shell::WindowHold hold(&window);
         GetParam().run(&window);
@@ -145,7 +145,7 @@ TEST_P(HeldWaits, AHoldAnswersOnlyWhereAStartOrAProgramScopeStands) {
 
 TEST_P(HeldWaits, AHoldAnswersOnlyForItsOwnLevelNotForAHandlerThatRunsInsideItsWait) {
     QWidget outer, inner;
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     int innerRuns = 0;
     const auto innerHandler = [&](bool holds) {
         return [&, holds] {
@@ -176,7 +176,7 @@ TEST_P(HeldWaits, AHoldAnswersOnlyForItsOwnLevelNotForAHandlerThatRunsInsideItsW
 // which it goes on using afterwards, is not held.
 TEST_P(HeldWaits, AWindowsHandlerIsAnsweredForOnlyByAHoldOnThatWindow) {
     QWidget mainWindow, opened;
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const shell::HandlerRuns command(&mainWindow);
         const shell::WindowHold hold(&opened);
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfWait, HeldWaits, ::testing::ValuesIn(kWaits)
                          });
 
 TEST(HeldWaitsScopes, AProgramScopeAnswersForItsOwnLevelOnly) {
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const cardlink::ProgramScope scope("a test's own waits");
         cardlink::waitWithoutUserInput(0);
@@ -219,11 +219,11 @@ TEST(HeldWaitsScopes, AProgramScopeAnswersForItsOwnLevelOnly) {
 // deeper than the handler that waits, and that handler's hold does not answer for it.
 TEST(HeldWaitsScopes, AnEventRunInAWaitsOwnPassRunsDeeperThanTheHandlerThatWaits) {
     QWidget window;
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
-        const cardlink::InputHold wait("a pause");
+        const cardlink::InputDroppingWait wait("a pause");
         QTimer::singleShot(0, [] { cardlink::waitWithoutUserInput(0); });
         QCoreApplication::processEvents();
     }
@@ -234,7 +234,7 @@ TEST(HeldWaitsScopes, AnEventRunInAWaitsOwnPassRunsDeeperThanTheHandlerThatWaits
 // the main loop's service: the service's scope does not answer for what it waits on, including in the
 // passes that end a wait and in a wait of no length.
 TEST(HeldWaitsScopes, AScopeDoesNotAnswerForTimersRunInsideItsOpenWaits) {
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const cardlink::ProgramScope scope("the main loop's service");
         const cardlink::OpenWaits open;
@@ -250,7 +250,7 @@ TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
     QWidget editor;
     QDialog dialog;
     shell::keepWindow(&dialog);
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     bool held = false;
     // The dialog's own handler, run in the dialog's loop, without a hold of its own and then with one.
     QTimer::singleShot(0, &dialog, [&] {
@@ -283,7 +283,7 @@ TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
 // is also the setting handler's wait, which holds its window itself.
 TEST(HeldWaitsScopes, AValueHandlerRunAtOnceHoldsOnlyForItself) {
     QWidget editor;
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     const auto setsABar = [&](bool holds) {
         const shell::HandlerRuns setter(&editor);
         std::unique_ptr<shell::WindowHold<QWidget>> hold;
@@ -314,14 +314,14 @@ TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
             if (QByteArray(context.category) == "trivelm.holds") logged << text;
         });
-    auto previousHook = cardlink::setUnheldWaitHook({});
+    auto previousHook = cardlink::setWaitFaultHook({});
     int passes = 0;
     for (int i = 0; i < 3; ++i) {
         QTimer::singleShot(0, [&] { ++passes; });
         cardlink::waitWithoutUserInput(0);
     }
     withLink([](cardlink::DeviceLink& link) { link.ReadParameters(24).lastStep(); });
-    cardlink::setUnheldWaitHook(std::move(previousHook));
+    cardlink::setWaitFaultHook(std::move(previousHook));
     qInstallMessageHandler(previousHandler);
 
     EXPECT_EQ(passes, 3);
@@ -338,7 +338,7 @@ TEST(HeldWaitsStarts, AWaitingHandlerConnectedPastTheStartRuleIsCaught) {
     auto* button = new QPushButton(QStringLiteral("Go"), &window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     int runs = 0;
     const auto handler = [&] {
         ++runs;
@@ -369,7 +369,8 @@ struct ModalWait {
 
 constexpr char kShownOutside[] =
     "a modal window was shown outside the program's box functions (dialogs.h, runModal, the name input box)";
-constexpr char kModalUnheld[] = "a modal window ran without a hold on its window, in no scope of the program's own";
+constexpr char kModalUnheld[] =
+    "a modal window ran without a hold on its window, in no scope of the program's own";
 
 // Closes the modal window or the menu as soon as its own loop runs.
 void closeWhenShown() {
@@ -417,7 +418,7 @@ TEST_P(ModalWaits, AreWaitsOfTheHandlerThatShowsThem) {
     window.resize(200, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     {
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
@@ -446,7 +447,7 @@ TEST(HeldWaitsStarts, AMenuOpenedOutsideAHandlerIsNoWait) {
     QWidget window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     QMenu menu(&window);
     menu.addAction(QStringLiteral("Item"));
     closeWhenShown();
@@ -460,7 +461,7 @@ TEST(HeldWaitsStarts, ABoxOfARunningDialogsOwnIsPartOfItsWait) {
     QWidget window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     QDialog dialog(&window);
     const auto boxOfTheDialog = [&](bool byItsHandler) {
         std::optional<shell::HandlerRuns> handler;
@@ -504,7 +505,7 @@ void heldwaitsprobe::pauseUnheldWithoutTheTool() {
 namespace {
 
 TEST(HeldWaitsReports, NameTheFunctionsAndLinesThatMadeTheWait) {
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     int line = 0;
     heldwaitsprobe::pauseUnheldHere(&line);
     ASSERT_EQ(unheld.places().size(), 1);
@@ -520,7 +521,7 @@ TEST(HeldWaitsReports, NameTheFunctionsWithoutTheDebuggingTools) {
     const QByteArray path = qgetenv("PATH");
     const QTemporaryDir nothing;
     qputenv("PATH", nothing.path().toLocal8Bit());
-    const UnheldWaits unheld;
+    const WaitFaults unheld;
     heldwaitsprobe::pauseUnheldWithoutTheTool();
     qputenv("PATH", path);
     ASSERT_EQ(unheld.places().size(), 1);
@@ -568,7 +569,7 @@ TEST(WaitAnswers, AnAnswerDroppedOrUsedUnaskedIsReportedAndOneAskedIsNot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const UnheldWaits broken;
+        const WaitFaults broken;
         {
             const shell::HandlerRuns command(&window);
             const shell::WindowHold hold(&window);
@@ -588,7 +589,7 @@ TEST(WaitAnswers, AnAnswerDroppedOrUsedUnaskedIsReportedAndOneAskedIsNot) {
 // The program's own scopes go on as they decide: their answers need no asking, and say whether the
 // program is ending.
 TEST(WaitAnswers, AProgramScopesAnswersNeedNoAskingAndSayWhetherTheProgramEnds) {
-    const UnheldWaits broken;
+    const WaitFaults broken;
     const cardlink::ProgramScope scope("a test's own waits");
     { const cardlink::Waited<void> passed = cardlink::passPendingEvents(); }
     EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
@@ -604,7 +605,7 @@ TEST(WaitAnswers, AWaitBegunAfterItsWindowClosedIsReported) {
     QWidget window;
     shell::keepWindow(&window);
     window.show();
-    const UnheldWaits broken;
+    const WaitFaults broken;
     {
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
@@ -651,7 +652,7 @@ TEST(WaitAnswers, AWaitWhileAWindowIsBeingMadeIsReported) {
     };
     for (const auto& m : makers) {
         SCOPED_TRACE(m.name);
-        const UnheldWaits broken;
+        const WaitFaults broken;
         {
             const shell::HandlerRuns command(&opener);
             const shell::WindowHold hold(&opener);
@@ -672,7 +673,7 @@ TEST(WaitAnswers, TheBoxFunctionsModalWindowsAreNotReported) {
     const testsupport::RealBoxes realBoxes({text});
     QWidget window;
     window.show();
-    const UnheldWaits broken;
+    const WaitFaults broken;
     const shell::HandlerRuns command(&window);
     const shell::WindowHold hold(&window);
 

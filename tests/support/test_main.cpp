@@ -36,7 +36,7 @@ const char* kindOf(shell::dialogs::Kind kind) {
 class BrokenWaitRules : public ::testing::EmptyTestEventListener {
 public:
     BrokenWaitRules() {
-        cardlink::setUnheldWaitHook([this](const cardlink::UnheldWait& wait) {
+        cardlink::setWaitFaultHook([this](const cardlink::WaitFault& wait) {
             // A modal window shown outside the box functions has no answer given ahead: it is closed
             // once it runs, so that the test goes on to its end instead of waiting for ever.
             if (wait.fault.startsWith(QLatin1String("was shown outside")))
