@@ -44,9 +44,11 @@ using presetsdb::RegisterColumn;
 namespace {
 
 using controls::twipsToPixels;
+using shell::ColorBarCode;
 using shell::MsgAnswer;
 using shell::MsgButtons;
 using shell::MsgIcon;
+using shell::PhaseBarCode;
 
 // Design layout in twips.
 constexpr int kClientWidth = 6315;
@@ -75,15 +77,6 @@ QString barPictureTip(int state) {
 constexpr int kStripeHeight = 500;
 constexpr int kStripeBelowPicture = 350;
 constexpr int kBarsOverlap = 100;
-
-// ColorBarState.
-constexpr int kColourBeside = 1;
-constexpr int kColourOver = 5;
-constexpr int kGrayBeside = 11;
-constexpr int kGrayOver = 15;
-// PhaseBarState.
-constexpr int kPhaseBeside = 1;
-constexpr int kPhaseOver = 5;
 
 // Design windows of the coarse and position bars around a preset's values.
 constexpr int kCoarseHalf = 63;
@@ -321,7 +314,7 @@ void frmConsole::setButtonsEnabled(bool enabled) {
 void frmConsole::enterDemoMode() {
     shell::ShellState& st = shell::shellState();
     consoleFields().Active = 0;
-    st.PhaseBarState = 0;
+    st.PhaseBarState = code(PhaseBarCode::None);
     st.SelectedPresetName = QStringLiteral("DEMO");
     lblRez->setText(st.SelectedPresetName);
     cmdSave->setEnabled(false);
@@ -337,7 +330,7 @@ void frmConsole::Form_Load() {
 
     // The bars write only once the card's values are known (end of readPositions).
     f.Active = 0;
-    shared.PhaseBarState = 0;
+    shared.PhaseBarState = code(PhaseBarCode::None);
     lblRez->setText(shared.SelectedPresetName);
     if (shared.SelectedPresetName.isEmpty()) {
         const cardlink::Waited<cardlink::ReadReply> params =
@@ -593,8 +586,10 @@ void frmConsole::Form_QueryUnload() {
 
 void frmConsole::Form_Unload() {
     const shell::ShellState& st = shell::shellState();
-    if (st.PhaseBarState != 0) shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
-    if (st.ColorBarState != 0) shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
+    if (st.PhaseBarState != code(PhaseBarCode::None))
+        shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
+    if (st.ColorBarState != code(ColorBarCode::None))
+        shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -839,8 +834,8 @@ void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> hei
 void frmConsole::picSharp_Click() {
     const shell::WindowHold hold(this);
     shell::ShellState& st = shell::shellState();
-    if (st.PhaseBarState != 0) {
-        st.PhaseBarState = 0;
+    if (st.PhaseBarState != code(PhaseBarCode::None)) {
+        st.PhaseBarState = code(PhaseBarCode::None);
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
         return;
     }
@@ -857,13 +852,13 @@ void frmConsole::picSharp_Click() {
         top =
             c.top() + frPhase->y() + picSharp->y() + picSharp->height() + twipsToPixels(kStripeBelowPicture);
         stripe = twipsToPixels(kStripeHeight);
-        st.PhaseBarState = kPhaseOver;
+        st.PhaseBarState = code(PhaseBarCode::OverConsole);
     } else if (c.top() - screen.top() + c.height() + p > screen.height()) {
         top = c.top() - p;
-        st.PhaseBarState = kPhaseBeside;
+        st.PhaseBarState = code(PhaseBarCode::BesideConsole);
     } else {
         top = c.top() + c.height();
-        st.PhaseBarState = kPhaseBeside;
+        st.PhaseBarState = code(PhaseBarCode::BesideConsole);
     }
     if (!cardlink::passPendingEvents().windowOpen() ||
         !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName)))
@@ -892,7 +887,7 @@ void frmConsole::openColorBars(bool gray) {
         top = c.top() + frColor->y() + impicColor->y() + impicColor->height() +
               twipsToPixels(kStripeBelowPicture);
         stripe = twipsToPixels(kStripeHeight);
-        st.ColorBarState = gray ? kGrayOver : kColourOver;
+        st.ColorBarState = code(gray ? ColorBarCode::GrayOver : ColorBarCode::ColorOver);
     } else {
         if (below + p > screen.height())
             top = c.top() - b - p;
@@ -900,7 +895,7 @@ void frmConsole::openColorBars(bool gray) {
             top = c.top() - b;
         else
             top = c.top() + c.height() + p - twipsToPixels(kBarsOverlap);
-        st.ColorBarState = gray ? kGrayBeside : kColourBeside;
+        st.ColorBarState = code(gray ? ColorBarCode::GrayBeside : ColorBarCode::ColorBeside);
     }
     placeBarWindow(bars, top, stripe);
     if (!hold) return;
@@ -911,18 +906,19 @@ void frmConsole::openColorBars(bool gray) {
 void frmConsole::barPictureClicked(bool gray) {
     const shell::WindowHold hold(this);
     shell::ShellState& st = shell::shellState();
-    const int state = st.ColorBarState;
-    if (state == 0) return openColorBars(gray);
+    using enum ColorBarCode;
+    const auto state = static_cast<ColorBarCode>(st.ColorBarState);
+    if (state == None) return openColorBars(gray);
     // The other picture's bars switch in place, in the same window.
     const bool otherShown =
-        gray ? state == kColourBeside || state == kColourOver : state == kGrayBeside || state == kGrayOver;
+        gray ? state == ColorBeside || state == ColorOver : state == GrayBeside || state == GrayOver;
     if (!otherShown) {
-        st.ColorBarState = 0;
+        st.ColorBarState = code(None);
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
         return;
     }
-    const bool over = state == kColourOver || state == kGrayOver;
-    st.ColorBarState = gray ? (over ? kGrayOver : kGrayBeside) : (over ? kColourOver : kColourBeside);
+    const bool over = state == ColorOver || state == GrayOver;
+    st.ColorBarState = code(gray ? (over ? GrayOver : GrayBeside) : (over ? ColorOver : ColorBeside));
     auto* bars = shell::windowRegistry().findAs<shell::frmTestC>(QString::fromLatin1(shell::frmTestC::kName));
     if (bars != nullptr)
         bars->loadPicture(shell::programFilePath(

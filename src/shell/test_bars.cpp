@@ -26,20 +26,6 @@ namespace shell {
 
 namespace {
 
-// PhaseBarState outside the stacked bars.
-constexpr int kShownA = 1;     // the console's placement A
-constexpr int kFullScreen = 2; // full screen
-constexpr int kCloseNext = 3;  // the next Space or click closes it
-constexpr int kShownB = 5;     // the console's placement B
-// PhaseBarState in the stacked bars.
-constexpr int kInStripe = 0;
-constexpr int kStripeFullScreen = 1;
-
-// ColorBarState.
-constexpr int kColorBarsB = 5;
-constexpr int kColorBarsA = 1;
-constexpr int kGrayBarsA = 11;
-
 const char* const kBarWindows[] = {frmTest::kName, frmTestC::kName, frmTestG::kName};
 
 QScreen* screenOf(QWidget* window) {
@@ -50,27 +36,30 @@ QScreen* screenOf(QWidget* window) {
 } // namespace
 
 PhaseBarStep phaseBarStep(bool allBarsMode, int state, PhaseBarInput input) {
+    using Code = PhaseBarCode;
+    const auto step = [](PhaseBarMove move, Code next) { return PhaseBarStep{move, code(next)}; };
     if (allBarsMode) {
-        if (state == kInStripe) return {PhaseBarMove::FullScreen, kStripeFullScreen};
-        return {PhaseBarMove::BackToStripe, kInStripe};
+        if (state == code(Code::InStripe)) return step(PhaseBarMove::FullScreen, Code::StripeFullScreen);
+        return step(PhaseBarMove::BackToStripe, Code::InStripe);
     }
-    if (input == PhaseBarInput::DoubleClick) return {PhaseBarMove::FullScreen, kFullScreen};
-    switch (state) {
-    case 0:
-    case kShownB:
+    if (input == PhaseBarInput::DoubleClick) return step(PhaseBarMove::FullScreen, Code::FullScreen);
+    switch (static_cast<Code>(state)) {
+    case Code::None:
+    case Code::OverConsole:
         return {PhaseBarMove::Stay, state};
-    case kShownA:
-        return {PhaseBarMove::Stay, kFullScreen};
-    case kFullScreen:
-        return {PhaseBarMove::Stay, kCloseNext};
+    case Code::BesideConsole:
+        return step(PhaseBarMove::Stay, Code::FullScreen);
+    case Code::FullScreen:
+        return step(PhaseBarMove::Stay, Code::CloseNext);
     default:
-        return {PhaseBarMove::Close, 0};
+        return step(PhaseBarMove::Close, Code::None);
     }
 }
 
 bool colorBarCloses(int state, ColorBarPlace place) {
-    if (place == ColorBarPlace::BesideThePicture) return state != kColorBarsB;
-    return state == kColorBarsA || state == kGrayBarsA;
+    const auto shown = static_cast<ColorBarCode>(state);
+    if (place == ColorBarPlace::BesideThePicture) return shown != ColorBarCode::ColorOver;
+    return shown == ColorBarCode::ColorBeside || shown == ColorBarCode::GrayBeside;
 }
 
 QImage phasePattern(QSize devicePixels) {

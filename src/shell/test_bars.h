@@ -14,6 +14,35 @@ class QWidget;
 
 namespace shell {
 
+// The codes of the test bars' state, which ShellState keeps as numbers (PhaseBarState, ColorBarState):
+// the console writes them as it places a bar, the bar windows read them to react to the user.
+// PhaseBarState: where frmTest stands. Opened alone by the console, beside it (above or below) or as a
+// stripe over it, then full screen; in the stacked bars, in its stripe or full screen.
+enum class PhaseBarCode : int {
+    None = 0,
+    BesideConsole = 1,
+    FullScreen = 2,
+    CloseNext = 3, // the next Space or click closes it
+    OverConsole = 5,
+    InStripe = 0,
+    StripeFullScreen = 1,
+};
+// ColorBarState: which bars frmTestC shows, and where the console placed them.
+enum class ColorBarCode : int {
+    None = 0,
+    ColorBeside = 1,
+    ColorOver = 5,
+    GrayBeside = 11,
+    GrayOver = 15,
+};
+// A code as ShellState keeps it.
+constexpr int code(PhaseBarCode c) {
+    return static_cast<int>(c);
+}
+constexpr int code(ColorBarCode c) {
+    return static_cast<int>(c);
+}
+
 // frmTest: a double click, or the release of the Space key or of a mouse button.
 enum class PhaseBarInput { DoubleClick, Release };
 enum class PhaseBarMove { Stay, FullScreen, BackToStripe, Close };

@@ -619,6 +619,35 @@ TEST_F(ConsoleTest, theTestBarPicturesOpenSwitchAndCloseThePatternWindows) {
     EXPECT_EQ(st.ColorBarState, 0);
 }
 
+// The bars take the state the console opens them in as the console means it: placed beside the console,
+// the colour and the gray bars close at a click on their picture, and the phase pattern at its third click.
+TEST_F(ConsoleTest, theBarsTheConsolePlacesBesideItCloseAsBarsBesideIt) {
+    startProgram();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    c->move(0, 0);
+    settle();
+    for (const char* picture : {"impicColor", "impicGray"}) {
+        SCOPED_TRACE(picture);
+        QTest::mouseClick(part<QLabel>(picture), Qt::LeftButton);
+        auto* bars = windowRegistry().findAs<shell::frmTestC>("frmTestC");
+        ASSERT_NE(bars, nullptr);
+        QTest::mouseClick(bars->imPicT(), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(windowRegistry().isLoaded("frmTestC"));
+    }
+    QTest::mouseClick(part<QLabel>("picSharp"), Qt::LeftButton);
+    auto* test = windowRegistry().findAs<shell::frmTest>("frmTest");
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTest::mouseClick(test, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(windowRegistry().isLoaded("frmTest"));
+    QTest::mouseClick(test, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(windowRegistry().isLoaded("frmTest"));
+}
+
 TEST_F(ConsoleTest, thePatternGoesAboveAConsoleWithoutRoomBelowAndAClickClosesIt) {
     startProgram();
     frmConsole* c = openConsole();

@@ -214,7 +214,7 @@ TEST_F(TestBarsTest, inTheStripeEveryClickTogglesTheFullScreenAndEscEndsIt) {
 
 TEST_F(TestBarsTest, besideTheConsoleTheClicksCountDownToClosing) {
     shell::ShellState& st = shell::shellState();
-    // Placement A: two clicks leave it where it is, the third closes it.
+    // Beside the console: two clicks leave it where it is, the third closes it.
     auto* test = qobject_cast<frmTest*>(windowRegistry().window("frmTest"));
     test->show();
     st.PhaseBarState = 1;
@@ -228,7 +228,7 @@ TEST_F(TestBarsTest, besideTheConsoleTheClicksCountDownToClosing) {
     EXPECT_TRUE(barsOpen().isEmpty());
     EXPECT_EQ(st.PhaseBarState, 0);
 
-    // Placement B: clicks do nothing, a double click still fills the screen and Esc closes it alone.
+    // Over the console: clicks do nothing, a double click still fills the screen and Esc closes it alone.
     test = qobject_cast<frmTest*>(windowRegistry().window("frmTest"));
     test->show();
     st.PhaseBarState = 5;
