@@ -95,12 +95,11 @@ void Program::startUp() {
     } else if (!*m_link->IsCardConnected()) {
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
+        // Reading and showing the card, and telling of a card without parameters, are the main window's
+        // handlers: only its hold answers for them.
+        const HandlerRuns mainWindowReads(m_window.get());
         m_window->showCardLook(ProgramWindow::CardLook::Connected);
-        const auto readAndShowCard = [this] {
-            const HandlerRuns mainWindowReads(m_window.get());
-            return m_window->readAndShowCard();
-        };
-        switch (readAndShowCard()) {
+        switch (m_window->readAndShowCard()) {
         case ProgramWindow::CardOutcome::Shown:
             break;
         case ProgramWindow::CardOutcome::NoParameters:
