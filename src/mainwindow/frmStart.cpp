@@ -5,7 +5,6 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "main_loop.h"
 #include "main_window_widgets.h"
 #include "module_state.h"
 #include "shell_state.h"
@@ -73,12 +72,12 @@ struct MenuItem {
     MainItem menu; // the menu it stands in
     const char* caption;
     MenuItemState state;
-    MenuItemStart start;
+    Command start;
     MenuCommand command;
 };
 constexpr MenuItem kMenuItems[] = {
 #define MAIN_WINDOW_MENU_ITEM(id, objectName, menu, caption, state, start, command)                          \
-    {MainItem::id, MainItem::menu, caption, MenuItemState::state, MenuItemStart::start, command},
+    {MainItem::id, MainItem::menu, caption, MenuItemState::state, Command::start, command},
     MAIN_WINDOW_MENU_ITEMS(MAIN_WINDOW_MENU_ITEM)
 #undef MAIN_WINDOW_MENU_ITEM
 };
@@ -244,18 +243,11 @@ void frmStart::buildMenus() {
         action->setCheckable(item.state == MenuItemState::Checkable);
         m_items[index(item.item)].action = action;
     }
-    // A held item's command runs with the main loop's services waiting; Exit asked for while nothing may
-    // start is kept as a close request.
+    // Exit asked for while nothing may start is kept as a close request.
     for (const MenuItem& item : kMenuItems) {
-        const bool held = item.start == MenuItemStart::Held;
+        const MenuCommand command = item.command;
         onCommand(
-            menuItem(item.item), this,
-            [this, command = item.command, held] {
-                if (!held) return runMenuCommand(command);
-                const ServiceHold services;
-                runMenuCommand(command);
-            },
-            item.start == MenuItemStart::Closes ? Command::Closes : Command::Runs);
+            menuItem(item.item), this, [this, command] { runMenuCommand(command); }, item.start);
     }
 }
 

@@ -13,7 +13,8 @@
 // MAIN_WINDOW_MENU_ITEMS(ITEM)   ITEM(id, object name, menu, caption, state, start, command), in the
 //                                order of their menus:
 //   state    how the item is when the window is made (MenuItemState);
-//   start    how choosing it starts (MenuItemStart);
+//   start    how choosing it starts (shell::Command): Runs, or Closes for an item that ends the program,
+//            which is kept as a close request when it is chosen while nothing may start;
 //   command  what it runs: runs(&frmStart::handler), opens(window), or opensAlone(window), which
 //            closes every window but the main window and the presets list first.
 
@@ -45,33 +46,33 @@ class frmStart;
 
 #define MAIN_WINDOW_MENU_ITEMS(ITEM)                                                                     \
     ITEM(ImportMonitorFile, "mnuFile2Mem", FileMenu, "Import &Monitor File",                             \
-         Shown, Held, runs(&frmStart::mnuFile2Mem_Click))                                                \
+         Shown, Runs, runs(&frmStart::mnuFile2Mem_Click))                                                \
     ITEM(Exit, "mnuExit", FileMenu, "E&xit",                                                             \
          Shown, Closes, runs(&frmStart::mnuExit_Click))                                                  \
     ITEM(DisplayAdjustment, "mnuDisplayAdj", SettingsMenu, "&Display Adjustment",                        \
-         Shown, Held, runs(&frmStart::mnuDisplayAdj_Click))                                              \
+         Shown, Runs, runs(&frmStart::mnuDisplayAdj_Click))                                              \
     ITEM(Panel, "mnuPanel", SettingsMenu, "Flat &Panel Interface",                                       \
-         HiddenDisabled, Held, opensAlone(windows::Digitiser))                                           \
+         HiddenDisabled, Runs, opensAlone(windows::Digitiser))                                           \
     ITEM(Transmitter, "mnuTransmitter", SettingsMenu, " PanelLink &Transmitter",                         \
-         HiddenDisabled, Held, opensAlone(windows::Transmitter))                                         \
+         HiddenDisabled, Runs, opensAlone(windows::Transmitter))                                         \
     ITEM(Laser, "mnuLaser", SettingsMenu, " VCSE&L Driver",                                              \
-         Hidden, Held, runs(&frmStart::mnuLaser_Click))                                                  \
+         Hidden, Runs, runs(&frmStart::mnuLaser_Click))                                                  \
     ITEM(MonitorInfo, "mnuReadMonInfo", SettingsMenu, "&Monitor Info",                                   \
-         Hidden, Held, runs(&frmStart::mnuReadMonInfo_Click))                                            \
+         Hidden, Runs, runs(&frmStart::mnuReadMonInfo_Click))                                            \
     ITEM(CardStatus, "mnuParams", ViewMenu, "Card &Status",                                              \
-         Shown, Held, opens(windows::Status))                                                            \
+         Shown, Runs, opens(windows::Status))                                                            \
     ITEM(CardMemory, "mnuCardMemory", ViewMenu, "Card &Memory",                                          \
-         Shown, Held, opens(windows::CardMemory))                                                        \
+         Shown, Runs, opens(windows::CardMemory))                                                        \
     ITEM(TestBars, "mnuTests", ViewMenu, "&Test Bars",                                                   \
-         Checkable, Unheld, runs(&frmStart::mnuTests_Click))                                             \
+         Checkable, Runs, runs(&frmStart::mnuTests_Click))                                               \
     ITEM(ListOfPresets, "mnuDatabase", PresetsMenu, "&List of Presets",                                  \
-         Shown, Held, runs(&frmStart::mnuDatabase_Click))                                                \
+         Shown, Runs, runs(&frmStart::mnuDatabase_Click))                                                \
     ITEM(LoadAutoPresets, "mnuAutoPresets", PresetsMenu, "Load &Auto Presets",                           \
-         HiddenDisabled, Held, runs(&frmStart::mnuAutoPresets_Click))                                    \
+         HiddenDisabled, Runs, runs(&frmStart::mnuAutoPresets_Click))                                    \
     ITEM(ReadAutopresets, "mnuReadAutopresets", PresetsMenu, "&Read Autopresets",                        \
-         Hidden, Held, runs(&frmStart::mnuReadAutopresets_Click))                                        \
+         Hidden, Runs, runs(&frmStart::mnuReadAutopresets_Click))                                        \
     ITEM(DbVersion, "mnuDBversion", PresetsMenu, "Autopresets DB &version",                              \
-         Shown, Held, runs(&frmStart::mnuDBversion_Click))
+         Shown, Runs, runs(&frmStart::mnuDBversion_Click))
 // clang-format on
 
 // The controls, menus and menu items by id, in the order of the rows.
@@ -95,17 +96,6 @@ enum class MenuItemState {
     Hidden,         // until a card's look or an access code shows it
     HiddenDisabled, // the same, and disabled until then
     Checkable,      // shown, with a check mark the item sets
-};
-
-// How choosing a menu item starts.
-enum class MenuItemStart {
-    // The main loop's services (the sync cycle, the keep-alive) wait until it ends, so that none slips in
-    // between the card exchanges it runs or the reads of the window it opens.
-    Held,
-    // The services go on: it sends nothing to the card (the test bars only put patterns on the screen).
-    Unheld,
-    // It ends the program: asked for while nothing may start, it is kept as a close request.
-    Closes,
 };
 
 // What choosing a menu item runs: a handler of the main window, or opening a window.

@@ -30,21 +30,7 @@ struct ServiceScope {
     bool& flag;
 };
 
-int g_serviceHolds = 0;
-
 } // namespace
-
-ServiceHold::ServiceHold() {
-    ++g_serviceHolds;
-}
-
-ServiceHold::~ServiceHold() {
-    --g_serviceHolds;
-}
-
-bool ServiceHold::held() {
-    return g_serviceHolds > 0;
-}
 
 MainLoop::MainLoop(ProgramWindow& window, int serviceIntervalMs, QObject* parent)
     : QObject(parent), m_window(window), m_interval(serviceIntervalMs) {
@@ -98,8 +84,7 @@ bool MainLoop::insideHandler() const {
 
 bool MainLoop::busy() const {
     // Starts kept during the keep-alive run before the loop serves again.
-    return m_inService || ServiceHold::held() || keptStartsWaiting() ||
-           cardlink::deviceLink().exchangeRunning() || insideHandler();
+    return m_inService || keptStartsWaiting() || cardlink::deviceLink().exchangeRunning() || insideHandler();
 }
 
 qint64 MainLoop::idleMs() const {

@@ -28,18 +28,6 @@ namespace shell {
 
 class ProgramWindow;
 
-// While one stands, the main loop's services wait: a menu handler that runs several card exchanges,
-// or opens a window that reads the card, holds them so that no sync cycle or keep-alive slips in
-// between its exchanges (the handler runs to its end before the loop goes on).
-class ServiceHold {
-public:
-    ServiceHold();
-    ~ServiceHold();
-    ServiceHold(const ServiceHold&) = delete;
-    ServiceHold& operator=(const ServiceHold&) = delete;
-    static bool held();
-};
-
 class MainLoop : public QObject {
     Q_OBJECT
 public:

@@ -6,7 +6,6 @@
 
 #include "dialogs.h"
 #include "frmWait.h"
-#include "main_loop.h"
 #include "module_state.h"
 #include "shell_state.h"
 #include "window_registry.h"
@@ -34,8 +33,7 @@ struct Opened {
     QString page;
     bool mainEnabled = true;
     bool waitShown = false;
-    bool shown = false;        // the window itself
-    bool servicesHeld = false; // the main loop's services wait while it opens
+    bool shown = false; // the window itself
 };
 
 class MenusTest : public ProgramFixture {
@@ -55,8 +53,7 @@ protected:
                                                                    st.AutoPresetPage,
                                                                    main != nullptr && main->isEnabled(),
                                                                    wait != nullptr && wait->isVisible(),
-                                                                   w->isVisible(),
-                                                                   ServiceHold::held()};
+                                                                   w->isVisible()};
                                             },
                                             Opening::Shows::BeforeRead,
                                             {}});
@@ -136,10 +133,6 @@ TEST_F(MenusTest, eachItemClosesItsListFirstAndOpensItsWindow) {
                                                                                     : QStringList({c.opens}));
         EXPECT_TRUE(window().isEnabled());
         EXPECT_EQ(waitWindow(), nullptr);
-        // No sync cycle or keep-alive slips in between the exchanges of a window's opening.
-        for (const Opened& o : openings)
-            EXPECT_TRUE(o.servicesHeld) << qPrintable(o.name);
-        EXPECT_FALSE(ServiceHold::held());
         dialogs::clear();
     }
     EXPECT_TRUE(sim.frames().isEmpty()); // nothing of this talks to a card that is not connected

@@ -6,7 +6,6 @@
 #include "frmTest.h"
 #include "frmTestC.h"
 #include "frmTestG.h"
-#include "main_loop.h"
 #include "module_state.h"
 #include "shell_state.h"
 #include "test_bars.h"
@@ -20,8 +19,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-
-#include <optional>
 
 using namespace shell;
 using testsupport::ProgramFixture;
@@ -93,33 +90,11 @@ protected:
     }
 };
 
-// Whether the main loop's services were held when the window of that name first showed.
-class ServicesWhenShown : public QObject {
-public:
-    explicit ServicesWhenShown(const char* name) : m_name(QString::fromLatin1(name)) {
-        qApp->installEventFilter(this);
-    }
-    std::optional<bool> held;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == m_name && !held)
-            held = ServiceHold::held();
-        return false;
-    }
-
-private:
-    QString m_name;
-};
-
 } // namespace
 
-// The bars send nothing to the card: the main loop's services are not held while they are placed.
 TEST_F(TestBarsTest, theMenuStacksThreeStripesAtTheBottomAndRemovesThem) {
     shell::ShellState& st = shell::shellState();
-    const ServicesWhenShown services(frmTest::kName);
     action("mnuTests")->trigger();
-    EXPECT_EQ(services.held, std::optional<bool>(false));
     EXPECT_TRUE(action("mnuTests")->isChecked());
     EXPECT_EQ(st.AllBarsMode, 1);
     ASSERT_EQ(barsOpen(), QStringList({"frmTest", "frmTestC", "frmTestG"}));
