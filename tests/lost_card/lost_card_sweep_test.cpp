@@ -30,6 +30,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -46,6 +47,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -791,15 +793,25 @@ TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInThei
 }
 
 // Exit, or a window's close, asked for while the keep-alive runs is carried out once it has ended, in
-// its turn: what was asked before it runs first, and nothing asked after it starts (for Exit: at all).
+// its turn: what was asked before it runs first, and nothing asked after it starts (for Exit: at all,
+// also once the keep-alive is over, while the windows still stand until the main loop has ended).
 TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) {
     const auto clickArrow = [] {
-        auto* bar = loaded("frmConsole")->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
+        QWidget* console = loaded("frmConsole");
+        ASSERT_NE(console, nullptr) << "closed inside the keep-alive";
+        auto* bar = console->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
         QTest::mouseClick(bar->findChild<QLabel*>(QStringLiteral("imRite")), Qt::LeftButton);
     };
     const auto closeConsole = [] { click("frmConsole", "cmdClose"); };
+    // The window manager's close (the close box, Alt+F4): a close request the window system sends.
+    const auto closeBoxOfConsole = [] {
+        QCloseEvent request;
+        QSpontaneKeyEvent::setSpontaneous(&request);
+        QApplication::sendEvent(loaded("frmConsole")->windowHandle(), &request);
+    };
     const auto exit = [this] { action("mnuExit")->trigger(); };
     const auto cardStatus = [this] { action("mnuParams")->trigger(); };
+    const auto checkSync = [this] { QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton); };
     struct Case {
         const char* name;
         QList<std::function<void()>> actions;
@@ -809,7 +821,8 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) 
     const QList<Case> cases{
         {"a step, then the console's Close", {clickArrow, closeConsole}, true, false},
         {"the console's Close, then a step", {closeConsole, clickArrow}, false, false},
-        {"Exit, then Card Status", {exit, cardStatus}, false, true},
+        {"the console's close box, then a step", {closeBoxOfConsole, clickArrow}, false, false},
+        {"Exit, then Card Status and Check Sync", {exit, cardStatus, checkSync}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,6 +848,11 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) 
         }
         EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmStatus")), nullptr) << "Card Status opened";
         EXPECT_EQ(cardlink::state().ExitRequested, c.ends);
+        if (c.ends) {
+            checkSync();
+            settle();
+        }
+        EXPECT_EQ(shell::shellState().SyncRequest, 0) << "Check Sync started after Exit";
     }
 }
 

@@ -430,7 +430,7 @@ TEST_P(ModalWaits, AreWaitsOfTheHandlerThatShowsThem) {
         const shell::HandlerRuns command(&window);
         GetParam().show(&window);
     }
-    EXPECT_EQ(unheld.what().mid(outside.size()).first(), QString::fromLatin1(GetParam().what));
+    EXPECT_EQ(unheld.what().value(outside.size()), QString::fromLatin1(GetParam().what));
     EXPECT_EQ(unheld.said().mid(outside.size() + 1), outside);
 }
 
