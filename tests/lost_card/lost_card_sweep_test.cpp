@@ -193,12 +193,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
         registerProgramWindows(shell::windowRegistry());
-        card = {sim.digitiserRegisters(),
-                sim.transmitterRegisters(),
-                sim.laserSettings(),
-                sim.laserSerial(),
-                sim.edid(),
-                sim.cardMemory()};
+        card = testsupport::CardContents::of(sim);
     }
 
     // A fresh program connected at start-up to a fresh card (the last run's card may have hung up).
@@ -211,12 +206,7 @@ protected:
         ASSERT_TRUE(sim.start(dir.filePath(QStringLiteral("card")))) << sim.errorString().toStdString();
         sim.clearFault();
         // The card as it came: what an earlier run wrote is gone.
-        sim.digitiserRegisters() = card[0];
-        sim.transmitterRegisters() = card[1];
-        sim.laserSettings() = card[2];
-        sim.laserSerial() = card[3];
-        sim.edid() = card[4];
-        sim.cardMemory() = card[5];
+        card.putBack(sim);
         sim.config().firmwareMajor = static_cast<std::uint8_t>(firmwareMajor);
         sim.config().dvi = false;
         sim.config().receiver = false;
@@ -284,7 +274,7 @@ protected:
     }
 
     std::unique_ptr<CountingObserver> observer;
-    std::array<QByteArray, 6> card;
+    testsupport::CardContents card;
     SweepClock sweepClock;
 };
 

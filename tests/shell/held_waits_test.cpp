@@ -192,13 +192,7 @@ TEST_P(HeldWaits, AWindowsHandlerIsAnsweredForOnlyByAHoldOnThatWindow) {
     EXPECT_EQ(unheld.what().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfWait, HeldWaits, ::testing::ValuesIn(kWaits),
-                         [](const ::testing::TestParamInfo<Wait>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryKindOfWait, HeldWaits, ::testing::ValuesIn(kWaits), testsupport::CaseName{});
 
 TEST(HeldWaitsScopes, AProgramScopeAnswersForItsOwnLevelOnly) {
     const WaitFaults unheld;
@@ -435,12 +429,7 @@ TEST_P(ModalWaits, AreWaitsOfTheHandlerThatShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOfShowing, ModalWaits, ::testing::ValuesIn(kModalWaits),
-                         [](const ::testing::TestParamInfo<ModalWait>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+                         testsupport::CaseName{});
 
 // A menu the user opens from the main loop (a context menu, a menu bar's) is nobody's wait.
 TEST(HeldWaitsStarts, AMenuOpenedOutsideAHandlerIsNoWait) {

@@ -7,6 +7,7 @@
 
 #include "program_fixture.h"
 
+#include "card_test_helpers.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "main_loop.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QTimer>
 
-#include <array>
 #include <functional>
 
 using shell::MsgAnswer;
@@ -46,12 +46,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
         registerProgramWindows(shell::windowRegistry());
-        card = {sim.digitiserRegisters(),
-                sim.transmitterRegisters(),
-                sim.laserSettings(),
-                sim.laserSerial(),
-                sim.edid(),
-                sim.cardMemory()};
+        card = testsupport::CardContents::of(sim);
         monitorFile = dir.filePath(QStringLiteral("monitor.bin"));
         QFile file(monitorFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -66,12 +61,7 @@ protected:
         settle();
         shell::resetState();
         dialogs::clear();
-        sim.digitiserRegisters() = card[0];
-        sim.transmitterRegisters() = card[1];
-        sim.laserSettings() = card[2];
-        sim.laserSerial() = card[3];
-        sim.edid() = card[4];
-        sim.cardMemory() = card[5];
+        card.putBack(sim);
         sim.config().firmwareMajor = static_cast<std::uint8_t>(firmwareMajor);
         ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
         storeUserSetting("StartUp", "PORT", "3");
@@ -98,7 +88,7 @@ protected:
     }
 
     QString monitorFile;
-    std::array<QByteArray, 6> card;
+    testsupport::CardContents card;
 };
 
 } // namespace

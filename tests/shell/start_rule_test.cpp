@@ -4,6 +4,7 @@
 
 #include "clickable_label.h"
 #include "command_gate.h"
+#include "test_support.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -109,12 +110,6 @@ TEST_P(StartRule, NothingStartsFromWhatTheUserCannotSeeOrUse) {
     EXPECT_EQ(w.starts, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySource, StartRule, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EverySource, StartRule, ::testing::ValuesIn(kCases), testsupport::CaseName{});
 
 } // namespace

@@ -61,6 +61,30 @@ inline void onNextRequest(cardsim::CardSimulator& sim, const QByteArray& request
                      });
 }
 
+// What the simulated card holds (its chips' registers, the laser's settings and serial number, the
+// monitor data and the card memory), kept to put back: a test that runs operations again and again on
+// the card as it came.
+struct CardContents {
+    QByteArray digitiser, transmitter, laserSettings, laserSerial, edid, memory;
+
+    static CardContents of(cardsim::CardSimulator& sim) {
+        return {sim.digitiserRegisters(),
+                sim.transmitterRegisters(),
+                sim.laserSettings(),
+                sim.laserSerial(),
+                sim.edid(),
+                sim.cardMemory()};
+    }
+    void putBack(cardsim::CardSimulator& sim) const {
+        sim.digitiserRegisters() = digitiser;
+        sim.transmitterRegisters() = transmitter;
+        sim.laserSettings() = laserSettings;
+        sim.laserSerial() = laserSerial;
+        sim.edid() = edid;
+        sim.cardMemory() = memory;
+    }
+};
+
 // The simulator answers the next request that starts with `request` with a fault.
 inline void faultOnRequest(cardsim::CardSimulator& sim, const QByteArray& request, cardsim::Fault fault,
                            int param = 0) {

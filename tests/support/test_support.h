@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 class QComboBox;
@@ -13,6 +15,17 @@ class QTabWidget;
 class QWidget;
 
 namespace testsupport {
+
+// Names each case of a parameterised test by its own name field, spaces made underscores:
+// INSTANTIATE_TEST_SUITE_P(Every, Suite, ::testing::ValuesIn(kCases), testsupport::CaseName{}).
+struct CaseName {
+    template <typename Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    }
+};
 
 // The build directory (where the program and the files shipped beside it live): TRIVELM_BUILD_DIR, or
 // else the build directory above the test program.
