@@ -248,7 +248,8 @@ template <typename Make> auto DeviceLink::procedure(const char* what, const Make
     } else {
         if (!turn) return Waited<Result>(what, failed<Result>());
         auto task = make();
-        Q_ASSERT(task.done());
+        // A handler's steps wait where they stand: the coroutine has ended.
+        if (!task.done()) qFatal("A card procedure of a handler suspended.");
         return Waited<Result>(what, task.result());
     }
 }

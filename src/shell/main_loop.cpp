@@ -154,7 +154,10 @@ cardlink::LinkTask<void> MainLoop::work(bool sync) {
     const cardlink::DeviceLink::BackgroundWork background(cardlink::deviceLink());
     std::optional<cardlink::LinkError> failure;
     try {
-        co_await (sync ? syncCycle() : keepAlive());
+        if (sync)
+            co_await syncCycle();
+        else
+            co_await keepAlive();
     } catch (const cardlink::LinkError& error) {
         failure = error;
     }
