@@ -113,8 +113,6 @@ void Program::startUp() {
         }
     }
     m_window->showAtStartUp(shellState().ComPort);
-    // A close that came during start-up's card read or its boxes is carried out now.
-    runKeptClosesSoon();
     QCoreApplication::processEvents();
 }
 

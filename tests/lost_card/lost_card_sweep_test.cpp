@@ -258,26 +258,37 @@ public:
 
 protected:
     int framesSoFar() const { return static_cast<int>(testsupport::receivedFrames(sim).size()); }
-    // What the user does while the keep-alive waits for the card: actions run once, as the keep-alive's
-    // identity request reaches the card and its exchange still runs in the background; the keep-alive
-    // then runs to its end. Answers whether they ran there. Every other frame the card receives meanwhile
-    // is counted in framesDuringTheLoopsWork.
+    // What the user does while the keep-alive waits for the card: actions run once, just after the
+    // keep-alive's identity request has reached the card (which answers 100 ms late) and while its
+    // exchange still runs in the background; the keep-alive then runs to its end. Answers whether they
+    // ran there. Every other frame the card receives meanwhile is counted in framesDuringTheLoopsWork.
     bool duringTheKeepAlive(const std::function<void()>& actions) {
         bool ran = false;
+        bool seen = false;
         framesDuringTheLoopsWork = 0;
         cardlink::DeviceLink& link = cardlink::deviceLink();
+        sim.config().identityDelayMs = 100;
         auto at = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
             if (f.bytes != "5USB") {
                 if (link.backgroundWorkRunning()) ++framesDuringTheLoopsWork;
                 return;
             }
-            if (ran) return;
-            ran = link.backgroundWorkRunning() && link.exchangeRunning();
-            if (ran) actions();
+            if (seen) return;
+            seen = true;
+            // Posted: the card takes the request in full before the user's actions come.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    ran = link.backgroundWorkRunning() && link.exchangeRunning();
+                    if (ran) actions();
+                },
+                Qt::QueuedConnection);
         });
         link.setIdleTicks(301);
         tick();
+        settle();
         QObject::disconnect(at);
+        sim.config().identityDelayMs = 0;
         return ran;
     }
     int framesDuringTheLoopsWork = 0;
