@@ -166,8 +166,6 @@ cardlink::LinkTask<void> MainLoop::work(bool sync) {
 
 void MainLoop::workEnded() {
     m_inService = false;
-    // A close kept while the work's box was open may be carried out now.
-    runKeptClosesSoon();
     if (cardlink::state().ExitRequested) {
         quit();
         return;

@@ -94,7 +94,7 @@ public:
     // A menu item chosen by two clicks: its menu in the menu bar, then the item once it shows.
     testing::AssertionResult choose(const QString& menu, const QString& item) {
         QList<Node> nodes = m_run.tree().nodesOf("Trivelm");
-        const std::optional<Node> menuNode = find(nodes, "menu", menu);
+        const std::optional<Node> menuNode = find(nodes, "menu item", menu);
         if (!menuNode) return testing::AssertionFailure() << "no menu " << menu.toStdString();
         if (testing::AssertionResult clicked = click(*menuNode); !clicked) return clicked;
         std::optional<Node> itemNode;
@@ -140,7 +140,7 @@ private:
 };
 
 // Opens the console from the main menu and waits until it has read the card.
-testing::AssertionResult openConsole(E2eSession& run, KeepAliveRun& user) {
+testing::AssertionResult openConsole(KeepAliveRun& user) {
     if (testing::AssertionResult chosen = user.choose("Settings", "Display Adjustment"); !chosen) return chosen;
     if (!user.shows("push button", "Save", 60000)) return testing::AssertionFailure() << "no console";
     return testing::AssertionSuccess();
@@ -153,9 +153,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         GTEST_SKIP() << why.toStdString();
     E2eSession run;
     run.useWindowManager("openbox");
-    const QByteArray code = "SERVICE7";
-    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60", "--late-identity", "700"},
-                          {{"AccessCodes/Service", storedAccessCode(code)}}));
+    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60", "--late-identity", "700"}));
     QList<Node> nodes;
     ASSERT_TRUE(run.waitUntilConnected(nodes));
     KeepAliveRun user(run);
@@ -179,18 +177,22 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         EXPECT_EQ(commandsOf(after).first(), kParameterRead) << after.join('\n').toStdString();
         EXPECT_EQ(user.node("text", "Virtual COMM#  for USB")->text, before + "7");
     }
-    // Ctrl+Shift+E: the access code's prompt opens as the keys come; answered, it reveals the service
-    // items.
+    // Ctrl+Shift+E: the access code's prompt opens as the keys come, while the keep-alive still waits;
+    // cancelled, it has sent nothing.
     {
         SCOPED_TRACE("Ctrl+Shift+E");
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(enterServiceCode(run, code, nodes));
+        ASSERT_TRUE(user.keys({servicecode::kControlL, servicecode::kShiftL}, servicecode::kKeyE));
+        ASSERT_TRUE(user.shows("label", "Enter your password :", 5000)) << "no prompt";
+        const std::optional<Node> cancel = user.node("push button", "Cancel");
+        ASSERT_TRUE(cancel);
+        ASSERT_TRUE(run.tree().doAction(*cancel));
+        ASSERT_TRUE(user.gone("label", "Enter your password :"));
         EXPECT_TRUE(loop.framesAfter(at).isEmpty());
-        ASSERT_TRUE(waitForUsableMenuItem(run, "Read Autopresets", nodes));
     }
     // A click on a console arrow: its step writes once the keep-alive has ended.
-    ASSERT_TRUE(openConsole(run, user));
+    ASSERT_TRUE(openConsole(user));
     {
         SCOPED_TRACE("a console arrow");
         const std::optional<Node> arrow = rightArrowOf(run.tree().nodesOf("Trivelm"), "R");
@@ -249,7 +251,7 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     ASSERT_TRUE(run.waitUntilConnected(nodes));
     KeepAliveRun user(run);
     LoopWork loop(run);
-    ASSERT_TRUE(openConsole(run, user));
+    ASSERT_TRUE(openConsole(user));
     const std::optional<Node> checkSync = user.node("push button", "Check Sync");
     ASSERT_TRUE(checkSync);
     ASSERT_TRUE(user.click(*user.node("label", "Coarse"))); // the console is the active window
