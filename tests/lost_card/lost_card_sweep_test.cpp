@@ -30,6 +30,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -875,6 +877,47 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveIsCarriedOutAtOnce) {
             settle();
         }
         EXPECT_EQ(shell::shellState().SyncRequest, 0) << "Check Sync started after Exit";
+    }
+}
+
+// The keys the windows take as shortcuts of their own start at once when they meet the keep-alive:
+// Ctrl+Shift+E asks for the access code in the main window and in the presets list, and Ctrl+Shift+P and
+// Ctrl+Shift+K print the list.
+TEST_F(LostCardSweepTest, shortcutKeysThatMeetTheKeepAliveStartAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDatabase"));
+    settle();
+    QWidget* list = loaded("frmSettings");
+    ASSERT_NE(list, nullptr);
+    QWidget* listBox = list->findChild<QWidget*>(QStringLiteral("cboPresets"));
+    ASSERT_NE(listBox, nullptr);
+    QTemporaryDir pdfs;
+    const struct {
+        const char* name;
+        QWidget* target;
+        Qt::Key key;
+        bool prints;
+    } cases[] = {
+        {"Ctrl+Shift+E in the main window", child<QLineEdit>("txtCom"), Qt::Key_E, false},
+        {"Ctrl+Shift+E in the presets list", listBox, Qt::Key_E, false},
+        {"Ctrl+Shift+P in the presets list", listBox, Qt::Key_P, true},
+        {"Ctrl+Shift+K in the presets list", listBox, Qt::Key_K, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs::clear();
+        const QString pdf = pdfs.filePath(QStringLiteral("%1.pdf").arg(QChar::fromLatin1(char(c.key))));
+        if (c.prints)
+            dialogs::answerNextPrinter(pdf);
+        else
+            dialogs::answerNextInput(std::nullopt);
+        bool startedInside = false;
+        ASSERT_TRUE(duringTheKeepAlive([&] {
+            QTest::keyClick(c.target, c.key, Qt::ControlModifier | Qt::ShiftModifier);
+            startedInside = c.prints ? QFileInfo::exists(pdf) : !dialogs::shown().isEmpty();
+        }));
+        EXPECT_TRUE(startedInside) << "the key did not start its command";
+        EXPECT_EQ(framesDuringTheLoopsWork, 0);
     }
 }
 
