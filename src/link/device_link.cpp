@@ -3,10 +3,13 @@
 #include "held_waits.h"
 #include "module_state.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <type_traits>
 
@@ -107,21 +110,204 @@ namespace {
 bool programEnding() {
     return state().ExitRequested;
 }
-} // namespace
 
-namespace {
-// A card procedure: checked once as it begins (its pauses, reply wait and error path are a part of it),
-// answering its result for the caller to ask (waited.h).
-template <typename Body> auto procedure(const char* what, const Body& body) {
-    const CheckedWait wait(what);
-    if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        return Waited<void>(what);
-    } else {
-        return Waited<decltype(body())>(what, body());
-    }
+// What a procedure that sends nothing answers: a failed read, a card not there.
+template <typename T> T failed() {
+    if constexpr (std::is_same_v<T, ReadReply>) return ReadReply::failure();
+    else return T{};
 }
 } // namespace
+
+// One step of an exchange that waits: a pause of the card's timing, a retry's pause for a held port, a
+// pass of pending events, or the wait for a reply. In a handler's procedure it waits there and then
+// (await_ready runs it); in the main loop's work it suspends the coroutine and a timer or the port's
+// data resume it from the event loop.
+class DeviceLink::Step {
+public:
+    enum class Kind { Pause, HeldPortRetry, PendingEvents, Reply };
+    Step(DeviceLink& link, Kind kind, int value) : m_link(link), m_kind(kind), m_value(value) {}
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() { disconnectAll(); }
+
+    bool await_ready() {
+        if (m_link.m_syncDepth == 0) return false;
+        switch (m_kind) {
+        case Kind::Pause:
+            m_link.m_clock.pause(m_value);
+            break;
+        case Kind::HeldPortRetry:
+            waitWithoutUserInput(m_value);
+            break;
+        case Kind::PendingEvents:
+            waitWithoutUserInput(0);
+            break;
+        case Kind::Reply:
+            m_link.waitForReply(m_value);
+            break;
+        }
+        return true;
+    }
+
+    bool await_suspend(std::coroutine_handle<> work) {
+        m_work = work;
+        switch (m_kind) {
+        case Kind::Pause:
+            return startDeadline(m_link.m_clock.pauseInterval(m_value));
+        case Kind::HeldPortRetry:
+            return startDeadline(m_value);
+        case Kind::PendingEvents:
+            return startDeadline(0);
+        case Kind::Reply:
+            return startReplyWait();
+        }
+        return false;
+    }
+
+    void await_resume() {
+        if (m_kind != Kind::Reply || m_link.m_syncDepth > 0) return;
+        if (m_gone) {
+            m_link.m_transport.bytesAvailable(); // throws the loss
+            return;
+        }
+        m_link.m_replyTimer.stop();
+    }
+
+private:
+    // A timer for the pause's length: long timers fire a little late, so it aims short of the deadline and
+    // closes the gap in shorter steps, as a handler's pause does.
+    bool startDeadline(int ms) {
+        m_deadline = QDeadlineTimer(std::max(ms, 0), Qt::PreciseTimer);
+        m_connections.append(connect(&m_link.m_stepTimer, &QTimer::timeout, &m_link, [this] { nextStep(); }));
+        nextStep();
+        return true;
+    }
+    void nextStep() {
+        const qint64 leftMs = m_deadline.remainingTimeNSecs() / 1000000;
+        if (m_deadline.hasExpired() && m_started) {
+            finish();
+            return;
+        }
+        m_started = true; // a pass of events at least, as a zero pause of a handler has
+        const qint64 step = leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs;
+        m_link.m_stepTimer.start(static_cast<int>(std::max<qint64>(step, 0)));
+    }
+
+    bool startReplyWait() {
+        DeviceLink& link = m_link;
+        link.m_replyTimer.start(link.m_clock.replyTimerInterval(link.m_timerInterval));
+        if (replyDone()) return false;
+        m_connections.append(connect(&link.m_transport, &SerialTransport::activity, &link, [this] {
+            if (replyDone()) finish();
+        }));
+        m_connections.append(connect(&link.m_replyTimer, &QTimer::timeout, &link, [this] { finish(); }));
+        m_connections.append(connect(&link, &DeviceLink::replyWaitAborted, &link, [this] { finish(); }));
+        return true;
+    }
+    bool replyDone() {
+        try {
+            return m_link.m_replyTimedOut || m_link.m_transport.bytesAvailable() >= m_value;
+        } catch (const LinkError&) {
+            m_gone = true;
+            return true;
+        }
+    }
+
+    void disconnectAll() {
+        for (const QMetaObject::Connection& c : std::as_const(m_connections))
+            QObject::disconnect(c);
+        m_connections.clear();
+    }
+    void finish() {
+        disconnectAll();
+        if (m_kind != Kind::Reply) m_link.m_stepTimer.stop();
+        m_link.resumeLater(m_work);
+    }
+
+    DeviceLink& m_link;
+    Kind m_kind;
+    int m_value; // ms, or a reply's length
+    std::coroutine_handle<> m_work;
+    QDeadlineTimer m_deadline;
+    bool m_started = false;
+    bool m_gone = false;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// A handler's procedure: checked once as it begins (its pauses, reply wait and error path are a part of
+// it), run after the main loop's work, answering its result for the caller to ask (waited.h).
+template <typename Make> auto DeviceLink::procedure(const char* what, const Make& make) {
+    using Result = decltype(make().result());
+    const CheckedWait wait(what);
+    const bool turn = takeTurn();
+    ++m_syncDepth;
+    const auto leave = qScopeGuard([this] { --m_syncDepth; });
+    if constexpr (std::is_void_v<Result>) {
+        if (turn) make().result();
+        return Waited<void>(what);
+    } else {
+        if (!turn) return Waited<Result>(what, failed<Result>());
+        auto task = make();
+        // A handler's steps wait where they stand: the coroutine has ended.
+        if (!task.done()) qFatal("A card procedure of a handler suspended.");
+        return Waited<Result>(what, task.result());
+    }
+}
+
+bool DeviceLink::takeTurn() {
+    // The main loop's own code calls a procedure of a handler (a box of its error path is open): nothing to
+    // wait for.
+    if (m_background > 0 && m_backgroundOnStack == 0) {
+        const bool connected = state().Connected;
+        {
+            InputDroppingWait wait("a wait for the main loop's card work");
+            QEventLoop loop;
+            const QMetaObject::Connection ended =
+                connect(this, &DeviceLink::backgroundWorkEnded, &loop, &QEventLoop::quit);
+            while (m_background > 0)
+                loop.exec(QEventLoop::ProcessEventsFlags(wait.loopFlags()));
+            disconnect(ended);
+            wait.drain();
+        }
+        if (connected && !state().Connected) m_lostFor = runningHandlers();
+    }
+    // The handlers that waited then stop talking to the card; any other start talks to it again.
+    const QList<quint64> running = runningHandlers();
+    m_lostFor.removeIf([&](quint64 handler) { return !running.contains(handler); });
+    return m_lostFor.isEmpty();
+}
+
+DeviceLink::BackgroundWork::BackgroundWork(DeviceLink& link) : m_link(link) {
+    ++m_link.m_background;
+    ++m_link.m_backgroundRun;
+}
+
+DeviceLink::BackgroundWork::~BackgroundWork() {
+    if (--m_link.m_background > 0) return;
+    ++m_link.m_backgroundRun; // a resume still posted for it finds nothing
+    if (m_link.m_syncDepth == 0) {
+        // Ended where it stood (Exit): its reply wait and its port go with it.
+        m_link.m_stepTimer.stop();
+        m_link.disarmReplyTimer();
+        m_link.closePortIfOpen();
+    }
+    emit m_link.backgroundWorkEnded();
+}
+
+void DeviceLink::resumeLater(std::coroutine_handle<> work) {
+    // Posted, not resumed in the timer's or the port's signal: the step may close the port whose
+    // notifier is telling it of data.
+    QMetaObject::invokeMethod(
+        this,
+        [this, work, run = m_backgroundRun] {
+            if (run != m_backgroundRun || m_background == 0) return;
+            const ProgramScope scope("the main loop's card work");
+            ++m_backgroundOnStack;
+            const auto leave = qScopeGuard([this] { --m_backgroundOnStack; });
+            work.resume();
+        },
+        Qt::QueuedConnection);
+}
 
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) {
@@ -157,6 +343,8 @@ DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserve
     : QObject(parent), m_transport(transport), m_clock(clock), m_observer(observer) {
     m_replyTimer.setSingleShot(true);
     m_replyTimer.setTimerType(Qt::PreciseTimer);
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         // The reply timer's tick: the wait is over.
         m_replyTimedOut = true;
@@ -173,13 +361,22 @@ void DeviceLink::abortReplyWait() {
     m_replyTimedOut = true;
     m_replyTimer.stop();
     if (m_waitLoop) m_waitLoop->quit();
+    emit replyWaitAborted();
 }
 
 void DeviceLink::closePortIfOpen() {
     if (m_transport.isOpen()) m_transport.close();
 }
 
-void DeviceLink::openPort(bool retryWhenBusy) {
+DeviceLink::Step DeviceLink::pause(int ms) {
+    return Step(*this, Step::Kind::Pause, ms);
+}
+
+DeviceLink::Step DeviceLink::replyOf(int threshold) {
+    return Step(*this, Step::Kind::Reply, threshold);
+}
+
+LinkTask<void> DeviceLink::openPort(bool retryWhenBusy) {
     QElapsedTimer held; // runs while another program holds the port
     for (;;) {
         if (m_transport.isOpen()) {
@@ -194,7 +391,7 @@ void DeviceLink::openPort(bool retryWhenBusy) {
             if (held.isValid())
                 qCInfo(lcLink).noquote()
                     << QStringLiteral("%1: free after %2 ms").arg(device()).arg(held.elapsed());
-            return;
+            co_return;
         } catch (const LinkError& e) {
             if (!retryWhenBusy || e.kind != LinkError::Kind::Busy) throw;
             if (!held.isValid()) {
@@ -211,7 +408,7 @@ void DeviceLink::openPort(bool retryWhenBusy) {
         }
         // Not a pause of the protocol: the clock does not see it, but it holds input back as one.
         m_portRetry = true;
-        waitWithoutUserInput(kHeldPortRetryMs);
+        co_await Step(*this, Step::Kind::HeldPortRetry, kHeldPortRetryMs);
     }
 }
 
@@ -224,8 +421,8 @@ void DeviceLink::disarmReplyTimer() {
     m_replyTimer.stop();
 }
 
-// The wait drops user input as a pause does (InputDroppingWait): windows repaint, and a click or key
-// that arrives meanwhile is dropped, not replayed after the exchange (under OpenWaits it goes on).
+// A handler's wait drops user input as a pause does (InputDroppingWait): windows repaint, and a click or
+// key that arrives meanwhile is dropped, not replayed after the exchange.
 void DeviceLink::waitForReply(int threshold) {
     m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
     InputDroppingWait wait("a reply wait");
@@ -256,204 +453,212 @@ void DeviceLink::waitForReply(int threshold) {
     wait.drain();
 }
 
-void DeviceLink::runWrite(const QByteArray& f, const WriteTiming& t) {
-    if (programEnding()) return;
+LinkTask<void> DeviceLink::runWrite(QByteArray f, WriteTiming t) {
+    if (programEnding()) co_return;
     ExchangeScope scope(*this);
     m_idleTicks = 0;
     const bool onlyWhenClosed = t.onlyWhenClosed;
+    std::optional<LinkError> failure;
     try {
-        if (!onlyWhenClosed || !m_transport.isOpen()) openPort(true);
-        pause(t.beforeSend);
+        if (!onlyWhenClosed || !m_transport.isOpen()) co_await openPort(true);
+        co_await pause(t.beforeSend);
         m_transport.send(f);
-        pause(t.afterSend);
+        co_await pause(t.afterSend);
         // A device lost during the pause is handled now, by this write's policy: closing the port
         // would forget the loss, and the write would count as done.
         if (m_transport.isOpen()) m_transport.bytesAvailable(); // throws when the device is gone
         if (!onlyWhenClosed || m_transport.isOpen()) m_transport.close();
     } catch (const LinkError& e) {
-        handleFailure(Policy::Write, e);
+        failure = e;
     }
+    if (failure) co_await handleFailure(Policy::Write, *failure);
 }
 
-QByteArray DeviceLink::runRead(const QByteArray& f, const ReadTiming& t) {
-    openPort(true);
+LinkTask<QByteArray> DeviceLink::runRead(QByteArray f, ReadTiming t) {
+    co_await openPort(true);
     m_transport.send(f);
-    if (t.afterSend > 0) pause(t.afterSend);
+    if (t.afterSend > 0) co_await pause(t.afterSend);
     armReplyTimer(t.replyTimer);
-    pause(t.beforeArming);
-    waitForReply(t.replyLength);
+    co_await pause(t.beforeArming);
+    co_await replyOf(t.replyLength);
     disarmReplyTimer();
-    pause(t.afterWait);
+    co_await pause(t.afterWait);
     QByteArray reply = m_transport.takeAll();
     m_transport.close();
     m_replyTimedOut = false;
-    return reply;
+    co_return reply;
+}
+
+// A read procedure: its frame and timing, its error policy, whether a pass of pending events follows the
+// exchange, and what makes its reply of what the card sent (a failure, when too short).
+struct DeviceLink::Read {
+    QByteArray frame;
+    ReadTiming timing;
+    Policy policy;
+    bool passAfter;
+    ReadReply (*reply)(const QByteArray& received);
+};
+
+namespace {
+// A reply of the whole length: what follows its header, when anything does.
+ReadReply afterHeader(const QByteArray& reply) {
+    if (reply.size() <= kReplyHeader) return ReadReply::failure();
+    return ReadReply::of(reply.mid(kReplyHeader));
+}
+} // namespace
+
+LinkTask<ReadReply> DeviceLink::readProcedure(Read read) {
+    if (programEnding()) co_return ReadReply::failure();
+    ExchangeScope scope(*this);
+    m_idleTicks = 0;
+    std::optional<LinkError> failure;
+    try {
+        const QByteArray reply = co_await runRead(read.frame, read.timing);
+        if (read.passAfter) co_await Step(*this, Step::Kind::PendingEvents, 0);
+        co_return read.reply(reply);
+    } catch (const LinkError& e) {
+        failure = e;
+    }
+    co_await handleFailure(read.policy, *failure);
+    co_return ReadReply::failure();
 }
 
 Waited<void> DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
-    return procedure("the card procedure WriteRegister", [&] {
-        runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming);
-    });
+    return procedure("the card procedure WriteRegister",
+                     [&] { return runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming); });
 }
 
 Waited<void> DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
-    return procedure("the card procedure WriteEEBlock", [&] {
-        runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming);
-    });
+    return procedure("the card procedure WriteEEBlock",
+                     [&] { return runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming); });
 }
 
 Waited<void> DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
     return procedure("the card procedure WriteDBBlock", [&] {
-        runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
-                 kWriteDBBlockTiming);
+        return runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
+                        kWriteDBBlockTiming);
     });
 }
 
 Waited<void> DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
     return procedure("the card procedure WriteMonitorBlock", [&] {
-        runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
+        return runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
     });
+}
+
+LinkTask<ReadReply> DeviceLink::ReadRegistersSteps(int sel, int n) {
+    // The monitor data buffer takes its byte offset here.
+    const int second = sel == selector::MonitorData ? n
+                       : n == kSecondBankLength     ? kSecondBank
+                                                    : kFirstBank;
+    return readProcedure({frame("RDEE", {sel, second}), kReadRegistersTiming, Policy::ReadRegisters, false,
+                          afterHeader});
 }
 
 Waited<ReadReply> DeviceLink::ReadRegisters(int sel, int n) {
-    return procedure("the card procedure ReadRegisters", [&]() -> ReadReply {
-        if (programEnding()) return ReadReply::failure();
-        ExchangeScope scope(*this);
-        m_idleTicks = 0;
-        // The monitor data buffer takes its byte offset here.
-        const int second = sel == selector::MonitorData ? n
-                           : n == kSecondBankLength     ? kSecondBank
-                                                        : kFirstBank;
-        try {
-            const QByteArray reply = runRead(frame("RDEE", {sel, second}), kReadRegistersTiming);
-            if (reply.size() <= kReplyHeader) return ReadReply::failure();
-            return ReadReply::of(reply.mid(kReplyHeader));
-        } catch (const LinkError& e) {
-            handleFailure(Policy::ReadRegisters, e);
-            return ReadReply::failure();
-        }
-    });
+    return procedure("the card procedure ReadRegisters", [&] { return ReadRegistersSteps(sel, n); });
 }
 
 Waited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
-    return procedure("the card procedure ReadRegisterShort", [&]() -> ReadReply {
-        if (programEnding()) return ReadReply::failure();
-        ExchangeScope scope(*this);
-        m_idleTicks = 0;
-        try {
-            const QByteArray reply = runRead(frame("RDEE", {sel, reg}), kReadRegisterShortTiming);
-            // The value and the two bytes after it follow the header; anything shorter is a failed read.
-            if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
-            return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
-        } catch (const LinkError& e) {
-            handleFailure(Policy::ReadRegisterShort, e);
-            return ReadReply::failure();
-        }
+    return procedure("the card procedure ReadRegisterShort", [&] {
+        return readProcedure({frame("RDEE", {sel, reg}), kReadRegisterShortTiming, Policy::ReadRegisterShort,
+                              false, [](const QByteArray& reply) {
+                                  // The value and the two bytes after it follow the header; anything shorter
+                                  // is a failed read.
+                                  if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
+                                  return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
+                              }});
     });
+}
+
+LinkTask<ReadReply> DeviceLink::ReadParametersSteps(int n) {
+    return readProcedure({frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming,
+                          Policy::ReadParameters, true, afterHeader});
 }
 
 Waited<ReadReply> DeviceLink::ReadParameters(int n) {
-    return procedure("the card procedure ReadParameters", [&]() -> ReadReply {
-        if (programEnding()) return ReadReply::failure();
-        ExchangeScope scope(*this);
-        m_idleTicks = 0;
-        try {
-            const QByteArray reply =
-                runRead(frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming);
-            waitWithoutUserInput(0);
-            if (reply.size() <= kReplyHeader) return ReadReply::failure();
-            return ReadReply::of(reply.mid(kReplyHeader));
-        } catch (const LinkError& e) {
-            handleFailure(Policy::ReadParameters, e);
-            return ReadReply::failure();
-        }
-    });
+    return procedure("the card procedure ReadParameters", [&] { return ReadParametersSteps(n); });
 }
 
 Waited<ReadReply> DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
-    return procedure("the card procedure ReadDBBlock", [&]() -> ReadReply {
-        if (programEnding()) return ReadReply::failure();
-        ExchangeScope scope(*this);
-        m_idleTicks = 0;
-        try {
-            const QByteArray reply =
-                runRead(frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming);
-            if (reply.size() <= kReplyHeader) return ReadReply::failure();
-            return ReadReply::of(reply.mid(kReplyHeader));
-        } catch (const LinkError& e) {
-            handleFailure(Policy::ReadDBBlock, e);
-            return ReadReply::failure();
-        }
+    return procedure("the card procedure ReadDBBlock", [&] {
+        return readProcedure({frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming,
+                              Policy::ReadDBBlock, false, afterHeader});
     });
 }
 
 Waited<ReadReply> DeviceLink::SendMonitorCommand(const QByteArray& command) {
-    return procedure("the card procedure SendMonitorCommand", [&]() -> ReadReply {
-        if (programEnding()) return ReadReply::failure();
-        ExchangeScope scope(*this);
-        m_idleTicks = 0;
-        try {
-            const QByteArray reply = runRead(command, kMonitorCommandTiming);
-            waitWithoutUserInput(0);
-            if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
-            return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
-        } catch (const LinkError& e) {
-            handleFailure(Policy::ReadParameters, e);
-            return ReadReply::failure();
-        }
+    return procedure("the card procedure SendMonitorCommand", [&] {
+        return readProcedure({command, kMonitorCommandTiming, Policy::ReadParameters, true,
+                              [](const QByteArray& reply) {
+                                  if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
+                                  return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
+                              }});
     });
 }
 
 IdentityReply DeviceLink::SendCardCommand() {
     const CheckedWait wait("the card procedure SendCardCommand");
+    ++m_syncDepth;
+    const auto leave = qScopeGuard([this] { --m_syncDepth; });
+    return identitySteps().result();
+}
+
+LinkTask<IdentityReply> DeviceLink::identitySteps() {
     ExchangeScope scope(*this);
+    std::optional<LinkError> failure;
     try {
         m_transport.discardInput();
         m_replyTimedOut = false;
         m_transport.send(QByteArray(kIdentityRequest));
-        pause(kAfterIdentityRequest);
-        waitForReply(kIdentityAnswerLength); // the interval set last
+        co_await pause(kAfterIdentityRequest);
+        co_await replyOf(kIdentityAnswerLength); // the interval set last
         disarmReplyTimer();
-        pause(kAroundIdentityAnswer);
+        co_await pause(kAroundIdentityAnswer);
         if (m_transport.bytesAvailable() >= kIdentityAnswerLength || !m_replyTimedOut) {
-            pause(kAroundIdentityAnswer);
+            co_await pause(kAroundIdentityAnswer);
             const QByteArray answer = m_transport.takeAll();
-            if (answer.size() < kIdentityAnswerLength) return {IdentityReply::Status::TooShort, answer};
-            return {IdentityReply::Status::Answered, answer}; // the reply timer flag keeps its value
+            if (answer.size() < kIdentityAnswerLength) co_return IdentityReply{IdentityReply::Status::TooShort, answer};
+            co_return IdentityReply{IdentityReply::Status::Answered, answer}; // the reply timer flag keeps its value
         }
         const QByteArray answer = m_transport.takeAll();
         m_replyTimedOut = false;
-        if (answer.size() >= kIdentityAnswerLength) return {IdentityReply::Status::Answered, answer};
-        return {IdentityReply::Status::NoAnswer, answer};
+        if (answer.size() >= kIdentityAnswerLength) co_return IdentityReply{IdentityReply::Status::Answered, answer};
+        co_return IdentityReply{IdentityReply::Status::NoAnswer, answer};
     } catch (const LinkError& e) {
-        noteFailure(e);
-        disarmReplyTimer();
-        if (e.kind == LinkError::Kind::Gone) {
-            // A vanished device keeps its port readable for ever: close it before the pause, or the
-            // event loop would spin on it for the whole second.
-            closePortIfOpen();
-            pause(kAfterLinkLost);
-        }
-        return {IdentityReply::Status::Error, {}};
+        failure = e;
     }
+    noteFailure(*failure);
+    disarmReplyTimer();
+    if (failure->kind == LinkError::Kind::Gone) {
+        // A vanished device keeps its port readable for ever: close it before the pause, or the
+        // event loop would spin on it for the whole second.
+        closePortIfOpen();
+        co_await pause(kAfterLinkLost);
+    }
+    co_return IdentityReply{IdentityReply::Status::Error, {}};
+}
+
+LinkTask<bool> DeviceLink::IsCardConnectedSteps() {
+    if (programEnding()) co_return false;
+    ExchangeScope scope(*this);
+    std::optional<LinkError> failure;
+    try {
+        co_await pause(kBeforeIdentityCheck);
+        co_await openPort(false);
+        const IdentityReply reply = co_await identitySteps();
+        m_transport.close();
+        co_await pause(kAfterIdentityCheck);
+        co_return reply.hasIdentityPrefix();
+    } catch (const LinkError& e) {
+        failure = e;
+    }
+    co_await handleFailure(Policy::IsCardConnected, *failure);
+    co_return false;
 }
 
 Waited<bool> DeviceLink::IsCardConnected() {
-    return procedure("the card procedure IsCardConnected", [&]() -> bool {
-        if (programEnding()) return false;
-        ExchangeScope scope(*this);
-        try {
-            pause(kBeforeIdentityCheck);
-            openPort(false);
-            const IdentityReply reply = SendCardCommand();
-            m_transport.close();
-            pause(kAfterIdentityCheck);
-            return reply.hasIdentityPrefix();
-        } catch (const LinkError& e) {
-            handleFailure(Policy::IsCardConnected, e);
-            return false;
-        }
-    });
+    return procedure("the card procedure IsCardConnected", [&] { return IsCardConnectedSteps(); });
 }
 
 void DeviceLink::noteFailure(const LinkError& error) {
@@ -470,7 +675,7 @@ void DeviceLink::noteFailure(const LinkError& error) {
         m_lastFailure = LinkFailure::Other;
 }
 
-void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
+LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
     // A program already ending says nothing more.
     const bool quiet = programEnding();
     noteFailure(error);
@@ -502,18 +707,18 @@ void DeviceLink::handleFailure(Policy policy, const LinkError& error) {
             state().Connected = false;
             state().ExitRequested = true;
             tell(QString::fromLatin1(kMsgProgramTerminated));
-            pause(kAfterLinkLost);
+            co_await pause(kAfterLinkLost);
             if (m_observer) m_observer->closeAllWindows();
-            return;
+            co_return;
         case Policy::ReadParameters:
             lost(LinkLostLook::Full);
             tell(QString::fromLatin1(kMsgNoUsbConnection));
-            pause(kAfterLinkLost);
+            co_await pause(kAfterLinkLost);
             closeOthers();
-            return;
+            co_return;
         }
     }
-    if (policy == Policy::IsCardConnected) return;
+    if (policy == Policy::IsCardConnected) co_return;
     const LinkLostLook look = policy == Policy::ReadDBBlock || policy == Policy::ReadParameters
                                   ? LinkLostLook::Full
                                   : LinkLostLook::Short;
@@ -539,6 +744,10 @@ bool hasDeviceLink() {
 Waited<void> DeviceLink::pauseFor(int ms) {
     m_clock.pause(ms);
     return Waited<void>("a pause");
+}
+
+LinkTask<void> DeviceLink::pauseSteps(int ms) {
+    co_await pause(ms);
 }
 
 Waited<void> pause(int ms) {

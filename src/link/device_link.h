@@ -5,9 +5,17 @@
 // Each exchange opens the port and closes it again. Errors are handled here, by the error policy
 // of each procedure; callers get an explicit result and run on. Each procedure a window calls is a
 // wait: it answers a Waited (waited.h), which the caller asks before it goes on.
+//
+// Each exchange is written once, as a coroutine (link_task.h). A window's handler calls the procedure
+// and waits there and then; the main loop runs the same steps in the background (the ...Steps
+// functions, under a BackgroundWork), waiting in no loop of its own. A handler's exchange that comes
+// while the main loop's work has the link waits for it to end first; when that work lost the card
+// meanwhile, the exchange sends nothing and fails, and so does every later one of the handlers that
+// were running then.
 
 #include "link_clock.h"
 #include "link_observer.h"
+#include "link_task.h"
 #include "serial_transport.h"
 #include "waited.h"
 
@@ -17,6 +25,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <coroutine>
 #include <limits>
 #include <optional>
 
@@ -105,8 +114,27 @@ public:
     SerialTransport& transport() { return m_transport; }
     LinkClock& clock() { return m_clock; }
 
-    // True while a procedure runs; timer-driven code that would talk to the card skips its turn.
+    // True while a procedure runs (a handler's, or the main loop's in the background); timer-driven code
+    // that would talk to the card skips its turn.
     bool exchangeRunning() const { return m_depth > 0; }
+
+    // While one stands, the main loop's own work has the link: the ...Steps functions it awaits wait in
+    // no loop, and a handler's procedure waits until the last one has gone. Its exchanges are destroyed
+    // with the work's coroutine; what they left (an open port, a reply timer) is ended with it.
+    class BackgroundWork {
+    public:
+        explicit BackgroundWork(DeviceLink& link);
+        ~BackgroundWork();
+        BackgroundWork(const BackgroundWork&) = delete;
+        BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+    private:
+        DeviceLink& m_link;
+    };
+    // Whether the main loop's work has the link, and whether its code is on the stack now (it runs a
+    // step, or a box of its error path is open).
+    bool backgroundWorkRunning() const { return m_background > 0; }
+    bool backgroundWorkOnStack() const { return m_backgroundOnStack > 0; }
     // Milliseconds since the last procedure ended (a very large number before the first).
     qint64 msSinceLastExchange() const {
         return m_sinceExchange.isValid() ? m_sinceExchange.elapsed() : std::numeric_limits<qint64>::max();
@@ -156,6 +184,19 @@ public:
     // procedure are a part of it).
     Waited<void> pauseFor(int ms);
 
+    // The main loop's exchanges, run in the background while a BackgroundWork stands: the steps of the
+    // procedures of the same names, and a pause of the card's timing between them.
+    LinkTask<bool> IsCardConnectedSteps();
+    LinkTask<ReadReply> ReadRegistersSteps(int selector, int n);
+    LinkTask<ReadReply> ReadParametersSteps(int n);
+    LinkTask<void> pauseSteps(int ms);
+
+signals:
+    // The last BackgroundWork has gone.
+    void backgroundWorkEnded();
+    // abortReplyWait ended a reply wait.
+    void replyWaitAborted();
+
 private:
     enum class Policy {
         Write,
@@ -172,18 +213,32 @@ public:
 
 private:
     struct ExchangeScope;
+    class Step;
+    struct Read;
+
+    // Runs an exchange's steps in a handler's procedure: after the main loop's work, each step waiting
+    // there and then. what names the procedure; make starts the coroutine.
+    template <typename Make> auto procedure(const char* what, const Make& make);
+    // Waits while the main loop's work has the link. False: the exchange is to send nothing (the work
+    // lost the card meanwhile, or did so while a handler still running now waited).
+    bool takeTurn();
+    // Resumes the main loop's work where a step of it suspended, from the program's event loop.
+    void resumeLater(std::coroutine_handle<> work);
 
     // Opens the port. With retryWhenBusy, a port found open is closed and opened again, and a port held
     // by another program is tried again every few milliseconds for up to a second (each retry sets
     // the port-retry flag); then the busy error is thrown.
-    void openPort(bool retryWhenBusy);
-    void pause(int ms) { m_clock.pause(ms); }
+    LinkTask<void> openPort(bool retryWhenBusy);
+    Step pause(int ms);
     void armReplyTimer(int interval);
     void disarmReplyTimer();
     void waitForReply(int threshold);
-    void runWrite(const QByteArray& frame, const WriteTiming& timing);
-    QByteArray runRead(const QByteArray& frame, const ReadTiming& timing);
-    void handleFailure(Policy policy, const LinkError& error);
+    Step replyOf(int threshold);
+    LinkTask<void> runWrite(QByteArray frame, WriteTiming timing);
+    LinkTask<QByteArray> runRead(QByteArray frame, ReadTiming timing);
+    LinkTask<ReadReply> readProcedure(Read read);
+    LinkTask<IdentityReply> identitySteps();
+    LinkTask<void> handleFailure(Policy policy, LinkError error);
     // Logs a failure with the device path and remembers it as the exchange's last failure.
     void noteFailure(const LinkError& error);
 
@@ -193,7 +248,13 @@ private:
     QTimer m_replyTimer;
     int m_timerInterval = 1200;
     QPointer<QEventLoop> m_waitLoop;
+    QTimer m_stepTimer; // a background step's pause
     int m_depth = 0;
+    int m_syncDepth = 0;          // handlers' procedures on the stack: their steps wait there and then
+    int m_background = 0;         // BackgroundWork standing
+    int m_backgroundOnStack = 0;  // resumed background steps on the stack
+    quint64 m_backgroundRun = 0;  // counts the background works, so that a late resume finds its own
+    QList<quint64> m_lostFor;     // the handlers that waited while the main loop's work lost the card
     QElapsedTimer m_sinceExchange;
     LinkFailure m_lastFailure = LinkFailure::None;
     bool m_replyTimedOut = false; // the reply timer fired

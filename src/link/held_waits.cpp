@@ -22,6 +22,7 @@ namespace {
 struct Handler {
     NestingLevel level;
     const void* window;
+    quint64 serial;
     bool operator==(const Handler&) const = default;
 };
 
@@ -105,11 +106,20 @@ HeldLevel::~HeldLevel() {
 }
 
 HandlerFrame::HandlerFrame(const void* window) : m_level(currentNestingLevel()), m_window(window) {
-    handlers().append({m_level, m_window});
+    static quint64 started = 0;
+    m_serial = ++started;
+    handlers().append({m_level, m_window, m_serial});
 }
 
 HandlerFrame::~HandlerFrame() {
-    removeLast(handlers(), {m_level, m_window});
+    removeLast(handlers(), {m_level, m_window, m_serial});
+}
+
+QList<quint64> runningHandlers() {
+    QList<quint64> serials;
+    for (const Handler& h : std::as_const(handlers()))
+        serials.append(h.serial);
+    return serials;
 }
 
 bool insideRunningHandler() {

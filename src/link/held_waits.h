@@ -27,6 +27,7 @@
 // closed (the code went on after an earlier wait without stopping), and the answers of waits that were
 // not asked (waited.h).
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -71,7 +72,11 @@ public:
 private:
     NestingLevel m_level;
     const void* m_window;
+    quint64 m_serial;
 };
+
+// The handlers running now, each by a number of its own that no later handler takes.
+QList<quint64> runningHandlers();
 
 // Whether the code running now is the innermost running handler's own (not an event that reached the
 // program inside one of its waits or under one of its boxes).

@@ -23,20 +23,14 @@ std::function<void(QObject*)> g_closeRequestKept;
 // Sees every event of the application while a wait runs.
 class InputFilter : public QObject {
 public:
-    // The event loop level at the start of each running wait that drops input, innermost last.
+    // The event loop level at the start of each running wait, innermost last.
     QList<int> levels;
-    // The same for the open waits (OpenWaits).
-    QList<int> openLevels;
     // Input taken in (dropped or kept) so far.
     int taken = 0;
 
     // Whether input arriving now meets a wait rather than a modal dialog's loop opened inside one.
     bool droppingNow() const {
         return !levels.isEmpty() && QThread::currentThread()->loopLevel() <= levels.last() + 1;
-    }
-    // Whether events arriving now meet an open wait rather than a modal dialog's loop opened inside one.
-    bool openWaitNow() const {
-        return !openLevels.isEmpty() && QThread::currentThread()->loopLevel() <= openLevels.last() + 1;
     }
 
     // The releases kept during the waits, delivered when the last one has ended.
@@ -47,15 +41,11 @@ public:
             if (r.receiver) QCoreApplication::postEvent(r.receiver, r.event.release());
     }
 
-    // Whether waits run that need the filter: one that drops input, or an open one (whose close
-    // requests are kept).
-    bool needed() const;
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        // A modal dialog's own loop inside the wait takes its input as usual; an open wait's input goes
-        // on, but for a close request.
-        if (!droppingNow()) return openWaitNow() && keepClose(receiver, event);
+        // A modal dialog's own loop inside the wait takes its input as usual.
+        if (!droppingNow()) return false;
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
@@ -130,25 +120,7 @@ InputFilter* inputFilter() {
 constexpr int kQuietDrainPasses = 2;
 constexpr int kMaxDrainPasses = 16;
 
-// The OpenWaits standing.
-int g_openScopes = 0;
-
-bool InputFilter::needed() const {
-    return !levels.isEmpty() || g_openScopes > 0;
-}
-
-// Installs the filter while a wait needs it, and removes it otherwise.
-void fitFilter(bool neededBefore) {
-    InputFilter* filter = inputFilter();
-    if (filter == nullptr || filter->needed() == neededBefore) return;
-    if (filter->needed())
-        QCoreApplication::instance()->installEventFilter(filter);
-    else
-        QCoreApplication::instance()->removeEventFilter(filter);
-}
-
 std::function<void()> g_droppingBegan, g_droppingEnded;
-std::function<void()> g_openWaitsEnded;
 
 // A pass of an event loop of its own, ended by a zero timer: the X11 platform hands over the input it
 // kept back from a wait's loop only in a pass that may wait, not in one of processEvents().
@@ -160,54 +132,22 @@ void eventLoopPass(QEventLoop::ProcessEventsFlags flags) {
 
 } // namespace
 
-OpenWaits::OpenWaits() {
-    InputFilter* filter = inputFilter();
-    const bool needed = filter != nullptr && filter->needed();
-    ++g_openScopes;
-    fitFilter(needed);
-}
-
-OpenWaits::~OpenWaits() {
-    const bool needed = g_filter && g_filter->needed();
-    --g_openScopes;
-    fitFilter(needed);
-    if (g_openScopes == 0 && g_openWaitsEnded) g_openWaitsEnded();
-}
-
-bool openWaitsRunning() {
-    return g_openScopes > 0;
-}
-
-void setOpenWaitsEndedHook(std::function<void()> ended) {
-    g_openWaitsEnded = std::move(ended);
-}
-
-InputDroppingWait::InputDroppingWait(const char* what) : m_dropping(g_openScopes == 0) {
+InputDroppingWait::InputDroppingWait(const char* what) {
     checkHeldWait(what);
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
-    if (!m_dropping) {
-        filter->openLevels.append(QThread::currentThread()->loopLevel());
-        return;
-    }
     const bool first = filter->levels.isEmpty();
-    const bool needed = filter->needed();
     filter->levels.append(QThread::currentThread()->loopLevel());
-    fitFilter(needed);
-    if (first && g_droppingBegan) g_droppingBegan();
+    if (!first) return;
+    QCoreApplication::instance()->installEventFilter(filter);
+    if (g_droppingBegan) g_droppingBegan();
 }
 
 InputDroppingWait::~InputDroppingWait() {
-    if (!g_filter) return;
-    if (!m_dropping) {
-        if (!g_filter->openLevels.isEmpty()) g_filter->openLevels.removeLast();
-        return;
-    }
-    if (g_filter->levels.isEmpty()) return;
-    const bool needed = g_filter->needed();
+    if (!g_filter || g_filter->levels.isEmpty()) return;
     g_filter->levels.removeLast();
     if (!g_filter->levels.isEmpty()) return;
-    fitFilter(needed);
+    QCoreApplication::instance()->removeEventFilter(g_filter);
     // Posted, they reach their windows once the handler has returned to the event loop (a later wait
     // of the same handler keeps them again).
     g_filter->deliverReleases();
@@ -215,11 +155,11 @@ InputDroppingWait::~InputDroppingWait() {
 }
 
 int InputDroppingWait::loopFlags() const {
-    return m_dropping ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+    return QEventLoop::ExcludeUserInputEvents;
 }
 
 void InputDroppingWait::drain() {
-    if (!m_dropping || !g_filter) {
+    if (!g_filter) {
         // Nothing is held back: one pass runs what is pending.
         eventLoopPass(QEventLoop::ProcessEventsFlags(loopFlags()));
         return;
@@ -243,7 +183,7 @@ bool waitRunning() {
 }
 
 int waitDepth() {
-    return g_filter ? static_cast<int>(g_filter->levels.size() + g_filter->openLevels.size()) : 0;
+    return g_filter ? static_cast<int>(g_filter->levels.size()) : 0;
 }
 
 bool inputMeetsAWait() {
@@ -287,6 +227,11 @@ void waitWithoutUserInput(int ms) {
 void RecordingClock::pause(int ms) {
     m_events.append({Kind::Pause, ms});
     waitWithoutUserInput(static_cast<int>(ms * pauseScale));
+}
+
+int RecordingClock::pauseInterval(int ms) {
+    m_events.append({Kind::Pause, ms});
+    return static_cast<int>(ms * pauseScale);
 }
 
 int RecordingClock::replyTimerInterval(int ms) {

@@ -21,8 +21,6 @@ namespace cardlink {
 // (and drops it) before the wait ends, so that it is not replayed after the handler. A modal dialog
 // opened inside a wait takes its input. What names the wait for the check that a hold answers for it
 // (checkHeldWait, held_waits.h).
-//
-// Under OpenWaits a wait drops nothing: see there.
 class InputDroppingWait {
 public:
     explicit InputDroppingWait(const char* what);
@@ -34,33 +32,12 @@ public:
     void drain();
     // The flags the wait's own event loop runs with.
     int loopFlags() const;
-
-private:
-    bool m_dropping; // false under OpenWaits
 };
-
-// While one stands, the waits beneath it take no input in and drop none: clicks, keys and presses reach
-// the windows as they come, as between exchanges. The main loop's keep-alive waits so: nobody started it
-// and nobody sees it, so nothing the user does meanwhile may be lost or held back. What the user starts
-// meanwhile is the start rule's business (it queues it until the keep-alive has ended); a close request
-// from a window's close box is handed to the close request hook, as during any wait.
-class OpenWaits {
-public:
-    OpenWaits();
-    ~OpenWaits();
-    OpenWaits(const OpenWaits&) = delete;
-    OpenWaits& operator=(const OpenWaits&) = delete;
-};
-
-// Whether an OpenWaits stands (the main loop's keep-alive runs).
-bool openWaitsRunning();
-// Told when the last OpenWaits has gone. Empty: nobody is told.
-void setOpenWaitsEndedHook(std::function<void()> ended);
 
 // Whether a wait that drops input runs, that is, whether the code that sees it runs inside a handler's
 // wait.
 bool waitRunning();
-// How many waits are on the stack, open ones included (0 outside them).
+// How many waits are on the stack (0 outside them).
 int waitDepth();
 
 // Whether input that arrives now meets a wait: a wait runs, and no modal dialog opened inside it has
@@ -71,7 +48,7 @@ bool inputMeetsAWait();
 // turned away, so that it can be carried out once the operation is over. Empty: the request is lost.
 void setCloseRequestHook(std::function<void(QObject*)> kept);
 
-// Told when waits start dropping user input (the first one outside OpenWaits begins) and when
+// Told when waits start dropping user input (the first one begins) and when
 // they stop (the last one has ended). A handler with several exchanges ends one wait and begins the next
 // without returning to the event loop in between. Empty functions: nobody is told.
 void setInputDroppingHooks(std::function<void()> began, std::function<void()> ended);
@@ -84,8 +61,11 @@ void waitWithoutUserInput(int ms);
 class LinkClock {
 public:
     virtual ~LinkClock() = default;
-    // A fixed pause of ms milliseconds.
+    // A fixed pause of ms milliseconds, waited for here (a handler's exchange).
     virtual void pause(int ms) = 0;
+    // The same pause taken by an exchange that does not wait for it here (the main loop's own): the
+    // interval its timer is to run.
+    virtual int pauseInterval(int ms) = 0;
     // The interval to give a reply timer of ms milliseconds.
     virtual int replyTimerInterval(int ms) = 0;
 };
@@ -94,6 +74,7 @@ public:
 class RealClock : public LinkClock {
 public:
     void pause(int ms) override { waitWithoutUserInput(ms); }
+    int pauseInterval(int ms) override { return ms; }
     int replyTimerInterval(int ms) override { return ms; }
 };
 
@@ -112,6 +93,7 @@ public:
     double timerScale = 1.0;
 
     void pause(int ms) override;
+    int pauseInterval(int ms) override;
     int replyTimerInterval(int ms) override;
 
     const QList<Event>& events() const { return m_events; }

@@ -27,91 +27,54 @@ QWidget* windowOf(const QObject* context) {
     return static_cast<const QWidget*>(context)->window();
 }
 
-// A start that could not run when it was asked for, kept to run in its turn: a command or value change
-// that met the keep-alive or earlier kept starts, and a window's close (Command::Closes, the close box,
-// Exit) that met an operation, a modal box or a handler of its window.
-struct KeptStart {
-    QPointer<QObject> context;
-    QPointer<QObject> source; // the button, menu item or control (for a close: its window)
-    Command kind;
-    std::function<void()> run;
+// The windows whose close requests are kept, in the order the requests came, and whether a run of them
+// is posted to the event loop.
+struct KeptCloses {
+    QList<QPointer<QWidget>> windows;
+    bool running = false;
+    bool posted = false;
 };
 
-struct StartQueue {
-    QList<KeptStart> starts;
-    bool running = false; // runKeptStarts is on the stack
-    bool posted = false;  // a run is posted to the event loop
-};
-
-StartQueue& startQueue() {
-    static StartQueue queue;
-    return queue;
+KeptCloses& keptCloses() {
+    static KeptCloses kept;
+    return kept;
 }
 
-// Whether anything but the queue itself stands in the way of a start of context's window: a modal box
-// over another window, a wait or an exchange (the keep-alive's among them).
-bool startBlocked(const QObject* context) {
-    if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
-        const QWidget* window = windowOf(context);
-        if (window == nullptr || (window != modal && !modal->isAncestorOf(window))) return true;
-    }
-    return cardlink::inputMeetsAWait() || cardlink::openWaitsRunning() ||
-           (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning());
+// Whether a modal box is open over context's window (nullptr: over any window).
+bool modalOver(const QObject* context) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return false;
+    const QWidget* window = windowOf(context);
+    return window == nullptr || (window != modal && !modal->isAncestorOf(window));
 }
 
-// Whether a kept close may be carried out now: nothing is in the way, no wait runs (a box of the
-// window's own may be open above one), no handler of the window is on the stack, and no modal window
-// but the window itself is open.
+// Whether a kept close may be carried out now: no wait runs (a box of the window's own may be open
+// above one), no handler of the window is on the stack, and no modal window but the window itself is
+// open.
 bool closeMayRunNow(const QWidget* window) {
-    if (startBlocked(window) || cardlink::waitRunning() || isHeld(window)) return false;
+    if (cardlink::waitRunning() || isHeld(window)) return false;
     const QWidget* modal = QApplication::activeModalWidget();
     return modal == nullptr || modal == window;
 }
 
-// Runs the kept starts in the order they came, each once. A kept start whose window has closed, whose
-// source has gone, is hidden or disabled, or that comes after Exit is dropped; one that something is
-// still in the way of waits, and so does everything after it, until runKeptStartsSoon is asked again.
-void runKeptStarts() {
-    StartQueue& queue = startQueue();
-    queue.posted = false;
-    if (queue.running) return;
-    queue.running = true;
-    while (!queue.starts.isEmpty()) {
-        const KeptStart& next = queue.starts.first();
-        QWidget* window = windowOf(next.context);
-        const bool closes = next.kind == Command::Closes;
-        const bool gone = !next.context || (window != nullptr && !isOpen(window)) ||
-                          (!closes && (cardlink::state().ExitRequested || !sourceUsable(next.source)));
-        if (!gone && (closes ? !closeMayRunNow(window) : startBlocked(next.context))) break;
-        const KeptStart start = queue.starts.takeFirst();
+// Carries out the kept closes in the order they came, each once; one whose window has closed meanwhile
+// is dropped. One that something is still in the way of waits, and so does everything after it, until
+// runKeptClosesSoon is asked again.
+void runKeptCloses() {
+    KeptCloses& kept = keptCloses();
+    kept.posted = false;
+    if (kept.running) return;
+    kept.running = true;
+    while (!kept.windows.isEmpty()) {
+        QWidget* window = kept.windows.first();
+        const bool gone = window == nullptr || !isOpen(window);
+        if (!gone && !closeMayRunNow(window)) break;
+        kept.windows.removeFirst();
         if (gone) continue;
-        if (closes) {
-            const cardlink::ProgramScope scope("a kept close carried out");
-            start.run();
-        } else {
-            start.run();
-        }
+        const cardlink::ProgramScope scope("a kept close carried out");
+        window->close();
     }
-    queue.running = false;
-}
-
-// Whether a start of context's window comes after kept starts: a kept command or value change (of any
-// window), or a kept close of its window or of the main window (Exit). A start made while a kept start
-// runs (in its boxes) is that one's own business; a close is kept or carried out on its own.
-bool waitsItsTurn(const QObject* context) {
-    const StartQueue& queue = startQueue();
-    if (queue.running) return false;
-    const QWidget* window = windowOf(context);
-    return std::any_of(queue.starts.cbegin(), queue.starts.cend(), [&](const KeptStart& start) {
-        const QWidget* closing = windowOf(start.context);
-        return start.kind == Command::Runs || closing == window ||
-               (closing != nullptr && closing == mainWindow());
-    });
-}
-
-void keepStart(QObject* context, QObject* source, Command kind, std::function<void()> run) {
-    startQueue().starts.append({context, source, kind, std::move(run)});
-    runKeptStartsSoon();
+    kept.running = false;
 }
 
 bool widgetUsable(const QWidget* widget) {
@@ -120,7 +83,8 @@ bool widgetUsable(const QWidget* widget) {
 }
 
 bool actionUsable(const QAction* action) {
-    if (!action->isEnabled() || !action->isVisible()) return false;
+    // A hidden item is not enabled either.
+    if (!action->isEnabled()) return false;
     const QList<QObject*> places = action->associatedObjects();
     return std::any_of(places.cbegin(), places.cend(), [action](const QObject* place) {
         // An item of a menu that is open, or that its own item in a menu bar or menu opens.
@@ -139,47 +103,30 @@ bool actionUsable(const QAction* action) {
 bool sourceUsable(const QObject* source) {
     if (source == nullptr) return false;
     if (const auto* action = qobject_cast<const QAction*>(source)) return actionUsable(action);
-    if (source->isWidgetType()) return widgetUsable(static_cast<const QWidget*>(source));
-    // Of no window's own (a timer, a control array): what it lies in.
-    for (const QObject* up = source->parent(); up != nullptr; up = up->parent())
-        if (up->isWidgetType()) return widgetUsable(static_cast<const QWidget*>(up));
-    return true;
+    // Every other source is a control or a window.
+    return source->isWidgetType() && widgetUsable(static_cast<const QWidget*>(source));
 }
 
 StartAnswer startAnswer(const QObject* context, bool closing) {
     if (cardlink::state().ExitRequested && !closing) return StartAnswer::Refused;
-    // A modal box takes the program's starts for itself, those of its own window aside.
-    if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
-        const QWidget* window = windowOf(context);
-        if (window == nullptr || (window != modal && !modal->isAncestorOf(window)))
-            return StartAnswer::Refused;
-    }
-    if (cardlink::inputMeetsAWait()) return StartAnswer::Refused;
-    // The keep-alive's waits hold no input back, and no handler's wait runs under them: what starts
-    // meanwhile, and after it while earlier starts are still kept, waits for its turn.
-    if (cardlink::openWaitsRunning() || (!closing && waitsItsTurn(context))) return StartAnswer::Queued;
-    if (cardlink::hasDeviceLink() && cardlink::deviceLink().exchangeRunning()) return StartAnswer::Refused;
+    // A modal box takes the program's starts for itself, those of its own window aside. Input that
+    // meets a wait is dropped, and so is a start made past it (a screen reader's press) while a handler's
+    // exchange or pause runs.
+    if (modalOver(context) || cardlink::inputMeetsAWait()) return StartAnswer::Refused;
     return StartAnswer::Now;
 }
 
-bool keptStartsWaiting() {
-    return !startQueue().starts.isEmpty();
-}
-
-void runKeptStartsSoon() {
-    StartQueue& queue = startQueue();
-    if (queue.posted || queue.starts.isEmpty()) return;
-    queue.posted = true;
-    QTimer::singleShot(0, qApp, runKeptStarts);
+void runKeptClosesSoon() {
+    KeptCloses& kept = keptCloses();
+    if (kept.posted || kept.windows.isEmpty()) return;
+    kept.posted = true;
+    QTimer::singleShot(0, qApp, runKeptCloses);
 }
 
 void keepCloseRequest(QWidget* window) {
-    if (!isOpen(window)) return;
-    for (const KeptStart& start : startQueue().starts)
-        if (start.kind == Command::Closes && start.context == window) return;
-    keepStart(window, window, Command::Closes, [window = QPointer<QWidget>(window)] {
-        if (window) window->close();
-    });
+    if (!isOpen(window) || keptCloses().windows.contains(window)) return;
+    keptCloses().windows.append(window);
+    runKeptClosesSoon();
 }
 
 void keepCloseRequestsDuringWaits() {
@@ -193,18 +140,10 @@ HandlerRuns::HandlerRuns(const QObject* receiver) : m_frame(windowOf(receiver)) 
 
 namespace detail {
 
-bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later) {
+bool admitStart(QObject* context, QObject* source, Command kind) {
     // What the user can neither see nor use starts nothing, not even a kept close, whoever asks.
     if (!sourceUsable(source)) return false;
-    switch (startAnswer(context, kind == Command::Closes)) {
-    case StartAnswer::Now:
-        return true;
-    case StartAnswer::Queued:
-        keepStart(context, source, kind, std::move(later));
-        return false;
-    case StartAnswer::Refused:
-        break;
-    }
+    if (startAnswer(context, kind == Command::Closes) == StartAnswer::Now) return true;
     if (kind == Command::Closes) {
         if (QWidget* window = windowOf(context)) keepCloseRequest(window);
     }
@@ -219,7 +158,6 @@ QObject* changedControl(ucBitsFieldArray* array, int index) {
 
 void connectStartRule() {
     controls::setBusyProbe([](const QObject* control) { return startAnswer(control) != StartAnswer::Now; });
-    cardlink::setOpenWaitsEndedHook(runKeptStartsSoon);
 }
 
 } // namespace shell

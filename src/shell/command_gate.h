@@ -11,11 +11,10 @@
 // through the accessibility bus, a trigger from code, a timer.
 //
 // A command refused because an operation runs is dropped, not queued, as dropped input is; only a
-// window's Close is kept and carried out once the operation is over (keepCloseRequest). The one
-// exchange nobody started is the main loop's keep-alive: its waits hold no input back, and a command,
-// value change or close that meets it is queued and runs once it has ended, once, in the order they
-// came; so does whatever starts while earlier ones are still queued. Kept closes and queued starts are
-// one queue. A repeat's turn that meets anything but a free program is skipped.
+// window's Close is kept and carried out once the operation is over (keepCloseRequest). A repeat's turn
+// that meets anything but a free program is skipped. The main loop's own card work (the keep-alive, the
+// Check Sync cycle) is no operation: it waits in no loop, so whatever starts meanwhile starts at once, and
+// its first exchange waits for that work to end (device_link.h).
 //
 // A value that a running handler sets itself (a Read filling its bars, also from work it posted
 // into its pauses) is part of that handler, not a new start: its value handler runs at once.
@@ -42,7 +41,6 @@ namespace shell {
 
 enum class StartAnswer {
     Now,     // it may start
-    Queued,  // only the keep-alive or starts kept before it are in the way: it runs in its turn
     Refused, // an operation runs, a modal box is open over its window, or the program ends
 };
 
@@ -51,15 +49,13 @@ enum class StartAnswer {
 // program ends: ending closes the windows anyway.
 StartAnswer startAnswer(const QObject* context, bool closing = false);
 
-// Whether kept starts wait for their turn (the main loop serves nothing before them).
-bool keptStartsWaiting();
-// Has the kept starts run once the program returns to the event loop, as far as nothing is in the way
-// (called when something that was in the way has ended: the keep-alive, a window's last hold).
-void runKeptStartsSoon();
+// Has the kept closes carried out once the program returns to the event loop, as far as nothing is in
+// the way (called where something that was in the way ends: a window's last hold, a program scope).
+void runKeptClosesSoon();
 
 // Keeps a request to close the window that came while the program could not take it (a wait ran, a
-// modal box was open, a handler of the window was still running, or starts were queued) and carries
-// it out in its turn, once none of these holds any more. Its close handler then runs as for any close.
+// modal box was open, or a handler of the window was still running) and carries it out, in the order
+// the requests came, once none of these holds any more. Its close handler then runs as for any close.
 void keepCloseRequest(QWidget* window);
 
 // Passes the close requests that the waits turn away (the close box, the window manager's close) to
@@ -67,9 +63,9 @@ void keepCloseRequest(QWidget* window);
 void keepCloseRequestsDuringWaits();
 
 // Whether what starts (the button, the menu item, the control) is one the user can see and use: enabled
-// and shown, and so its window. A menu item is enabled, visible, and an item of a menu that is open or
-// that a usable item opens, of a menu bar or tool bar on show, or a shortcut of a window on show. A
-// hidden or disabled source starts nothing, whoever asks (a screen reader reaches hidden ones too).
+// and shown, and so its window. A menu item is enabled (a hidden item is not), and an item of a menu that
+// is open or that a usable item opens, of a menu bar or tool bar on show, or a shortcut of a window on
+// show. A hidden or disabled source starts nothing, whoever asks (a screen reader reaches hidden ones too).
 bool sourceUsable(const QObject* source);
 
 // While one stands, the code on the stack at this point is a running handler's own: a value it sets
@@ -94,8 +90,8 @@ enum class Command {
 namespace detail {
 // Asks the rule for a start of context's window from source (the button, the menu item or the control
 // that starts it): nothing starts from a source that is not usable. A refused Close becomes a kept
-// close request; a queued start is kept and run in its turn, while source still exists and is usable.
-bool admitStart(QObject* context, QObject* source, Command kind, std::function<void()> later);
+// close request.
+bool admitStart(QObject* context, QObject* source, Command kind);
 
 // The control a value change comes from: the control itself, or the element of a control array.
 template <typename Control, typename... Args> QObject* changedControl(Control* control, const Args&...) {
@@ -123,9 +119,7 @@ void invokeHandler(Receiver* receiver, const Handler& handler, const Args&... ar
 template <typename Receiver, typename Handler>
 auto gated(Receiver* receiver, QObject* source, Handler handler, Command kind) {
     return [receiver, source = QPointer<QObject>(source), handler, kind] {
-        const auto runHandler = [receiver, handler] { invokeHandler(receiver, handler); };
-        if (!admitStart(receiver, source, kind, runHandler)) return;
-        runHandler();
+        if (admitStart(receiver, source, kind)) invokeHandler(receiver, handler);
     };
 }
 } // namespace detail
@@ -167,19 +161,14 @@ QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Ar
             detail::invokeHandler(receiver, handler, args...);
             return;
         }
-        const auto runHandler = [receiver, handler, args...] {
+        if (detail::admitStart(receiver, detail::changedControl(control, args...), Command::Runs))
             detail::invokeHandler(receiver, handler, args...);
-        };
-        if (!detail::admitStart(receiver, detail::changedControl(control, args...), Command::Runs,
-                                runHandler))
-            return;
-        runHandler();
     });
 }
 
 // Runs handler at once as a start of receiver's window from source, when the rule lets it start now,
 // and answers whether it ran: for a start that comes with no signal, a key that a window's event filter
-// takes as a shortcut of its own (a key that meets the keep-alive is held back and comes after it).
+// takes as a shortcut of its own.
 template <typename Receiver, typename Handler>
 bool startNow(QObject* source, Receiver* receiver, const Handler& handler) {
     if (!sourceUsable(source) || startAnswer(receiver) != StartAnswer::Now) return false;
@@ -187,8 +176,7 @@ bool startNow(QObject* source, Receiver* receiver, const Handler& handler) {
     return true;
 }
 
-// Passes the rule to the controls as their busy probe (a repeat's turn runs only on StartAnswer::Now)
-// and has the queued starts run once the keep-alive has ended.
+// Passes the rule to the controls as their busy probe (a repeat's turn runs only on StartAnswer::Now).
 void connectStartRule();
 
 } // namespace shell

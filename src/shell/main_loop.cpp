@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace shell {
 
@@ -23,12 +24,6 @@ namespace {
 
 // Pause after a sync cycle before the next service.
 constexpr int kAfterSyncMs = 100;
-
-struct ServiceScope {
-    explicit ServiceScope(bool& flag) : flag(flag) { flag = true; }
-    ~ServiceScope() { flag = false; }
-    bool& flag;
-};
 
 } // namespace
 
@@ -42,7 +37,9 @@ MainLoop::MainLoop(ProgramWindow& window, int serviceIntervalMs, QObject* parent
     connect(&m_window, &ProgramWindow::servicesChanged, this, &MainLoop::wake);
 }
 
-MainLoop::~MainLoop() = default;
+MainLoop::~MainLoop() {
+    m_work.reset();
+}
 
 void MainLoop::run() {
     if (cardlink::state().ExitRequested) return;
@@ -59,10 +56,12 @@ void MainLoop::run() {
 
 void MainLoop::quit() {
     if (m_loop != nullptr) m_loop->quit();
-}
-
-void MainLoop::pause(int ms) {
-    cardlink::deviceLink().clock().pause(ms);
+    // Exit ends the loop's work where it stands; work whose box is open ends on its own, every exchange
+    // failing at once once the program ends.
+    if (!cardlink::deviceLink().backgroundWorkOnStack()) {
+        m_work.reset();
+        m_inService = false;
+    }
 }
 
 void MainLoop::wake() {
@@ -83,8 +82,7 @@ bool MainLoop::insideHandler() const {
 }
 
 bool MainLoop::busy() const {
-    // Starts kept during the keep-alive run before the loop serves again.
-    return m_inService || keptStartsWaiting() || cardlink::deviceLink().exchangeRunning() || insideHandler();
+    return m_inService || cardlink::deviceLink().exchangeRunning() || insideHandler();
 }
 
 qint64 MainLoop::idleMs() const {
@@ -108,7 +106,8 @@ void MainLoop::timerPass() {
 void MainLoop::plan() {
     const cardlink::ModuleState& st = cardlink::state();
     if (st.ExitRequested || m_loop == nullptr) return;
-    if (!st.Connected) {
+    // The work's end plans the next pass.
+    if (!st.Connected || m_inService) {
         m_timer.stop();
         return;
     }
@@ -130,67 +129,86 @@ void MainLoop::serve(int idleServices) {
         return;
     }
     if (!st.Connected) return;
-    // An exchange or a handler is running (a window's handler talks to the card, or waits between its
-    // exchanges): this pass waits for the next tick.
+    // An exchange, a handler or the loop's own work is running (a window's handler talks to the card, or
+    // waits between its exchanges): this pass waits for the next tick.
     if (busy()) return;
-    ServiceScope scope(m_inService);
-    // The loop's own work: it runs only while no handler does, and the main window outlives the loop.
+    // The loop's own work: it starts only while no handler runs, and the main window outlives the loop.
     const cardlink::ProgramScope waits("the main loop's service");
-    try {
-        if (shellState().SyncRequest != 0) {
-            syncCycle();
-        } else {
-            // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
-            // throttled a spinning loop has nothing left to do here.
-            cardlink::DeviceLink& link = cardlink::deviceLink();
-            if (link.idleTicks() > kIdleServicesBeforeKeepAlive) keepAlive();
-            link.setIdleTicks(link.idleTicks() + idleServices);
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    if (shellState().SyncRequest != 0) {
+        m_inService = true;
+        m_work = work(true);
+    } else {
+        // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
+        // throttled a spinning loop has nothing left to do here.
+        if (link.idleTicks() > kIdleServicesBeforeKeepAlive) {
+            m_inService = true;
+            m_work = work(false);
         }
-    } catch (const cardlink::LinkError& error) {
-        handleError(error);
+        link.setIdleTicks(link.idleTicks() + idleServices);
     }
+    if (m_inService) m_work.whenEnded([this] { workEnded(); });
 }
 
-void MainLoop::syncCycle() {
+cardlink::LinkTask<void> MainLoop::work(bool sync) {
+    const cardlink::DeviceLink::BackgroundWork background(cardlink::deviceLink());
+    std::optional<cardlink::LinkError> failure;
+    try {
+        if (sync)
+            co_await syncCycle();
+        else
+            co_await keepAlive();
+    } catch (const cardlink::LinkError& error) {
+        failure = error;
+    }
+    if (failure) co_await handleError(*failure);
+}
+
+void MainLoop::workEnded() {
+    m_inService = false;
+    if (cardlink::state().ExitRequested) {
+        quit();
+        return;
+    }
+    plan();
+}
+
+cardlink::LinkTask<void> MainLoop::syncCycle() {
     cardlink::ModuleState& st = cardlink::state();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.setIdleTicks(0);
     m_window.setSyncLamp(true);
 
-    st.CardParams = link.ReadParameters(cardlink::kWholeParameterBlock)->data;
+    st.CardParams = (co_await link.ReadParametersSteps(cardlink::kWholeParameterBlock)).data;
     const SyncTexts texts = syncTexts(st.CardParams, m_history);
-    if (texts.vertical == QLatin1String(kZeroSync)) pause(1);
+    if (texts.vertical == QLatin1String(kZeroSync)) co_await link.pauseSteps(1);
     m_window.syncVerticalBox()->setText(texts.vertical);
-    if (texts.horizontal == QLatin1String(kZeroSync)) pause(1);
+    if (texts.horizontal == QLatin1String(kZeroSync)) co_await link.pauseSteps(1);
     m_window.syncHorizontalBox()->setText(texts.horizontal);
 
     // Nothing more goes to the card once the parameter read has lost it.
     if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
         // The transmitter's second bank, registers 32h to 3Dh.
         constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
-        const QByteArray registers =
-            link.ReadRegisters(chip.selector, chip.secondReadCount)->data.left(chip.secondLength);
-        m_window.syncHorizontalBox()->setText(activeResolutionText(registers));
+        const cardlink::ReadReply registers = co_await link.ReadRegistersSteps(chip.selector, chip.secondReadCount);
+        m_window.syncHorizontalBox()->setText(activeResolutionText(registers.data.left(chip.secondLength)));
     }
 
-    pause(kAfterSyncMs);
+    co_await link.pauseSteps(kAfterSyncMs);
     if (shellState().SyncRequest == 1) shellState().SyncRequest = 0;
     m_window.setSyncLamp(false);
     // A link lost during the cycle has left the button disabled with its look.
     if (st.Connected) m_window.syncButton()->setEnabled(true);
 }
 
-void MainLoop::keepAlive() {
+cardlink::LinkTask<void> MainLoop::keepAlive() {
     cardlink::DeviceLink& link = cardlink::deviceLink();
     link.setIdleTicks(0);
-    // Nobody started this check and nobody sees it: its waits hold no input back, and what the user
-    // starts meanwhile runs once it has ended (the start rule queues it).
-    const cardlink::OpenWaits open;
-    if (*link.IsCardConnected()) return;
+    if (co_await link.IsCardConnectedSteps()) co_return;
     if (link.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.
         link.setPortRetry(false);
-        return;
+        co_return;
     }
     linkLost();
 }
@@ -206,7 +224,7 @@ void MainLoop::linkLost() {
     m_window.closeOtherWindows();
 }
 
-void MainLoop::handleError(const cardlink::LinkError& error) {
+cardlink::LinkTask<void> MainLoop::handleError(cardlink::LinkError error) {
     cardlink::deviceLink().closePortIfOpen();
     // Lost before its message is shown: nothing started under the box finds a card.
     markLinkLost();
@@ -215,7 +233,7 @@ void MainLoop::handleError(const cardlink::LinkError& error) {
         const cardlink::Waited<MsgAnswer> told =
             showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {},
                         MsgIcon::None, &m_window);
-        pause(1000);
+        co_await cardlink::deviceLink().pauseSteps(1000);
     }
     m_window.closeOtherWindows();
 }

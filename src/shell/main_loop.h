@@ -7,11 +7,16 @@
 // The loop stands still while a handler runs: no pass serves inside a handler's pauses, reply waits
 // or dialogs. Every card exchange starts the idle count again, so a keep-alive comes only after
 // about 10 s without any exchange.
+// The loop's own card work (the keep-alive, a Check Sync cycle) waits in no loop of its own: its
+// exchanges run in the background (device_link.h), each step resumed from the program's event loop, so
+// whatever the user does meanwhile starts as at any idle moment; a handler's first exchange then waits
+// for the work to end. Exit ends the work where it stands.
 // Nothing spins, and the program wakes only for work: no passes while no card is connected; while a
 // card is idle, a pass counts the idle services from the time that passed since the last pass or
 // exchange, and the next one comes when the keep-alive is due; a sync request or a new connection
 // brings the pace of one pass every 33 ms back at once.
 
+#include "link_task.h"
 #include "sync_display.h"
 
 #include <QElapsedTimer>
@@ -42,8 +47,10 @@ public:
     // Runs until Exit is requested.
     void run();
     // One service pass that counts one idle service. Skipped while a card exchange, a handler's wait
-    // or another service runs.
+    // or the loop's own card work runs; the work it starts goes on in the background.
     void serviceTick() { serve(1); }
+    // Whether the loop's own card work (a keep-alive, a Check Sync cycle) runs.
+    bool workRunning() const { return m_inService; }
 
     int serviceInterval() const { return m_interval; }
     // Whether a pass is planned (the timer runs), and in how many ms.
@@ -61,17 +68,19 @@ private:
     qint64 idleMs() const;
     void serve(int idleServices);
     void timerPass();
-    // Plans the next pass, or none while no card is connected.
+    // Plans the next pass, or none while no card is connected or the loop's work runs.
     void plan();
     // Passes resume their 33 ms pace, or stop while no card is connected.
     void wake();
-    void syncCycle();
-    void keepAlive();
+    // The loop's own card work: a Check Sync cycle (sync) or a keep-alive, with its error path.
+    cardlink::LinkTask<void> work(bool sync);
+    void workEnded();
+    cardlink::LinkTask<void> syncCycle();
+    cardlink::LinkTask<void> keepAlive();
     // The lost link's state and look; linkLost also closes every other window.
     void markLinkLost();
     void linkLost();
-    void handleError(const cardlink::LinkError& error);
-    void pause(int ms);
+    cardlink::LinkTask<void> handleError(cardlink::LinkError error);
     void quit();
 
     ProgramWindow& m_window;
@@ -81,6 +90,7 @@ private:
     QEventLoop* m_loop = nullptr;
     int m_loopLevel = 0;
     bool m_inService = false;
+    cardlink::LinkTask<void> m_work;
     SyncHistory m_history;
 };
 

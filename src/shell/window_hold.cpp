@@ -110,8 +110,8 @@ WindowHoldBase::~WindowHoldBase() {
         m_window->setProperty(kDeletePending, false);
         m_window->deleteLater();
     }
-    // A close kept for the window, or a start kept behind it, may run now.
-    runKeptStartsSoon();
+    // A close kept for the window may be carried out now.
+    runKeptClosesSoon();
 }
 
 cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {

@@ -30,6 +30,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -258,20 +260,40 @@ public:
 
 protected:
     int framesSoFar() const { return static_cast<int>(testsupport::receivedFrames(sim).size()); }
-    // What the user does while the keep-alive waits for the card: actions run once, as the keep-alive's
-    // identity request reaches the card and its exchange still runs. Answers whether they ran there.
+    // What the user does while the keep-alive waits for the card: actions run once, just after the
+    // keep-alive's identity request has reached the card (which answers 100 ms late) and while its
+    // exchange still runs in the background; the keep-alive then runs to its end. Answers whether they
+    // ran there. Every other frame the card receives meanwhile is counted in framesDuringTheLoopsWork.
     bool duringTheKeepAlive(const std::function<void()>& actions) {
         bool ran = false;
+        bool seen = false;
+        framesDuringTheLoopsWork = 0;
+        cardlink::DeviceLink& link = cardlink::deviceLink();
+        sim.config().identityDelayMs = 100;
         auto at = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-            if (f.bytes != "5USB" || ran) return;
-            ran = cardlink::deviceLink().exchangeRunning();
-            if (ran) actions();
+            if (f.bytes != "5USB") {
+                if (link.backgroundWorkRunning()) ++framesDuringTheLoopsWork;
+                return;
+            }
+            if (seen) return;
+            seen = true;
+            // Posted: the card takes the request in full before the user's actions come.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    ran = link.backgroundWorkRunning() && link.exchangeRunning();
+                    if (ran) actions();
+                },
+                Qt::QueuedConnection);
         });
-        cardlink::deviceLink().setIdleTicks(301);
-        program->mainLoop().serviceTick();
+        link.setIdleTicks(301);
+        tick();
+        settle();
         QObject::disconnect(at);
+        sim.config().identityDelayMs = 0;
         return ran;
     }
+    int framesDuringTheLoopsWork = 0;
 
     std::unique_ptr<CountingObserver> observer;
     testsupport::CardContents card;
@@ -661,9 +683,9 @@ TEST_F(LostCardSweepTest, nothingStartsUnderTheBoxOfALostCard) {
 }
 
 // Check Sync and the old laser editor's Save Serial#, pressed while the keep-alive waits for the
-// card's answer: nobody started the keep-alive, so they are not lost, but nothing runs inside its
-// exchange either. Each runs once, after it, and sends what it sends alone.
-TEST_F(LostCardSweepTest, commandsThatMeetTheKeepAliveRunOnceAfterIt) {
+// card's answer: nobody started the keep-alive, so they start at once, as at any idle moment, and the
+// save's exchanges wait until the keep-alive has ended. Each runs once and sends what it sends alone.
+TEST_F(LostCardSweepTest, commandsThatMeetTheKeepAliveStartAtOnceAndTalkAfterIt) {
     const auto saveSerial = [this] { chooseMenu(loaded("frmLaser"), "mnuSaveN"); };
     ASSERT_NO_FATAL_FAILURE(startConnected(2));
     ASSERT_NO_FATAL_FAILURE(chooseMain("mnuLaser"));
@@ -678,34 +700,27 @@ TEST_F(LostCardSweepTest, commandsThatMeetTheKeepAliveRunOnceAfterIt) {
     ASSERT_NO_FATAL_FAILURE(chooseMain("mnuLaser"));
     settle();
     sim.clearFrames();
-    bool pressedInTheKeepAlive = false;
-    auto press = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-        if (f.bytes != "5USB" || pressedInTheKeepAlive) return;
-        pressedInTheKeepAlive = cardlink::deviceLink().exchangeRunning();
+    int syncAskedAtOnce = -1;
+    ASSERT_TRUE(duringTheKeepAlive([&] {
         child<QPushButton>("cmdSync")->click();
+        syncAskedAtOnce = shell::shellState().SyncRequest;
         auto* item = loaded("frmLaser")->findChild<QAction*>(QStringLiteral("mnuSaveN"));
         ASSERT_NE(item, nullptr);
         item->trigger();
-    });
-    cardlink::deviceLink().setIdleTicks(301);
-    program->mainLoop().serviceTick();
-    QObject::disconnect(press);
-    ASSERT_TRUE(pressedInTheKeepAlive) << "the presses did not meet the keep-alive's exchange";
-    // Nothing ran inside it.
-    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
-    EXPECT_EQ(shell::shellState().SyncRequest, 0);
+    })) << "the presses did not meet the keep-alive's exchange";
+    EXPECT_EQ(syncAskedAtOnce, 1);
+    EXPECT_EQ(framesDuringTheLoopsWork, 0) << "a frame came between the keep-alive's";
     EXPECT_FALSE(cardlink::deviceLink().portRetry()) << "an exchange nested in the keep-alive's";
-    settle();
     settle();
     EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"} + savedAlone);
     EXPECT_EQ(shell::shellState().SyncRequest, 1);
     EXPECT_FALSE(child<QPushButton>("cmdSync")->isEnabled());
 }
 
-// The console's bars stepped by clicks on their arrows while the keep-alive runs: the keep-alive holds
-// no input back, so each click moves its bar at once, and each step writes to the card once the
-// keep-alive has ended, in the order of the clicks, with a press through the accessibility bus in its
-// place among them. A later keep-alive runs none of them again.
+// The console's bars stepped by clicks on their arrows while the keep-alive runs: each click moves its
+// bar at once, and its step writes to the card once the keep-alive has ended, with a press through the
+// accessibility bus in its place. Nothing comes between the keep-alive's steps, and a later keep-alive
+// runs none of them again.
 TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInTheirOrder) {
     // Frames without their values: which register of which chip a step wrote.
     const auto heads = [](const QList<QByteArray>& frames) {
@@ -719,8 +734,9 @@ TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInThei
     settle();
     QWidget* console = loaded("frmConsole");
     ASSERT_NE(console, nullptr);
+    auto barOf = [&](const char* bar) { return console->findChild<ucScrollChange*>(QString::fromLatin1(bar)); };
     auto arrowOf = [&](const char* bar) {
-        auto* b = console->findChild<ucScrollChange*>(QString::fromLatin1(bar));
+        auto* b = barOf(bar);
         return b == nullptr ? nullptr : b->findChild<QLabel*>(QStringLiteral("imRite"));
     };
     QLabel* coarse = arrowOf("ucScrlCoarse");
@@ -746,30 +762,40 @@ TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInThei
             QAccessibleActionInterface::pressAction());
         QTest::qWait(200);
     };
+    // A click moves its bar at once, inside the keep-alive.
+    int movedAtOnce = 0;
+    const auto clickOn = [&](QLabel* arrow, const char* bar) {
+        const int before = barOf(bar)->Value();
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        if (barOf(bar)->Value() != before) ++movedAtOnce;
+    };
 
     struct Case {
         const char* name;
         std::function<void()> actions;
         QList<QByteArray> expected; // after the keep-alive's identity request
+        int clicks;
         bool syncAsked;
     };
     const QList<Case> cases{
-        {"two arrows", [&] { QTest::mouseClick(coarse, Qt::LeftButton); QTest::mouseClick(red, Qt::LeftButton); },
-         alone["coarse"] + alone["red"], false},
-        {"the same arrow twice", [&] { QTest::mouseClick(red, Qt::LeftButton); QTest::mouseClick(red, Qt::LeftButton); },
-         alone["red"] + alone["red"], false},
-        {"a click, then a press", [&] { QTest::mouseClick(coarse, Qt::LeftButton); pressSync(); },
-         alone["coarse"], true},
-        {"a press, then a click", [&] { pressSync(); QTest::mouseClick(coarse, Qt::LeftButton); },
-         alone["coarse"], true},
+        {"two arrows", [&] { clickOn(coarse, "ucScrlCoarse"); clickOn(red, "ucScrlR"); },
+         alone["coarse"] + alone["red"], 2, false},
+        {"the same arrow twice", [&] { clickOn(red, "ucScrlR"); clickOn(red, "ucScrlR"); },
+         alone["red"] + alone["red"], 2, false},
+        {"a click, then a press", [&] { clickOn(coarse, "ucScrlCoarse"); pressSync(); },
+         alone["coarse"], 1, true},
+        {"a press, then a click", [&] { pressSync(); clickOn(coarse, "ucScrlCoarse"); },
+         alone["coarse"], 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell::shellState().SyncRequest = 0;
         sync->setEnabled(true);
         sim.clearFrames();
+        movedAtOnce = 0;
         ASSERT_TRUE(duringTheKeepAlive(c.actions)) << "the clicks did not meet the keep-alive's exchange";
-        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "a start ran inside the keep-alive";
+        EXPECT_EQ(movedAtOnce, c.clicks);
+        EXPECT_EQ(framesDuringTheLoopsWork, 0) << "a start talked to the card inside the keep-alive";
         settle();
         EXPECT_EQ(heads(testsupport::receivedFrames(sim)), QList<QByteArray>{"5USB"} + c.expected);
         EXPECT_EQ(shell::shellState().SyncRequest, c.syncAsked ? 1 : 0);
@@ -782,13 +808,13 @@ TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInThei
     }
 }
 
-// Exit, or a window's close, asked for while the keep-alive runs is carried out once it has ended, in
-// its turn: what was asked before it runs first, and nothing asked after it starts (for Exit: at all,
-// also once the keep-alive is over, while the windows still stand until the main loop has ended).
-TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) {
+// Exit, or a window's close, asked for while the keep-alive runs is carried out at once; what is asked
+// after it finds the window closed (for Exit: the program ending, so nothing starts at all, and the
+// keep-alive ends where it stood).
+TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveIsCarriedOutAtOnce) {
     const auto clickArrow = [] {
         QWidget* console = loaded("frmConsole");
-        ASSERT_NE(console, nullptr) << "closed inside the keep-alive";
+        if (console == nullptr) return; // closed: nothing to click
         auto* bar = console->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
         QTest::mouseClick(bar->findChild<QLabel*>(QStringLiteral("imRite")), Qt::LeftButton);
     };
@@ -805,14 +831,15 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) 
     struct Case {
         const char* name;
         QList<std::function<void()>> actions;
-        bool writes; // the console's step wrote to the card
-        bool ends;   // the program ends (its main loop closes the windows then)
+        bool writes;        // the console's step wrote to the card
+        bool closedAtOnce;  // the console closed inside the keep-alive
+        bool ends;          // the program ends (its main loop closes the windows then)
     };
     const QList<Case> cases{
-        {"a step, then the console's Close", {clickArrow, closeConsole}, true, false},
-        {"the console's Close, then a step", {closeConsole, clickArrow}, false, false},
-        {"the console's close box, then a step", {closeBoxOfConsole, clickArrow}, false, false},
-        {"Exit, then Card Status and Check Sync", {exit, cardStatus, checkSync}, false, true},
+        {"a step, then the console's Close", {clickArrow, closeConsole}, true, true, false},
+        {"the console's Close, then a step", {closeConsole, clickArrow}, false, true, false},
+        {"the console's close box, then a step", {closeBoxOfConsole, clickArrow}, false, true, false},
+        {"Exit, then Card Status and Check Sync", {exit, cardStatus, checkSync}, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -821,12 +848,17 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) 
         settle();
         ASSERT_NE(loaded("frmConsole"), nullptr);
         sim.clearFrames();
+        bool closedInside = false;
+        bool endedInside = false;
         ASSERT_TRUE(duringTheKeepAlive([&] {
             for (const auto& a : c.actions)
                 a();
+            closedInside = shell::windowRegistry().find(QStringLiteral("frmConsole")) == nullptr;
+            endedInside = cardlink::state().ExitRequested;
         }));
-        EXPECT_NE(loaded("frmConsole"), nullptr) << "closed inside the keep-alive";
-        EXPECT_FALSE(cardlink::state().ExitRequested) << "ended inside the keep-alive";
+        EXPECT_EQ(closedInside, c.closedAtOnce);
+        EXPECT_EQ(endedInside, c.ends);
+        EXPECT_EQ(framesDuringTheLoopsWork, 0);
         settle();
         const QList<QByteArray> sent = testsupport::receivedFrames(sim);
         ASSERT_FALSE(sent.isEmpty());
@@ -838,7 +870,9 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) 
         }
         EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmStatus")), nullptr) << "Card Status opened";
         EXPECT_EQ(cardlink::state().ExitRequested, c.ends);
+        EXPECT_FALSE(cardlink::deviceLink().backgroundWorkRunning());
         if (c.ends) {
+            EXPECT_FALSE(cardlink::deviceLink().transport().isOpen()) << "the ended keep-alive left its port open";
             checkSync();
             settle();
         }
@@ -846,26 +880,84 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveEndsWhatIsAskedAfterIt) 
     }
 }
 
-// The keep-alive finds the card gone: what the user started meanwhile is dropped with the windows
-// the loss closes and the commands it disables, and nothing more goes to the card.
-TEST_F(LostCardSweepTest, startsMadeDuringAFailedKeepAliveAreDroppedWithTheirWindows) {
+// The keys the windows take as shortcuts of their own start at once when they meet the keep-alive:
+// Ctrl+Shift+E asks for the access code in the main window and in the presets list, and Ctrl+Shift+P and
+// Ctrl+Shift+K print the list.
+TEST_F(LostCardSweepTest, shortcutKeysThatMeetTheKeepAliveStartAtOnce) {
     ASSERT_NO_FATAL_FAILURE(startConnected(2));
-    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDisplayAdj"));
+    ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDatabase"));
     settle();
-    auto* bar = loaded("frmConsole")->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
-    ASSERT_NE(bar, nullptr);
-    QLabel* arrow = bar->findChild<QLabel*>(QStringLiteral("imRite"));
-    sim.clearFrames();
-    sim.setFault(cardsim::Fault::Silence);
-    ASSERT_TRUE(duringTheKeepAlive([&] {
-        QTest::mouseClick(arrow, Qt::LeftButton);
-        child<QPushButton>("cmdSync")->click();
-    }));
-    settle();
-    EXPECT_FALSE(cardlink::state().Connected);
-    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
-    EXPECT_EQ(shell::shellState().SyncRequest, 0);
-    EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmConsole")), nullptr);
+    QWidget* list = loaded("frmSettings");
+    ASSERT_NE(list, nullptr);
+    QWidget* listBox = list->findChild<QWidget*>(QStringLiteral("cboPresets"));
+    ASSERT_NE(listBox, nullptr);
+    QTemporaryDir pdfs;
+    const struct {
+        const char* name;
+        QWidget* target;
+        Qt::Key key;
+        bool prints;
+    } cases[] = {
+        {"Ctrl+Shift+E in the main window", child<QLineEdit>("txtCom"), Qt::Key_E, false},
+        {"Ctrl+Shift+E in the presets list", listBox, Qt::Key_E, false},
+        {"Ctrl+Shift+P in the presets list", listBox, Qt::Key_P, true},
+        {"Ctrl+Shift+K in the presets list", listBox, Qt::Key_K, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs::clear();
+        const QString pdf = pdfs.filePath(QStringLiteral("%1.pdf").arg(QChar::fromLatin1(char(c.key))));
+        if (c.prints)
+            dialogs::answerNextPrinter(pdf);
+        else
+            dialogs::answerNextInput(std::nullopt);
+        bool startedInside = false;
+        ASSERT_TRUE(duringTheKeepAlive([&] {
+            QTest::keyClick(c.target, c.key, Qt::ControlModifier | Qt::ShiftModifier);
+            startedInside = c.prints ? QFileInfo::exists(pdf) : !dialogs::shown().isEmpty();
+        }));
+        EXPECT_TRUE(startedInside) << "the key did not start its command";
+        EXPECT_EQ(framesDuringTheLoopsWork, 0);
+    }
+}
+
+// The keep-alive finds the card gone: what the user started meanwhile started at once, but its first
+// exchange, which waited for the keep-alive, sends nothing, and neither does anything after it; the
+// windows the loss closes go, and the commands it disables start nothing.
+TEST_F(LostCardSweepTest, startsMadeDuringAFailedKeepAliveSendNothingAfterTheLoss) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString window; // a window the start opens, which must not stay open
+    };
+    const QList<Case> cases{
+        {"a console arrow and Check Sync",
+         [this] {
+             auto* bar = loaded("frmConsole")->findChild<ucScrollChange*>(QStringLiteral("ucScrlR"));
+             QTest::mouseClick(bar->findChild<QLabel*>(QStringLiteral("imRite")), Qt::LeftButton);
+             child<QPushButton>("cmdSync")->click();
+         },
+         QStringLiteral("frmConsole")},
+        {"View > Card Memory", [this] { action("mnuCardMemory")->trigger(); }, QStringLiteral("frmMem_card")},
+        {"Monitor Info", [this] { action("mnuReadMonInfo")->trigger(); }, QStringLiteral("frmReadEEMon")},
+        {"Card Status", [this] { action("mnuParams")->trigger(); }, QStringLiteral("frmStatus")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startConnected(2));
+        ASSERT_NO_FATAL_FAILURE(chooseMain("mnuDisplayAdj"));
+        settle();
+        sim.clearFrames();
+        sim.setFault(cardsim::Fault::Silence);
+        dialogs::clear();
+        ASSERT_TRUE(duringTheKeepAlive(c.act));
+        settle();
+        EXPECT_FALSE(cardlink::state().Connected);
+        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
+        EXPECT_EQ(shell::shellState().SyncRequest, 0);
+        EXPECT_EQ(shell::windowRegistry().find(c.window), nullptr) << "the window stayed open";
+        sim.setFault(cardsim::Fault::None);
+    }
 }
 
 // A question box of one window that runs outside any exchange (the console's Save, Card Memory's
@@ -1036,15 +1128,15 @@ TEST_P(BoxOpenWhileCardLost, theBoxSurvivesTheWindowsClosingUnderIt) {
             seen = box;
             dialogs::setUnattended(true);
             sim.vanish();
-            // More than the 300 idle services that bring a keep-alive.
+            // More than the 300 idle services that bring a keep-alive, which runs in the box's loop.
             cardlink::deviceLink().setIdleTicks(301);
             program->mainLoop().serviceTick();
-            keptAlive = !cardlink::state().Connected;
             return;
         }
-        // Some ticks later, from inside the box's own loop (which meanwhile runs whatever the
-        // windows' closing left to do): the user answers.
-        if (box != seen || ++ticksAfter < 10) return;
+        keptAlive = keptAlive || !cardlink::state().Connected;
+        // Some ticks after the keep-alive found the card gone, from inside the box's own loop (which
+        // meanwhile runs whatever the windows' closing left to do): the user answers.
+        if (box != seen || !keptAlive || ++ticksAfter < 10) return;
         const QMessageBox::StandardButton button =
             row.answer == MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::Ok;
         if (QAbstractButton* b = box->button(button)) {

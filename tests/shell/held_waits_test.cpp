@@ -224,22 +224,6 @@ TEST(HeldWaitsScopes, AnEventRunInAWaitsOwnPassRunsDeeperThanTheHandlerThatWaits
     EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
 }
 
-// The keep-alive's waits hold no input back, but a timer that runs inside one of them runs deeper than
-// the main loop's service: the service's scope does not answer for what it waits on, including in the
-// passes that end a wait and in a wait of no length.
-TEST(HeldWaitsScopes, AScopeDoesNotAnswerForTimersRunInsideItsOpenWaits) {
-    const WaitFaults unheld;
-    {
-        const cardlink::ProgramScope scope("the main loop's service");
-        const cardlink::OpenWaits open;
-        QTimer::singleShot(0, [] { cardlink::waitWithoutUserInput(0); });
-        cardlink::waitWithoutUserInput(20);
-        QTimer::singleShot(0, [] { cardlink::waitWithoutUserInput(0); });
-        cardlink::waitWithoutUserInput(0);
-    }
-    EXPECT_EQ(unheld.what(), QStringList({QStringLiteral("a pause"), QStringLiteral("a pause")}));
-}
-
 TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
     QWidget editor;
     QDialog dialog;

@@ -11,8 +11,11 @@
 #include "window_hold.h"
 #include "window_registry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -166,25 +169,29 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
 }
 
-// A key that meets the keep-alive (which nobody started and nobody sees) is kept, not dropped as one
-// that meets a window's own operation is.
-TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsNotLost) {
+// A key that meets the keep-alive (which nobody started and nobody sees) is typed at once, as at any
+// idle moment, not dropped as one that meets a window's own operation is.
+TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsTypedAtOnce) {
     startConnected();
     auto* port = child<QLineEdit>("txtCom");
     port->setFocus();
     port->end(false);
     const QString before = port->text();
+    QString typedInside;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, port, [&](const cardsim::FrameRecord& f) {
-        if (f.bytes == "5USB") QTest::keyClick(port, Qt::Key_9);
+        if (f.bytes != "5USB" || !program->mainLoop().workRunning()) return;
+        QTest::keyClick(port, Qt::Key_9);
+        typedInside = port->text();
     });
     idleUpToTheKeepAlive();
     tick();
     ASSERT_EQ(commandsReceived(), QStringList({"5USB"}));
+    EXPECT_EQ(typedInside, before + QLatin1Char('9'));
     settle();
     EXPECT_EQ(port->text(), before + QLatin1Char('9'));
 }
 
-// The keep-alive holds input back without dropping it: however long the card takes, the pointer stays.
+// The keep-alive holds no input back: however long the card takes, the pointer stays.
 TEST_F(MainLoopTest, aSlowKeepAliveLeavesThePointerAlone) {
     startConnected();
     clock.pauseScale = 1.0;
@@ -351,4 +358,35 @@ TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTi
     EXPECT_GE(keepAliveAfter, 3 * kServiceIntervalMs);
     EXPECT_LT(keepAliveAfter, 8 * kServiceIntervalMs);
     EXPECT_FALSE(plannedWhileDisconnected);
+}
+
+// Exit chosen while the box of the loop's own card work is open (the sync cycle lost the card): a modal
+// box takes the program's starts, so the close is kept; it is carried out once that work has ended.
+TEST_F(MainLoopTest, anExitKeptUnderTheLoopsBoxIsCarriedOutWhenItsWorkEnds) {
+    startConnected();
+    const testsupport::RealBoxes realBoxes({QStringLiteral("No USB connection. ")});
+    sim.setFault(cardsim::Fault::Vanish, 0, 1);
+    bool boxCame = false;
+    bool endedUnderTheBox = true;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || boxCame) return;
+        boxCame = true;
+        action("mnuExit")->trigger();
+        endedUnderTheBox = cardlink::state().ExitRequested;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watch.start();
+    dialogs::setUnattended(false);
+    window().cmdSync_Click();
+    tick();
+    watch.stop();
+    dialogs::setUnattended(true);
+    ASSERT_TRUE(boxCame);
+    EXPECT_FALSE(endedUnderTheBox) << "Exit ran under the box";
+    settle();
+    EXPECT_TRUE(cardlink::state().ExitRequested) << "the kept Exit was not carried out";
+    EXPECT_FALSE(window().isVisible());
 }

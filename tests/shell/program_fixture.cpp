@@ -159,8 +159,12 @@ void ProgramFixture::connectOnPort(const QString& portText) {
 }
 
 void ProgramFixture::tick(int passes) {
-    for (int i = 0; i < passes; ++i)
+    for (int i = 0; i < passes; ++i) {
         program->mainLoop().serviceTick();
+        // The loop's own card work goes on in the background: the pass ends with it.
+        ASSERT_TRUE(testsupport::pumpUntil([this] { return !program->mainLoop().workRunning(); }, 30000))
+            << "the main loop's card work did not end";
+    }
 }
 
 void ProgramFixture::settle() {

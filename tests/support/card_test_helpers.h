@@ -45,6 +45,10 @@ public:
         if (onPause) onPause(ms);
         RecordingClock::pause(ms);
     }
+    int pauseInterval(int ms) override {
+        if (onPause) onPause(ms);
+        return RecordingClock::pauseInterval(ms);
+    }
 };
 
 // Runs action once, when the simulator receives the next request that starts with `request`: inside

@@ -121,7 +121,8 @@ struct CardSimulator::Impl {
     QByteArray execute(const QByteArray& frame, bool* identity);
     QByteArray readRegisters(int deviceSelector, int x) const;
     void writeRegisters(const QByteArray& frame);
-    void deliver(QByteArray reply, bool identity);
+    // delayMs: the answer comes this late (a slow card), unless a fault is set.
+    void deliver(QByteArray reply, bool identity, int delayMs);
     void consumeFault();
     void send(const QByteArray& bytes);
     void flushOut();
@@ -224,7 +225,10 @@ void CardSimulator::Impl::handleFrame(const QByteArray& frame) {
     }
     bool identity = false;
     const QByteArray reply = execute(frame, &identity);
-    if (!reply.isEmpty()) deliver(reply, identity);
+    const int delayMs = identity                 ? config.identityDelayMs
+                        : frame.startsWith("PARR") ? config.parameterDelayMs
+                                                   : 0;
+    if (!reply.isEmpty()) deliver(reply, identity, delayMs);
 }
 
 QByteArray CardSimulator::Impl::execute(const QByteArray& frame, bool* identity) {
@@ -341,9 +345,9 @@ void CardSimulator::Impl::consumeFault() {
     if (faultCount > 0 && --faultCount == 0) fault = Fault::None;
 }
 
-void CardSimulator::Impl::deliver(QByteArray reply, bool identity) {
-    if (identity && fault == Fault::None && config.identityDelayMs > 0) {
-        QTimer::singleShot(config.identityDelayMs, q, [this, reply, mine = session] {
+void CardSimulator::Impl::deliver(QByteArray reply, bool identity, int delayMs) {
+    if (fault == Fault::None && delayMs > 0) {
+        QTimer::singleShot(delayMs, q, [this, reply, mine = session] {
             if (session == mine) send(reply);
         });
         return;

@@ -40,7 +40,8 @@ struct CardConfig {
     std::uint8_t firmwareMinor = 7;
     std::uint16_t vPeriodCount = 0; // 0 = no incoming video
     std::uint16_t hPeriodCount = 0;
-    int identityDelayMs = 0; // every identity answer comes this late (a slow keep-alive)
+    int identityDelayMs = 0;  // every identity answer comes this late (a slow keep-alive)
+    int parameterDelayMs = 0; // every parameter read's answer comes this late (a slow Check Sync)
 };
 
 // One command frame as the simulator received it.

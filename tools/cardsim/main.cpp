@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <utility>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: trivelm-cardsim [--link PATH] [--receiver] [--dvi] [--firmware MAJOR.MINOR] "
-    "[--mode WIDTHxHEIGHTxRATE] [--laser BYTE,BYTE,...] [--late-identity MS] [--log FILE]";
+    "[--mode WIDTHxHEIGHTxRATE] [--laser BYTE,BYTE,...] [--late-identity MS] [--late-parameters MS] "
+    "[--log FILE]";
 constexpr char kDefaultMode[] = "1280x1024x60";
 constexpr int kBadArguments = 2;
 constexpr int kStartFailed = 1;
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
                                          "BYTE,BYTE,...");
     const QCommandLineOption lateIdentityOption(
         "late-identity", "Answer every identity request MS milliseconds late (a slow keep-alive).", "MS");
+    const QCommandLineOption lateParametersOption(
+        "late-parameters", "Answer every parameter read MS milliseconds late (a slow Check Sync).", "MS");
     const QCommandLineOption logOption("log", "Write one line per received frame to FILE.", "FILE");
     parser.setApplicationDescription(
         QStringLiteral("Plays a Trivelm card on a pseudo-terminal until interrupted (Ctrl+C). It prints the\n"
@@ -98,7 +102,8 @@ int main(int argc, char** argv) {
             .arg(QString::fromLatin1(kDefaultMode)));
     parser.addHelpOption();
     parser.addOptions(
-        {linkOption, receiverOption, dviOption, firmwareOption, modeOption, laserOption, lateIdentityOption, logOption});
+        {linkOption, receiverOption, dviOption, firmwareOption, modeOption, laserOption, lateIdentityOption,
+         lateParametersOption, logOption});
     if (!parser.parse(app.arguments())) return fail(kBadArguments, parser.errorText(), true);
     if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
@@ -118,13 +123,14 @@ int main(int argc, char** argv) {
         parser.isSet(modeOption) ? parser.value(modeOption) : QString::fromLatin1(kDefaultMode);
     if (!sim.setMode(mode))
         return fail(kBadArguments, QStringLiteral("unknown video mode \"%1\"").arg(mode), true);
-    if (parser.isSet(lateIdentityOption)) {
+    for (auto [option, delayMs] : {std::pair{&lateIdentityOption, &config.identityDelayMs},
+                                   std::pair{&lateParametersOption, &config.parameterDelayMs}}) {
+        if (!parser.isSet(*option)) continue;
         bool ok = false;
-        config.identityDelayMs = parser.value(lateIdentityOption).toInt(&ok);
-        if (!ok || config.identityDelayMs < 0 || config.identityDelayMs > 60000)
+        *delayMs = parser.value(*option).toInt(&ok);
+        if (!ok || *delayMs < 0 || *delayMs > 60000)
             return fail(kBadArguments,
-                        QStringLiteral("bad delay \"%1\" (expected milliseconds, 0-60000)")
-                            .arg(parser.value(lateIdentityOption)),
+                        QStringLiteral("bad delay \"%1\" (expected milliseconds, 0-60000)").arg(parser.value(*option)),
                         true);
     }
     if (parser.isSet(laserOption)) {
