@@ -169,7 +169,7 @@ QString shownCardText(const QByteArray& bytes) {
 
 QByteArray ShownCardText::bytesFor(const QString& text) const {
     if (!edited(text)) return bytes;
-    // Bytes kept with a text they were not shown as (a text cut short for its box) lead nowhere.
+    // Bytes that are not one a character of the shown text (a field shown trimmed) tell no character's byte.
     if (bytes.size() != shown.size()) return text.toLatin1();
     const qsizetype shorter = std::min(text.size(), shown.size());
     qsizetype start = 0;

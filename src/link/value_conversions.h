@@ -54,13 +54,14 @@ int ReverseBits(int value, int n);
 // is garbled. The text has as many characters as there were bytes.
 QString shownCardText(const QByteArray& bytes);
 
-// A card text as a box shows it, kept with the bytes it was shown from, one byte a character. The shown
-// text does not lead back to them (each control character shows as "?"), so a box's text goes back to
-// the card by one rule: what the user left as it was shown goes as the bytes the card gave, what the user
-// typed goes as typed, one byte a character. A text left whole is no edit. In an edited text the part
-// left as shown is its start and its end as far as they agree with the shown text; only the middle
-// between them was typed, so a "?" left before or after it still stands for the card's byte. Made empty,
-// it knows no card text: every text is typed.
+// A card text as a box shows it, kept with the bytes it was shown from. The shown text does not lead
+// back to them (each control character shows as "?"), so a box's text goes back to the card by one
+// rule: what the user left as it was shown goes as the bytes the card gave, what the user typed goes as
+// typed, one byte a character. A text left whole is no edit and goes back as the kept bytes. In an
+// edited text, what is left as shown is its start and its end as far as they agree with the shown text:
+// there each character stands for the byte it was shown from (where the bytes are one a character of
+// the shown text), so a "?" goes back as the card's control byte. Made empty, it knows no card text:
+// every text is typed.
 struct ShownCardText {
     QByteArray bytes; // as the card gave them
     QString shown;    // what the box showed of them
