@@ -36,12 +36,14 @@ KeyVerdict filterSerialKey(int c) {
     return KeyVerdict::Discard;
 }
 
-// A text box holds no NUL: the serial ends at the first one, as a blank card's does at once.
-QString serialFromReply(const QByteArray& data) {
+// The serial number in a read's data, with the text the box shows of it. A text box holds no NUL: the
+// serial ends at the first one, as a blank card's does at once, and what follows it is neither shown nor
+// written back.
+cardlink::ShownCardText serialFromReply(const QByteArray& data) {
     QByteArray serial = data.left(kSerialLength);
     const qsizetype nul = serial.indexOf('\0');
     if (nul >= 0) serial.truncate(nul);
-    return cardlink::shownCardText(serial);
+    return {serial, cardlink::shownCardText(serial)};
 }
 
 // What the card gives in the unused places of a code shorter than five characters: a blank, or the
@@ -112,11 +114,7 @@ bool LaserSerial::readAtOpening() {
     const cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
     if (!reply.windowOpen()) return false;
-    m_cardText = {};
-    if (reply->ok()) {
-        const QByteArray serial = reply->data.left(kSerialLength);
-        m_cardText = {serial, serialFromReply(serial)};
-    }
+    m_cardText = reply->ok() ? serialFromReply(reply->data) : cardlink::ShownCardText{};
     m_box->setText(m_cardText.shown);
     return reply->ok();
 }

@@ -71,10 +71,12 @@ public:
     // the window closed meanwhile.
     bool readAtOpening();
 
-    // File "&Save Serial#": writes the box's text, reads it back and shows "OK" when the card returns
-    // it, else "00000" in the box and "Failure". True when the save was confirmed. A text left as the
-    // card's serial number was shown goes back as the bytes the card gave (cardlink::ShownCardText),
-    // so that a control character shown as "?" is not written as one.
+    // File "&Save Serial#": writes the box's text, one byte a character (an empty box sends the command
+    // alone), reads it back and shows "OK" when the card returns it, else "00000" in the box and
+    // "Failure". True when the save was confirmed. What the box still shows as it showed the card's
+    // serial number goes back as the bytes the card gave (cardlink::ShownCardText), so that a control
+    // byte shown as "?" is not written as one; what the card held after the shown text (behind a zero
+    // byte) is not written.
     bool save();
 
 protected:
@@ -90,8 +92,8 @@ private:
     const QObject* m_filtered;
     Hooks m_hooks;
     QString m_lastSerialText;
-    // The serial number as the card last gave it or took it, and as the box showed it; empty when the
-    // card's is not known (before the read, after a failed read or save).
+    // The serial number as the card last gave it or took it (up to a zero byte), and as the box showed
+    // it; empty when the card's is not known (before the read, after a failed read or save).
     cardlink::ShownCardText m_cardText;
 };
 

@@ -153,16 +153,24 @@ QStringList linesOf(const QList<quintptr>& frames) {
 }
 
 QString describeCallStack(const QList<quintptr>& frames) {
-    static QHash<QList<quintptr>, QString> described;
-    if (const auto known = described.constFind(frames); known != described.constEnd()) return *known;
-    const QStringList lines = linesOf(frames);
-    QStringList text;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        // A frame the debugging information does not know ("?? ??:0") keeps its exported name.
-        const bool known = !lines.isEmpty() && !lines.at(i).startsWith(QLatin1String("??"));
-        text << (known ? lines.at(i) : exportedName(frames.at(i)));
+    // Each address is described once for the program's run: the frames not met before go to one
+    // addr2line together, which reads the executable's debugging information anew each time it starts.
+    static QHash<quintptr, QString> described;
+    QList<quintptr> unknown;
+    for (quintptr frame : frames)
+        if (!described.contains(frame) && !unknown.contains(frame)) unknown << frame;
+    if (!unknown.isEmpty()) {
+        const QStringList lines = linesOf(unknown);
+        for (qsizetype i = 0; i < unknown.size(); ++i) {
+            // A frame the debugging information does not know ("?? ??:0") keeps its exported name.
+            const bool known = !lines.isEmpty() && !lines.at(i).startsWith(QLatin1String("??"));
+            described.insert(unknown.at(i), known ? lines.at(i) : exportedName(unknown.at(i)));
+        }
     }
-    return *described.insert(frames, text.join(QLatin1Char('\n')));
+    QStringList text;
+    for (quintptr frame : frames)
+        text << described.value(frame);
+    return text.join(QLatin1Char('\n'));
 }
 
 } // namespace cardlink

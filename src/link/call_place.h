@@ -16,8 +16,8 @@ namespace cardlink {
 QList<quintptr> ownCallStack(int skip, int count);
 
 // One line a frame: "function at file:line" (and the functions inlined there, each on a line of its
-// own); without addr2line, the exported name and the offset in the executable. The same frames give the
-// same text, made once.
+// own); without addr2line, the exported name and the offset in the executable. Each frame's line is made
+// once in a run (one addr2line for the frames a call meets first), so the same frames give the same text.
 QString describeCallStack(const QList<quintptr>& frames);
 
 } // namespace cardlink

@@ -167,6 +167,20 @@ QString shownCardText(const QByteArray& bytes) {
     return text;
 }
 
+QByteArray ShownCardText::bytesFor(const QString& text) const {
+    if (!edited(text)) return bytes;
+    // Bytes that are not one a character of the shown text (a field shown trimmed) tell no character's byte.
+    if (bytes.size() != shown.size()) return text.toLatin1();
+    const qsizetype shorter = std::min(text.size(), shown.size());
+    qsizetype start = 0;
+    while (start < shorter && text.at(start) == shown.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (start + end < shorter && text.at(text.size() - 1 - end) == shown.at(shown.size() - 1 - end))
+        ++end;
+    return bytes.left(start) + text.mid(start, text.size() - start - end).toLatin1() + bytes.right(end);
+}
+
 int ReverseBits(int value, int n) {
     if (n < 0) return 0;
     if (n > 15) n = 15;

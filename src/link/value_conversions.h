@@ -56,14 +56,18 @@ QString shownCardText(const QByteArray& bytes);
 
 // A card text as a box shows it, kept with the bytes it was shown from. The shown text does not lead
 // back to them (each control character shows as "?"), so a box's text goes back to the card by one
-// rule: a text the user left as it was shown is not an edit, and goes as the bytes the card gave; an
-// edited one goes as typed, one byte each. Made empty, it knows no card text: every text is typed.
+// rule: what the user left as it was shown goes as the bytes the card gave, what the user typed goes as
+// typed, one byte a character. A text left whole is no edit and goes back as the kept bytes. In an
+// edited text, what is left as shown is its start and its end as far as they agree with the shown text:
+// there each character stands for the byte it was shown from (where the bytes are one a character of
+// the shown text), so a "?" goes back as the card's control byte. Made empty, it knows no card text:
+// every text is typed.
 struct ShownCardText {
     QByteArray bytes; // as the card gave them
     QString shown;    // what the box showed of them
 
     bool edited(const QString& text) const { return text != shown; }
-    QByteArray bytesFor(const QString& text) const { return edited(text) ? text.toLatin1() : bytes; }
+    QByteArray bytesFor(const QString& text) const;
 };
 
 // Byte i of bytes (from 0) as the number 0 to 255.

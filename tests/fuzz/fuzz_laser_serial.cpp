@@ -1,17 +1,21 @@
 // The laser serial number as both laser editors read it from the card into txtSerial and confirm a
 // save by reading it back: the box only ever holds what its rules allow (at most five one-byte
-// characters, no NUL), a box left as it was read goes back as the bytes the card gave, a save is
-// confirmed exactly when the card gives back what was written, and the box then shows the code or
-// "00000". The card gives back five characters: the code, then the blanks or zero bytes of a shorter
-// one.
+// characters, no NUL), a box left as it was read goes back as the bytes the card gave up to the first
+// zero byte, a save is confirmed exactly when the card gives back what was written, and the box then
+// shows the code or "00000". The card gives back five characters: the code, then the blanks or zero
+// bytes of a shorter one. The field is called as the editors' handlers call it, holding their window, so
+// a wait that nothing answers for is a fault of the field.
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "fuzz_support.h"
+#include "held_waits.h"
 #include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
 #include "shell_state.h"
+#include "window_hold.h"
 
 #include <QLineEdit>
 
@@ -46,6 +50,13 @@ bool boxRulesHold(const QString& text) {
     return laser::serialTextAcceptable(text);
 }
 
+// A wait that nothing answers for ends the run with what made it.
+[[noreturn]] void waitFault(const cardlink::WaitFault& fault) {
+    const QByteArray text =
+        (fault.what + QLatin1Char(' ') + fault.fault + QLatin1Char('\n') + fault.place).toLocal8Bit();
+    fuzz::fail(text.constData(), __FILE__, __LINE__);
+}
+
 } // namespace
 
 FUZZ_INITIALISE(Widgets, seeds())
@@ -60,10 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clock.timerScale = 0;
     cardlink::DeviceLink link(transport, clock);
     cardlink::setDeviceLink(&link);
+    cardlink::setWaitFaultHook(waitFault);
 
     {
-        QLineEdit box;
+        QWidget window;
+        QLineEdit& box = *new QLineEdit(&window);
         auto* serial = new laser::LaserSerial(&box, {});
+        const shell::HandlerRuns command(&window);
+        const shell::WindowHold hold(&window);
         const bool read = serial->readAtOpening();
         const QString shown = box.text();
         FUZZ_CHECK(boxRulesHold(shown));
@@ -71,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(boxRulesHold(serial->LastSerialText()));
 
         // Nothing was typed: what goes back is what the card gave, control bytes and all.
-        const QByteArray written = read ? replies.at(0).mid(6).left(5) : QByteArray();
+        QByteArray written = read ? replies.at(0).mid(6).left(5) : QByteArray();
+        if (const qsizetype nul = written.indexOf('\0'); nul >= 0) written.truncate(nul);
         const bool saved = serial->save();
         const QByteArray readBack = replies.size() >= 3 ? replies.at(2).mid(6) : QByteArray();
         // Saved only when the card's five characters are the code, then the blanks or zero bytes of a
@@ -82,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            [](char c) { return c == ' ' || c == '\0'; });
         FUZZ_CHECK(saved == confirmed);
         FUZZ_CHECK(box.text() == (saved ? shown : QStringLiteral("00000")));
+        FUZZ_CHECK(transport.frames().size() >= 2 && transport.frames().at(1).mid(6) == written);
     }
     cardlink::setDeviceLink(nullptr);
     return 0;

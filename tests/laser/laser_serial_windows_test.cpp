@@ -122,51 +122,81 @@ TEST_F(LaserSerialWindowsTest, aShorterSerialIsConfirmedOnlyWhenTheCardDroppedTh
         }
 }
 
-// A serial number with control bytes and a high byte shows each control byte as "?". Save Serial#,
-// chosen with the mouse, sends the bytes the card gave while the text is as it was shown, and the
-// typed text once it was edited; saved again unedited, it sends the same bytes again.
-TEST_F(LaserSerialWindowsTest, anUneditedSerialGoesBackAsTheCardGaveItAndAnEditedOneAsTyped) {
-    const QByteArray card = bytes({0x41, 0x07, 0x9F, 0xE9, 0x5A});
-    const QString shown = QString::fromLatin1("A??\xE9Z");
+// Save Serial#, chosen with the mouse, writes the box's text one byte a character: what is left as the
+// card's serial number was shown goes as the bytes the card gave, so each "?" standing for a control byte
+// goes back as that byte, and what the card held behind a zero byte (not shown) is not written. Saved
+// again, the box's text goes the same way.
+TEST_F(LaserSerialWindowsTest, saveSerialWritesTheBoxsTextWithTheCardsBytesForWhatItShows) {
+    const QByteArray control = bytes({0x41, 0x07, 0x9F, 0xE9, 0x5A});
     const struct {
-        const char* edit;
+        const char* card;
+        QByteArray holds;
         QList<Qt::Key> keys; // after a click into the box and End
         QByteArray sent;
         QString box;
+        bool saved;
     } cases[] = {
-        {"none", {}, card, shown},
-        {"the last character rubbed out",
+        // An empty box sends the command alone, which the card does not confirm.
+        {"blank", QByteArray(5, '\0'), {}, {}, QString(), false},
+        {"zero-padded", QByteArray("AB1\0\0", 5), {}, "AB1", QStringLiteral("AB1"), true},
+        {"control bytes", control, {}, control, QString::fromLatin1("A??\xE9Z"), true},
+        {"control bytes, the last rubbed out",
+         control,
          {Qt::Key_Backspace},
-         bytes({0x41, 0x3F, 0x3F, 0xE9}),
-         QString::fromLatin1("A??\xE9")},
-        {"the last character rubbed out and typed again", {Qt::Key_Backspace, Qt::Key_Z}, card, shown},
-        {"a new code typed",
+         control.left(4),
+         QString::fromLatin1("A??\xE9"),
+         true},
+        {"control bytes, the last rubbed out and typed again",
+         control,
+         {Qt::Key_Backspace, Qt::Key_Z},
+         control,
+         QString::fromLatin1("A??\xE9Z"),
+         true},
+        {"control bytes, the first rubbed out",
+         control,
+         {Qt::Key_Home, Qt::Key_Delete},
+         control.mid(1),
+         QString::fromLatin1("??\xE9Z"),
+         true},
+        {"control bytes, a new code typed",
+         control,
          {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace,
           Qt::Key_A, Qt::Key_B, Qt::Key_1},
-         QByteArray("AB1"),
-         QStringLiteral("AB1")},
+         "AB1",
+         QStringLiteral("AB1"),
+         true},
+        {"a zero byte in the middle", QByteArray("AB\0CD", 5), {}, "AB", QStringLiteral("AB"), true},
+        {"all FF", QByteArray(5, '\xFF'), {}, QByteArray(5, '\xFF'), QString(5, QChar(0xFF)), true},
+        {"ending in a blank, the blank rubbed out",
+         "ABCD ",
+         {Qt::Key_Backspace},
+         "ABCD",
+         QStringLiteral("ABCD"),
+         true},
     };
     for (const Editor& editor : kEditors)
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(editor.name) + ", edit: " + c.edit);
-            sim.laserSerial() = card;
+            SCOPED_TRACE(std::string(editor.name) + ", the card's serial: " + c.card);
+            sim.laserSerial() = c.holds;
             ASSERT_NE(open(editor), nullptr);
-            EXPECT_EQ(box->text(), shown);
             if (!c.keys.isEmpty()) {
                 QTest::mouseClick(box, Qt::LeftButton);
                 QTest::keyClick(box, Qt::Key_End);
                 for (Qt::Key key : c.keys)
                     QTest::keyClick(box, key);
             }
-            for (int save = 1; save <= 2; ++save) {
-                SCOPED_TRACE(save);
-                sim.clearFrames();
-                testsupport::chooseMenuItem(window, "mnuSaveN");
-                settle();
-                EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, c.sent), rdee(88)}));
-                EXPECT_EQ(box->text(), c.box);
-                EXPECT_EQ(status(), QStringLiteral("OK"));
-            }
+            EXPECT_EQ(box->text(), c.box);
+            testsupport::chooseMenuItem(window, "mnuSaveN");
+            settle();
+            EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, c.sent), rdee(88)}));
+            EXPECT_EQ(box->text(), c.saved ? c.box : QStringLiteral("00000"));
+            EXPECT_EQ(status(), c.saved ? QStringLiteral("OK") : QStringLiteral("Failure"));
+
+            // A confirmed serial is the card's again; after a failure the box's "00000" is typed text.
+            sim.clearFrames();
+            testsupport::chooseMenuItem(window, "mnuSaveN");
+            settle();
+            EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, c.saved ? c.sent : "00000"), rdee(88)}));
             close();
         }
 }

@@ -15,10 +15,15 @@ TEST(ValueConversions, numbersBecomeTextWithLeadingBlank) {
         double value;
         const char* text;
     } reals[] = {
-        {60.000384, " 60.000384"}, {25396.5, " 25396.5"}, {3.0, " 3"}, {0.5, " .5"}, {-0.25, "-.25"},
+        {60.000384, " 60.000384"},
+        {25396.5, " 25396.5"},
+        {3.0, " 3"},
+        {0.5, " .5"},
+        {-0.25, "-.25"},
         {1562500.0 / (52083.0 / 2), " 60.0003840024576"},
     };
-    for (const auto& c : reals) EXPECT_EQ(StrNumber(c.value), c.text) << c.value;
+    for (const auto& c : reals)
+        EXPECT_EQ(StrNumber(c.value), c.text) << c.value;
 }
 
 TEST(ValueConversions, leadingNumberAndNumericTest) {
@@ -35,8 +40,10 @@ TEST(ValueConversions, leadingNumberAndNumericTest) {
 }
 
 TEST(ValueConversions, roundsHalvesToEven) {
-    const std::pair<double, qint64> cases[] = {{500.5, 500}, {501.5, 502}, {2.5, 2}, {-2.5, -2}, {2.6, 3}, {-0.4, 0}};
-    for (const auto& [in, out] : cases) EXPECT_EQ(RoundHalfEven(in), out) << in;
+    const std::pair<double, qint64> cases[] = {{500.5, 500}, {501.5, 502}, {2.5, 2},
+                                               {-2.5, -2},   {2.6, 3},     {-0.4, 0}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(RoundHalfEven(in), out) << in;
 }
 
 // A number typed by hand may be of any size: beyond the 64-bit range rounding saturates, and what is
@@ -67,20 +74,28 @@ TEST(ValueConversions, padField) {
 
 TEST(ValueConversions, formatResolutionSortsNumericFields) {
     const std::pair<const char*, const char*> cases[] = {
-        {"640x480", "0640x480"},       {"1280X1024", "1280x1024"},    {"800x600x75", "0800x0600x0075"},
-        {"1024 x 768", "1024x768"},    {"640x480 60Hz", "0640x480 60hz"}, {"wxga", "wxga"},
-        {"x1024", "x1024"},            {"1600x1200x60", "1600x1200x0060"}, {"abcx480", "abcx480"},
+        {"640x480", "0640x480"},
+        {"1280X1024", "1280x1024"},
+        {"800x600x75", "0800x0600x0075"},
+        {"1024 x 768", "1024x768"},
+        {"640x480 60Hz", "0640x480 60hz"},
+        {"wxga", "wxga"},
+        {"x1024", "x1024"},
+        {"1600x1200x60", "1600x1200x0060"},
+        {"abcx480", "abcx480"},
         {"640x480xhz", "0640x0480xhz"},
     };
-    for (const auto& [name, key] : cases) EXPECT_EQ(FormatResolution(name), key) << name;
+    for (const auto& [name, key] : cases)
+        EXPECT_EQ(FormatResolution(name), key) << name;
 }
 
 TEST(ValueConversions, parseVerticalTakesTheLastField) {
     const std::pair<const char*, int> cases[] = {
-        {"1024x768", 768}, {"800x600x75", 75}, {"640x480 60Hz", 0}, {"768", 768},
+        {"1024x768", 768}, {"800x600x75", 75},   {"640x480 60Hz", 0},  {"768", 768},
         {"1024x", 0},      {"800x600x72.5", 72}, {"800x600x99999", 0}, {"", 0},
     };
-    for (const auto& [name, rate] : cases) EXPECT_EQ(ParseVertical(name), rate) << name;
+    for (const auto& [name, rate] : cases)
+        EXPECT_EQ(ParseVertical(name), rate) << name;
 }
 
 TEST(ValueConversions, bytesToNumberIsLittleEndianAndWide) {
@@ -114,9 +129,36 @@ TEST(ValueConversions, cardTextShowsEachControlCharacterAsAQuestionMarkAndKeepsT
         EXPECT_EQ(shownCardText(c.bytes), c.shown) << c.bytes.toHex(' ').toStdString();
 }
 
+// A box's text goes back with the card's bytes for what it still shows as the card's text (its start and
+// its end as far as they agree with the shown text) and as typed for the rest.
+TEST(ValueConversions, aCardTextGoesBackWithTheCardsBytesWhereTheUserLeftItAsShown) {
+    const QByteArray card("\x01\x02Z\x03\x04", 5);
+    const ShownCardText kept{card, shownCardText(card)}; // "??Z??"
+    const struct {
+        QString text;
+        QByteArray sent;
+    } cases[] = {
+        {"??Z??", card},
+        {"??Y??", QByteArray("\x01\x02Y\x03\x04", 5)},   // one character typed over
+        {"??ZA??", QByteArray("\x01\x02ZA\x03\x04", 6)}, // one typed in
+        {"?Z??", QByteArray("\x01Z\x03\x04", 4)},        // one rubbed out
+        {"??", QByteArray("\x01\x02", 2)},               // the start alone
+        {"??????", QByteArray("\x01\x02??\x03\x04", 6)}, // the Z typed over with "??": typed, as "?"
+        {"AB", "AB"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kept.bytesFor(c.text), c.sent) << c.text.toStdString();
+    // Bytes kept without the text they were shown as, and no card text at all: every text is typed.
+    EXPECT_EQ((ShownCardText{QByteArray("\x01\x02\x00", 3), "??"}).bytesFor("?"), "?");
+    EXPECT_EQ(ShownCardText{}.bytesFor("??"), "??");
+}
+
 TEST(ValueConversions, reverseBits) {
     const struct {
         int value, n, result;
-    } cases[] = {{1, 3, 8}, {3, 7, 192}, {0x1F0, 3, 0}, {0b1011, 3, 0b1101}, {1, 0, 1}, {1, -1, 0}, {1, 40, 0x8000}};
-    for (const auto& c : cases) EXPECT_EQ(ReverseBits(c.value, c.n), c.result) << c.value << "," << c.n;
+    } cases[] = {{1, 3, 8}, {3, 7, 192}, {0x1F0, 3, 0},  {0b1011, 3, 0b1101},
+                 {1, 0, 1}, {1, -1, 0},  {1, 40, 0x8000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReverseBits(c.value, c.n), c.result) << c.value << "," << c.n;
 }

@@ -357,6 +357,32 @@ TEST_F(CardMemoryTest, applyWritesWholeFieldsAndChecksWhatWasWritten) {
     EXPECT_EQ(text("txtSalesOrder"), "S1");
 }
 
+// Each Apply writes the boxes edited since the card last took their texts: what an Apply wrote is the
+// card's, so a later Apply leaves it alone, and a box typed back to the text it opened with is an edit.
+TEST_F(CardMemoryTest, aLaterApplyWritesOnlyWhatWasEditedSinceTheCardTookTheLast) {
+    ASSERT_NE(open(), nullptr);
+    unlock();
+    const struct {
+        const char* box;
+        QString typed;
+        QString written;
+    } applies[] = {
+        {"txtPartN", QStringLiteral("PN-8"), QStringLiteral("WRDB 0040")},
+        {"txtSalesOrder", QStringLiteral("S2"), QStringLiteral("WRDB 0220")},
+        {"txtPartN", QStringLiteral("TRV-FO-2200-T"), QStringLiteral("WRDB 0040")},
+    };
+    for (const auto& a : applies) {
+        SCOPED_TRACE(std::string(a.box) + " " + a.typed.toStdString());
+        sim.clearFrames();
+        retype(a.box, a.typed);
+        shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+        click("cmdApplyMem");
+        EXPECT_EQ(writes(), QStringList{a.written});
+    }
+    EXPECT_EQ(memory(0x40, 30), "TRV-FO-2200-T" + QByteArray(17, ' '));
+    EXPECT_EQ(memory(0x220, 30), "S2" + QByteArray(28, '\0'));
+}
+
 TEST_F(CardMemoryTest, anEditReachedWithTheKeyboardIsSaved) {
     ASSERT_NE(open(), nullptr);
     unlock();
