@@ -108,8 +108,9 @@ EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design
     const int captionClearance =
         lblDevAddr->x() + captionText.right() + 1 + twipsToPixels(kCaptionGap) - txtDevAddr->x();
     if (captionClearance > 0)
-        for (QWidget* w : std::initializer_list<QWidget*>{txtDevAddr, lblChSum, row.txtChSum, row.cmdSave,
-                                                          row.cmdLoad, row.cmdRead, row.ChkChange, row.txtMsg})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{txtDevAddr, lblChSum, row.txtChSum, row.cmdSave, row.cmdLoad,
+                                             row.cmdRead, row.ChkChange, row.txtMsg})
             w->move(w->x() + captionClearance, w->y());
     // Wide enough for the whole address in the face at hand; what stands right of it moves along.
     const int overflow =

@@ -208,8 +208,8 @@ TEST(ScrollChange, theReadoutKeepsClearOfTheFillsEdge) {
             for (int x = std::max(edge - 1, 0); x <= edge + 1; ++x)
                 for (int y = 0; y < shown.height(); ++y)
                     ASSERT_EQ(shown.pixel(x, y), bare.pixel(x, y))
-                        << "max " << r.max << ", value " << value << ": the text \"" << b.readout().toStdString()
-                        << "\" touches the fill's edge at x " << edge;
+                        << "max " << r.max << ", value " << value << ": the text \""
+                        << b.readout().toStdString() << "\" touches the fill's edge at x " << edge;
         }
     }
 }

@@ -399,7 +399,8 @@ TEST_F(DigitiserEditorTest, screenshotOfEveryTab) {
     // its right.
     auto textOf = [&](const char* name) {
         const auto* caption = child<QLabel>(name);
-        const int flags = static_cast<int>(caption->alignment()) | (caption->wordWrap() ? Qt::TextWordWrap : 0);
+        const int flags =
+            static_cast<int>(caption->alignment()) | (caption->wordWrap() ? Qt::TextWordWrap : 0);
         return caption->style()
             ->itemTextRect(caption->fontMetrics(), caption->contentsRect(), flags, true, caption->text())
             .translated(caption->pos());
