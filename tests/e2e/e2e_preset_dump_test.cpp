@@ -117,7 +117,8 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     ASSERT_TRUE(run.waitForNodes(
         nodes,
         [&](const QList<Node>& n) {
-            return namesAfter(n, "cell", "8E0", 32).size() == 32 && !find(n, "progress bar", "");
+            const QStringList lastRow = namesAfter(n, "cell", "8E0", 32);
+            return lastRow.size() == 32 && !lastRow.contains(QString());
         },
         30000))
         << "the last row was not read";
