@@ -211,8 +211,23 @@ void ucScrollChange::drawBar() {
         shown = static_cast<qint64>(std::floor(double(m_value) / double(range) * 100.0));
     m_lblValue->setText(cardlink::StrNumber(shown));
     const QRect place = twipsToPixels(kLblValuePlace);
-    const int textWidth = m_lblValue->fontMetrics().horizontalAdvance(m_lblValue->text()) + 2;
-    m_lblValue->setGeometry(place.x(), place.y(), std::max(place.width(), textWidth), place.height());
+    const int advance = m_lblValue->fontMetrics().horizontalAdvance(m_lblValue->text());
+    const int labelWidth = std::max(place.width(), advance + 2);
+    // The text is centred in its place; where the fill's right edge (its outline's last column) would
+    // cross it, the text moves to the nearer side of the edge: inside the fill where it fits there,
+    // else right of it, two pixels clear of the edge either way.
+    constexpr int kClear = 2;
+    int textLeft = place.x() + (labelWidth - advance) / 2;
+    const int edge = bar.x() + bar.width() - 1;
+    if (bar.width() > 0 && edge >= textLeft - kClear && edge < textLeft + advance + kClear) {
+        const int rightOf = edge + 1 + kClear;
+        const int leftOf = edge - kClear - advance;
+        const bool fitsInside = leftOf > bar.x();
+        textLeft = fitsInside && textLeft - leftOf < rightOf - textLeft ? leftOf : rightOf;
+        m_lblValue->setGeometry(textLeft - 1, place.y(), advance + 2, place.height());
+        return;
+    }
+    m_lblValue->setGeometry(place.x(), place.y(), labelWidth, place.height());
 }
 
 void ucScrollChange::resizeEvent(QResizeEvent* event) {

@@ -14,9 +14,14 @@
 #include "work_in_pauses.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionComplex>
 #include <QTableWidget>
 
 namespace presets {
@@ -38,6 +43,27 @@ constexpr int kReadBytes = 16;
 QString hex(int value, int digits = 0) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
+
+// The platform style draws a scroll bar's thumb lighter than its track: beside the table's white cells a
+// long thumb vanishes, and the track's grey ends read as thumbs. This style draws the thumb darker than
+// the track, in an outline, as a thumb is seen.
+class VisibleThumbStyle : public QProxyStyle {
+public:
+    VisibleThumbStyle() : QProxyStyle(QApplication::style()->name()) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control != CC_ScrollBar) return;
+        const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (thumb.isEmpty()) return;
+        const QPalette& palette = option->palette;
+        painter->save();
+        painter->fillRect(thumb, palette.color(QPalette::Button).darker(125));
+        painter->setPen(palette.color(QPalette::Dark));
+        painter->drawRect(thumb.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -64,6 +90,11 @@ frmReadEEPresets::frmReadEEPresets(QWidget* parent) : QWidget(parent) {
                                    m_grTable->fontMetrics().horizontalAdvance(QStringLiteral("255")) + 10);
     for (int c = 1; c <= kDumpColumns; ++c)
         m_grTable->setColumnWidth(c, byteWidth);
+    // The window keeps the style, and outlives the table's scroll bars that use it.
+    auto* thumbStyle = new VisibleThumbStyle;
+    thumbStyle->setParent(this);
+    m_grTable->verticalScrollBar()->setStyle(thumbStyle);
+    m_grTable->horizontalScrollBar()->setStyle(thumbStyle);
     m_grTable->setGeometry(0, 0, twipsToPixels(kDesign.width() - kGridMargin),
                            twipsToPixels(kDesign.height() - kGridMargin));
     resize(twipsToPixels(kDesign));

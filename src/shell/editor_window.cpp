@@ -65,7 +65,7 @@ namespace {
 constexpr char kFirstCheckSumText[] = "00";
 constexpr quint32 kCheckSumBackground = 0xE0E0E0; // light grey
 constexpr quint32 kStatusBackground = 0xFFFFC0;   // light cyan
-constexpr int kCaptionGap = 105;                  // twips between the address box and "Check Sum :"
+constexpr int kCaptionGap = 105;                  // twips between a caption and the box beside it
 } // namespace
 
 EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design) {
@@ -100,6 +100,18 @@ EditorTopRow buildEditorTopRow(QWidget* client, const EditorTopRowDesign& design
     // The status text lies hidden across the lower part of the button row.
     row.txtMsg = controls::statusBox(design.txtMsg, kStatusBackground, Qt::AlignCenter, client);
 
+    // The address caption's text clear of its box (the digitiser's design has them touch); the box and
+    // what stands right of it move along.
+    const QRect captionText = lblDevAddr->fontMetrics().boundingRect(
+        lblDevAddr->contentsRect(), static_cast<int>(lblDevAddr->alignment()) | Qt::TextWordWrap,
+        lblDevAddr->text());
+    const int captionClearance =
+        lblDevAddr->x() + captionText.right() + 1 + twipsToPixels(kCaptionGap) - txtDevAddr->x();
+    if (captionClearance > 0)
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{txtDevAddr, lblChSum, row.txtChSum, row.cmdSave, row.cmdLoad,
+                                             row.cmdRead, row.ChkChange, row.txtMsg})
+            w->move(w->x() + captionClearance, w->y());
     // Wide enough for the whole address in the face at hand; what stands right of it moves along.
     const int overflow =
         txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12 - txtDevAddr->width();

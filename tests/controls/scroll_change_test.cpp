@@ -184,6 +184,36 @@ TEST(ScrollChange, barIsWholeTwipsPerUnitAndGoesPastTheTrack) {
     EXPECT_LE(b.barWidth(), b.bar.width());
 }
 
+// The readout over the bar stays readable: no column of its text's ink lies on or beside the fill's
+// right edge, at any low value of the ranges the console uses. The ink is what the readout adds to the
+// picture of the bar.
+TEST(ScrollChange, theReadoutKeepsClearOfTheFillsEdge) {
+    const struct {
+        int max;
+        bool percent;
+    } ranges[] = {{255, true}, {127, true}, {63, true}, {15, false}, {255, false}};
+    for (const auto& r : ranges) {
+        Bar b;
+        b.bar.setMax(r.max);
+        b.bar.setPercent(r.percent);
+        auto* readout = b.bar.findChild<QLabel*>("lblValue");
+        const QWidget* fill = b.bar.findChild<QWidget*>("shpLeft");
+        for (int value = 1; value <= r.max / 3; ++value) {
+            b.bar.setValue(value);
+            const QImage shown = b.bar.grab().toImage();
+            readout->hide();
+            const QImage bare = b.bar.grab().toImage();
+            readout->show();
+            const int edge = fill->geometry().right();
+            for (int x = std::max(edge - 1, 0); x <= edge + 1; ++x)
+                for (int y = 0; y < shown.height(); ++y)
+                    ASSERT_EQ(shown.pixel(x, y), bare.pixel(x, y))
+                        << "max " << r.max << ", value " << value << ": the text \""
+                        << b.readout().toStdString() << "\" touches the fill's edge at x " << edge;
+        }
+    }
+}
+
 TEST(ScrollChange, anEmptyRangeIsRefusedAndLargeValuesDoNotOverflow) {
     Bar b;
     EXPECT_FALSE(b.bar.setMax(0));

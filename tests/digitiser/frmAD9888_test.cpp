@@ -395,11 +395,17 @@ TEST_F(DigitiserEditorTest, screenshotOfEveryTab) {
     testsupport::screenshotEveryTab(editor.get(), child<QTabWidget>("TabStrip1"),
                                     QStringLiteral("frmAD9888"));
 
-    // The check sum caption's text stands clear of the address box on its left.
-    const auto* caption = child<QLabel>("lblChSum");
-    const QRect text = caption->style()
-                           ->itemTextRect(caption->fontMetrics(), caption->contentsRect(),
-                                          caption->alignment(), true, caption->text())
-                           .translated(caption->pos());
-    EXPECT_GE(text.left() - (child<QWidget>("txtDevAddr")->geometry().right() + 1), 3);
+    // The address box stands clear of its caption's text on its left, and of the check sum caption's on
+    // its right.
+    auto textOf = [&](const char* name) {
+        const auto* caption = child<QLabel>(name);
+        const int flags =
+            static_cast<int>(caption->alignment()) | (caption->wordWrap() ? Qt::TextWordWrap : 0);
+        return caption->style()
+            ->itemTextRect(caption->fontMetrics(), caption->contentsRect(), flags, true, caption->text())
+            .translated(caption->pos());
+    };
+    const QRect box = child<QWidget>("txtDevAddr")->geometry();
+    EXPECT_GE(box.left() - (textOf("lblDevAddr").right() + 1), 3);
+    EXPECT_GE(textOf("lblChSum").left() - (box.right() + 1), 3);
 }

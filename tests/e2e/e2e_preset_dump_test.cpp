@@ -4,7 +4,63 @@
 
 #include "e2e_service_code.h"
 
+#include <QDir>
+#include <QThread>
+
+#include <numeric>
+
 using namespace e2e;
+
+namespace {
+
+void save(const QImage& screen, const QString& name) {
+    const QString dir = QDir(testsupport::buildDir()).filePath("screenshots");
+    QDir().mkpath(dir);
+    screen.save(QDir(dir).filePath(name));
+}
+
+// One notch of the mouse wheel, turned down, with the pointer at `at`.
+bool turnWheelDown(AccessibleTree& tree, QPoint at) {
+    const QDBusMessage reply =
+        tree.callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
+                        "GenerateMouseEvent", {at.x(), at.y(), QString("b5c")});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+enum class ThumbPlace { AtTheTop, Between, AtTheBottom };
+void PrintTo(ThumbPlace place, std::ostream* out) {
+    *out << (place == ThumbPlace::AtTheTop  ? "at the top"
+             : place == ThumbPlace::Between ? "between"
+                                            : "at the bottom");
+}
+
+// The thumbs a person sees on the vertical scroll bar at the right edge of `grid`: the runs of the
+// track darker than the track's mean, read down the bar's middle, clear of its arrows and outlines.
+QList<ThumbPlace> thumbsOnTrack(const QImage& screen, const QRect& grid) {
+    const int x = grid.right() - 9;
+    const int from = grid.top() + 20, to = grid.bottom() - 36;
+    QList<int> shades;
+    for (int y = from; y <= to; ++y)
+        shades << qGray(screen.pixel(x, y));
+    const double mean = std::accumulate(shades.begin(), shades.end(), 0.0) / shades.size();
+    QList<ThumbPlace> thumbs;
+    for (int i = 0; i < shades.size();) {
+        if (shades[i] >= mean) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < shades.size() && shades[i] < mean)
+            ++i;
+        if (i - start < 4) continue; // an outline, not a thumb
+        thumbs << (start == 0           ? ThumbPlace::AtTheTop
+                   : i == shades.size() ? ThumbPlace::AtTheBottom
+                                        : ThumbPlace::Between);
+    }
+    return thumbs;
+}
+
+} // namespace
 
 TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
@@ -55,4 +111,30 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QByteArray& line) {
         return line.endsWith("52 44 44 42 a6 42 05 00");
     })) << "no read of 0x0500";
+
+    // The table's scroll bar on the display: one thumb, darker than its track, at the top of the track
+    // while the top rows show, and between the track's two ends after a turn of the mouse wheel.
+    ASSERT_TRUE(run.waitForNodes(
+        nodes,
+        [&](const QList<Node>& n) {
+            const QStringList lastRow = namesAfter(n, "cell", "8E0", 32);
+            return lastRow.size() == 32 && !lastRow.contains(QString());
+        },
+        30000))
+        << "the last row was not read";
+    const auto table =
+        std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.role == "table"; });
+    ASSERT_NE(table, nodes.end());
+    const std::optional<QRect> grid = run.tree().extents(*table);
+    ASSERT_TRUE(grid);
+    QThread::msleep(500); // drawn
+    const QImage top = run.screen();
+    save(top, "e2e_read_memory.png");
+    EXPECT_EQ(thumbsOnTrack(top, *grid), QList<ThumbPlace>{ThumbPlace::AtTheTop});
+    ASSERT_TRUE(run.tree().movePointer(grid->center()));
+    ASSERT_TRUE(turnWheelDown(run.tree(), grid->center()));
+    QThread::msleep(800);
+    const QImage turned = run.screen();
+    save(turned, "e2e_read_memory_wheel.png");
+    EXPECT_EQ(thumbsOnTrack(turned, *grid), QList<ThumbPlace>{ThumbPlace::Between});
 }

@@ -10,6 +10,9 @@
 
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
 
 namespace presetstest {
@@ -97,6 +100,58 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     EXPECT_EQ(bar[2], "2 of 32");
     EXPECT_EQ(bar[63], "32 of 32");
     screenshot(dump, QStringLiteral("frmReadEEPresets.png"));
+}
+
+// The table's scroll bar as the user sees it: one thumb, where the rows shown are, darker than the
+// track on each side of it (the platform's own thumb is lighter than its track, and beside the white
+// cells its grey track ends read as thumbs). At the top, and after the arrow key has moved the current
+// cell down past the rows shown.
+TEST_F(PresetDumpTest, theScrollBarShowsOneThumbDarkerThanItsTrack) {
+    auto* dump = openDump(QStringLiteral("&H20"), true);
+    ASSERT_NE(dump, nullptr);
+    QTableWidget* grid = dump->grTable();
+    QScrollBar* bar = grid->verticalScrollBar();
+    auto shadeOf = [](const QImage& image, const QRect& area) {
+        const QRect inside = area.adjusted(2, 2, -2, -2);
+        qint64 sum = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return int(sum / (qint64(inside.width()) * inside.height()));
+    };
+    auto expectOneThumb = [&](const char* when) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        auto place = [&](QStyle::SubControl part) {
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+        };
+        const QImage image = bar->grab().toImage();
+        const int thumb = shadeOf(image, place(QStyle::SC_ScrollBarSlider));
+        for (const QStyle::SubControl track : {QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarAddPage}) {
+            if (place(track).height() <= 6) continue;
+            EXPECT_GE(shadeOf(image, place(track)) - thumb, 24)
+                << when << ": the track " << (track == QStyle::SC_ScrollBarSubPage ? "above" : "below")
+                << " the thumb is not lighter than the thumb";
+        }
+    };
+    ASSERT_GT(bar->maximum(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    expectOneThumb("at the top");
+
+    grid->setFocus();
+    for (int row = 0; row < 32 && bar->value() < 2; ++row)
+        QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(bar->value(), 2);
+    ASSERT_LT(bar->value(), bar->maximum());
+    expectOneThumb("scrolled");
 }
 
 TEST_F(PresetDumpTest, eachReadIsShownWhileTheNextReadsPausesRun) {
