@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 using namespace shell;
 using namespace mainwindow;
 using testsupport::ProgramFixture;
@@ -361,8 +363,8 @@ TEST_F(MainLoopTest, noPassesWhileNoCardIsConnectedAndTheKeepAliveStillComesOnTi
 }
 
 // Exit chosen while the box of the loop's own card work is open (the sync cycle lost the card): a modal
-// box takes the program's starts, so the close is kept; it is carried out once that work has ended.
-TEST_F(MainLoopTest, anExitKeptUnderTheLoopsBoxIsCarriedOutWhenItsWorkEnds) {
+// box takes the program's starts, so the close is kept; it is carried out once the box has gone.
+TEST_F(MainLoopTest, anExitKeptUnderTheLoopsBoxIsCarriedOutOnceTheBoxHasGone) {
     startConnected();
     const testsupport::RealBoxes realBoxes({QStringLiteral("No USB connection. ")});
     sim.setFault(cardsim::Fault::Vanish, 0, 1);
@@ -389,4 +391,39 @@ TEST_F(MainLoopTest, anExitKeptUnderTheLoopsBoxIsCarriedOutWhenItsWorkEnds) {
     settle();
     EXPECT_TRUE(cardlink::state().ExitRequested) << "the kept Exit was not carried out";
     EXPECT_FALSE(window().isVisible());
+}
+
+// A start that meets a slow keep-alive runs at once, and its first exchange waits for the keep-alive to
+// end as any operation waits: input dropped, the busy pointer shown after 0.3 s, and its frame after
+// the keep-alive's.
+TEST_F(MainLoopTest, aStartThatWaitsForASlowKeepAliveShowsTheBusyPointer) {
+    startConnected();
+    clock.pauseScale = 1.0;
+    clock.timerScale = 1.0;
+    sim.config().identityDelayMs = 700;
+    idleUpToTheKeepAlive();
+    sim.clearFrames();
+    std::optional<testsupport::PointerWatch> watch;
+    bool started = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
+        if (f.bytes != "5USB" || started) return;
+        started = true;
+        // Posted: the card takes the request in full first.
+        QMetaObject::invokeMethod(
+            &window(),
+            [&] {
+                watch.emplace();
+                const shell::HandlerRuns command(&program->mainWindow());
+                const WindowHold hold(&program->mainWindow());
+                program->link().ReadParameters(24).lastStep();
+            },
+            Qt::QueuedConnection);
+    });
+    tick();
+    settle();
+    sim.config().identityDelayMs = 0;
+    ASSERT_TRUE(started && watch);
+    EXPECT_EQ(commandsReceived(), QStringList({"5USB", "PARR"}));
+    EXPECT_GE(watch->firstBusyMs(), 300);
+    EXPECT_FALSE(testsupport::PointerWatch::busyNow());
 }
