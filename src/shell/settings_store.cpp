@@ -388,16 +388,21 @@ TwipsPosition restoreDialogPosition(std::optional<TwipsPosition> stored, TwipsSi
 bool accessCodeMatches(const QString& typed, const QString& storedHash) {
     const int colon = storedHash.indexOf(QLatin1Char(':'));
     if (typed.isEmpty() || colon <= 0) return false;
+    // The start-up check takes the digits of salt and hash in either case, and so does this: the hash may
+    // have been made over the salt as it is written or over its digits in lower case.
     const QByteArray salt = storedHash.left(colon).toLatin1();
     const QByteArray expected = storedHash.mid(colon + 1).trimmed().toLower().toLatin1();
-    const QByteArray actual =
-        QCryptographicHash::hash(salt + typed.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex();
-    // Compare every byte so the time taken does not depend on where the first difference lies.
-    if (actual.size() != expected.size()) return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < actual.size(); ++i)
-        diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
-    return diff == 0;
+    const QByteArray code = typed.toUpper().toUtf8();
+    const auto matchesWith = [&](const QByteArray& saltText) {
+        const QByteArray actual = QCryptographicHash::hash(saltText + code, QCryptographicHash::Sha256).toHex();
+        // Compare every byte so the time taken does not depend on where the first difference lies.
+        if (actual.size() != expected.size()) return false;
+        unsigned char diff = 0;
+        for (int i = 0; i < actual.size(); ++i)
+            diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
+        return diff == 0;
+    };
+    return matchesWith(salt) || (salt != salt.toLower() && matchesWith(salt.toLower()));
 }
 
 } // namespace shell

@@ -127,7 +127,8 @@ TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPo
 // corner lies within 100 twips of the screen's right or bottom edge or beyond.
 TwipsPosition restoreDialogPosition(std::optional<TwipsPosition> stored, TwipsSize screen, TwipsSize window);
 
-// Whether a typed access code matches a stored "salt:sha256hex" (the code is compared upper-cased).
+// Whether a typed access code matches a stored "salt:sha256hex" (the code is compared upper-cased; the
+// hexadecimal digits may be of either case, and the hash made over the salt as written or in lower case).
 bool accessCodeMatches(const QString& typed, const QString& storedHash);
 
 } // namespace shell

@@ -269,6 +269,32 @@ TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
     }
 }
 
+TEST(DefaultsFile, aCodeWhoseDigitsAreWrittenInUpperCasePassesTheCheckAndUnlocks) {
+    const QByteArray salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    const QByteArray overLowerSalt = QCryptographicHash::hash(salt + "QOLVP", QCryptographicHash::Sha256).toHex();
+    const QByteArray overUpperSalt =
+        QCryptographicHash::hash(salt.toUpper() + "QOLVP", QCryptographicHash::Sha256).toHex();
+    const struct {
+        const char* name;
+        QByteArray stored;
+    } cases[] = {
+        {"the salt in upper case", salt.toUpper() + ":" + overLowerSalt},
+        {"the hash in upper case", salt + ":" + overLowerSalt.toUpper()},
+        {"both, the hash made over the salt as written", salt.toUpper() + ":" + overUpperSalt.toUpper()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(testsupport::putFile(QDir(dir.path()).filePath(kDefaultsFileName),
+                                         "[Database]\nKey=k\n[AccessCodes]\nService=" + c.stored +
+                                             "\nFull=" + c.stored + "\n"));
+        const SettingsStore store(dir.path());
+        EXPECT_EQ(store.checkDefaults().state, SettingsStore::DefaultsCheck::State::Whole);
+        EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
+        EXPECT_FALSE(accessCodeMatches("BRAVYN", store.accessCodeHash("Service")));
+    }
+}
+
 TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     // The defaults file shipped beside the program.
     SettingsStore store(testsupport::buildDir());
