@@ -297,7 +297,7 @@ SettingsStore::DefaultsCheck SettingsStore::checkDefaults() const {
     return check;
 }
 
-QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check) {
+QString defaultsFileProblem(const QString& path, const SettingsStore::DefaultsCheck& check) {
     using State = SettingsStore::DefaultsCheck::State;
     QString what;
     switch (check.state) {
@@ -337,7 +337,12 @@ QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCh
             told += (check.serviceCode && check.fullCode ? QStringLiteral("\n") : QStringLiteral(" ")) +
                     QStringLiteral("The entry [Database] Key must not be empty.");
     }
-    return told + QStringLiteral("\nRestore the file from the installation.");
+    return told;
+}
+
+QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check) {
+    const QString problem = defaultsFileProblem(path, check);
+    return problem.isEmpty() ? problem : problem + QLatin1Char('\n') + QLatin1String(kRestoreDefaultsFile);
 }
 
 std::optional<TwipsPosition> parsePosition(const QString& value) {

@@ -98,8 +98,14 @@ private:
     std::unique_ptr<QSettings> m_defaults;
 };
 
-// The start-up message for a defaults file that is not whole: which file and what does not work
-// without it. Empty when the file is whole.
+// What to do about a defaults file that is not whole.
+inline constexpr char kRestoreDefaultsFile[] =
+    "Restore the file from the installation; in a build from source, scripts/run puts it back.";
+// What is wrong with a defaults file that is not whole: which file, what does not work without it, and
+// the entries at fault. Empty when the file is whole.
+QString defaultsFileProblem(const QString& path, const SettingsStore::DefaultsCheck& check);
+// The start-up message for a defaults file that is not whole: its problem, then what to do. Empty when
+// the file is whole.
 QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check);
 
 // The program's one store, made by the program with its defaults folder: every window reads and writes

@@ -764,9 +764,13 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
     shipped.close();
     const QByteArray service = QSettings(path, QSettings::IniFormat).value("AccessCodes/Service").toByteArray();
     ASSERT_FALSE(service.isEmpty());
+    // The box ends with what to do.
+    const QString restore =
+        "\nRestore the file from the installation; in a build from source, scripts/run puts it back.";
     const QString withoutDatabase =
         "\nThe program runs on without its presets database: Display Adjustment, List "
-        "of Presets and Load Auto Presets are not available.";
+        "of Presets and Load Auto Presets are not available." +
+        restore;
     const struct {
         const char* name;
         std::optional<QByteArray> contents; // nothing: no file
@@ -779,17 +783,18 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
         {"cut inside the service code", whole.left(whole.indexOf(service) + 20),
          "is damaged, so the service code does not work and the presets database cannot be opened.\n"
          "The entry [AccessCodes] Service must be 32 hexadecimal digits, a colon and 64 hexadecimal digits. "
-         "The entry [Database] Key must not be empty.\nRestore the file from the installation." +
+         "The entry [Database] Key must not be empty." +
              withoutDatabase,
          false},
         {"missing", std::nullopt,
          "is missing, so the service code and the full access code do not work and the presets database "
-         "cannot be opened.\nRestore the file from the installation." +
+         "cannot be opened." +
              withoutDatabase,
          false},
         {"the service code as plain text", QByteArray(whole).replace(service, "QOLVP"),
          "is damaged, so the service code does not work.\nThe entry [AccessCodes] Service must be 32 "
-         "hexadecimal digits, a colon and 64 hexadecimal digits.\nRestore the file from the installation.",
+         "hexadecimal digits, a colon and 64 hexadecimal digits." +
+             restore,
          true},
     };
     for (const auto& c : cases) {

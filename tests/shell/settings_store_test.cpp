@@ -331,7 +331,8 @@ TEST(DefaultsFile, aFileThatIsNotWholeIsToldWithWhatDoesNotWorkTheEntriesAtFault
         "a colon and 64 hexadecimal digits.";
     const QString keyEntry = " The entry [Database] Key must not be empty.";
     const QString keyEntryAlone = "\nThe entry [Database] Key must not be empty.";
-    const QString restore = "\nRestore the file from the installation.";
+    const QString restore =
+        "\nRestore the file from the installation; in a build from source, scripts/run puts it back.";
     const struct {
         const char* name;
         std::optional<QByteArray> contents; // nothing: no file; "/": a folder in its place
