@@ -73,8 +73,9 @@ public:
     QString userFilePath() const;
     QString defaultsFilePath() const;
 
-    // Removes the copies of the user's file that a write cut short left in its folder (the program was
-    // killed as it stored a value). Nothing else in that folder is touched.
+    // Removes the new files that a store cut short left beside the user's file (the program was killed as
+    // it stored a value), known by the name the program gives them. Nothing else in that folder is
+    // touched: no link, and no file of a name of the user's.
     void removeUnfinishedWrites() const;
 
     // What the defaults file lacks, for the one message at start-up.
@@ -89,11 +90,13 @@ public:
     DefaultsCheck checkDefaults() const;
 
 private:
-    std::optional<QString> writeUserFile(const QString& key, const QString& value);
+    std::optional<QString> writeUserFile(const QString& section, const QString& key, const QString& value);
 
     QString m_defaultsPath;
-    // Each file is read once per store, not once per value. The user's file is only read through
-    // m_user, never written by it (writeUserFile writes it whole, and m_user then reads it again).
+    QString m_userPath;
+    // Each file is read once per store, not once per value; none when something that is not a file
+    // stands in its place. The user's file is only read through m_user, never written by it
+    // (writeUserFile writes it whole, and m_user then reads it again).
     std::unique_ptr<QSettings> m_user;
     std::unique_ptr<QSettings> m_defaults;
 };
