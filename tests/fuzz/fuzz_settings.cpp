@@ -2,7 +2,8 @@
 // port, the device path made from it, the window positions and the access codes. A stored port is a
 // whole number from 1 to 32767, a position reads back as written and every restore rule leaves the
 // window where its rule says, and an access code matches exactly the code its hash was made from.
-// Storing a value rewrites the file: every entry then reads as before, and the new one as it was given.
+// Storing a value changes only its entry: every other entry then reads as before, and the new one as it
+// was given; storing it again writes nothing.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
@@ -109,6 +110,11 @@ QMap<QString, QString> entriesOfUserFile() {
     return entries;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void checkPosition(const std::optional<shell::TwipsPosition>& p, shell::TwipsSize screen,
                    shell::TwipsSize window) {
     using namespace shell;
@@ -172,5 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!SettingsStore(folders().defaults.path())
                     .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
     FUZZ_CHECK(entriesOfUserFile() == expected);
+    const QByteArray stored = fileBytes(userFile());
+    FUZZ_CHECK(!SettingsStore(folders().defaults.path())
+                    .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
+    FUZZ_CHECK(fileBytes(userFile()) == stored);
     return 0;
 }

@@ -843,22 +843,66 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
     }
 }
 
-TEST_F(ProgramFixture, theCopiesOfTheSettingsFileThatAWriteCutShortLeftAreRemovedAtStart) {
+TEST_F(ProgramFixture, aStartRemovesOnlyTheNewFilesThatAStoreCutShortLeftBesideTheSettingsFile) {
     const QString user = SettingsStore(dir.path()).userFilePath();
     const QDir folder = QFileInfo(user).dir();
     ASSERT_TRUE(QDir().mkpath(folder.path()));
-    const QStringList unfinished = {"Trivelm.ini.AbCdEf", "Trivelm.ini.x1Y2z3"};
-    const QStringList others = {"Trivelm.ini",     "Trivelm.ini.AbCdE", "Trivelm.ini.AbCdEfG",
-                                "Trivelm.ini.bak", "Trivelm.ini.lock",  "Other.ini.AbCdEf",
-                                "Trivelm-AbCdEf"};
-    for (const QString& name : unfinished + others)
+    const QStringList unfinished = {"Trivelm.ini.trivelm-unfinished-AbCdEf",
+                                    "Trivelm.ini.trivelm-unfinished-x1Y2z3"};
+    // The user's own files, some of names like those other programs give their new files, and a link of
+    // the program's own form.
+    const QStringList others = {"Trivelm.ini",
+                                "Trivelm.ini.backup",
+                                "Trivelm.ini.241201",
+                                "Trivelm.ini.orig01",
+                                "Trivelm.ini.before",
+                                "Trivelm.ini.lock",
+                                "Trivelm.ini.trivelm-unfinished-AbCdE",
+                                "Trivelm.ini.trivelm-unfinished-AbCdEfG",
+                                "Other.ini.trivelm-unfinished-AbCdEf",
+                                "Trivelm.ini.trivelm-unfinished-L1nk00"};
+    for (const QString& name : unfinished + others.mid(0, others.size() - 1))
         ASSERT_TRUE(testsupport::putFile(folder.filePath(name), "[StartUp]\nPORT=3\n"));
+    ASSERT_TRUE(QFile::link(folder.filePath("Trivelm.ini.backup"), folder.filePath(others.last())));
     startProgram();
-    QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     QStringList kept = others;
     left.sort();
     kept.sort();
     EXPECT_EQ(left.join(" ").toStdString(), kept.join(" ").toStdString());
+    EXPECT_TRUE(QFileInfo(folder.filePath(others.last())).isSymLink());
+}
+
+TEST_F(ProgramFixture, exitStoresOnlyAMovedPositionAndKeepsEveryOtherLineOfTheFile) {
+    const QString path = SettingsStore(dir.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray handKept = "; kept by hand\n[frmStart]\nLayout=1200,900 ; where I like it\n\n[Mine]\nx = 1\n";
+    // The file as it was written a minute ago; then the program starts, and the user exits.
+    const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const auto exitAfter = [&](const QPoint& movedTo) {
+        ASSERT_TRUE(testsupport::putFile(path, handKept));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        startProgram();
+        settle();
+        if (!movedTo.isNull()) window().move(controls::twipsToPixels(movedTo));
+        // Exit clicked as the program runs: the main loop ends, and every window closes.
+        QTimer::singleShot(0, [this] { QTest::mouseClick(child<QPushButton>("cmdExit"), Qt::LeftButton); });
+        program->runMainLoop();
+        EXPECT_TRUE(cardlink::state().ExitRequested);
+        program.reset();
+    };
+    // Not moved: the file is not written at all.
+    exitAfter({});
+    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), written);
+    EXPECT_EQ(testsupport::fileContents(path), handKept);
+    // Moved: only the position's value changes.
+    exitAfter({2400, 1800});
+    EXPECT_EQ(testsupport::fileContents(path).toStdString(),
+              QByteArray(handKept).replace("1200,900 ;", "\"2400,1800\" ;").toStdString());
 }
 
 // Connect where the user's settings file cannot be written: the card is connected and shown as ever,

@@ -323,26 +323,20 @@ TEST(DefaultsFile, aPipeInPlaceOfTheDefaultsFileIsToldAsUnreadableAndNeverOpened
     EXPECT_FALSE(accessCodeMatches("QOLVP", store.accessCodeHash("Service")));
 }
 
-TEST_F(SettingsStoreTest, aStartRemovesOnlyWhatAStoreCutShortLeftAndNoFileOrLinkOfTheUsers) {
+TEST_F(SettingsStoreTest, whatAStoreKilledBeforeItsRenameLeftIsRemovedButNotALinkOfItsName) {
+    // (The user's own files of other names: the start-up test of the main window.)
     const QString path = SettingsStore(defaults.path()).userFilePath();
     const QDir folder = QFileInfo(path).dir();
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
-    // The user's own files beside it, and links of the names the program gives its new files.
-    const QStringList users = {"Trivelm.ini.backup", "Trivelm.ini.241201", "Trivelm.ini.orig01",
-                               "Trivelm.ini.before", "Trivelm.ini.trivelm-unfinished-abc", "Trivelm.ini~"};
-    for (const QString& name : users)
-        ASSERT_TRUE(testsupport::putFile(folder.filePath(name), name.toUtf8()));
-    ASSERT_TRUE(QFile::link(folder.filePath("Trivelm.ini.backup"), folder.filePath("Trivelm.ini.link01")));
-    ASSERT_TRUE(QFile::link(folder.filePath("Trivelm.ini.backup"),
-                            folder.filePath("Trivelm.ini.trivelm-unfinished-Ln4k9Z")));
-    // A store killed before its new file took the old one's place: the rename never came.
-    QString leftOver;
-    static QString* renamed = nullptr;
-    renamed = &leftOver;
+    ASSERT_TRUE(testsupport::putFile(folder.filePath("mine.ini"), "mine"));
+    const QString link = folder.filePath("Trivelm.ini.trivelm-unfinished-Ln4k9Z");
+    ASSERT_TRUE(QFile::link(folder.filePath("mine.ini"), link));
+    // The program killed after the new file was whole, before it took the old one's name.
+    static QString leftOver;
     cardlink::FinishingCalls killed;
     killed.rename = [](const char* from, const char*) {
-        *renamed = QFile::decodeName(from);
+        leftOver = QFile::decodeName(from);
         return 0;
     };
     ASSERT_EQ(cardlink::writeWholeFile(path, "[StartUp]\nPORT=9\n", killed), std::nullopt);
@@ -350,10 +344,8 @@ TEST_F(SettingsStoreTest, aStartRemovesOnlyWhatAStoreCutShortLeftAndNoFileOrLink
 
     SettingsStore(defaults.path()).removeUnfinishedWrites();
     EXPECT_FALSE(QFileInfo::exists(leftOver));
-    for (const QString& name : users)
-        EXPECT_EQ(testsupport::fileContents(folder.filePath(name)), name.toUtf8()) << name.toStdString();
-    for (const char* link : {"Trivelm.ini.link01", "Trivelm.ini.trivelm-unfinished-Ln4k9Z"})
-        EXPECT_TRUE(QFileInfo(folder.filePath(link)).isSymLink()) << link;
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testsupport::fileContents(folder.filePath("mine.ini")), "mine");
     EXPECT_EQ(testsupport::fileContents(path), "[StartUp]\nPORT=7\n");
 }
 
