@@ -126,7 +126,8 @@ QByteArray iniName(QStringView name) {
 }
 
 // A value as an INI file holds it, read back as exactly this text: UTF-8, with backslashes, quote marks,
-// control characters and lone surrogates escaped, a hexadecimal digit right after a \x escape escaped
+// control characters, lone surrogates and U+FEFF (which reading drops as a byte order mark where a run of
+// letters starts) escaped, a hexadecimal digit right after a \x escape escaped
 // too (the escape would take it in), "@" doubled at the start (it marks a typed value), and in quotes
 // where a comma would make it a list, a semicolon a comment, or spaces at either end would be dropped.
 QByteArray iniValue(const QString& text) {
@@ -140,7 +141,7 @@ QByteArray iniValue(const QString& text) {
             out += '\\';
             out += char(u);
             afterHexEscape = false;
-        } else if (u < 0x20 || u == 0x7F || (QChar::isSurrogate(u) && !pair) ||
+        } else if (u < 0x20 || u == 0x7F || u == 0xFEFF || (QChar::isSurrogate(u) && !pair) ||
                    (afterHexEscape && isHexDigit(u))) {
             out += "\\x" + QByteArray::number(u, 16);
             afterHexEscape = true;

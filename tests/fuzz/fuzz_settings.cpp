@@ -85,6 +85,19 @@ QList<QByteArray> seeds() {
                 .word(300)
                 .raw("[StartUp]\nPORT=0.5\n")
                 .bytes();
+    // A file kept by hand: comments, spaces, quotes and a backslash carrying values over lines, escaped
+    // names, a key twice, a header without its bracket, and quotes left open at the end.
+    list << fuzz::Writer()
+                .text(QStringLiteral("1200,900"))
+                .text(QStringLiteral("QOLVP"))
+                .text(QStringLiteral(""))
+                .word(15360)
+                .word(11520)
+                .word(6000)
+                .word(4000)
+                .raw("\xEF\xBB\xBF; mine\r\n[frmStart]\r\nLayout = 1200,900 ; here\r\nFuzz=\"a\nFuzz=b\"\n"
+                     "[frm%53tart]\nFuzz=1\\\nx\n[General]\nfrmStart\\Fuzz=2\n[Broken\nx=\"open")
+                .bytes();
     return list;
 }
 
@@ -178,9 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!SettingsStore(folders().defaults.path())
                     .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
     FUZZ_CHECK(entriesOfUserFile() == expected);
-    const QByteArray stored = fileBytes(userFile());
+    const QByteArray written = fileBytes(userFile());
     FUZZ_CHECK(!SettingsStore(folders().defaults.path())
                     .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
-    FUZZ_CHECK(fileBytes(userFile()) == stored);
+    FUZZ_CHECK(fileBytes(userFile()) == written);
     return 0;
 }

@@ -158,6 +158,7 @@ TEST_F(SettingsStoreTest, whatIsStoredReadsBackAsItWasWritten) {
         {"frmConsole", "Nul", QString(QChar(0)) + "7f"},
         {"frmConsole", "Letters", QString::fromUtf8("ßé€") + surrogate},
         {"frmConsole", "Lone", QString(QChar(0xD800)) + "x"},
+        {"frmConsole", "Marks of byte order", QString(QChar(0xFEFF)) + "a" + QChar(0x01) + QChar(0xFEFF)},
         {"General", "Layout", "1,2"},
         {"general", "Layout", "3,4"},
         {"Odd [Section]", "key with spaces=;%", "x"},
