@@ -81,11 +81,11 @@ std::optional<QString> writeWholeFile(const QString& path, const QByteArray& byt
         if (n <= 0) return failed(n < 0 ? errno : EIO, true);
         written += n;
     }
-    if ((finishing.sync != nullptr ? finishing.sync(fd) : ::fsync(fd)) != 0) return failed(errno, true);
+    const auto sync = finishing.sync != nullptr ? finishing.sync : ::fsync;
+    const auto rename = finishing.rename != nullptr ? finishing.rename : ::rename;
+    if (sync(fd) != 0) return failed(errno, true);
     if (::close(fd) != 0) return failed(errno, false);
-    if ((finishing.rename != nullptr ? finishing.rename : ::rename)(newName.constData(), targetName.constData()) !=
-        0)
-        return failed(errno, false);
+    if (rename(newName.constData(), targetName.constData()) != 0) return failed(errno, false);
     return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ namespace cardlink {
 // on the disk, then the new file takes the old one's name. A test gives calls that fail, as a failing
 // disk or file system makes them fail.
 struct FinishingCalls {
-    int (*sync)(int fd) = nullptr;                        // the system's fsync when null
+    int (*sync)(int fd) = nullptr;                             // the system's fsync when null
     int (*rename)(const char* from, const char* to) = nullptr; // the system's rename when null
 };
 

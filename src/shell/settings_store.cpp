@@ -194,7 +194,8 @@ bool readIniLine(QByteArrayView data, qsizetype& pos, IniLine& line) {
     bool escapedBreak = false; // the last character read was a backslash, or a line break after one
     line = {};
     qsizetype start = pos;
-    while (start < size && (charClass(data[start]) & Space)) ++start;
+    while (start < size && (charClass(data[start]) & Space))
+        ++start;
     qsizetype i = start;
     while (i < size) {
         const char ch = data[i++];
@@ -297,12 +298,13 @@ qsizetype pastLineBreak(QByteArrayView text, qsizetype at) {
 // after the last entry of its section's last header, or in a new section at the end; where the text ends
 // inside quotes or after a backslash, in a new section before the first one (or, in a file without
 // sections, before its entries, which then stand under [General]).
-QByteArray withEntry(const QByteArray& text, const QString& section, const QString& key, const QString& value) {
+QByteArray withEntry(const QByteArray& text, const QString& section, const QString& key,
+                     const QString& value) {
     const QByteArray entry = iniName(key) + '=' + iniValue(value);
     const QString wanted = section + QLatin1Char('/') + key;
     const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    QString current;       // the section of the lines read, "" for [General]
-    QString foundSection;  // the section of the line that holds the entry now
+    QString current;      // the section of the lines read, "" for [General]
+    QString foundSection; // the section of the line that holds the entry now
     std::optional<IniLine> found, lastOfSection, firstHeader;
     IniLine line, last;
     for (qsizetype pos = bom; readIniLine(text, pos, line);) {
@@ -347,7 +349,7 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
 } // namespace
 
 std::optional<QString> SettingsStore::writeUserFile(const QString& section, const QString& key,
-                                                   const QString& value) {
+                                                    const QString& value) {
     // A store changes the one entry it stores and leaves every other byte of the file as it was: the
     // user's comments, the order, entries the program does not know or cannot look up. A value that is
     // already stored is not written again.

@@ -37,7 +37,8 @@ namespace {
 // Replacing an old file and adding a new one in folder while failing() makes the writes fail: both are
 // refused with the reason, the old file is as it was, the new one is not there, and nothing half-written
 // is left beside them.
-void expectRefusedWithTheOldFileKept(const QString& folder, const std::function<std::shared_ptr<void>()>& failing,
+void expectRefusedWithTheOldFileKept(const QString& folder,
+                                     const std::function<std::shared_ptr<void>()>& failing,
                                      const QString& reason) {
     const QByteArray old(128, 'o');
     const QByteArray fresh(256, 'n');
@@ -115,8 +116,9 @@ TEST(WholeFile, whenTheLastStepsFailTheOldFileStaysAndTheReasonIsTold) {
         QTemporaryDir dir;
         const QString path = dir.filePath("Monitor.bin");
         ASSERT_TRUE(testsupport::putFile(path, QByteArray(128, 'o')));
-        EXPECT_EQ(cardlink::writeWholeFile(path, QByteArray(256, 'n'), c.calls).value_or("(written)").toStdString(),
-                  c.reason);
+        EXPECT_EQ(
+            cardlink::writeWholeFile(path, QByteArray(256, 'n'), c.calls).value_or("(written)").toStdString(),
+            c.reason);
         EXPECT_EQ(fileContents(path), QByteArray(128, 'o'));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Monitor.bin"});
     }
@@ -133,8 +135,8 @@ TEST(WholeFile, aLinkStaysALinkToTheFileWrittenAndWhatIsNotAFileIsLeftAlone) {
     EXPECT_EQ(cardlink::writeWholeFile(link, "new"), std::nullopt);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(fileContents(file), "new");
-    EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                            QFile::WriteUser | QFile::ReadGroup);
+    EXPECT_EQ(QFile::permissions(file),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
 
     const QString pipe = dir.filePath("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

@@ -37,6 +37,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 using namespace shell;
 using namespace mainwindow;
 using testsupport::ProgramFixture;
@@ -773,7 +775,7 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
         restore;
     const struct {
         const char* name;
-        std::optional<QByteArray> contents; // nothing: no file
+        std::optional<QByteArray> contents; // nothing: no file; "|": a pipe
         QString told;                       // after "The defaults file <path> "
         bool databaseOpens;
     } cases[] = {
@@ -791,6 +793,12 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
          "cannot be opened." +
              withoutDatabase,
          false},
+        // Never opened: the start would wait on it for ever.
+        {"a pipe", QByteArray("|"),
+         "cannot be read (it is not a file), so the service code and the full access code do not work and "
+         "the presets database cannot be opened." +
+             withoutDatabase,
+         false},
         {"the service code as plain text", QByteArray(whole).replace(service, "QOLVP"),
          "is damaged, so the service code does not work.\nThe entry [AccessCodes] Service must be 32 "
          "hexadecimal digits, a colon and 64 hexadecimal digits." +
@@ -802,7 +810,9 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
         program.reset();
         dialogs::clear();
         QFile::remove(path);
-        if (c.contents) {
+        if (c.contents == QByteArray("|")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (c.contents) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(*c.contents);
@@ -876,7 +886,8 @@ TEST_F(ProgramFixture, aStartRemovesOnlyTheNewFilesThatAStoreCutShortLeftBesideT
 TEST_F(ProgramFixture, exitStoresOnlyAMovedPositionAndKeepsEveryOtherLineOfTheFile) {
     const QString path = SettingsStore(dir.path()).userFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    const QByteArray handKept = "; kept by hand\n[frmStart]\nLayout=1200,900 ; where I like it\n\n[Mine]\nx = 1\n";
+    const QByteArray handKept =
+        "; kept by hand\n[frmStart]\nLayout=1200,900 ; where I like it\n\n[Mine]\nx = 1\n";
     // The file as it was written a minute ago; then the program starts, and the user exits.
     const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-60);
     const auto exitAfter = [&](const QPoint& movedTo) {
@@ -937,6 +948,20 @@ protected:
         EXPECT_EQ(userSetting("StartUp", "PORT"), "5");
     }
 };
+
+TEST_F(ProgramFixture, aPipeInPlaceOfTheSettingsFileIsNeverOpenedAndConnectSaysThePortWasNotSaved) {
+    const QString path = SettingsStore(dir.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    startProgram(); // opened, the pipe would keep it waiting for ever
+    dialogs::clear();
+    connectOnPort(" 7");
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_EQ(dialogs::shownMessages(),
+              QStringList{"The port number is not saved to file " + path + ". It is not a file"});
+    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    QFile::remove(path);
+}
 
 TEST_F(SettingsFileFixture, onAFullDiskConnectSaysThePortWasNotSavedAndWhy) {
     testsupport::FullFolder full(QFileInfo(SettingsStore(dir.path()).userFilePath()).path());

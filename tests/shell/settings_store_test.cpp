@@ -242,7 +242,8 @@ TEST_F(SettingsStoreTest, aStoreChangesOnlyItsEntryAndWritesNothingForAValueAlre
     };
     for (const auto& st : stores) {
         SCOPED_TRACE(st.key);
-        ASSERT_EQ(store.setValue(st.section, st.key, st.value).value_or("(stored)").toStdString(), "(stored)");
+        ASSERT_EQ(store.setValue(st.section, st.key, st.value).value_or("(stored)").toStdString(),
+                  "(stored)");
         ASSERT_TRUE(expected.contains(st.from));
         expected.replace(st.from, st.to);
         EXPECT_EQ(testsupport::fileContents(path).toStdString(), expected.toStdString());
@@ -437,7 +438,8 @@ TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
 
 TEST(DefaultsFile, aCodeWhoseDigitsAreWrittenInUpperCasePassesTheCheckAndUnlocks) {
     const QByteArray salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
-    const QByteArray overLowerSalt = QCryptographicHash::hash(salt + "QOLVP", QCryptographicHash::Sha256).toHex();
+    const QByteArray overLowerSalt =
+        QCryptographicHash::hash(salt + "QOLVP", QCryptographicHash::Sha256).toHex();
     const QByteArray overUpperSalt =
         QCryptographicHash::hash(salt.toUpper() + "QOLVP", QCryptographicHash::Sha256).toHex();
     const struct {
