@@ -1,33 +1,91 @@
 #include "whole_file.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cardlink {
 
-std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes) {
-    // The bytes go to a new file beside the old one, which replaces the old only once every byte is
-    // written. Unbuffered, each write reaches the system here and its failure is seen here: a buffered
-    // write can fail only as the file closes, where commit() takes no notice and would put an empty or
-    // cut file in the old one's place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+namespace {
+
+constexpr char kUnfinished[] = ".trivelm-unfinished-";
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString unfinishedName(const QString& fileName) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = fileName + QLatin1String(kUnfinished);
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    return name;
+}
+
+} // namespace
+
+bool isUnfinishedWriteOf(const QString& name, const QString& fileName) {
+    const QString form = QStringLiteral("^%1%2[A-Za-z0-9]{6}$")
+                             .arg(QRegularExpression::escape(fileName),
+                                  QRegularExpression::escape(QLatin1String(kUnfinished)));
+    return QRegularExpression(form).match(name).hasMatch();
+}
+
+std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes,
+                                      const FinishingCalls& finishing) {
+    // A link is followed to the file it names, which is replaced; the link stays a link.
+    QString target = path;
+    for (int links = 0; QFileInfo(target).isSymLink(); ++links) {
+        if (links == 40) return systemReason(ELOOP);
+        target = QFileInfo(target).symLinkTarget();
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool replacing = ::stat(targetName.constData(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) return QStringLiteral("Filename refers to a directory");
+    if (replacing && !S_ISREG(old.st_mode)) return QStringLiteral("It is not a file");
+    if (replacing && ::access(targetName.constData(), W_OK) != 0)
+        return QStringLiteral("Existing file %1 is not writable").arg(target);
+
+    // The bytes go to a new file beside the old one, of a name no other file has, which takes the old
+    // one's place only once every byte is written and on the disk. Each write's failure is seen as it is
+    // made; a failure at any step removes the new file and leaves the old one as it was.
+    const QFileInfo info(target);
+    QByteArray newName;
+    int fd = -1;
+    while (fd < 0) {
+        newName = QFile::encodeName(QDir(info.absolutePath()).filePath(unfinishedName(info.fileName())));
+        // Until it is whole the new file is the user's only; then it has the old one's permissions.
+        fd = ::open(newName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return systemReason(errno);
+    }
+    const auto failed = [&](int error, bool open) {
+        if (open) ::close(fd);
+        ::unlink(newName.constData());
+        return systemReason(error);
+    };
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno, true);
     qint64 written = 0;
     while (written < bytes.size()) {
-        // A write cut short (a file size limit) tells its reason only at the next attempt.
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return reason;
-        }
+        // A write cut short (a file size limit) tells its reason at the next attempt.
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed(n < 0 ? errno : EIO, true);
         written += n;
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) return file.errorString();
+    const auto sync = finishing.sync != nullptr ? finishing.sync : ::fsync;
+    const auto rename = finishing.rename != nullptr ? finishing.rename : ::rename;
+    if (sync(fd) != 0) return failed(errno, true);
+    if (::close(fd) != 0) return failed(errno, false);
+    if (rename(newName.constData(), targetName.constData()) != 0) return failed(errno, false);
     return std::nullopt;
 }
 

@@ -9,9 +9,24 @@
 
 namespace cardlink {
 
-// Makes bytes the whole new contents of the file at path. Either the file holds exactly these bytes
-// afterwards, or it is left as it was (or absent, when it was absent) and the answer is the system's
-// reason. Nothing when the file was written.
-std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes);
+// The two calls that end a whole-file write, as the system makes them: the new file's bytes are put
+// on the disk, then the new file takes the old one's name. A test gives calls that fail, as a failing
+// disk or file system makes them fail.
+struct FinishingCalls {
+    int (*sync)(int fd) = nullptr;                             // the system's fsync when null
+    int (*rename)(const char* from, const char* to) = nullptr; // the system's rename when null
+};
+
+// Makes bytes the whole new contents of the file at path (of the file a link at path names: the link
+// stays). Either the file holds exactly these bytes afterwards, or it is left as it was (or absent,
+// when it was absent) and the answer is the system's reason. Nothing when the file was written.
+// Something in path's place that is not a file (a folder, a pipe, a device) is left alone and told.
+std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes,
+                                      const FinishingCalls& finishing = {});
+
+// Whether name is the name of the new file a write of the file fileName makes beside it until it takes
+// the old one's place: fileName, ".trivelm-unfinished-" and six letters or digits. Such a file is left
+// behind only when the program is killed as it writes.
+bool isUnfinishedWriteOf(const QString& name, const QString& fileName);
 
 } // namespace cardlink

@@ -305,7 +305,7 @@ void frmStart::setMenuItemChecked(SharedMenuItem item, bool checked) {
     menuItem(sharedItem(item))->setChecked(checked);
 }
 
-void frmStart::Form_Load(const QString& databasePath, const QString& noDatabaseKey) {
+void frmStart::Form_Load(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
     const WindowHold hold(this);
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
@@ -315,8 +315,8 @@ void frmStart::Form_Load(const QString& databasePath, const QString& noDatabaseK
     restorePosition();
 }
 
-bool frmStart::openDatabase(const QString& databasePath, const QString& noDatabaseKey) {
-    QString error = noDatabaseKey;
+bool frmStart::openDatabase(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
+    QString error = noDatabaseKey.reason;
     if (error.isEmpty()) {
         const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
         auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
@@ -334,9 +334,10 @@ bool frmStart::openDatabase(const QString& databasePath, const QString& noDataba
     }
     if (m_db == nullptr) {
         const WindowHold hold(this);
-        if (!showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning,
-                         this)
-                 .windowOpen())
+        // The box ends with what the user can do, when there is something.
+        QString told = QString::fromLatin1(kMsgNoDatabase).arg(error);
+        if (!noDatabaseKey.remedy.isEmpty()) told += QLatin1Char('\n') + noDatabaseKey.remedy;
+        if (!showMessage(told, MsgButtons::Ok, {}, MsgIcon::Warning, this).windowOpen())
             return false;
         keepDatabaseItemsDisabled();
     }

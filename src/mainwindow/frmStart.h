@@ -91,7 +91,7 @@ public:
     // the presets database at databasePath (the file beside the program when empty; not at all when
     // noDatabaseKey says why there is no key), reads its resolution lists (ShellState::ResolutionLists)
     // and restores the stored position.
-    void Form_Load(const QString& databasePath, const QString& noDatabaseKey) override;
+    void Form_Load(const QString& databasePath, const shell::NoDatabaseKey& noDatabaseKey) override;
     // Unloads it (Form_Unload): closes the database.
     ~frmStart() override;
 
@@ -156,7 +156,7 @@ private:
     void buildMenus();
     void runMenuCommand(const MenuCommand& command);
     // Opens the presets database; false when the window closed while it said why it could not.
-    [[nodiscard]] bool openDatabase(const QString& databasePath, const QString& noDatabaseKey);
+    [[nodiscard]] bool openDatabase(const QString& databasePath, const shell::NoDatabaseKey& noDatabaseKey);
     void restorePosition();
     void reenableCardButtons();
     void keepDatabaseItemsDisabled();

@@ -70,11 +70,12 @@ void Program::startUp() {
     // and nothing else would say why. Without the key it is the reason the main window gives in its one
     // box about the presets database; otherwise it has a box of its own, before the database opens.
     const SettingsStore::DefaultsCheck defaults = m_settings.checkDefaults();
-    const QString defaultsProblem = defaultsFileMessage(m_settings.defaultsFilePath(), defaults);
+    const QString defaultsProblem = defaultsFileProblem(m_settings.defaultsFilePath(), defaults);
     if (!defaultsProblem.isEmpty() && defaults.databaseKey) {
         // Start-up's own box: start-up goes on whatever it answers.
         const cardlink::Waited<MsgAnswer> told =
-            showMessage(defaultsProblem, MsgButtons::Ok, {}, MsgIcon::Warning);
+            showMessage(defaultsFileMessage(m_settings.defaultsFilePath(), defaults), MsgButtons::Ok, {},
+                        MsgIcon::Warning);
     }
 
     // The main window loads before anything changes its controls.
@@ -83,7 +84,10 @@ void Program::startUp() {
     // The main window's own loading and card read are its handlers: only its hold answers for them.
     {
         const HandlerRuns mainWindowLoads(m_window.get());
-        m_window->Form_Load(m_options.databasePath, defaults.databaseKey ? QString() : defaultsProblem);
+        m_window->Form_Load(m_options.databasePath,
+                            defaults.databaseKey
+                                ? NoDatabaseKey{}
+                                : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)});
     }
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);

@@ -19,6 +19,12 @@ namespace shell {
 
 class SettingsStore;
 
+// Why the settings hold no database key, and what the user can do about it; both empty when they hold one.
+struct NoDatabaseKey {
+    QString reason;
+    QString remedy;
+};
+
 class ProgramWindow : public QMainWindow, public cardlink::LinkObserver {
     Q_OBJECT
 public:
@@ -26,9 +32,9 @@ public:
 
     // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
     // the presets database at databasePath (the file beside the program when empty). When noDatabaseKey
-    // is not empty, the settings hold no database key and this says why: the database is not opened, and
-    // the window's box about it gives this as the reason.
-    virtual void Form_Load(const QString& databasePath, const QString& noDatabaseKey) = 0;
+    // has a reason, the settings hold no database key: the database is not opened, and the window's box
+    // about it gives the reason first and ends with the remedy.
+    virtual void Form_Load(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) = 0;
 
     // The states of the card that start-up and the main loop show.
     enum class CardLook {

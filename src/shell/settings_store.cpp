@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +25,28 @@ namespace {
 constexpr char kOrganisation[] = "Trivelm";
 constexpr char kApplication[] = "Trivelm";
 
-std::unique_ptr<QSettings> userSettings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganisation,
-                                       kApplication);
+// The user's file, where QSettings keeps a user's settings of this organisation and application.
+QString userSettingsPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("%1/%2.ini").arg(QLatin1String(kOrganisation), QLatin1String(kApplication)));
+}
+
+// Whether path names a file, or nothing. What else may stand there (a folder, a pipe, a device) is never
+// opened: a pipe would keep the program waiting for ever.
+bool isFileOrNothing(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() || !info.exists();
+}
+
+constexpr char kNotAFile[] = "It is not a file";
+
+// The settings of an INI file; nothing when what stands at path is not a file.
+std::unique_ptr<QSettings> readIni(const QString& path) {
+    if (!isFileOrNothing(path)) {
+        qCWarning(settingsLog) << "The settings file" << path << "is not read:" << kNotAFile;
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 // A value as text. An unquoted value with a comma (a position typed by hand as -300,200) is read
@@ -45,8 +64,9 @@ QString keyOf(const QString& section, const QString& key) {
 SettingsStore::SettingsStore(const QString& defaultsDir) {
     const QString dir = defaultsDir.isEmpty() ? QCoreApplication::applicationDirPath() : defaultsDir;
     m_defaultsPath = QDir(dir).filePath(kDefaultsFileName);
-    m_user = userSettings();
-    m_defaults = std::make_unique<QSettings>(m_defaultsPath, QSettings::IniFormat);
+    m_userPath = userSettingsPath();
+    m_user = readIni(m_userPath);
+    m_defaults = readIni(m_defaultsPath);
 }
 
 namespace {
@@ -69,13 +89,13 @@ SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 QString SettingsStore::value(const QString& section, const QString& key, const QString& defaultValue) const {
     const QString k = keyOf(section, key);
-    if (m_user->contains(k)) return asText(m_user->value(k));
-    if (m_defaults->contains(k)) return asText(m_defaults->value(k));
+    if (m_user != nullptr && m_user->contains(k)) return asText(m_user->value(k));
+    if (m_defaults != nullptr && m_defaults->contains(k)) return asText(m_defaults->value(k));
     return defaultValue;
 }
 
 std::optional<QString> SettingsStore::setValue(const QString& section, const QString& key, const QString& value) {
-    std::optional<QString> error = writeUserFile(keyOf(section, key), value);
+    std::optional<QString> error = writeUserFile(section, key, value);
     if (error) qCWarning(settingsLog) << "The settings are not saved to" << userFilePath() << ":" << *error;
     return error;
 }
@@ -106,7 +126,8 @@ QByteArray iniName(QStringView name) {
 }
 
 // A value as an INI file holds it, read back as exactly this text: UTF-8, with backslashes, quote marks,
-// control characters and lone surrogates escaped, a hexadecimal digit right after a \x escape escaped
+// control characters, lone surrogates and U+FEFF (which reading drops as a byte order mark where a run of
+// letters starts) escaped, a hexadecimal digit right after a \x escape escaped
 // too (the escape would take it in), "@" doubled at the start (it marks a typed value), and in quotes
 // where a comma would make it a list, a semicolon a comment, or spaces at either end would be dropped.
 QByteArray iniValue(const QString& text) {
@@ -120,7 +141,7 @@ QByteArray iniValue(const QString& text) {
             out += '\\';
             out += char(u);
             afterHexEscape = false;
-        } else if (u < 0x20 || u == 0x7F || (QChar::isSurrogate(u) && !pair) ||
+        } else if (u < 0x20 || u == 0x7F || u == 0xFEFF || (QChar::isSurrogate(u) && !pair) ||
                    (afterHexEscape && isHexDigit(u))) {
             out += "\\x" + QByteArray::number(u, 16);
             afterHexEscape = true;
@@ -136,56 +157,224 @@ QByteArray iniValue(const QString& text) {
     return quoted ? '"' + out + '"' : out;
 }
 
-// A key as QSettings looks it up. One that a file written by hand gives otherwise (a line without a name,
-// a name with a leading backslash or two in a row, a section without its closing bracket) cannot be
-// looked up as it is: it reads as nothing, or as the value of another key.
-bool isPlainKey(const QString& key) {
-    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
-           !key.contains(QLatin1String("//"));
+// QSettings's reading of an INI file, step by step as it reads, for what a store needs: where the entry
+// it stores stands, or where a new one goes.
+enum CharClass { Space = 1, Special = 2 };
+
+int charClass(char c) {
+    switch (c) {
+    case '\t':
+    case ' ':
+        return Space;
+    case '\n':
+    case '\r':
+        return Space | Special;
+    case '"':
+    case ';':
+    case '=':
+    case '\\':
+        return Special;
+    default:
+        return 0;
+    }
 }
 
-// The text of an INI file that QSettings reads as exactly these values. A key is "section/name" (the
-// name may hold further "/"); a key without "/" belongs to the file's [General] section.
-QByteArray iniText(const QMap<QString, QString>& values) {
-    QMap<QString, QList<std::pair<QString, QString>>> sections;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        sections[slash < 0 ? QString() : it.key().left(slash)].append({it.key().mid(slash + 1), it.value()});
+// One line as QSettings reads it. It may run over several lines of the file (a value in quotes, a
+// backslash before a line break), and a ";" outside quotes ends it (the rest of that line is a comment).
+struct IniLine {
+    qsizetype start = 0;
+    qsizetype end = 0;     // at the line break or ";" that ends it, or at the end of the text
+    qsizetype equals = -1; // the first "=" outside quotes
+    bool open = false;     // the end of the text comes inside quotes or right after a backslash
+};
+
+bool readIniLine(QByteArrayView data, qsizetype& pos, IniLine& line) {
+    const qsizetype size = data.size();
+    bool inQuotes = false;
+    bool escapedBreak = false; // the last character read was a backslash, or a line break after one
+    line = {};
+    qsizetype start = pos;
+    while (start < size && (charClass(data[start]) & Space))
+        ++start;
+    qsizetype i = start;
+    while (i < size) {
+        const char ch = data[i++];
+        escapedBreak = false;
+        if (!(charClass(ch) & Special)) continue;
+        if (ch == '=') {
+            if (!inQuotes && line.equals < 0) line.equals = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        } else if (ch == '\\') {
+            escapedBreak = i == size || data[i] == '\n' || data[i] == '\r';
+            if (i < size) {
+                const char next = data[i++];
+                if (i < size && ((next == '\n' && data[i] == '\r') || (next == '\r' && data[i] == '\n'))) ++i;
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else if (i == start + 1) { // ';' at the start: a comment line
+            while (i < size && data[i] != '\n' && data[i] != '\r')
+                ++i;
+            while (i < size && (charClass(data[i]) & Space))
+                ++i;
+            start = i;
+        } else if (!inQuotes) {
+            --i;
+            break;
+        }
     }
-    QByteArray out;
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
-        if (!out.isEmpty()) out += '\n';
-        // A section of its own named "General" is marked as not being the file's [General].
-        const QByteArray name = iniName(it.key());
-        if (it.key().isEmpty())
-            out += "[General]\n";
-        else if (name.compare("general", Qt::CaseInsensitive) == 0)
-            out += "[%" + name + "]\n";
-        else
-            out += '[' + name + "]\n";
-        for (const auto& [key, value] : it.value())
-            out += iniName(key) + '=' + iniValue(value) + '\n';
+    pos = i;
+    line.start = start;
+    line.end = i;
+    line.open = i == size && (inQuotes || escapedBreak);
+    return i > start;
+}
+
+// A section or key name as QSettings reads it: "%XX" and "%UXXXX" stand for a character, a backslash for
+// a slash.
+QString unescapedName(QByteArrayView name) {
+    const QString text = QString::fromUtf8(name);
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            out += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('%') || i == text.size() - 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype first = text.at(i + 1) == QLatin1Char('U') ? i + 2 : i + 1;
+        const qsizetype digits = first == i + 2 ? 4 : 2;
+        bool ok = false;
+        const ushort code = first + digits <= text.size() ? text.mid(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        out += QChar(code);
+        i = first + digits;
     }
     return out;
 }
 
+// The section a header line opens, as QSettings names it: "" for the file's [General] section. A
+// header without its closing bracket runs to the line's end.
+QString sectionOf(QByteArrayView header) {
+    const qsizetype close = header.indexOf(']');
+    const QByteArray name = header.sliced(1, (close < 0 ? header.size() : close) - 1).toByteArray().trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0) return {};
+    if (name.compare("%general", Qt::CaseInsensitive) == 0) return QString::fromUtf8(name.mid(1));
+    return unescapedName(name);
+}
+
+QByteArray iniHeader(const QString& section) {
+    // A section of its own named "General" is marked as not being the file's [General].
+    const QByteArray name = iniName(section);
+    return name.compare("general", Qt::CaseInsensitive) == 0 ? "[%" + name + "]" : '[' + name + ']';
+}
+
+// Past the line break after position at (or at the text's end).
+qsizetype pastLineBreak(QByteArrayView text, qsizetype at) {
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+        ++at;
+    if (at < text.size()) at += text.sliced(at).startsWith("\r\n") ? 2 : 1;
+    return at;
+}
+
+// The text with the entry key of section set to value, and every other byte as it was. QSettings reads
+// an entry that a file holds more than once by its last line in the order of the sections' names (a
+// section may stand more than once) and of the file: that line's value is replaced. A new entry goes
+// after the last entry of its section's last header, or in a new section at the end; where the text ends
+// inside quotes or after a backslash, in a new section before the first one (or, in a file without
+// sections, before its entries, which then stand under [General]).
+QByteArray withEntry(const QByteArray& text, const QString& section, const QString& key,
+                     const QString& value) {
+    const QByteArray entry = iniName(key) + '=' + iniValue(value);
+    const QString wanted = section + QLatin1Char('/') + key;
+    const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QString current;      // the section of the lines read, "" for [General]
+    QString foundSection; // the section of the line that holds the entry now
+    std::optional<IniLine> found, lastOfSection, firstHeader;
+    IniLine line, last;
+    for (qsizetype pos = bom; readIniLine(text, pos, line);) {
+        last = line;
+        const QByteArrayView read(text.constData() + line.start, line.end - line.start);
+        if (read.startsWith('[')) {
+            current = sectionOf(read);
+            if (!firstHeader) firstHeader = line;
+            if (current == section) lastOfSection = line;
+            continue;
+        }
+        if (line.equals < 0) continue;
+        if (current == section) lastOfSection = line;
+        const QString name = unescapedName(text.mid(line.start, line.equals - line.start).trimmed());
+        const QString sectionKey = current.isEmpty() ? QString() : current + QLatin1Char('/');
+        if (sectionKey + name == wanted && (!found || sectionKey >= foundSection)) {
+            found = line;
+            foundSection = sectionKey;
+        }
+    }
+    if (found) {
+        qsizetype from = found->equals + 1;
+        qsizetype to = found->end;
+        while (from < to && (charClass(text[from]) & Space))
+            ++from;
+        while (to > from && (charClass(text[to - 1]) & Space))
+            --to;
+        return text.left(from) + iniValue(value) + text.mid(to);
+    }
+    const QByteArray newSection = iniHeader(section) + '\n' + entry + '\n';
+    const auto endsALine = [&] { return text.endsWith('\n') || text.endsWith('\r'); };
+    if (lastOfSection && !lastOfSection->open) {
+        const qsizetype at = pastLineBreak(text, lastOfSection->end);
+        return text.left(at) + (at == text.size() && !endsALine() ? "\n" : "") + entry + '\n' + text.mid(at);
+    }
+    if (text.size() == bom) return text + newSection;
+    if (!last.open) return text + (endsALine() ? "\n" : "\n\n") + newSection;
+    if (firstHeader) return text.left(firstHeader->start) + newSection + '\n' + text.mid(firstHeader->start);
+    return text.left(bom) + newSection + "\n[General]\n" + text.mid(bom);
+}
+
 } // namespace
 
-std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QString& value) {
+std::optional<QString> SettingsStore::writeUserFile(const QString& section, const QString& key,
+                                                    const QString& value) {
+    // A store changes the one entry it stores and leaves every other byte of the file as it was: the
+    // user's comments, the order, entries the program does not know or cannot look up. A value that is
+    // already stored is not written again.
     // QSettings writes a file's last bytes as it closes the file and does not see when that fails: on a
     // full disk it would leave the user's file empty and report no error. So the text is made here, in
     // memory, and the user's file is written whole or not at all beside itself: no other place needs to
     // be writable, and a failure's reason is the user's file's own.
-    // What another store of the program wrote meanwhile is read first (the stores of one file share
-    // what QSettings read of it). An entry whose key cannot be looked up is left out.
-    m_user->sync();
-    QMap<QString, QString> all;
-    for (const QString& k : m_user->allKeys())
-        if (isPlainKey(k)) all.insert(k, asText(m_user->value(k)));
-    all.insert(key, value);
-    const QByteArray bytes = iniText(all);
-
     const QString path = userFilePath();
+    if (!isFileOrNothing(path)) return QString::fromLatin1(kNotAFile);
+    if (m_user == nullptr) m_user = readIni(path);
+    // What another store of the program wrote meanwhile is read first (the stores of one file share
+    // what QSettings read of it).
+    m_user->sync();
+    const QString k = keyOf(section, key);
+    if (m_user->contains(k) && asText(m_user->value(k)) == value) return std::nullopt;
+
+    QByteArray text;
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) return old.errorString();
+        text = old.readAll();
+        if (old.error() != QFileDevice::NoError) return old.errorString();
+        old.close();
+    }
+    const QByteArray bytes = withEntry(text, section, key, value);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("The folder %1 could not be made").arg(QFileInfo(path).absolutePath());
     const QDateTime before = QFileInfo(path).lastModified();
@@ -203,25 +392,21 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& key, const QS
 }
 
 void SettingsStore::removeUnfinishedWrites() const {
-    // The user's file is written as a new file beside it, named after it and six random characters
-    // (QSaveFile's own name for it), which takes the old one's place once it is whole. A write cut short
-    // (the program killed as it wrote) leaves that new file behind.
+    // Only a file of the name the program's own whole-file write gives its new file (never a link, nor a
+    // file a user named) is removed: one that the program left as it was killed while storing a value.
     const QFileInfo user(userFilePath());
-    const QRegularExpression unfinished(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(user.fileName())));
     const QDir folder = user.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!unfinished.match(name).hasMatch()) continue;
-        if (QFile::remove(folder.filePath(name)))
-            qCInfo(settingsLog) << "Removed the unfinished settings file" << folder.filePath(name);
+    for (const QFileInfo& found : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (found.isSymLink() || !cardlink::isUnfinishedWriteOf(found.fileName(), user.fileName())) continue;
+        if (QFile::remove(found.filePath()))
+            qCInfo(settingsLog) << "Removed the unfinished settings file" << found.filePath();
         else
-            qCWarning(settingsLog) << "The unfinished settings file" << folder.filePath(name)
-                                   << "cannot be removed";
+            qCWarning(settingsLog) << "The unfinished settings file" << found.filePath() << "cannot be removed";
     }
 }
 
 QString SettingsStore::userFilePath() const {
-    return m_user->fileName();
+    return m_userPath;
 }
 
 QString SettingsStore::defaultsFilePath() const {
@@ -258,11 +443,12 @@ void SettingsStore::storeWindowPosition(const QString& section, TwipsPosition po
 }
 
 QString SettingsStore::databaseKey() const {
-    return asText(m_defaults->value(QStringLiteral("Database/Key")));
+    return m_defaults != nullptr ? asText(m_defaults->value(QStringLiteral("Database/Key"))) : QString();
 }
 
 QString SettingsStore::accessCodeHash(const QString& name) const {
-    return asText(m_defaults->value(keyOf(QStringLiteral("AccessCodes"), name)));
+    return m_defaults != nullptr ? asText(m_defaults->value(keyOf(QStringLiteral("AccessCodes"), name)))
+                                 : QString();
 }
 
 namespace {
@@ -283,7 +469,7 @@ SettingsStore::DefaultsCheck SettingsStore::checkDefaults() const {
         QFile file(m_defaultsPath);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             check.state = DefaultsCheck::State::Unreadable;
-            check.reason = info.isFile() ? file.errorString() : QStringLiteral("it is not a file");
+            check.reason = info.isFile() ? file.errorString() : QString::fromLatin1(kNotAFile).toLower();
         }
     }
     if (check.state != DefaultsCheck::State::Whole) {
@@ -297,7 +483,7 @@ SettingsStore::DefaultsCheck SettingsStore::checkDefaults() const {
     return check;
 }
 
-QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check) {
+QString defaultsFileProblem(const QString& path, const SettingsStore::DefaultsCheck& check) {
     using State = SettingsStore::DefaultsCheck::State;
     QString what;
     switch (check.state) {
@@ -337,7 +523,12 @@ QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCh
             told += (check.serviceCode && check.fullCode ? QStringLiteral("\n") : QStringLiteral(" ")) +
                     QStringLiteral("The entry [Database] Key must not be empty.");
     }
-    return told + QStringLiteral("\nRestore the file from the installation.");
+    return told;
+}
+
+QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check) {
+    const QString problem = defaultsFileProblem(path, check);
+    return problem.isEmpty() ? problem : problem + QLatin1Char('\n') + QLatin1String(kRestoreDefaultsFile);
 }
 
 std::optional<TwipsPosition> parsePosition(const QString& value) {
@@ -388,16 +579,21 @@ TwipsPosition restoreDialogPosition(std::optional<TwipsPosition> stored, TwipsSi
 bool accessCodeMatches(const QString& typed, const QString& storedHash) {
     const int colon = storedHash.indexOf(QLatin1Char(':'));
     if (typed.isEmpty() || colon <= 0) return false;
+    // The start-up check takes the digits of salt and hash in either case, and so does this: the hash may
+    // have been made over the salt as it is written or over its digits in lower case.
     const QByteArray salt = storedHash.left(colon).toLatin1();
     const QByteArray expected = storedHash.mid(colon + 1).trimmed().toLower().toLatin1();
-    const QByteArray actual =
-        QCryptographicHash::hash(salt + typed.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex();
-    // Compare every byte so the time taken does not depend on where the first difference lies.
-    if (actual.size() != expected.size()) return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < actual.size(); ++i)
-        diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
-    return diff == 0;
+    const QByteArray code = typed.toUpper().toUtf8();
+    const auto matchesWith = [&](const QByteArray& saltText) {
+        const QByteArray actual = QCryptographicHash::hash(saltText + code, QCryptographicHash::Sha256).toHex();
+        // Compare every byte so the time taken does not depend on where the first difference lies.
+        if (actual.size() != expected.size()) return false;
+        unsigned char diff = 0;
+        for (int i = 0; i < actual.size(); ++i)
+            diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
+        return diff == 0;
+    };
+    return matchesWith(salt) || (salt != salt.toLower() && matchesWith(salt.toLower()));
 }
 
 } // namespace shell

@@ -73,8 +73,9 @@ public:
     QString userFilePath() const;
     QString defaultsFilePath() const;
 
-    // Removes the copies of the user's file that a write cut short left in its folder (the program was
-    // killed as it stored a value). Nothing else in that folder is touched.
+    // Removes the new files that a store cut short left beside the user's file (the program was killed as
+    // it stored a value), known by the name the program gives them. Nothing else in that folder is
+    // touched: no link, and no file of a name of the user's.
     void removeUnfinishedWrites() const;
 
     // What the defaults file lacks, for the one message at start-up.
@@ -89,17 +90,25 @@ public:
     DefaultsCheck checkDefaults() const;
 
 private:
-    std::optional<QString> writeUserFile(const QString& key, const QString& value);
+    std::optional<QString> writeUserFile(const QString& section, const QString& key, const QString& value);
 
     QString m_defaultsPath;
-    // Each file is read once per store, not once per value. The user's file is only read through
-    // m_user, never written by it (writeUserFile writes it whole, and m_user then reads it again).
+    QString m_userPath;
+    // Each file is read once per store, not once per value; none when something that is not a file
+    // stands in its place. The user's file is only read through m_user, never written by it
+    // (writeUserFile writes it whole, and m_user then reads it again).
     std::unique_ptr<QSettings> m_user;
     std::unique_ptr<QSettings> m_defaults;
 };
 
-// The start-up message for a defaults file that is not whole: which file and what does not work
-// without it. Empty when the file is whole.
+// What to do about a defaults file that is not whole.
+inline constexpr char kRestoreDefaultsFile[] =
+    "Restore the file from the installation; in a build from source, scripts/run puts it back.";
+// What is wrong with a defaults file that is not whole: which file, what does not work without it, and
+// the entries at fault. Empty when the file is whole.
+QString defaultsFileProblem(const QString& path, const SettingsStore::DefaultsCheck& check);
+// The start-up message for a defaults file that is not whole: its problem, then what to do. Empty when
+// the file is whole.
 QString defaultsFileMessage(const QString& path, const SettingsStore::DefaultsCheck& check);
 
 // The program's one store, made by the program with its defaults folder: every window reads and writes
@@ -127,7 +136,8 @@ TwipsPosition restoreEditorPosition(std::optional<TwipsPosition> stored, TwipsPo
 // corner lies within 100 twips of the screen's right or bottom edge or beyond.
 TwipsPosition restoreDialogPosition(std::optional<TwipsPosition> stored, TwipsSize screen, TwipsSize window);
 
-// Whether a typed access code matches a stored "salt:sha256hex" (the code is compared upper-cased).
+// Whether a typed access code matches a stored "salt:sha256hex" (the code is compared upper-cased; the
+// hexadecimal digits may be of either case, and the hash made over the salt as written or in lower case).
 bool accessCodeMatches(const QString& typed, const QString& storedHash);
 
 } // namespace shell

@@ -2,7 +2,8 @@
 // port, the device path made from it, the window positions and the access codes. A stored port is a
 // whole number from 1 to 32767, a position reads back as written and every restore rule leaves the
 // window where its rule says, and an access code matches exactly the code its hash was made from.
-// Storing a value rewrites the file: every entry then reads as before, and the new one as it was given.
+// Storing a value changes only its entry: every other entry then reads as before, and the new one as it
+// was given; storing it again writes nothing.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
@@ -84,6 +85,19 @@ QList<QByteArray> seeds() {
                 .word(300)
                 .raw("[StartUp]\nPORT=0.5\n")
                 .bytes();
+    // A file kept by hand: comments, spaces, quotes and a backslash carrying values over lines, escaped
+    // names, a key twice, a header without its bracket, and quotes left open at the end.
+    list << fuzz::Writer()
+                .text(QStringLiteral("1200,900"))
+                .text(QStringLiteral("QOLVP"))
+                .text(QStringLiteral(""))
+                .word(15360)
+                .word(11520)
+                .word(6000)
+                .word(4000)
+                .raw("\xEF\xBB\xBF; mine\r\n[frmStart]\r\nLayout = 1200,900 ; here\r\nFuzz=\"a\nFuzz=b\"\n"
+                     "[frm%53tart]\nFuzz=1\\\nx\n[General]\nfrmStart\\Fuzz=2\n[Broken\nx=\"open")
+                .bytes();
     return list;
 }
 
@@ -107,6 +121,11 @@ QMap<QString, QString> entriesOfUserFile() {
     for (const QString& key : file.allKeys())
         if (isPlainKey(key)) entries.insert(key, asText(file.value(key)));
     return entries;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void checkPosition(const std::optional<shell::TwipsPosition>& p, shell::TwipsSize screen,
@@ -172,5 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!SettingsStore(folders().defaults.path())
                     .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
     FUZZ_CHECK(entriesOfUserFile() == expected);
+    const QByteArray written = fileBytes(userFile());
+    FUZZ_CHECK(!SettingsStore(folders().defaults.path())
+                    .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
+    FUZZ_CHECK(fileBytes(userFile()) == written);
     return 0;
 }

@@ -37,6 +37,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 using namespace shell;
 using namespace mainwindow;
 using testsupport::ProgramFixture;
@@ -764,12 +766,16 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
     shipped.close();
     const QByteArray service = QSettings(path, QSettings::IniFormat).value("AccessCodes/Service").toByteArray();
     ASSERT_FALSE(service.isEmpty());
+    // The box ends with what to do.
+    const QString restore =
+        "\nRestore the file from the installation; in a build from source, scripts/run puts it back.";
     const QString withoutDatabase =
         "\nThe program runs on without its presets database: Display Adjustment, List "
-        "of Presets and Load Auto Presets are not available.";
+        "of Presets and Load Auto Presets are not available." +
+        restore;
     const struct {
         const char* name;
-        std::optional<QByteArray> contents; // nothing: no file
+        std::optional<QByteArray> contents; // nothing: no file; "|": a pipe
         QString told;                       // after "The defaults file <path> "
         bool databaseOpens;
     } cases[] = {
@@ -779,17 +785,24 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
         {"cut inside the service code", whole.left(whole.indexOf(service) + 20),
          "is damaged, so the service code does not work and the presets database cannot be opened.\n"
          "The entry [AccessCodes] Service must be 32 hexadecimal digits, a colon and 64 hexadecimal digits. "
-         "The entry [Database] Key must not be empty.\nRestore the file from the installation." +
+         "The entry [Database] Key must not be empty." +
              withoutDatabase,
          false},
         {"missing", std::nullopt,
          "is missing, so the service code and the full access code do not work and the presets database "
-         "cannot be opened.\nRestore the file from the installation." +
+         "cannot be opened." +
+             withoutDatabase,
+         false},
+        // Never opened: the start would wait on it for ever.
+        {"a pipe", QByteArray("|"),
+         "cannot be read (it is not a file), so the service code and the full access code do not work and "
+         "the presets database cannot be opened." +
              withoutDatabase,
          false},
         {"the service code as plain text", QByteArray(whole).replace(service, "QOLVP"),
          "is damaged, so the service code does not work.\nThe entry [AccessCodes] Service must be 32 "
-         "hexadecimal digits, a colon and 64 hexadecimal digits.\nRestore the file from the installation.",
+         "hexadecimal digits, a colon and 64 hexadecimal digits." +
+             restore,
          true},
     };
     for (const auto& c : cases) {
@@ -797,7 +810,9 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
         program.reset();
         dialogs::clear();
         QFile::remove(path);
-        if (c.contents) {
+        if (c.contents == QByteArray("|")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (c.contents) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(*c.contents);
@@ -838,22 +853,67 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
     }
 }
 
-TEST_F(ProgramFixture, theCopiesOfTheSettingsFileThatAWriteCutShortLeftAreRemovedAtStart) {
+TEST_F(ProgramFixture, aStartRemovesOnlyTheNewFilesThatAStoreCutShortLeftBesideTheSettingsFile) {
     const QString user = SettingsStore(dir.path()).userFilePath();
     const QDir folder = QFileInfo(user).dir();
     ASSERT_TRUE(QDir().mkpath(folder.path()));
-    const QStringList unfinished = {"Trivelm.ini.AbCdEf", "Trivelm.ini.x1Y2z3"};
-    const QStringList others = {"Trivelm.ini",     "Trivelm.ini.AbCdE", "Trivelm.ini.AbCdEfG",
-                                "Trivelm.ini.bak", "Trivelm.ini.lock",  "Other.ini.AbCdEf",
-                                "Trivelm-AbCdEf"};
-    for (const QString& name : unfinished + others)
+    const QStringList unfinished = {"Trivelm.ini.trivelm-unfinished-AbCdEf",
+                                    "Trivelm.ini.trivelm-unfinished-x1Y2z3"};
+    // The user's own files, some of names like those other programs give their new files, and a link of
+    // the program's own form.
+    const QStringList others = {"Trivelm.ini",
+                                "Trivelm.ini.backup",
+                                "Trivelm.ini.241201",
+                                "Trivelm.ini.orig01",
+                                "Trivelm.ini.before",
+                                "Trivelm.ini.lock",
+                                "Trivelm.ini.trivelm-unfinished-AbCdE",
+                                "Trivelm.ini.trivelm-unfinished-AbCdEfG",
+                                "Other.ini.trivelm-unfinished-AbCdEf",
+                                "Trivelm.ini.trivelm-unfinished-L1nk00"};
+    for (const QString& name : unfinished + others.mid(0, others.size() - 1))
         ASSERT_TRUE(testsupport::putFile(folder.filePath(name), "[StartUp]\nPORT=3\n"));
+    ASSERT_TRUE(QFile::link(folder.filePath("Trivelm.ini.backup"), folder.filePath(others.last())));
     startProgram();
-    QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     QStringList kept = others;
     left.sort();
     kept.sort();
     EXPECT_EQ(left.join(" ").toStdString(), kept.join(" ").toStdString());
+    EXPECT_TRUE(QFileInfo(folder.filePath(others.last())).isSymLink());
+}
+
+TEST_F(ProgramFixture, exitStoresOnlyAMovedPositionAndKeepsEveryOtherLineOfTheFile) {
+    const QString path = SettingsStore(dir.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray handKept =
+        "; kept by hand\n[frmStart]\nLayout=1200,900 ; where I like it\n\n[Mine]\nx = 1\n";
+    // The file as it was written a minute ago; then the program starts, and the user exits.
+    const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const auto exitAfter = [&](const QPoint& movedTo) {
+        ASSERT_TRUE(testsupport::putFile(path, handKept));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        startProgram();
+        settle();
+        if (!movedTo.isNull()) window().move(controls::twipsToPixels(movedTo));
+        // Exit clicked as the program runs: the main loop ends, and every window closes.
+        QTimer::singleShot(0, [this] { QTest::mouseClick(child<QPushButton>("cmdExit"), Qt::LeftButton); });
+        program->runMainLoop();
+        EXPECT_TRUE(cardlink::state().ExitRequested);
+        program.reset();
+    };
+    // Not moved: the file is not written at all.
+    exitAfter({});
+    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), written);
+    EXPECT_EQ(testsupport::fileContents(path), handKept);
+    // Moved: only the position's value changes.
+    exitAfter({2400, 1800});
+    EXPECT_EQ(testsupport::fileContents(path).toStdString(),
+              QByteArray(handKept).replace("1200,900 ;", "\"2400,1800\" ;").toStdString());
 }
 
 // Connect where the user's settings file cannot be written: the card is connected and shown as ever,
@@ -888,6 +948,20 @@ protected:
         EXPECT_EQ(userSetting("StartUp", "PORT"), "5");
     }
 };
+
+TEST_F(ProgramFixture, aPipeInPlaceOfTheSettingsFileIsNeverOpenedAndConnectSaysThePortWasNotSaved) {
+    const QString path = SettingsStore(dir.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    startProgram(); // opened, the pipe would keep it waiting for ever
+    dialogs::clear();
+    connectOnPort(" 7");
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_EQ(dialogs::shownMessages(),
+              QStringList{"The port number is not saved to file " + path + ". It is not a file"});
+    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    QFile::remove(path);
+}
 
 TEST_F(SettingsFileFixture, onAFullDiskConnectSaysThePortWasNotSavedAndWhy) {
     testsupport::FullFolder full(QFileInfo(SettingsStore(dir.path()).userFilePath()).path());

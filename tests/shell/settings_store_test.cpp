@@ -1,4 +1,5 @@
 #include "settings_store.h"
+#include "whole_file.h"
 #include "failing_files.h"
 #include "test_support.h"
 
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace shell;
 
@@ -155,6 +158,7 @@ TEST_F(SettingsStoreTest, whatIsStoredReadsBackAsItWasWritten) {
         {"frmConsole", "Nul", QString(QChar(0)) + "7f"},
         {"frmConsole", "Letters", QString::fromUtf8("ßé€") + surrogate},
         {"frmConsole", "Lone", QString(QChar(0xD800)) + "x"},
+        {"frmConsole", "Marks of byte order", QString(QChar(0xFEFF)) + "a" + QChar(0x01) + QChar(0xFEFF)},
         {"General", "Layout", "1,2"},
         {"general", "Layout", "3,4"},
         {"Odd [Section]", "key with spaces=;%", "x"},
@@ -182,6 +186,169 @@ TEST_F(SettingsStoreTest, whatIsStoredReadsBackAsItWasWritten) {
     EXPECT_EQ(file.allKeys().size(), qsizetype(std::size(entries)) + 4);
     // Plain values stay plain to read.
     EXPECT_TRUE(testsupport::fileContents(path).contains("\n[StartUp]\nPORT=7\n"));
+}
+
+namespace {
+
+// The file's identity on its disk: a file written anew has another.
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, aStoreChangesOnlyItsEntryAndWritesNothingForAValueAlreadyStored) {
+    // A file kept by hand: comments, blanks, spaces around "=", an entry the program does not know, keys
+    // QSettings cannot look up, a comment after a value, a header without its closing bracket.
+    const QByteArray handWritten = "; my settings, kept in my dotfiles\r\n"
+                                   "[frmStart]\r\n"
+                                   "Layout=1200,900   ; where I like it\r\n"
+                                   "\r\n"
+                                   "[StartUp]\r\n"
+                                   "PORT = 7\r\n"
+                                   "Unknown=keep me\r\n"
+                                   "\\Leading=a key that cannot be looked up\r\n"
+                                   "=a line without a name\r\n"
+                                   "; the end of StartUp\r\n"
+                                   "[Broken\r\n"
+                                   "Odd=1";
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::putFile(path, handWritten));
+    SettingsStore store(defaults.path());
+
+    // The position as it was read: nothing is written, not even the same bytes.
+    const ino_t before = inodeOf(path);
+    store.storeWindowPosition("frmStart", {1200, 900});
+    EXPECT_EQ(store.setValue("Broken", "Odd", "1"), std::nullopt);
+    EXPECT_EQ(inodeOf(path), before);
+    EXPECT_EQ(testsupport::fileContents(path), handWritten);
+
+    // Each store changes its own entry's value, or adds its line to its section, or its section at the end.
+    QByteArray expected = handWritten;
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        QByteArray from;
+        QByteArray to;
+    } stores[] = {
+        {"StartUp", "PORT", "9", "PORT = 7\r\n", "PORT = 9\r\n"},
+        {"frmStart", "Layout", "300,400", "Layout=1200,900   ;", "Layout=\"300,400\"   ;"},
+        {"StartUp", "PortDevice", "/dev/ttyS%1", "name\r\n", "name\r\nPortDevice=/dev/ttyS%1\n"},
+        {"Broken", "Odd", "2", "Odd=1", "Odd=2"},
+        {"frmConsole", "Layout", "10,20", "Odd=2", "Odd=2\n\n[frmConsole]\nLayout=\"10,20\"\n"},
+    };
+    for (const auto& st : stores) {
+        SCOPED_TRACE(st.key);
+        ASSERT_EQ(store.setValue(st.section, st.key, st.value).value_or("(stored)").toStdString(),
+                  "(stored)");
+        ASSERT_TRUE(expected.contains(st.from));
+        expected.replace(st.from, st.to);
+        EXPECT_EQ(testsupport::fileContents(path).toStdString(), expected.toStdString());
+    }
+    const SettingsStore again(defaults.path());
+    EXPECT_EQ(again.port().port, 9);
+    EXPECT_EQ(again.devicePath(3), "/dev/ttyS3");
+    EXPECT_EQ(again.windowPosition("frmStart"), (TwipsPosition{300, 400}));
+    EXPECT_EQ(again.windowPosition("frmConsole"), (TwipsPosition{10, 20}));
+    EXPECT_EQ(again.value("StartUp", "Unknown"), "keep me");
+    EXPECT_EQ(again.value("Broken", "Odd"), "2");
+}
+
+TEST_F(SettingsStoreTest, aStoreReplacesTheLineQSettingsReadsAndKeepsATextThatEndsOpenAsItWas) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        // Read last: the later of two lines, and of two sections of one name.
+        {"twice in a section", "[StartUp]\nPORT=1\nPORT=2\n", "[StartUp]\nPORT=1\nPORT=9\n"},
+        {"a section twice", "[StartUp]\nPORT=1\n[a]\nx=1\n[StartUp]\nPORT=2\n",
+         "[StartUp]\nPORT=1\n[a]\nx=1\n[StartUp]\nPORT=9\n"},
+        // A name written with escapes is the same name.
+        {"escaped names", "[Start%55p]\n%50ORT=1\n", "[Start%55p]\n%50ORT=9\n"},
+        // A value in quotes over two lines, and one carried on by a backslash, are one line each.
+        {"a value over two lines", "[StartUp]\nPORT=\"1\nPORT=2\"\nx=1\n", "[StartUp]\nPORT=9\nx=1\n"},
+        {"a backslash at a line's end", "[StartUp]\nPORT=1\\\nPORT=2\nx=1\n", "[StartUp]\nPORT=9\nx=1\n"},
+        // The text ends inside quotes: the new section goes before the first one, where it is read.
+        {"open quotes at the end", "[a]\nx=\"1", "[StartUp]\nPORT=9\n\n[a]\nx=\"1"},
+        {"open quotes without sections", "x=\"1", "[StartUp]\nPORT=9\n\n[General]\nx=\"1"},
+        {"a backslash at the end", "\xEF\xBB\xBFy=1\\", "\xEF\xBB\xBF[StartUp]\nPORT=9\n\n[General]\ny=1\\"},
+    };
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::putFile(path, c.before));
+        const QStringList keysBefore = QSettings(path, QSettings::IniFormat).allKeys();
+        SettingsStore store(defaults.path());
+        ASSERT_EQ(store.storePort(9).value_or("(stored)").toStdString(), "(stored)");
+        EXPECT_EQ(testsupport::fileContents(path).toStdString(), c.after.toStdString());
+        const QSettings read(path, QSettings::IniFormat);
+        EXPECT_EQ(read.value("StartUp/PORT").toString(), "9");
+        QStringList keysAfter = read.allKeys();
+        keysAfter.removeAll("StartUp/PORT");
+        QStringList keys = keysBefore;
+        keys.removeAll("StartUp/PORT");
+        EXPECT_EQ(keysAfter, keys);
+    }
+}
+
+TEST_F(SettingsStoreTest, aPipeInPlaceOfTheSettingsFileIsNeverOpened) {
+    // Opened, a pipe would keep the program waiting for a writer for ever.
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    SettingsStore store(defaults.path());
+    EXPECT_FALSE(store.port().stored);
+    EXPECT_EQ(store.devicePath(3), "/dev/ttyUSB3");
+    EXPECT_EQ(store.storePort(9).value_or("(stored)").toStdString(), "It is not a file");
+    store.storeWindowPosition("frmStart", {1, 2});
+    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    QFile::remove(path);
+}
+
+TEST(DefaultsFile, aPipeInPlaceOfTheDefaultsFileIsToldAsUnreadableAndNeverOpened) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(kDefaultsFileName);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const SettingsStore store(dir.path());
+    EXPECT_EQ(defaultsFileMessage(store.defaultsFilePath(), store.checkDefaults()).toStdString(),
+              ("The defaults file " + path +
+               " cannot be read (it is not a file), so the service code and the full access code do not work "
+               "and the presets database cannot be opened.\nRestore the file from the installation; in a "
+               "build from source, scripts/run puts it back.")
+                  .toStdString());
+    EXPECT_EQ(store.databaseKey(), "");
+    EXPECT_FALSE(accessCodeMatches("QOLVP", store.accessCodeHash("Service")));
+}
+
+TEST_F(SettingsStoreTest, whatAStoreKilledBeforeItsRenameLeftIsRemovedButNotALinkOfItsName) {
+    // (The user's own files of other names: the start-up test of the main window.)
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    const QDir folder = QFileInfo(path).dir();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
+    ASSERT_TRUE(testsupport::putFile(folder.filePath("mine.ini"), "mine"));
+    const QString link = folder.filePath("Trivelm.ini.trivelm-unfinished-Ln4k9Z");
+    ASSERT_TRUE(QFile::link(folder.filePath("mine.ini"), link));
+    // The program killed after the new file was whole, before it took the old one's name.
+    static QString leftOver;
+    cardlink::FinishingCalls killed;
+    killed.rename = [](const char* from, const char*) {
+        leftOver = QFile::decodeName(from);
+        return 0;
+    };
+    ASSERT_EQ(cardlink::writeWholeFile(path, "[StartUp]\nPORT=9\n", killed), std::nullopt);
+    ASSERT_TRUE(QFileInfo(leftOver).isFile()) << leftOver.toStdString();
+
+    SettingsStore(defaults.path()).removeUnfinishedWrites();
+    EXPECT_FALSE(QFileInfo::exists(leftOver));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testsupport::fileContents(folder.filePath("mine.ini")), "mine");
+    EXPECT_EQ(testsupport::fileContents(path), "[StartUp]\nPORT=7\n");
 }
 
 TEST_F(SettingsStoreTest, storingNeedsNoTemporaryFolder) {
@@ -269,6 +436,33 @@ TEST_F(SettingsStoreTest, aStoredHashOneHexDigitOffRefusesTheRightCode) {
     }
 }
 
+TEST(DefaultsFile, aCodeWhoseDigitsAreWrittenInUpperCasePassesTheCheckAndUnlocks) {
+    const QByteArray salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    const QByteArray overLowerSalt =
+        QCryptographicHash::hash(salt + "QOLVP", QCryptographicHash::Sha256).toHex();
+    const QByteArray overUpperSalt =
+        QCryptographicHash::hash(salt.toUpper() + "QOLVP", QCryptographicHash::Sha256).toHex();
+    const struct {
+        const char* name;
+        QByteArray stored;
+    } cases[] = {
+        {"the salt in upper case", salt.toUpper() + ":" + overLowerSalt},
+        {"the hash in upper case", salt + ":" + overLowerSalt.toUpper()},
+        {"both, the hash made over the salt as written", salt.toUpper() + ":" + overUpperSalt.toUpper()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(testsupport::putFile(QDir(dir.path()).filePath(kDefaultsFileName),
+                                         "[Database]\nKey=k\n[AccessCodes]\nService=" + c.stored +
+                                             "\nFull=" + c.stored + "\n"));
+        const SettingsStore store(dir.path());
+        EXPECT_EQ(store.checkDefaults().state, SettingsStore::DefaultsCheck::State::Whole);
+        EXPECT_TRUE(accessCodeMatches("qolvp", store.accessCodeHash("Service")));
+        EXPECT_FALSE(accessCodeMatches("BRAVYN", store.accessCodeHash("Service")));
+    }
+}
+
 TEST(ShippedDefaults, holdTheDatabaseKeyAndBothAccessCodes) {
     // The defaults file shipped beside the program.
     SettingsStore store(testsupport::buildDir());
@@ -305,7 +499,8 @@ TEST(DefaultsFile, aFileThatIsNotWholeIsToldWithWhatDoesNotWorkTheEntriesAtFault
         "a colon and 64 hexadecimal digits.";
     const QString keyEntry = " The entry [Database] Key must not be empty.";
     const QString keyEntryAlone = "\nThe entry [Database] Key must not be empty.";
-    const QString restore = "\nRestore the file from the installation.";
+    const QString restore =
+        "\nRestore the file from the installation; in a build from source, scripts/run puts it back.";
     const struct {
         const char* name;
         std::optional<QByteArray> contents; // nothing: no file; "/": a folder in its place
