@@ -146,16 +146,24 @@ testing::AssertionResult openConsole(KeepAliveRun& user) {
     return testing::AssertionSuccess();
 }
 
+// Starts the program under the window manager against a card whose answers of one kind come 700 ms late
+// (lateOption: --late-identity or --late-parameters), and waits until it has connected.
+testing::AssertionResult startWithSlowCard(E2eSession& run, const QString& lateOption, QList<Node>& nodes) {
+    run.useWindowManager("openbox");
+    if (testing::AssertionResult started = run.start({"--firmware", "2.7", "--mode", "1024x768x60", lateOption, "700"});
+        !started)
+        return started;
+    return run.waitUntilConnected(nodes);
+}
+
 } // namespace
 
 TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt) {
     if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    run.useWindowManager("openbox");
-    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60", "--late-identity", "700"}));
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    ASSERT_TRUE(startWithSlowCard(run, "--late-identity", nodes));
     KeepAliveRun user(run);
     LoopWork loop(run);
     const std::optional<Node> port = find(nodes, "text", "Virtual COMM#  for USB");
@@ -245,10 +253,8 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     E2eSession run;
-    run.useWindowManager("openbox");
-    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60", "--late-parameters", "700"}));
     QList<Node> nodes;
-    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    ASSERT_TRUE(startWithSlowCard(run, "--late-parameters", nodes));
     KeepAliveRun user(run);
     LoopWork loop(run);
     ASSERT_TRUE(openConsole(user));
