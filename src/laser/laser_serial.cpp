@@ -108,17 +108,18 @@ void LaserSerial::txtSerial_Change() {
     m_lastSerialText = text;
 }
 
-bool LaserSerial::readAtOpening() {
-    const cardlink::Waited<cardlink::ReadReply> reply =
+cardlink::Waited<bool> LaserSerial::readAtOpening() {
+    cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!reply.windowOpen()) return false;
+    const auto read = [](const cardlink::ReadReply& r) { return r.ok(); };
+    if (!reply.windowOpen()) return std::move(reply).map([](const cardlink::ReadReply&) { return false; });
     m_cardText = {};
     if (reply->ok()) {
         const QByteArray serial = reply->data.left(kSerialLength);
         m_cardText = {serial, serialFromReply(serial)};
     }
     m_box->setText(m_cardText.shown);
-    return reply->ok();
+    return std::move(reply).map(read);
 }
 
 bool LaserSerial::save() {

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         QLineEdit box;
         auto* serial = new laser::LaserSerial(&box, {});
-        const bool read = serial->readAtOpening();
+        const bool read = *serial->readAtOpening();
         const QString shown = box.text();
         FUZZ_CHECK(boxRulesHold(shown));
         if (!read) FUZZ_CHECK(shown.isEmpty());
