@@ -604,8 +604,8 @@ cardlink::Waited<void> frmConsole::writeBar(Bar which, int reg33Upper) {
     const QList<RegisterWrite> writes = barWrites(which, reading(which), reg33Upper);
     for (qsizetype k = 0; k < writes.size(); ++k) {
         const RegisterWrite& w = writes.at(k);
-        cardlink::Waited<void> written =
-            cardlink::deviceLink().WriteRegister(w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
+        cardlink::Waited<void> written = cardlink::deviceLink().WriteRegister(
+            w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
         if (!written.windowOpen() || k + 1 == writes.size()) return std::move(written).handOn();
     }
     return cardlink::Waited<void>("no register to write");
@@ -674,7 +674,8 @@ void frmConsole::cmdSave_Click() {
         if (!message.isEmpty() &&
             !shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this).windowOpen())
             return;
-        if (hold) setButtonsEnabled(true);
+        // Every caller comes straight after a wait whose answer said the window is open.
+        setButtonsEnabled(true);
     };
     presetsdb::Database* db = st.Db;
     const auto found = db != nullptr ? db->findPreset(presetsdb::PresetTable::Customer, name)
@@ -887,7 +888,8 @@ cardlink::Waited<void> frmConsole::openColorBars(bool gray) {
     auto* bars =
         hold ? qobject_cast<shell::frmTestC*>(shell::testBarWindow(shell::frmTestC::kName)) : nullptr;
     // The bars' openings wait under their own holds: this window's says whether it is still open.
-    if (!hold || !shell::isOpen(test) || bars == nullptr) return cardlink::Waited<void>("the test bars' openings");
+    if (!hold || !shell::isOpen(test) || bars == nullptr)
+        return cardlink::Waited<void>("the test bars' openings");
 
     const QRect screen = screenGeometry(this);
     const QRect c = frameGeometry();

@@ -25,7 +25,8 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
 cardlink::Waited<void> SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
     const shell::WindowHold hold(&editor);
     // Taken only once the last box has said the window is open.
-    return shell::SavePresetAs(&editor, pressedButton, [&editor] { return presetRegisters(editor.rowValues()); });
+    return shell::SavePresetAs(&editor, pressedButton,
+                               [&editor] { return presetRegisters(editor.rowValues()); });
 }
 
 } // namespace digitiser

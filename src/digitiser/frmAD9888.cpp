@@ -494,8 +494,8 @@ cardlink::Waited<std::optional<int>> frmAD9888::distanceMoved(const MasterBar& m
     const int d = m.bar->value() - m.last;
     if (m.ready) return cardlink::Waited<std::optional<int>>("no bar set", d);
     // A colour bar moved this bar: only take the new position.
-    cardlink::Waited<void> set = d == 0 ? cardlink::Waited<void>("no bar set")
-                                        : setPosition(m.bar, d > 0 ? m.largest : m.smallest);
+    cardlink::Waited<void> set =
+        d == 0 ? cardlink::Waited<void>("no bar set") : setPosition(m.bar, d > 0 ? m.largest : m.smallest);
     if (set.windowOpen()) {
         m.last = m.bar->value();
         m.ready = true;
@@ -511,7 +511,8 @@ cardlink::Waited<bool> frmAD9888::jumped(const MasterBar& m, int d) {
     return std::move(set).map([] { return true; });
 }
 
-cardlink::Waited<void> frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill) {
+cardlink::Waited<void> frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event,
+                                             bool stepsWhenStill) {
     const bool click = event == MasterEvent::Change;
     if (d != 0 && d != m.dir) {
         (this->*m.check)();

@@ -131,13 +131,15 @@ void LaserEditor::endLoad() {
 void LaserEditor::mnuLoad_Click() {
     const shell::WindowHold hold(this);
     shell::clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this).lastStep();
+        cmdLoad, [this] { cmdLoad_Click(); }, this)
+        .lastStep();
 }
 
 void LaserEditor::mnuRead_Click() {
     const shell::WindowHold hold(this);
     shell::clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this).lastStep();
+        cmdRead, [this] { cmdRead_Click(); }, this)
+        .lastStep();
 }
 
 void LaserEditor::mnuSaveN_Click() {

@@ -48,7 +48,8 @@ Waited<ReadBack> writeAndReadBack(DeviceLink& link, int address, const QByteArra
         const int n = std::min(kReadBackCompared, compared - from);
         const bool same = !reply->failed && reply->data.left(n) == data.mid(from, n);
         if (!same || from + kReadBackCompared >= compared)
-            return std::move(reply).map([same](const ReadReply&) { return same ? ReadBack::Same : ReadBack::Differs; });
+            return std::move(reply).map(
+                [same](const ReadReply&) { return same ? ReadBack::Same : ReadBack::Differs; });
     }
     return std::move(settled).map([] { return ReadBack::Same; });
 }
@@ -110,7 +111,8 @@ Waited<PresetAreaEnding> writePresetArea(DeviceLink& link, const PresetAreaPlan&
         if (beforeRecord && !beforeRecord(write))
             return Waited<PresetAreaEnding>("no write (stopped before a record)", PresetAreaEnding::Stopped);
         Waited<ReadBack> back = writeAndReadBack(link, write.address, write.record, kRecordLength);
-        if (!back.windowOpen() || *back == ReadBack::Stopped) return std::move(back).map(ends(PresetAreaEnding::Stopped));
+        if (!back.windowOpen() || *back == ReadBack::Stopped)
+            return std::move(back).map(ends(PresetAreaEnding::Stopped));
         if (*back == ReadBack::Differs) return std::move(back).map(ends(PresetAreaEnding::NotWritten));
     }
     const QByteArray stamp(kStamp);

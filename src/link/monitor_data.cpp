@@ -71,7 +71,8 @@ Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& 
     for (int k = 0; k < plan.size(); ++k) {
         const EdidChunk& chunk = plan.at(k);
         if (steps.beforeChunk && !steps.beforeChunk(k + 1))
-            return Waited<MonitorWriteEnding>("no write (stopped before a chunk)", MonitorWriteEnding::Stopped);
+            return Waited<MonitorWriteEnding>("no write (stopped before a chunk)",
+                                              MonitorWriteEnding::Stopped);
         Waited<void> written = link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length));
         if (!written.windowOpen()) return std::move(written).map(ends(MonitorWriteEnding::Stopped));
         if (steps.writeFailed && steps.writeFailed())
@@ -83,7 +84,8 @@ Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& 
         Waited<void> paused = link.pauseFor(edidChunkPauseMs(chunk));
         const bool open = paused.windowOpen();
         if (!open || k + 1 == plan.size())
-            return std::move(paused).map(ends(open ? MonitorWriteEnding::Written : MonitorWriteEnding::Stopped));
+            return std::move(paused).map(
+                ends(open ? MonitorWriteEnding::Written : MonitorWriteEnding::Stopped));
     }
     return Waited<MonitorWriteEnding>("no chunk to write", MonitorWriteEnding::Written);
 }

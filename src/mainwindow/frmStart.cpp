@@ -334,8 +334,8 @@ cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const
     }
     if (m_db != nullptr) return cardlink::Waited<void>("no box (the database is open)");
     const WindowHold hold(this);
-    cardlink::Waited<MsgAnswer> told =
-        showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error), MsgButtons::Ok, {}, MsgIcon::Warning, this);
+    cardlink::Waited<MsgAnswer> told = showMessage(QString::fromLatin1(kMsgNoDatabase).arg(error),
+                                                   MsgButtons::Ok, {}, MsgIcon::Warning, this);
     if (told.windowOpen()) keepDatabaseItemsDisabled();
     return std::move(told).map([](MsgAnswer) {});
 }
@@ -407,14 +407,17 @@ cardlink::Waited<frmStart::CardOutcome> frmStart::readAndShowCard() {
     cardlink::ModuleState& st = cardlink::state();
     cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
-    const auto outcome = [&reply](CardOutcome o) { return std::move(reply).map([o](const auto&) { return o; }); };
+    const auto outcome = [&reply](CardOutcome o) {
+        return std::move(reply).map([o](const auto&) { return o; });
+    };
     // The card's parameters are the program's: kept whatever became of the window.
     const bool open = reply.windowOpen();
     st.CardParams = reply->data;
     // The link has shown its message and look, or the program is ending.
     if (!st.Connected || !open) return outcome(CardOutcome::LinkLost);
     const cardlink::CardParameterBlock block(reply->data);
-    if (block.size() < cardlink::CardParameterBlock::kIdentityLength) return outcome(CardOutcome::NoParameters);
+    if (block.size() < cardlink::CardParameterBlock::kIdentityLength)
+        return outcome(CardOutcome::NoParameters);
     st.CardType = *block.cardWord();
     if (*block.isReceiver()) {
         applyLook(Look::Receiver);

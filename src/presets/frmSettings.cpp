@@ -290,7 +290,8 @@ cardlink::Waited<void> frmSettings::loadChosenPreset() {
     cardlink::Waited<shell::MsgAnswer> load =
         shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
                            shell::MsgIcon::None, this);
-    if (!load.windowOpen() || *load != shell::MsgAnswer::Yes) return std::move(load).map([](shell::MsgAnswer) {});
+    if (!load.windowOpen() || *load != shell::MsgAnswer::Yes)
+        return std::move(load).map([](shell::MsgAnswer) {});
 
     // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
     auto goOn = [](const cardlink::WaitAnswer& step) { return step.windowOpen() && st().Connected; };
@@ -312,7 +313,8 @@ cardlink::Waited<void> frmSettings::loadChosenPreset() {
         return std::move(second).map([](const cardlink::ReadReply&) { return true; });
     };
     std::optional<QByteArray> digitiserImage, transmitterImage;
-    cardlink::Waited<bool> digitiser = loadChip(cardlink::kDigitiserChip, blocks.blocks->digitiser, digitiserImage);
+    cardlink::Waited<bool> digitiser =
+        loadChip(cardlink::kDigitiserChip, blocks.blocks->digitiser, digitiserImage);
     if (!digitiser.windowOpen() || !*digitiser) return std::move(digitiser).map([](bool) {});
     cardlink::Waited<bool> transmitter =
         loadChip(cardlink::kTransmitterChip, blocks.blocks->transmitter, transmitterImage);

@@ -264,12 +264,14 @@ cardlink::Waited<std::optional<QByteArray>> frmMem_card::readMemory(int address,
         });
 }
 
-cardlink::Waited<bool> frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
+cardlink::Waited<bool> frmMem_card::writeAndCheck(int address, const QByteArray& data, int count,
+                                                  int compared) {
     const shell::WindowHold hold(this);
     const auto notChecked = [](const auto&...) { return false; };
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
-    cardlink::Waited<void> written = cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
+    cardlink::Waited<void> written =
+        cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
     if (!written.windowOpen()) return std::move(written).map(notChecked);
     cardlink::Waited<void> settled = cardlink::pause(kAfterWriteMs);
     if (!settled.windowOpen()) return std::move(settled).map(notChecked);
@@ -531,8 +533,8 @@ void frmMem_card::cmdClear_Click() {
     if (*clear == shell::MsgAnswer::Yes) {
         bool done = false;
         for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt) {
-            const cardlink::Waited<bool> reset =
-                writeAndCheck(kRunningTimeAddress, runningTimeResetValue(), kTextCount, kRunningTimeResetChecked);
+            const cardlink::Waited<bool> reset = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(),
+                                                               kTextCount, kRunningTimeResetChecked);
             if (!reset.windowOpen()) return;
             done = *reset;
         }

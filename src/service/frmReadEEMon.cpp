@@ -312,12 +312,14 @@ cardlink::Waited<void> frmReadEEMon::refresh() {
     cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
     if (!st.Connected)
-        return shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this)
+        return shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
+                                  this)
             .map(nothingMore);
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
-        cardlink::Waited<cardlink::ReadReply> answer = cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
+        cardlink::Waited<cardlink::ReadReply> answer =
+            cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
         if (!answer.windowOpen()) return std::move(answer).map(nothingMore);
         reply = answer->failed ? QByteArray(1, '\0') : answer->data.left(2);
     }
@@ -356,7 +358,8 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
         return std::move(last).map([](const auto&...) {});
     };
     if (!cardlink::state().Connected)
-        return end(shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this));
+        return end(
+            shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this));
     const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
     cardlink::Waited<MsgAnswer> sureAnswer =
         shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this);

@@ -30,8 +30,8 @@ struct MonitorDataRead {
 // the result is incomplete; so does a window closed meanwhile. The main loop's idle count starts again
 // before, between and after the blocks. chunkRead is told the bytes read so far after every whole
 // chunk. Answers the last chunk's read.
-cardlink::Waited<MonitorDataRead> ReadMonitorData(cardlink::DeviceLink& link,
-                                                  const std::function<void(const QByteArray&)>& chunkRead = {});
+cardlink::Waited<MonitorDataRead>
+ReadMonitorData(cardlink::DeviceLink& link, const std::function<void(const QByteArray&)>& chunkRead = {});
 
 // The table's texts.
 QString edidByteText(quint8 value);                 // two upper-case digits: "05", "C3"

@@ -42,7 +42,8 @@ cardlink::Waited<PrintOutcome> PrintWindowImage(QWidget* window, const QString& 
     QPrinter printer(QPrinter::HighResolution);
     // A window closed meanwhile prints nothing.
     cardlink::Waited<bool> chosen = shell::showPrinterDialog(printer, window);
-    if (!chosen.windowOpen() || !*chosen) return std::move(chosen).map([](bool) { return PrintOutcome::Cancelled; });
+    if (!chosen.windowOpen() || !*chosen)
+        return std::move(chosen).map([](bool) { return PrintOutcome::Cancelled; });
     if (image.isNull() || image.width() == 0)
         return reportError(errorText + QString::number(kErrInvalidPicture) + QStringLiteral(" occurred ") +
                                QString::fromLatin1(kErrInvalidPictureText),
@@ -62,7 +63,8 @@ cardlink::Waited<PrintOutcome> PrintWindowImage(QWidget* window, const QString& 
     if (open && printed->end == shell::PrintEnd::PrinterFailed)
         return reportError(QString::fromLatin1(kMsgPrinterUnusable), window);
     if (open && printed->end == shell::PrintEnd::FileNotSaved)
-        return reportError(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason), window);
+        return reportError(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason),
+                           window);
     return std::move(printed).map([](const shell::PrintResult& result) {
         return result.end == shell::PrintEnd::Printed ? PrintOutcome::Printed : PrintOutcome::Failed;
     });

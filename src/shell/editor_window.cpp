@@ -56,7 +56,8 @@ void storeWindowPositionOf(QWidget* window, const QString& section) {
 cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
                                               QWidget* parent) {
     if (!button->isEnabled())
-        return showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None, parent)
+        return showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None,
+                           parent)
             .map([](MsgAnswer) {});
     command();
     return cardlink::Waited<void>("the button's command");

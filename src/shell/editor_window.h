@@ -37,7 +37,8 @@ inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
 
 // Runs the button's command when the button is enabled; otherwise says "No USB connection". Answers the
 // box, or is made after the command.
-cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent);
+cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
+                                              QWidget* parent);
 
 // Where an editor's design puts the controls above its tabs, in twips.
 struct EditorTopRowDesign {

@@ -29,6 +29,6 @@ inline constexpr char kMsgPresetsDbClosed[] = "The presets database is not open.
 // any answer but Yes writes nothing; a database that fails leaves both tables as they were and says
 // so. Nothing more happens when the editor closed while a box was open. Answers its last box.
 cardlink::Waited<void> SavePresetAs(QWidget* editor, QWidget* pressedButton,
-                  const std::function<presetsdb::RegisterValues()>& registers);
+                                    const std::function<presetsdb::RegisterValues()>& registers);
 
 } // namespace shell

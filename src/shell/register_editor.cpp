@@ -260,13 +260,15 @@ cardlink::Waited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) {
 void RegisterEditor::mnuLoad_Click() {
     const WindowHold hold(this);
     clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this).lastStep();
+        cmdLoad, [this] { cmdLoad_Click(); }, this)
+        .lastStep();
 }
 
 void RegisterEditor::mnuRead_Click() {
     const WindowHold hold(this);
     clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this).lastStep();
+        cmdRead, [this] { cmdRead_Click(); }, this)
+        .lastStep();
 }
 
 void RegisterEditor::mnuClose_Click() {
