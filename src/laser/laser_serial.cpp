@@ -111,7 +111,6 @@ void LaserSerial::txtSerial_Change() {
 cardlink::Waited<bool> LaserSerial::readAtOpening() {
     cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    const auto read = [](const cardlink::ReadReply& r) { return r.ok(); };
     if (!reply.windowOpen()) return std::move(reply).map([](const cardlink::ReadReply&) { return false; });
     m_cardText = {};
     if (reply->ok()) {
@@ -119,7 +118,7 @@ cardlink::Waited<bool> LaserSerial::readAtOpening() {
         m_cardText = {serial, serialFromReply(serial)};
     }
     m_box->setText(m_cardText.shown);
-    return std::move(reply).map(read);
+    return std::move(reply).map([](const cardlink::ReadReply& read) { return read.ok(); });
 }
 
 bool LaserSerial::save() {
