@@ -264,8 +264,8 @@ cardlink::Waited<bool> frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
     chunkRead({});
     cardlink::Waited<MonitorDataRead> read = ReadMonitorData(cardlink::deviceLink(), chunkRead);
     if (display != nullptr) display->flush();
-    const bool whole = read.windowOpen() && read->complete;
     if (!read.windowOpen()) return std::move(read).map([](const MonitorDataRead&) { return false; });
+    const bool whole = read->complete;
     if (!whole) {
         // Rows shown while reading go: the table shows what it showed before.
         if (rowsPosted > 0) m_edidRaw.isEmpty() ? showEmptyRows() : fillTable();
