@@ -358,7 +358,7 @@ void frmConsole::Form_Load() {
         return enterDemoMode();
     }
 
-    readPositions();
+    readPositions().lastStep();
 }
 
 void frmConsole::setDefaultWindow() {
@@ -444,7 +444,7 @@ void positionFallback(Assignments& a, int h) {
 
 } // namespace
 
-void frmConsole::readPositions() {
+cardlink::Waited<void> frmConsole::readPositions() {
     const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
     cardlink::DeviceLink& link = cardlink::deviceLink();
@@ -456,30 +456,33 @@ void frmConsole::readPositions() {
     placing.post([this, &hold] {
         if (hold) setDefaultWindow();
     });
-    auto failed = [&] {
+    const auto nothingMore = [](const cardlink::ReadReply&) {};
+    auto failed = [&](cardlink::Waited<cardlink::ReadReply>&& read) {
         placing.flush();
         // A console without the card's values writes nothing: no steps, no Save, no Default.
         f.Active = 0;
-        if (!hold) return;
-        cmdSave->setEnabled(false);
-        cmdDefault->setEnabled(false);
-        m_defaultHeld = true;
+        if (read.windowOpen()) {
+            cmdSave->setEnabled(false);
+            cmdDefault->setEnabled(false);
+            m_defaultHeld = true;
+        }
+        return std::move(read).map(nothingMore);
     };
 
     // The digitiser's first bank (00H on) and the transmitter's second (32h on).
-    const cardlink::Waited<cardlink::ReadReply> dig =
+    cardlink::Waited<cardlink::ReadReply> dig =
         link.ReadRegisters(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
-    if (!dig.windowOpen()) return;
-    if (!dig->ok() || dig->data.size() < kDigitiserBytesUsed) return failed();
+    if (!dig.windowOpen()) return std::move(dig).map(nothingMore);
+    if (!dig->ok() || dig->data.size() < kDigitiserBytesUsed) return failed(std::move(dig));
     placing.post([this, &hold, data = dig->data] {
         if (hold) placeDigitiserBars(data);
     });
 
-    const cardlink::Waited<cardlink::ReadReply> tx =
+    cardlink::Waited<cardlink::ReadReply> tx =
         link.ReadRegisters(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
     placing.flush();
-    if (!tx.windowOpen()) return;
-    if (!tx->ok() || tx->data.size() < kTransmitterBytesUsed) return failed();
+    if (!tx.windowOpen()) return std::move(tx).map(nothingMore);
+    if (!tx->ok() || tx->data.size() < kTransmitterBytesUsed) return failed(std::move(tx));
     f.TxRegsRead = tx->data;
     placing.post([this, &hold, &shownFrom, data = tx->data] {
         if (!hold) return;
@@ -496,17 +499,18 @@ void frmConsole::readPositions() {
         shell::presentWindow(this);
     });
 
-    const cardlink::Waited<cardlink::ReadReply> serial =
+    cardlink::Waited<cardlink::ReadReply> serial =
         link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
     placing.flush();
-    if (!serial.windowOpen()) return;
+    if (!serial.windowOpen()) return std::move(serial).map(nothingMore);
     if (!serial->ok() || serial->data.size() < 2) {
         // Only a load that read everything takes the stored position.
         if (shownFrom) move(*shownFrom);
-        return;
+    } else {
+        txtSerial->setText(QString::fromLatin1(serial->data.left(kLaserSerialLength)));
+        if (!shownFrom) restorePosition();
     }
-    txtSerial->setText(QString::fromLatin1(serial->data.left(kLaserSerialLength)));
-    if (!shownFrom) restorePosition();
+    return std::move(serial).map(nothingMore);
 }
 
 void frmConsole::placeDigitiserBars(const QByteArray& regs) {
@@ -595,26 +599,33 @@ void frmConsole::Form_Unload() {
 // ---------------------------------------------------------------------------------------------
 // Steps
 
-bool frmConsole::writeBar(Bar which, int reg33Upper) {
+cardlink::Waited<void> frmConsole::writeBar(Bar which, int reg33Upper) {
     const shell::WindowHold hold(this);
-    for (const RegisterWrite& w : barWrites(which, reading(which), reg33Upper)) {
-        if (!cardlink::deviceLink()
-                 .WriteRegister(w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)))
-                 .windowOpen())
-            return false;
+    const QList<RegisterWrite> writes = barWrites(which, reading(which), reg33Upper);
+    for (qsizetype k = 0; k < writes.size(); ++k) {
+        const RegisterWrite& w = writes.at(k);
+        cardlink::Waited<void> written = cardlink::deviceLink().WriteRegister(
+            w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
+        if (!written.windowOpen() || k + 1 == writes.size()) return std::move(written).handOn();
     }
-    return true;
+    return cardlink::Waited<void>("no register to write");
 }
 
-void frmConsole::step(Bar which) {
+cardlink::Waited<void> frmConsole::step(Bar which) {
     const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
-    if ((which == Bar::Coarse || which == Bar::Phase) && !cardlink::pause(1).windowOpen()) return;
+    cardlink::Waited<void> settled = which == Bar::Coarse || which == Bar::Phase
+                                         ? cardlink::pause(1)
+                                         : cardlink::Waited<void>("no pause before the step");
+    if (!settled.windowOpen()) return std::move(settled).handOn();
     // Live only with the card's registers read, 33h among them.
-    if (f.Active != 0 && f.TxRegsRead.size() >= 2) {
-        if (!writeBar(which, byteAt(f.TxRegsRead, 1))) return;
+    if (f.Active == 0 || f.TxRegsRead.size() < 2) {
+        f.changed(which) = 1;
+        return std::move(settled).handOn();
     }
-    f.changed(which) = 1;
+    cardlink::Waited<void> written = writeBar(which, byteAt(f.TxRegsRead, 1));
+    if (written.windowOpen()) f.changed(which) = 1;
+    return std::move(written).handOn();
 }
 
 void frmConsole::brightnessStep(int d) {
@@ -622,10 +633,8 @@ void frmConsole::brightnessStep(int d) {
     // Each colour bar stays within its own range, so no offset byte leaves 0..255.
     for (ucScrollChange* b : {ucScrlR, ucScrlG, ucScrlB})
         b->setValue(std::clamp(b->Value() + d, 0, std::max(0, b->Max() - b->Min())));
-    for (Bar colour : {Bar::R, Bar::G, Bar::B}) {
-        step(colour);
-        if (!hold) return;
-    }
+    for (Bar colour : {Bar::R, Bar::G, Bar::B})
+        if (!step(colour).windowOpen()) return;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -665,7 +674,8 @@ void frmConsole::cmdSave_Click() {
         if (!message.isEmpty() &&
             !shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this).windowOpen())
             return;
-        if (hold) setButtonsEnabled(true);
+        // Every caller comes straight after a wait whose answer said the window is open.
+        setButtonsEnabled(true);
     };
     presetsdb::Database* db = st.Db;
     const auto found = db != nullptr ? db->findPreset(presetsdb::PresetTable::Customer, name)
@@ -797,7 +807,7 @@ void frmConsole::cmdDefault_Click() {
 
     f.Reg33Upper = byteAt(f.TxRegsRead, 1) & 0xFE;
     for (Bar b : kSaveOrder)
-        if (!writeBar(b, f.Reg33Upper)) return;
+        if (!writeBar(b, f.Reg33Upper).windowOpen()) return;
     setButtonsEnabled(true);
     tell(kMsgDefaultDone);
 }
@@ -818,17 +828,19 @@ int frmConsole::outerHeight(const QWidget* window) const {
     return window->height() + frameGeometry().height() - height();
 }
 
-void frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
+cardlink::Waited<void> frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
     // Shown first, and placed by its outer measures once the desktop has framed it.
     const shell::WindowHold hold(this);
     const shell::WindowHold bar(window);
-    if (!shell::showFramed(this, {window}) || !hold || !bar) return;
+    cardlink::Waited<void> shown = shell::showFramed(this, {window});
+    if (!shown.windowOpen() || !bar) return std::move(shown).handOn();
     const QRect screen = screenGeometry(this);
     shell::setOuterTop(window, top);
     if (height) shell::setOuterHeight(window, *height);
     shell::setOuterLeft(window, screen.left());
     // As wide as a maximised window, from the screen's own measure.
     shell::setOuterWidth(window, maximisedWidth(this));
+    return std::move(shown).handOn();
 }
 
 void frmConsole::picSharp_Click() {
@@ -840,6 +852,7 @@ void frmConsole::picSharp_Click() {
         return;
     }
     if (!cardlink::passPendingEvents().windowOpen()) return;
+    // The bar's opening waits under its own hold: this window's says whether it is still open.
     QWidget* test = shell::testBarWindow(shell::frmTest::kName);
     if (!hold || test == nullptr) return;
 
@@ -863,17 +876,20 @@ void frmConsole::picSharp_Click() {
     if (!cardlink::passPendingEvents().windowOpen() ||
         !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName)))
         return;
-    placeBarWindow(test, top, stripe);
+    placeBarWindow(test, top, stripe).lastStep();
 }
 
-void frmConsole::openColorBars(bool gray) {
+cardlink::Waited<void> frmConsole::openColorBars(bool gray) {
     const shell::WindowHold hold(this);
     shell::ShellState& st = shell::shellState();
-    if (!cardlink::passPendingEvents().windowOpen()) return;
+    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    if (!passed.windowOpen()) return std::move(passed).handOn();
     const QPointer<QWidget> test = shell::testBarWindow(shell::frmTest::kName);
     auto* bars =
         hold ? qobject_cast<shell::frmTestC*>(shell::testBarWindow(shell::frmTestC::kName)) : nullptr;
-    if (!hold || !shell::isOpen(test) || bars == nullptr) return;
+    // The bars' openings wait under their own holds: this window's says whether it is still open.
+    if (!hold || !shell::isOpen(test) || bars == nullptr)
+        return cardlink::Waited<void>("the test bars' openings");
 
     const QRect screen = screenGeometry(this);
     const QRect c = frameGeometry();
@@ -897,10 +913,11 @@ void frmConsole::openColorBars(bool gray) {
             top = c.top() + c.height() + p - twipsToPixels(kBarsOverlap);
         st.ColorBarState = code(gray ? ColorBarCode::GrayBeside : ColorBarCode::ColorBeside);
     }
-    placeBarWindow(bars, top, stripe);
-    if (!hold) return;
-    bars->loadPicture(shell::programFilePath(
-        QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
+    cardlink::Waited<void> placed = placeBarWindow(bars, top, stripe);
+    if (placed.windowOpen())
+        bars->loadPicture(shell::programFilePath(
+            QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
+    return std::move(placed).handOn();
 }
 
 void frmConsole::barPictureClicked(bool gray) {
@@ -908,7 +925,7 @@ void frmConsole::barPictureClicked(bool gray) {
     shell::ShellState& st = shell::shellState();
     using enum ColorBarCode;
     const auto state = static_cast<ColorBarCode>(st.ColorBarState);
-    if (state == None) return openColorBars(gray);
+    if (state == None) return openColorBars(gray).lastStep();
     // The other picture's bars switch in place, in the same window.
     const bool otherShown =
         gray ? state == ColorBeside || state == ColorOver : state == GrayBeside || state == GrayOver;

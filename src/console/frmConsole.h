@@ -11,6 +11,7 @@
 // they were left; only Save clears the changed flags.
 
 #include "console_logic.h"
+#include "waited.h"
 #include "window_names.h"
 #include "window_roles.h"
 
@@ -96,22 +97,22 @@ public:
     void impicGray_Click() { barPictureClicked(true); }
 
     // The bars' step handlers.
-    void ucScrlCoarse_StepLeft() { step(Bar::Coarse); }
-    void ucScrlCoarse_StepRight() { step(Bar::Coarse); }
-    void ucScrlPhase_StepLeft() { step(Bar::Phase); }
-    void ucScrlPhase_StepRight() { step(Bar::Phase); }
-    void ucScrlR_StepLeft() { step(Bar::R); }
-    void ucScrlR_StepRight() { step(Bar::R); }
-    void ucScrlG_StepLeft() { step(Bar::G); }
-    void ucScrlG_StepRight() { step(Bar::G); }
-    void ucScrlB_StepLeft() { step(Bar::B); }
-    void ucScrlB_StepRight() { step(Bar::B); }
-    void ucScrlContrast_StepLeft() { step(Bar::Contrast); }
-    void ucScrlContrast_StepRight() { step(Bar::Contrast); }
-    void ucScrlHPoz_StepLeft() { step(Bar::HPoz); }
-    void ucScrlHPoz_StepRight() { step(Bar::HPoz); }
-    void ucScrlVPoz_StepLeft() { step(Bar::VPoz); }
-    void ucScrlVPoz_StepRight() { step(Bar::VPoz); }
+    void ucScrlCoarse_StepLeft() { step(Bar::Coarse).lastStep(); }
+    void ucScrlCoarse_StepRight() { step(Bar::Coarse).lastStep(); }
+    void ucScrlPhase_StepLeft() { step(Bar::Phase).lastStep(); }
+    void ucScrlPhase_StepRight() { step(Bar::Phase).lastStep(); }
+    void ucScrlR_StepLeft() { step(Bar::R).lastStep(); }
+    void ucScrlR_StepRight() { step(Bar::R).lastStep(); }
+    void ucScrlG_StepLeft() { step(Bar::G).lastStep(); }
+    void ucScrlG_StepRight() { step(Bar::G).lastStep(); }
+    void ucScrlB_StepLeft() { step(Bar::B).lastStep(); }
+    void ucScrlB_StepRight() { step(Bar::B).lastStep(); }
+    void ucScrlContrast_StepLeft() { step(Bar::Contrast).lastStep(); }
+    void ucScrlContrast_StepRight() { step(Bar::Contrast).lastStep(); }
+    void ucScrlHPoz_StepLeft() { step(Bar::HPoz).lastStep(); }
+    void ucScrlHPoz_StepRight() { step(Bar::HPoz).lastStep(); }
+    void ucScrlVPoz_StepLeft() { step(Bar::VPoz).lastStep(); }
+    void ucScrlVPoz_StepRight() { step(Bar::VPoz).lastStep(); }
     void ucScrlBrite_StepLeft() { brightnessStep(-1); }
     void ucScrlBrite_StepRight() { brightnessStep(+1); }
 
@@ -134,26 +135,26 @@ private:
     // The card's part of the load: the bars from the digitiser's and transmitter's registers, then the
     // laser serial number and, when every read succeeded, the stored position. A first opening shows
     // while the serial number is read.
-    void readPositions();
+    cardlink::Waited<void> readPositions();
     void placeDigitiserBars(const QByteArray& regs);
     void placeTransmitterBars(const QByteArray& regs);
     void restorePosition();
     void Form_QueryUnload();
     void Form_Unload();
 
-    void step(Bar bar);
+    cardlink::Waited<void> step(Bar bar);
     void brightnessStep(int d);
-    // Writes a bar's registers while the console is live; false when the window is gone afterwards.
-    bool writeBar(Bar bar, int reg33Upper);
+    // Writes a bar's registers while the console is live: the last write's answer.
+    cardlink::Waited<void> writeBar(Bar bar, int reg33Upper);
     BarReading reading(Bar bar) const;
     void setButtonsEnabled(bool enabled);
 
     // Test-bar placement.
     // Shows a test-pattern window at top, full width, with the stripe's height when one is given.
-    void placeBarWindow(QWidget* window, int top, std::optional<int> height);
+    cardlink::Waited<void> placeBarWindow(QWidget* window, int top, std::optional<int> height);
     // A window's height with its frame.
     int outerHeight(const QWidget* window) const;
-    void openColorBars(bool gray);
+    cardlink::Waited<void> openColorBars(bool gray);
     // A click on the colour picture (gray false) or the gray picture: opens the bar window, switches
     // it to this picture's bars, or closes it.
     void barPictureClicked(bool gray);

@@ -22,11 +22,11 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
     return registers;
 }
 
-void SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
+cardlink::Waited<void> SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
     const shell::WindowHold hold(&editor);
-    shell::SavePresetAs(&editor, pressedButton, [&hold] {
-        return hold.isOpen() ? presetRegisters(hold->rowValues()) : presetsdb::RegisterValues{};
-    });
+    // Taken only once the last box has said the window is open.
+    return shell::SavePresetAs(&editor, pressedButton,
+                               [&editor] { return presetRegisters(editor.rowValues()); });
 }
 
 } // namespace digitiser

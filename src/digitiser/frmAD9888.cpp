@@ -249,7 +249,7 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
     if (Index < 0 || Index >= kRowCount) return;
     const int v = rowValue(Index);
     if (Index < kFirstRefreshedRow || Index > kLastRefreshedRow) return;
-    if (!refreshCompanions(Index, v)) return;
+    if (!refreshCompanions(Index, v).windowOpen()) return;
 
     const RegisterRow& r = kRows[Index];
     if (r.merge != 0) {
@@ -270,7 +270,7 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
     }
 }
 
-bool frmAD9888::refreshCompanions(int k, int v) {
+cardlink::Waited<void> frmAD9888::refreshCompanions(int k, int v) {
     const RegisterRow& r = kRows[k];
     const auto number = [](int n) { return QString::number(n); };
     switch (r.refresh) {
@@ -286,10 +286,11 @@ bool frmAD9888::refreshCompanions(int k, int v) {
     case Refresh::ChargePump:
         cbo03_2->setText(number(v / 8));
         break;
-    case Refresh::Phase:
-        if (!setPosition(m_rowBars[k], v / 8)) return false;
-        m_rowBoxes[k]->setText(number(v / 8));
-        break;
+    case Refresh::Phase: {
+        cardlink::Waited<void> set = setPosition(m_rowBars[k], v / 8);
+        if (set.windowOpen()) m_rowBoxes[k]->setText(number(v / 8));
+        return std::move(set).handOn();
+    }
     case Refresh::ValueBar:
         return setPosition(m_rowBars[k], v);
     case Refresh::Gain:
@@ -305,9 +306,9 @@ bool frmAD9888::refreshCompanions(int k, int v) {
         break;
     case Refresh::SogThreshold: {
         HScrollBar* threshold = m_rowBars[k];
-        if (!setPosition(threshold, (v / 8) & 31)) return false;
-        m_rowBoxes[k]->setText(number(threshold->value()));
-        break;
+        cardlink::Waited<void> set = setPosition(threshold, (v / 8) & 31);
+        if (set.windowOpen()) m_rowBoxes[k]->setText(number(threshold->value()));
+        return std::move(set).handOn();
     }
     case Refresh::Bandwidth:
         // 00 comes as " 75 MHz", which matches no entry: the combo's handler puts the entry in.
@@ -315,7 +316,7 @@ bool frmAD9888::refreshCompanions(int k, int v) {
                                       : QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
         break;
     }
-    return true;
+    return cardlink::Waited<void>("no bar set");
 }
 
 // The register value bars.
@@ -393,10 +394,10 @@ void frmAD9888::gainBarMoved(int colour, bool change) {
             if (resync) {
                 CheckContr();
                 ContrastReady = false;
-                if (!setPosition(HScrlContrast, d > 0 ? MaxGain : MinGain)) return;
+                if (!setPosition(HScrlContrast, d > 0 ? MaxGain : MinGain).windowOpen()) return;
                 LastContrast = d > 0 ? MaxGain : MinGain;
             }
-        } else if (!setPosition(own, last)) {
+        } else if (!setPosition(own, last).windowOpen()) {
             return;
         }
     }
@@ -421,14 +422,14 @@ void frmAD9888::offsetBarMoved(int colour, bool change) {
             if (change) {
                 CheckBri();
                 BrightReady = false;
-                if (!setPosition(master, d > 0 ? MaxOffset : MinOffset)) return;
+                if (!setPosition(master, d > 0 ? MaxOffset : MinOffset).windowOpen()) return;
                 LastBrightness = d > 0 ? std::min(MaxOffset + d, kOffsetTop) : std::max(MinOffset + d, 0);
             } else {
                 LastBrightness =
                     d > 0 ? std::min(LastBrightness + d, kOffsetTop) : std::max(LastBrightness + d, 0);
             }
-            if (!setPosition(master, LastBrightness)) return;
-        } else if (!setPosition(own, last)) {
+            if (!setPosition(master, LastBrightness).windowOpen()) return;
+        } else if (!setPosition(own, last).windowOpen()) {
             return;
         }
     }
@@ -489,26 +490,29 @@ frmAD9888::MasterBar frmAD9888::brightnessBar() {
             .jump = 2};
 }
 
-std::optional<int> frmAD9888::distanceMoved(const MasterBar& m) {
+cardlink::Waited<std::optional<int>> frmAD9888::distanceMoved(const MasterBar& m) {
     const int d = m.bar->value() - m.last;
-    if (m.ready) return d;
+    if (m.ready) return cardlink::Waited<std::optional<int>>("no bar set", d);
     // A colour bar moved this bar: only take the new position.
-    if (d > 0 && !setPosition(m.bar, m.largest)) return std::nullopt;
-    if (d < 0 && !setPosition(m.bar, m.smallest)) return std::nullopt;
-    m.last = m.bar->value();
-    m.ready = true;
-    return std::nullopt;
+    cardlink::Waited<void> set =
+        d == 0 ? cardlink::Waited<void>("no bar set") : setPosition(m.bar, d > 0 ? m.largest : m.smallest);
+    if (set.windowOpen()) {
+        m.last = m.bar->value();
+        m.ready = true;
+    }
+    return std::move(set).map([] { return std::optional<int>(); });
 }
 
-bool frmAD9888::jumped(const MasterBar& m, int d) {
-    if (d <= m.jump && d >= -m.jump) return false;
+cardlink::Waited<bool> frmAD9888::jumped(const MasterBar& m, int d) {
+    if (d <= m.jump && d >= -m.jump) return cardlink::Waited<bool>("no bar set", false);
     // A jump steps nothing; the bar goes to the largest or smallest value.
-    if (!setPosition(m.bar, d > 0 ? m.largest : m.smallest)) return true;
-    m.last = m.bar->value();
-    return true;
+    cardlink::Waited<void> set = setPosition(m.bar, d > 0 ? m.largest : m.smallest);
+    if (set.windowOpen()) m.last = m.bar->value();
+    return std::move(set).map([] { return true; });
 }
 
-void frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill) {
+cardlink::Waited<void> frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event,
+                                             bool stepsWhenStill) {
     const bool click = event == MasterEvent::Change;
     if (d != 0 && d != m.dir) {
         (this->*m.check)();
@@ -517,15 +521,17 @@ void frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event, bool st
     }
     if (d != 0 || stepsWhenStill) {
         if (click && m.dirty) {
-            if (!setPosition(m.bar, d > 0 ? m.largest : m.smallest)) return;
+            cardlink::Waited<void> set = setPosition(m.bar, d > 0 ? m.largest : m.smallest);
+            if (!set.windowOpen()) return std::move(set).handOn();
             m.dirty = false;
         }
-        if (stepRows(m, d, d >= 0))
+        if (stepRows(m, d, d >= 0)) {
             m.last = m.bar->value();
-        else if (!setPosition(m.bar, m.last))
-            return;
+        } else if (cardlink::Waited<void> back = setPosition(m.bar, m.last); !back.windowOpen()) {
+            return std::move(back).handOn();
+        }
     }
-    showRows(m);
+    return showRows(m);
 }
 
 bool frmAD9888::stepRows(const MasterBar& m, int d, bool up) {
@@ -536,18 +542,22 @@ bool frmAD9888::stepRows(const MasterBar& m, int d, bool up) {
     return true;
 }
 
-void frmAD9888::showRows(const MasterBar& m) {
+cardlink::Waited<void> frmAD9888::showRows(const MasterBar& m) {
     for (int k : m.rows)
         m_rowBoxes[k]->setText(QString::number(rowValue(k) / m.readoutDivisor));
-    for (int k : m.rows)
-        if (!setPosition(m_rowBars[k], rowValue(k))) return;
+    for (int k : {m.rows[0], m.rows[1]}) {
+        cardlink::Waited<void> set = setPosition(m_rowBars[k], rowValue(k));
+        if (!set.windowOpen()) return std::move(set).handOn();
+    }
+    return setPosition(m_rowBars[m.rows[2]], rowValue(m.rows[2]));
 }
 
 void frmAD9888::HScrlContrast_Change() {
     const shell::WindowHold hold(this);
     const MasterBar m = contrastBar();
-    const std::optional<int> d = distanceMoved(m);
-    if (!d) return;
+    const cardlink::Waited<std::optional<int>> moved = distanceMoved(m);
+    if (!moved.windowOpen() || !*moved) return;
+    const int d = **moved;
     // While ticked, during a step or too soon after the last one: dropped.
     if (m_loadOnChange && (m_contrastStepRunning || tmrWait->isActive())) return;
     // The gate's time starts when this step's writes are done.
@@ -556,27 +566,36 @@ void frmAD9888::HScrlContrast_Change() {
     const auto startGate = qScopeGuard([this, gated] {
         if (gated) tmrWait->start();
     });
-    if (!jumped(m, *d)) stepMaster(m, *d, MasterEvent::Change, false);
+    const cardlink::Waited<bool> jump = jumped(m, d);
+    if (!jump.windowOpen() || *jump) return;
+    stepMaster(m, d, MasterEvent::Change, false).lastStep();
 }
 
 void frmAD9888::HScrlContrast_Scroll() {
     const shell::WindowHold hold(this);
     const MasterBar m = contrastBar();
     // A drag standing still steps by 0: the gain bars' references become the gains.
-    if (const std::optional<int> d = distanceMoved(m)) stepMaster(m, *d, MasterEvent::Scroll, true);
+    const cardlink::Waited<std::optional<int>> d = distanceMoved(m);
+    if (!d.windowOpen() || !*d) return;
+    stepMaster(m, **d, MasterEvent::Scroll, true).lastStep();
 }
 
 void frmAD9888::HScrlBritnes_Change() {
     const shell::WindowHold hold(this);
     const MasterBar m = brightnessBar();
-    const std::optional<int> d = distanceMoved(m);
-    if (d && !jumped(m, *d)) stepMaster(m, *d, MasterEvent::Change, false);
+    const cardlink::Waited<std::optional<int>> d = distanceMoved(m);
+    if (!d.windowOpen() || !*d) return;
+    const cardlink::Waited<bool> jump = jumped(m, **d);
+    if (!jump.windowOpen() || *jump) return;
+    stepMaster(m, **d, MasterEvent::Change, false).lastStep();
 }
 
 void frmAD9888::HScrlBritnes_Scroll() {
     const shell::WindowHold hold(this);
     const MasterBar m = brightnessBar();
-    if (const std::optional<int> d = distanceMoved(m)) stepMaster(m, *d, MasterEvent::Scroll, false);
+    const cardlink::Waited<std::optional<int>> d = distanceMoved(m);
+    if (!d.windowOpen() || !*d) return;
+    stepMaster(m, **d, MasterEvent::Scroll, false).lastStep();
 }
 
 void frmAD9888::tmrWait_Timer() {
@@ -650,7 +669,7 @@ void frmAD9888::txtPLLc_Change() {
 // The menus.
 
 void frmAD9888::cmdSave_Click() {
-    SaveAsFromEditor(*this, cmdSave);
+    SaveAsFromEditor(*this, cmdSave).lastStep();
 }
 
 void frmAD9888::mnuLRReg_Click() {
@@ -662,7 +681,7 @@ void frmAD9888::mnuLRReg_Click() {
 }
 
 void frmAD9888::mnuTestBars_Click() {
-    shell::toggleAllTestBars(this, mnuTestBars);
+    shell::toggleAllTestBars(this, mnuTestBars).lastStep();
 }
 
 void frmAD9888::closing() {

@@ -148,17 +148,17 @@ private:
     enum class MasterEvent { Change, Scroll };
     // How far the bar moved from its reference. Nothing on its first event after a colour bar moved
     // it: that event only takes the new position.
-    std::optional<int> distanceMoved(const MasterBar& m);
+    cardlink::Waited<std::optional<int>> distanceMoved(const MasterBar& m);
     // A click that moved the bar too far: it goes to the largest or smallest value (true).
-    bool jumped(const MasterBar& m, int d);
+    cardlink::Waited<bool> jumped(const MasterBar& m, int d);
     // Steps the three rows by d and shows them. A change of direction re-reads the extremes; on a
     // Change a dirty row set first moves the bar to the largest or smallest value. A bar that stands
     // still steps only when stepsWhenStill.
-    void stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill);
+    cardlink::Waited<void> stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill);
     // Moves the three rows by d when each may move, else nothing; false when one may not.
     bool stepRows(const MasterBar& m, int d, bool up);
     // The read-outs and colour bars follow the three rows.
-    void showRows(const MasterBar& m);
+    cardlink::Waited<void> showRows(const MasterBar& m);
     void takeExtremes(const std::array<int, 3>& rows, int& smallest, int& largest) const;
     void tmrWait_Timer();
 
@@ -173,8 +173,8 @@ private:
     void mnuLRReg_Click();
     void mnuTestBars_Click();
 
-    // False when the window closed meanwhile.
-    bool refreshCompanions(int k, int v);
+    // The companions follow row k: the answer of the bar it sets.
+    cardlink::Waited<void> refreshCompanions(int k, int v);
     // Puts value into row k when it lies in 0 to 255; otherwise the row keeps its value (false).
     bool putInRange(int k, int value);
     int& lastGain(int colour);

@@ -230,6 +230,7 @@ void frmRLReg::cmdRead_Click() {
         return;
     }
     ucBitsFieldR->WriteByte(static_cast<quint8>(s->data.at(0)));
+    // The editor's rows follow under its own hold: this window's says whether it is still open.
     editorFollows(*r, ucBitsFieldR->ReadByte());
     if (!hold) return;
     showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead).lastStep();

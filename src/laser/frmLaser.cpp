@@ -306,14 +306,14 @@ bool frmLaser::SetToTable(const QByteArray& image) {
     return true;
 }
 
-bool frmLaser::beginOpeningRead() {
-    if (!cardlink::state().Connected) return false;
+cardlink::Waited<bool> frmLaser::beginOpeningRead() {
+    if (!cardlink::state().Connected) return cardlink::Waited<bool>("no card to read", false);
     setButtonsEnabled(false);
     setFileLoadReadEnabled(false);
-    return true;
+    return cardlink::Waited<bool>("no wait before the read", true);
 }
 
-void frmLaser::showOpeningSettings(const cardlink::ReadReply& settings) {
+cardlink::Waited<void> frmLaser::showOpeningSettings(const cardlink::ReadReply& settings) {
     // Only a whole image: a shorter reply would leave rows and registers disagreeing.
     SavedSettings = settings.holds(kOldImageLength) ? std::optional(settings.data) : std::nullopt;
     // A blank driver, or one that could not be read, shows the defaults; nothing is written.
@@ -321,6 +321,7 @@ void frmLaser::showOpeningSettings(const cardlink::ReadReply& settings) {
         applyRows(kOldLaserDefaults);
     else
         SetToTable(*SavedSettings);
+    return cardlink::Waited<void>("no wait (the rows write nothing)");
 }
 
 void frmLaser::endOpeningRead() {

@@ -70,9 +70,9 @@ protected:
     // Default Settings, SaveToM, RestoreFrM, Load and Read.
     void setButtonsEnabled(bool enabled) override;
     // The buttons and File "&Load" and "&Read" stay off while the opening read runs.
-    bool beginOpeningRead() override;
+    cardlink::Waited<bool> beginOpeningRead() override;
     // Keeps the settings read as the in-memory copy, when they are whole.
-    void showOpeningSettings(const cardlink::ReadReply& settings) override;
+    cardlink::Waited<void> showOpeningSettings(const cardlink::ReadReply& settings) override;
     // Everything back but RestoreFrM.
     void endOpeningRead() override;
 

@@ -362,19 +362,20 @@ bool frmLaserOmron::SetToTable(const QByteArray& settings) {
     return true;
 }
 
-bool frmLaserOmron::beginOpeningRead() {
+cardlink::Waited<bool> frmLaserOmron::beginOpeningRead() {
     const shell::WindowHold hold(this);
-    if (!cardlink::passPendingEvents().windowOpen() || !cardlink::state().Connected) return false;
-    setCardButtonsEnabled(true);
-    return true;
+    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    const bool begins = passed.windowOpen() && cardlink::state().Connected;
+    if (begins) setCardButtonsEnabled(true);
+    return std::move(passed).map([begins] { return begins; });
 }
 
-void frmLaserOmron::showOpeningSettings(const cardlink::ReadReply& settings) {
+cardlink::Waited<void> frmLaserOmron::showOpeningSettings(const cardlink::ReadReply& settings) {
     const shell::WindowHold hold(this);
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
-    if (!settings.ok() || settings.data.isEmpty() || settings.data.at(0) == '\0' ||
-        !SetToTable(settings.data))
-        cmdDefault_Click();
+    if (settings.ok() && !settings.data.isEmpty() && settings.data.at(0) != '\0' && SetToTable(settings.data))
+        return cardlink::Waited<void>("no defaults shown");
+    return showDefaults();
 }
 
 void frmLaserOmron::setButtonsEnabled(bool enabled) {
@@ -406,14 +407,22 @@ void frmLaserOmron::cmdLoad_Click() {
 
 void frmLaserOmron::cmdDefault_Click() {
     const shell::WindowHold hold(this);
+    showDefaults().lastStep();
+}
+
+cardlink::Waited<void> frmLaserOmron::showDefaults() {
+    const shell::WindowHold hold(this);
     setButtonsEnabled(false);
     showStream(defaultStream());
     // The elements between the stream's two ends, which no refresh changes.
     for (int k = kPreambleElement + 1; k < kLastBitsElement; ++k)
         ucBitsField1_ClickBit(k);
-    if (!cardlink::pause(omron::kDefaultSettleMs).windowOpen()) return;
-    cmdDefault->setEnabled(true);
-    setCardButtonsEnabled(cardlink::state().Connected);
+    cardlink::Waited<void> settled = cardlink::pause(omron::kDefaultSettleMs);
+    if (settled.windowOpen()) {
+        cmdDefault->setEnabled(true);
+        setCardButtonsEnabled(cardlink::state().Connected);
+    }
+    return std::move(settled).handOn();
 }
 
 } // namespace laser

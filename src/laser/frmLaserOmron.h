@@ -59,6 +59,8 @@ public:
 
     void cmdLoad_Click() override;
     void cmdDefault_Click();
+    // Default Settings' steps: the default stream shown, and the buttons back after its pause.
+    cardlink::Waited<void> showDefaults();
 
     ucBitsField* element(int k) const;
     // The stream as the byte elements hold it.
@@ -69,10 +71,10 @@ protected:
     void setButtonsEnabled(bool enabled) override;
     // The window shows first: the input the platform held back meanwhile is dropped. With a card, Read
     // and Load are enabled as the opening read begins.
-    bool beginOpeningRead() override;
+    cardlink::Waited<bool> beginOpeningRead() override;
     // Settings without a complete stream, or of a blank driver, show the defaults as Default Settings
     // does.
-    void showOpeningSettings(const cardlink::ReadReply& settings) override;
+    cardlink::Waited<void> showOpeningSettings(const cardlink::ReadReply& settings) override;
 
 private:
     void buildTopRow(QWidget* client);

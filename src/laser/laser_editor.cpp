@@ -94,13 +94,12 @@ void LaserEditor::readCardOnOpening() {
     const shell::WindowHold hold(this);
     if (m_openingReadDone) return;
     m_openingReadDone = true;
-    if (!beginOpeningRead()) return;
+    const cardlink::Waited<bool> begun = beginOpeningRead();
+    if (!begun.windowOpen() || !*begun) return;
     const cardlink::Waited<cardlink::ReadReply> settings = readSettingsReply();
     if (!settings.windowOpen()) return;
-    showOpeningSettings(*settings);
-    if (!hold) return;
-    serial()->readAtOpening();
-    if (!hold) return;
+    if (!showOpeningSettings(*settings).windowOpen()) return;
+    if (!serial()->readAtOpening().windowOpen()) return;
     endOpeningRead();
 }
 
@@ -132,13 +131,15 @@ void LaserEditor::endLoad() {
 void LaserEditor::mnuLoad_Click() {
     const shell::WindowHold hold(this);
     shell::clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this);
+        cmdLoad, [this] { cmdLoad_Click(); }, this)
+        .lastStep();
 }
 
 void LaserEditor::mnuRead_Click() {
     const shell::WindowHold hold(this);
     shell::clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this);
+        cmdRead, [this] { cmdRead_Click(); }, this)
+        .lastStep();
 }
 
 void LaserEditor::mnuSaveN_Click() {

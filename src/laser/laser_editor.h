@@ -95,11 +95,11 @@ protected:
     virtual void setButtonsEnabled(bool enabled) = 0;
 
     // What the opening read does around its settings read, where the editors differ. Before it: false
-    // when nothing is read (no card, or the window closed meanwhile).
-    virtual bool beginOpeningRead() = 0;
+    // when nothing is read (no card).
+    virtual cardlink::Waited<bool> beginOpeningRead() = 0;
     // Shows the settings the opening read brought; a blank driver or settings that could not be read
     // show the defaults, which are not written.
-    virtual void showOpeningSettings(const cardlink::ReadReply& settings) = 0;
+    virtual cardlink::Waited<void> showOpeningSettings(const cardlink::ReadReply& settings) = 0;
     // After the serial number was read (the window still open).
     virtual void endOpeningRead() {}
 

@@ -110,13 +110,13 @@ void LaserSerial::txtSerial_Change() {
     m_lastSerialText = text;
 }
 
-bool LaserSerial::readAtOpening() {
-    const cardlink::Waited<cardlink::ReadReply> reply =
+cardlink::Waited<bool> LaserSerial::readAtOpening() {
+    cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
-    if (!reply.windowOpen()) return false;
+    if (!reply.windowOpen()) return std::move(reply).map([](const cardlink::ReadReply&) { return false; });
     m_cardText = reply->ok() ? serialFromReply(reply->data) : cardlink::ShownCardText{};
     m_box->setText(m_cardText.shown);
-    return reply->ok();
+    return std::move(reply).map([](const cardlink::ReadReply& read) { return read.ok(); });
 }
 
 bool LaserSerial::save() {

@@ -19,6 +19,7 @@
 // box and this object in being, and each stops when a wait's answer says the window closed meanwhile.
 
 #include "value_conversions.h"
+#include "waited.h"
 
 #include <QObject>
 #include <QString>
@@ -67,9 +68,9 @@ public:
     // The last non-empty text the length rule accepted (empty until the first one).
     QString LastSerialText() const { return m_lastSerialText; }
 
-    // Reads the serial number into the box; a failed read empties it. False when the read failed or
-    // the window closed meanwhile.
-    bool readAtOpening();
+    // Reads the serial number into the box; a failed read empties it. The read's answer: false when it
+    // failed.
+    cardlink::Waited<bool> readAtOpening();
 
     // File "&Save Serial#": writes the box's text, one byte a character (an empty box sends the command
     // alone), reads it back and shows "OK" when the card returns it, else "00000" in the box and

@@ -32,20 +32,26 @@ enum class ReadBack {
 };
 
 // Writes data at an address, then reads it back: the first kReadBackCompared bytes of each read are
-// compared, one read per kReadBackCompared bytes of the data.
-ReadBack writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
-    if (!link.pauseFor(kPauseBeforeWriteMs).windowOpen()) return ReadBack::Stopped;
-    if (!link.WriteDBBlock(high(address), low(address), data).windowOpen()) return ReadBack::Stopped;
-    if (!link.pauseFor(kPauseBeforeReadBackMs).windowOpen()) return ReadBack::Stopped;
+// compared, one read per kReadBackCompared bytes of the data. Answers its last step.
+Waited<ReadBack> writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
+    const auto stopped = [](const auto&...) { return ReadBack::Stopped; };
+    Waited<void> before = link.pauseFor(kPauseBeforeWriteMs);
+    if (!before.windowOpen()) return std::move(before).map(stopped);
+    Waited<void> written = link.WriteDBBlock(high(address), low(address), data);
+    if (!written.windowOpen()) return std::move(written).map(stopped);
+    Waited<void> settled = link.pauseFor(kPauseBeforeReadBackMs);
+    if (!settled.windowOpen()) return std::move(settled).map(stopped);
     for (int from = 0; from < compared; from += kReadBackCompared) {
         const int at = address + from;
-        const Waited<ReadReply> reply =
-            link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
-        if (!reply.windowOpen()) return ReadBack::Stopped;
+        Waited<ReadReply> reply = link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
+        if (!reply.windowOpen()) return std::move(reply).map(stopped);
         const int n = std::min(kReadBackCompared, compared - from);
-        if (reply->failed || reply->data.left(n) != data.mid(from, n)) return ReadBack::Differs;
+        const bool same = !reply->failed && reply->data.left(n) == data.mid(from, n);
+        if (!same || from + kReadBackCompared >= compared)
+            return std::move(reply).map(
+                [same](const ReadReply&) { return same ? ReadBack::Same : ReadBack::Differs; });
     }
-    return ReadBack::Same;
+    return std::move(settled).map([] { return ReadBack::Same; });
 }
 
 } // namespace
@@ -98,29 +104,26 @@ PresetAreaPlan planPresetArea(const QStringList& refreshRates, const PresetRowsO
     return plan;
 }
 
-PresetAreaEnding writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
-                                 const BeforePresetRecord& beforeRecord) {
+Waited<PresetAreaEnding> writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
+                                         const BeforePresetRecord& beforeRecord) {
+    const auto ends = [](PresetAreaEnding ending) { return [ending](const auto&...) { return ending; }; };
     for (const PresetSlotWrite& write : plan.writes) {
-        if (beforeRecord && !beforeRecord(write)) return PresetAreaEnding::Stopped;
-        switch (writeAndReadBack(link, write.address, write.record, kRecordLength)) {
-        case ReadBack::Same:
-            break;
-        case ReadBack::Differs:
-            return PresetAreaEnding::NotWritten;
-        case ReadBack::Stopped:
-            return PresetAreaEnding::Stopped;
-        }
+        if (beforeRecord && !beforeRecord(write))
+            return Waited<PresetAreaEnding>("no write (stopped before a record)", PresetAreaEnding::Stopped);
+        Waited<ReadBack> back = writeAndReadBack(link, write.address, write.record, kRecordLength);
+        if (!back.windowOpen() || *back == ReadBack::Stopped)
+            return std::move(back).map(ends(PresetAreaEnding::Stopped));
+        if (*back == ReadBack::Differs) return std::move(back).map(ends(PresetAreaEnding::NotWritten));
     }
     const QByteArray stamp(kStamp);
     // The stamp follows the last record without a pause of its own.
-    if (!link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp).windowOpen())
-        return PresetAreaEnding::Stopped;
-    const Waited<ReadReply> reply =
+    Waited<void> written = link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp);
+    if (!written.windowOpen()) return std::move(written).map(ends(PresetAreaEnding::Stopped));
+    Waited<ReadReply> reply =
         link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
-    if (!reply.windowOpen()) return PresetAreaEnding::Stopped;
-    if (reply->failed || reply->data.left(kStampCompared) != stamp.left(kStampCompared))
-        return PresetAreaEnding::NotWritten;
-    return PresetAreaEnding::Loaded;
+    if (!reply.windowOpen()) return std::move(reply).map(ends(PresetAreaEnding::Stopped));
+    const bool same = !reply->failed && reply->data.left(kStampCompared) == stamp.left(kStampCompared);
+    return std::move(reply).map(ends(same ? PresetAreaEnding::Loaded : PresetAreaEnding::NotWritten));
 }
 
 Waited<std::optional<QString>> readPresetDbVersion(DeviceLink& link) {

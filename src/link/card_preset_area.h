@@ -130,9 +130,9 @@ using BeforePresetRecord = std::function<bool(const PresetSlotWrite&)>;
 
 // Writes a plan into the card: each record with its pauses, read back in two reads that together
 // cover all 30 bytes, then the stamp, read back too. Each step asks its answer (waited.h) and stops
-// once its window has closed.
-PresetAreaEnding writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
-                                 const BeforePresetRecord& beforeRecord);
+// once its window has closed. Answers its last step.
+Waited<PresetAreaEnding> writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
+                                         const BeforePresetRecord& beforeRecord);
 
 // The version part of the stamp the card holds (characters 9 to 14); nothing when the read failed or
 // brought fewer characters.

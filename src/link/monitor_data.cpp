@@ -64,19 +64,30 @@ MonitorFile ReadMonitorFile(const QString& path) {
     return result;
 }
 
-MonitorWriteEnding WriteMonitorData(DeviceLink& link, const QByteArray& data,
-                                    const MonitorWriteSteps& steps) {
+Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& data,
+                                            const MonitorWriteSteps& steps) {
+    const auto ends = [](MonitorWriteEnding ending) { return [ending] { return ending; }; };
     const QList<EdidChunk> plan = edidChunkPlan(static_cast<int>(data.size() / kEdidBlockSize));
     for (int k = 0; k < plan.size(); ++k) {
         const EdidChunk& chunk = plan.at(k);
-        if (steps.beforeChunk && !steps.beforeChunk(k + 1)) return MonitorWriteEnding::Stopped;
-        if (!link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length)).windowOpen())
-            return MonitorWriteEnding::Stopped;
-        if (steps.writeFailed && steps.writeFailed()) return MonitorWriteEnding::WriteFailed;
-        if (steps.afterChunk && !steps.afterChunk().windowOpen()) return MonitorWriteEnding::Stopped;
-        if (!link.pauseFor(edidChunkPauseMs(chunk)).windowOpen()) return MonitorWriteEnding::Stopped;
+        if (steps.beforeChunk && !steps.beforeChunk(k + 1))
+            return Waited<MonitorWriteEnding>("no write (stopped before a chunk)",
+                                              MonitorWriteEnding::Stopped);
+        Waited<void> written = link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length));
+        if (!written.windowOpen()) return std::move(written).map(ends(MonitorWriteEnding::Stopped));
+        if (steps.writeFailed && steps.writeFailed())
+            return std::move(written).map(ends(MonitorWriteEnding::WriteFailed));
+        if (steps.afterChunk) {
+            Waited<void> shown = steps.afterChunk();
+            if (!shown.windowOpen()) return std::move(shown).map(ends(MonitorWriteEnding::Stopped));
+        }
+        Waited<void> paused = link.pauseFor(edidChunkPauseMs(chunk));
+        const bool open = paused.windowOpen();
+        if (!open || k + 1 == plan.size())
+            return std::move(paused).map(
+                ends(open ? MonitorWriteEnding::Written : MonitorWriteEnding::Stopped));
     }
-    return MonitorWriteEnding::Written;
+    return Waited<MonitorWriteEnding>("no chunk to write", MonitorWriteEnding::Written);
 }
 
 } // namespace cardlink

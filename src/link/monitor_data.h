@@ -64,7 +64,7 @@ MonitorFile ReadMonitorFile(const QString& path);
 // Writing monitor data into the card, chunk by chunk in plan order: for chunk k (from 1) beforeChunk
 // runs, the chunk is written at its offset, afterChunk runs, and the chunk's pause follows. A write that
 // failed (as writeFailed tells) stops the writing at once; so does a window that closed during a step
-// (each step's answer is asked, waited.h).
+// (each step's answer is asked, waited.h). Answers its last step.
 struct MonitorWriteSteps {
     std::function<bool(int chunkNumber)> beforeChunk; // false stops
     std::function<Waited<void>()> afterChunk;         // a wait of the window's (its work shows)
@@ -74,6 +74,7 @@ struct MonitorWriteSteps {
 enum class MonitorWriteEnding { Written, WriteFailed, Stopped };
 
 // data holds 128 or 256 bytes (one or two blocks).
-MonitorWriteEnding WriteMonitorData(DeviceLink& link, const QByteArray& data, const MonitorWriteSteps& steps);
+Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& data,
+                                            const MonitorWriteSteps& steps);
 
 } // namespace cardlink

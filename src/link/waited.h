@@ -10,10 +10,15 @@
 //     if (!reply.windowOpen()) return;
 //     use(reply->data);
 //
-// The compiler sees that no answer is dropped unlooked-at (the type is [[nodiscard]]: under the
-// warnings-as-errors build, ignoring one does not compile); the run sees the rest and reports it as a
-// broken rule (held_waits.h): an answer destroyed without having been asked, and a result taken from
-// one before it was asked. A wait that is its handler's last step says so (lastStep()).
+// The compiler sees that no answer is dropped unlooked-at: the type and windowOpen() are [[nodiscard]],
+// and every build makes an unused result an error (-Werror=unused-result), so ignoring a wait's answer,
+// or asking it as a bare statement (reply.windowOpen();), does not compile. The run sees the rest and
+// reports it as a broken rule (held_waits.h): an answer destroyed without having been asked, and a
+// result taken from one before it was asked. A wait that is its handler's last step says so
+// (lastStep()).
+//
+// A helper that waits (not a handler itself) returns the answer of the wait it ended with, handed on
+// (map, handOn), so that its caller has an answer to ask, and the compiler sees that it does.
 //
 // The window is the one whose hold answers for the wait (held_waits.h: the hold taken last at the
 // waiting code's own nesting level). A wait of one of the program's own scopes (ProgramScope: start-up,
@@ -36,7 +41,7 @@ class WaitAnswer {
 public:
     // Whether the window whose hold answered for the wait is still open (in a program scope: whether
     // the program is not ending). Asks the answer.
-    bool windowOpen() const;
+    [[nodiscard]] bool windowOpen() const;
     // Asks the answer where the wait is the last step of its handler: nothing follows it but the
     // handler's end.
     void lastStep() const;
@@ -81,11 +86,16 @@ public:
 
     // The same answer with the result f makes of this one: a helper that waits hands its caller the
     // question along with its own result. The caller is to ask it, whether or not the helper did; this
-    // answer needs no asking afterwards.
+    // answer needs no asking afterwards. An f that makes nothing hands on a Waited<void>.
     template <typename F> auto map(F f) && {
         using U = std::invoke_result_t<F, const T&>;
-        U made = f(std::as_const(m_result));
-        return Waited<U>(std::move(*this), std::move(made));
+        if constexpr (std::is_void_v<U>) {
+            f(std::as_const(m_result));
+            return Waited<void>(std::move(*this), HandedOn{});
+        } else {
+            U made = f(std::as_const(m_result));
+            return Waited<U>(std::move(*this), std::move(made));
+        }
     }
     // The same answer, handed on to a caller as it is (see map).
     Waited handOn() && {
@@ -109,12 +119,18 @@ public:
     // The same answer with a result f makes (see Waited<T>::map).
     template <typename F> auto map(F f) && {
         using U = std::invoke_result_t<F>;
-        return Waited<U>(std::move(*this), f());
+        if constexpr (std::is_void_v<U>) {
+            f();
+            return Waited<void>(std::move(*this), HandedOn{});
+        } else {
+            return Waited<U>(std::move(*this), f());
+        }
     }
     // The same answer, handed on to a caller as it is (see Waited<T>::map).
     Waited handOn() && { return Waited(std::move(*this), HandedOn{}); }
 
 private:
+    template <typename> friend class Waited;
     Waited(WaitAnswer&& answer, HandedOn) : WaitAnswer(std::move(answer), HandedOn{}) {}
 };
 

@@ -309,13 +309,13 @@ void frmStart::Form_Load(const QString& databasePath, const NoDatabaseKey& noDat
     const WindowHold hold(this);
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
-    if (!openDatabase(databasePath, noDatabaseKey)) return;
+    if (!openDatabase(databasePath, noDatabaseKey).windowOpen()) return;
     m_versionPanel->setText(
         softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
     restorePosition();
 }
 
-bool frmStart::openDatabase(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
+cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
     QString error = noDatabaseKey.reason;
     if (error.isEmpty()) {
         const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
@@ -332,16 +332,14 @@ bool frmStart::openDatabase(const QString& databasePath, const NoDatabaseKey& no
             }
         }
     }
-    if (m_db == nullptr) {
-        const WindowHold hold(this);
-        // The box ends with what the user can do, when there is something.
-        QString told = QString::fromLatin1(kMsgNoDatabase).arg(error);
-        if (!noDatabaseKey.remedy.isEmpty()) told += QLatin1Char('\n') + noDatabaseKey.remedy;
-        if (!showMessage(told, MsgButtons::Ok, {}, MsgIcon::Warning, this).windowOpen())
-            return false;
-        keepDatabaseItemsDisabled();
-    }
-    return true;
+    if (m_db != nullptr) return cardlink::Waited<void>("no box (the database is open)");
+    const WindowHold hold(this);
+    // The box ends with what the user can do, when there is something.
+    QString text = QString::fromLatin1(kMsgNoDatabase).arg(error);
+    if (!noDatabaseKey.remedy.isEmpty()) text += QLatin1Char('\n') + noDatabaseKey.remedy;
+    cardlink::Waited<MsgAnswer> told = showMessage(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
+    if (told.windowOpen()) keepDatabaseItemsDisabled();
+    return std::move(told).map([](MsgAnswer) {});
 }
 
 void frmStart::restorePosition() {
@@ -406,18 +404,22 @@ void frmStart::keepDatabaseItemsDisabled() {
         enableItem(item, false);
 }
 
-frmStart::CardOutcome frmStart::readAndShowCard() {
+cardlink::Waited<frmStart::CardOutcome> frmStart::readAndShowCard() {
     const WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
-    const cardlink::Waited<cardlink::ReadReply> reply =
+    cardlink::Waited<cardlink::ReadReply> reply =
         cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    const auto outcome = [&reply](CardOutcome o) {
+        return std::move(reply).map([o](const auto&) { return o; });
+    };
     // The card's parameters are the program's: kept whatever became of the window.
     const bool open = reply.windowOpen();
     st.CardParams = reply->data;
     // The link has shown its message and look, or the program is ending.
-    if (!st.Connected || !open) return CardOutcome::LinkLost;
+    if (!st.Connected || !open) return outcome(CardOutcome::LinkLost);
     const cardlink::CardParameterBlock block(reply->data);
-    if (block.size() < cardlink::CardParameterBlock::kIdentityLength) return CardOutcome::NoParameters;
+    if (block.size() < cardlink::CardParameterBlock::kIdentityLength)
+        return outcome(CardOutcome::NoParameters);
     st.CardType = *block.cardWord();
     if (*block.isReceiver()) {
         applyLook(Look::Receiver);
@@ -426,13 +428,14 @@ frmStart::CardOutcome frmStart::readAndShowCard() {
         applyLook(*block.rgbInput() ? Look::Rgb : Look::Dvi);
     }
     m_txtFwv->setText(block.firmwareVersionText());
-    return CardOutcome::Shown;
+    return outcome(CardOutcome::Shown);
 }
 
-void frmStart::showNoParameters() {
+cardlink::Waited<void> frmStart::showNoParameters() {
     const WindowHold hold(this);
     applyLook(Look::ConnectFailed);
-    showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+    return showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this)
+        .map([](MsgAnswer) {});
 }
 
 void frmStart::showAtStartUp(int port) {
@@ -480,11 +483,14 @@ void frmStart::cmdConnect_Click() {
     applyLook(Look::ConnectedCommon);
     const std::optional<QString> notSaved = m_settings.storePort(st.ComPort);
     reenableCardButtons();
+    // The windows that follow Connect wait under their own holds: only this one says whether to go on.
     if (!hold) return;
-    if (readAndShowCard() == CardOutcome::NoParameters && hold) showNoParameters();
+    const cardlink::Waited<CardOutcome> shown = readAndShowCard();
+    if (!shown.windowOpen()) return;
+    if (*shown == CardOutcome::NoParameters && !showNoParameters().windowOpen()) return;
     // The next start-up connects to the stored port: a port that could not be stored is told, after the
     // card's answer.
-    if (notSaved && hold)
+    if (notSaved)
         showMessage(QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved),
                     MsgButtons::Ok, {}, MsgIcon::Warning, this)
             .lastStep();
@@ -533,21 +539,21 @@ void frmStart::SpinButton1_SpinUp() {
 
 void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
     if (keyCode == Qt::Key_E && shift.testFlag(Qt::ControlModifier) && shift.testFlag(Qt::ShiftModifier))
-        askAccessCode();
+        askAccessCode().lastStep();
 }
 
-void frmStart::askAccessCode() {
+cardlink::Waited<void> frmStart::askAccessCode() {
     const WindowHold hold(this);
-    const cardlink::Waited<std::optional<QString>> typed =
+    cardlink::Waited<std::optional<QString>> typed =
         showInput(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
-    if (!typed.windowOpen()) return;
+    if (!typed.windowOpen()) return std::move(typed).map([](const auto&) {});
     if (const std::optional<QString>& answer = *typed; answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
             applyLook(Look::ServiceCode);
         else if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Full"))))
             applyLook(Look::FullCode);
     }
-    cardlink::pause(1).lastStep();
+    return cardlink::pause(1);
 }
 
 void frmStart::Form_Resize() {

@@ -100,9 +100,9 @@ public:
     void showCardLook(CardLook look) override;
 
     // Reads the parameter block into CardParams and CardType and shows the card it describes.
-    CardOutcome readAndShowCard() override;
+    cardlink::Waited<CardOutcome> readAndShowCard() override;
     // The look and message when the card answered but sent no whole parameter block.
-    void showNoParameters() override;
+    cardlink::Waited<void> showNoParameters() override;
 
     // Start-up shows the window with its hint and the port number (leading-blank rule) in txtCom.
     void showAtStartUp(int port) override;
@@ -155,12 +155,12 @@ private:
     void buildControls();
     void buildMenus();
     void runMenuCommand(const MenuCommand& command);
-    // Opens the presets database; false when the window closed while it said why it could not.
-    [[nodiscard]] bool openDatabase(const QString& databasePath, const shell::NoDatabaseKey& noDatabaseKey);
+    // Opens the presets database; the answer of the box that says why it could not.
+    cardlink::Waited<void> openDatabase(const QString& databasePath, const shell::NoDatabaseKey& noDatabaseKey);
     void restorePosition();
     void reenableCardButtons();
     void keepDatabaseItemsDisabled();
-    void askAccessCode();
+    cardlink::Waited<void> askAccessCode();
     int portInBox() const;
     void requestExit();
     QAction* menuItem(MainItem item) const;

@@ -93,7 +93,7 @@ void frmStart::showNotice(const QString& text, QPoint at) {
 
 void frmStart::runMenuCommand(const MenuCommand& command) {
     if (command.handler != nullptr) return (this->*command.handler)();
-    // The window may read the card as it opens, and close itself meanwhile.
+    // The window may read the card as it opens, and close itself meanwhile: its waits are its own.
     const WindowHold held(this);
     if (command.alone) windowRegistry().closeAllExcept(names({kName, windows::Presets}));
     openWindow(command.window);
@@ -184,6 +184,7 @@ void frmStart::mnuReadMonInfo_Click() {
     showWaitWindow();
     openWindow(windows::MonitorInfo);
     closeWaitWindow();
+    // The opening's waits are Monitor Info's: this window's hold says whether it is still open.
     if (held) setEnabled(true);
 }
 
@@ -205,7 +206,7 @@ void frmStart::mnuDatabase_Click() {
 
 void frmStart::mnuTests_Click() {
     const WindowHold hold(this);
-    toggleAllTestBars(this, menuItem(MainItem::TestBars));
+    toggleAllTestBars(this, menuItem(MainItem::TestBars)).lastStep();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,17 +245,16 @@ void frmStart::mnuAutoPresets_Click() {
         return;
     }
 
-    const cardlink::PresetAreaEnding ending =
+    const cardlink::Waited<cardlink::PresetAreaEnding> ending =
         cardlink::writePresetArea(cardlink::deviceLink(), plan, [&](const cardlink::PresetSlotWrite& write) {
-            if (!held) return false;
             if (wait) {
                 wait->raise();
                 wait->ProgBar()->setValue(write.progress());
             }
             return true;
         });
-    if (!held) return;
-    switch (ending) {
+    if (!ending.windowOpen()) return;
+    switch (*ending) {
     case cardlink::PresetAreaEnding::Loaded:
         m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
         if (!cardlink::passPendingEvents().windowOpen()) return;
@@ -317,6 +317,7 @@ void frmStart::mnuReadAutopresets_Click() {
         openWindow(windows::PresetDump);
         closeWaitWindow();
     }
+    // The dump's opening waits under its own hold: this window's says whether it is still open.
     if (!held) return;
     setEnabled(true);
     if (!typed.isEmpty() && !valid)
@@ -365,7 +366,6 @@ void frmStart::mnuFile2Mem_Click() {
     const int failuresBefore = m_linkFailures;
     cardlink::MonitorWriteSteps steps;
     steps.beforeChunk = [&](int k) {
-        if (!held) return false;
         if (wait) {
             wait->ProgBar()->setValue(k);
             wait->raise();
@@ -373,13 +373,13 @@ void frmStart::mnuFile2Mem_Click() {
         return true;
     };
     steps.afterChunk = [] { return cardlink::passPendingEvents(); };
-    steps.writeFailed = [&] { return !held || m_linkFailures != failuresBefore; };
-    const cardlink::MonitorWriteEnding ending =
+    steps.writeFailed = [&] { return m_linkFailures != failuresBefore; };
+    const cardlink::Waited<cardlink::MonitorWriteEnding> ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
-    if (!held) return;
+    if (!ending.windowOpen()) return;
     m_txtMsg->hide();
     closeWaitWindow();
-    switch (ending) {
+    switch (*ending) {
     case cardlink::MonitorWriteEnding::Written:
         cardlink::deviceLink().closePortIfOpen();
         showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)

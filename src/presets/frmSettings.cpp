@@ -93,8 +93,7 @@ frmSettings::frmSettings(QWidget* parent) : QMainWindow(parent) {
 void frmSettings::Form_Load() {
     const shell::WindowHold hold(this);
     // The list with its first entry selected.
-    fillList();
-    if (!hold) return;
+    if (!fillList().windowOpen()) return;
     if (cboPresets->count() > 0) {
         cboPresets->setCurrentIndex(0);
         shell::shellState().SelectedPresetName = cboPresets->itemText(0);
@@ -199,18 +198,17 @@ void frmSettings::buildMenus() {
     shell::onCommand(mnuRefresh, this, &frmSettings::mnuRefresh_Click);
 }
 
-void frmSettings::fillList() {
+cardlink::Waited<void> frmSettings::fillList() {
     const shell::WindowHold hold(this);
     const presetsdb::Database* db = st().Db;
-    if (db == nullptr) return;
+    if (db == nullptr) return cardlink::Waited<void>("no box (no database)");
     const auto names = db->listPresetNames();
-    if (!names) {
-        shell::showMessage(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this)
-            .lastStep();
-        return;
-    }
+    if (!names)
+        return shell::showMessage(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
+                                  shell::MsgIcon::None, this)
+            .map([](shell::MsgAnswer) {});
     cboPresets->addItems(*names);
+    return cardlink::Waited<void>("no box (the list is filled)");
 }
 
 void frmSettings::restorePosition() {
@@ -265,11 +263,11 @@ void frmSettings::cmdLoad_Click() {
     if (!cmdLoad->isEnabled()) return;
     const shell::WindowHold hold(this);
     cmdLoad->setEnabled(false);
-    if (!loadChosenPreset()) return;
-    if (hold) cmdLoad->setEnabled(true);
+    if (!loadChosenPreset().windowOpen()) return;
+    cmdLoad->setEnabled(true);
 }
 
-bool frmSettings::loadChosenPreset() {
+cardlink::Waited<void> frmSettings::loadChosenPreset() {
     const shell::WindowHold hold(this);
     const int index = cboPresets->ListIndex();
     shell::shellState().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
@@ -278,7 +276,8 @@ bool frmSettings::loadChosenPreset() {
     // The row and its values are checked before anything is asked or written: a name that is not
     // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
     auto refuse = [&](const QString& text) {
-        return shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen();
+        return shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this)
+            .map([](shell::MsgAnswer) {});
     };
     if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
     if (st().Db == nullptr) return refuse(latin(kMsgDatabaseError).arg(QString()));
@@ -288,34 +287,38 @@ bool frmSettings::loadChosenPreset() {
     const LoadBlocksOfRow blocks = loadBlocksOf(**found);
     if (!blocks.blocks) return refuse(latin(kMsgBadPresetValue).arg(name, blocks.badColumn));
 
-    const cardlink::Waited<shell::MsgAnswer> load =
+    cardlink::Waited<shell::MsgAnswer> load =
         shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
                            shell::MsgIcon::None, this);
-    if (!load.windowOpen()) return false;
-    if (*load != shell::MsgAnswer::Yes) return true;
+    if (!load.windowOpen() || *load != shell::MsgAnswer::Yes)
+        return std::move(load).map([](shell::MsgAnswer) {});
 
     // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
     auto goOn = [](const cardlink::WaitAnswer& step) { return step.windowOpen() && st().Connected; };
     cardlink::DeviceLink& link = cardlink::deviceLink();
 
-    // Writes a chip's block and reads its image back (nothing when a reply is incomplete); false when
-    // the Load stops.
+    // Writes a chip's block and reads its image back (nothing when a reply is incomplete); the answer
+    // of its last step, false when the Load stops.
     auto loadChip = [&](const cardlink::RegisterChip& chip, const QByteArray& block,
                         std::optional<QByteArray>& image) {
-        if (!goOn(link.WriteEEBlock(chip.selector, block))) return false;
-        const cardlink::Waited<cardlink::ReadReply> first =
-            link.ReadRegisters(chip.selector, chip.firstReadCount);
-        if (!goOn(first)) return false;
-        const cardlink::Waited<cardlink::ReadReply> second =
+        const auto stops = [](const auto&...) { return false; };
+        cardlink::Waited<void> written = link.WriteEEBlock(chip.selector, block);
+        if (!goOn(written)) return std::move(written).map(stops);
+        cardlink::Waited<cardlink::ReadReply> first = link.ReadRegisters(chip.selector, chip.firstReadCount);
+        if (!goOn(first)) return std::move(first).map(stops);
+        cardlink::Waited<cardlink::ReadReply> second =
             link.ReadRegisters(chip.selector, chip.secondReadCount);
-        if (!goOn(second)) return false;
+        if (!goOn(second)) return std::move(second).map(stops);
         image = chip.joinImage(*first, *second);
-        return true;
+        return std::move(second).map([](const cardlink::ReadReply&) { return true; });
     };
     std::optional<QByteArray> digitiserImage, transmitterImage;
-    if (!loadChip(cardlink::kDigitiserChip, blocks.blocks->digitiser, digitiserImage)) return hold.isOpen();
-    if (!loadChip(cardlink::kTransmitterChip, blocks.blocks->transmitter, transmitterImage))
-        return hold.isOpen();
+    cardlink::Waited<bool> digitiser =
+        loadChip(cardlink::kDigitiserChip, blocks.blocks->digitiser, digitiserImage);
+    if (!digitiser.windowOpen() || !*digitiser) return std::move(digitiser).map([](bool) {});
+    cardlink::Waited<bool> transmitter =
+        loadChip(cardlink::kTransmitterChip, blocks.blocks->transmitter, transmitterImage);
+    if (!transmitter.windowOpen() || !*transmitter) return std::move(transmitter).map([](bool) {});
 
     // "Load OK" only when both chips read back what was written.
     auto verified = [](const cardlink::RegisterChip& chip, const std::optional<QByteArray>& image,
@@ -324,30 +327,33 @@ bool frmSettings::loadChosenPreset() {
                     verified(cardlink::kTransmitterChip, transmitterImage, blocks.blocks->transmitter);
     txtMsg->setText(latin(ok ? kStatusLoadOk : kStatusLoadFailed));
 
-    // The open editors follow the chips (from complete images only), and an open console reloads.
+    // The open editors follow the chips (from complete images only), and an open console reloads. Their
+    // waits are theirs, under their own holds: this window's hold says whether it is still open.
     using shell::loadedAs;
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser);
         editor && digitiserImage)
         editor->SetToTable(*digitiserImage);
-    if (!hold) return false;
+    if (!hold) return cardlink::Waited<void>("the digitiser editor following the load");
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter);
         editor && transmitterImage)
         editor->SetToTable(*transmitterImage);
-    if (!hold) return false;
+    if (!hold) return cardlink::Waited<void>("the transmitter editor following the load");
     if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->reloadFromCard();
-    if (!hold) return false;
+    if (!hold) return cardlink::Waited<void>("the console reloading");
 
-    showVerdict(txtMsg->text());
-    return hold.isOpen();
+    return showVerdict(txtMsg->text());
 }
 
-void frmSettings::showVerdict(const QString& text) {
+cardlink::Waited<void> frmSettings::showVerdict(const QString& text) {
     const shell::WindowHold hold(this);
     txtMsg->setText(text);
     txtMsg->raise();
     txtMsg->show();
-    if (!cardlink::passPendingEvents().windowOpen()) return;
-    if (cardlink::pause(kVerdictMs).windowOpen()) txtMsg->hide();
+    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    if (!shown.windowOpen()) return std::move(shown).handOn();
+    cardlink::Waited<void> kept = cardlink::pause(kVerdictMs);
+    if (kept.windowOpen()) txtMsg->hide();
+    return std::move(kept).handOn();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,17 +413,16 @@ void frmSettings::cmdRemove_Click() {
 void frmSettings::mnuRefresh_Click() {
     const shell::WindowHold hold(this);
     const int p = cboPresets->ListIndex();
-    toolbarRefresh();
-    if (!hold) return;
+    if (!toolbarRefresh().windowOpen()) return;
     cboPresets->setText(p >= 0 && p < cboPresets->count() ? cboPresets->itemText(p) : QString());
 }
 
-void frmSettings::toolbarRefresh() {
+cardlink::Waited<void> frmSettings::toolbarRefresh() {
     const shell::WindowHold hold(this);
     // Emptied without a Change: the text goes with the entries, and none is selected afterwards.
     cboPresets->clear();
     cboPresets->setEditText(QString());
-    fillList();
+    return fillList();
 }
 
 void frmSettings::Toolbar1_ButtonClick(const QString& key) {
@@ -425,9 +430,9 @@ void frmSettings::Toolbar1_ButtonClick(const QString& key) {
     if (key == latin(kKeyExit))
         close();
     else if (key == latin(kKeyPrint))
-        print_Resolution_LS();
+        print_Resolution_LS().lastStep();
     else if (key == latin(kKeyRefresh))
-        toolbarRefresh();
+        toolbarRefresh().lastStep();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -461,67 +466,64 @@ bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
     if (!shift.testFlag(Qt::ControlModifier) || !shift.testFlag(Qt::ShiftModifier)) return false;
     switch (keyCode) {
     case Qt::Key_P:
-        print_Resolution_LS();
+        print_Resolution_LS().lastStep();
         return true;
     case Qt::Key_K:
-        print_Resolution_LSK();
+        print_Resolution_LSK().lastStep();
         return true;
     case Qt::Key_E:
-        askAccessCode();
+        askAccessCode().lastStep();
         return true;
     default:
         return false;
     }
 }
 
-void frmSettings::askAccessCode() {
+cardlink::Waited<void> frmSettings::askAccessCode() {
     const shell::WindowHold hold(this);
-    const cardlink::Waited<std::optional<QString>> typed = shell::showInput(
+    cardlink::Waited<std::optional<QString>> typed = shell::showInput(
         latin(kPasswordPrompt), shell::shellState().AppTitle, {}, shell::InputEcho::Masked, this);
-    if (!typed.windowOpen()) return;
+    if (!typed.windowOpen()) return std::move(typed).map([](const std::optional<QString>&) {});
     if (const std::optional<QString>& answer = *typed;
         answer && !answer->isEmpty() &&
         shell::accessCodeMatches(*answer, shell::settings().accessCodeHash(QStringLiteral("Service")))) {
         m_serviceCodeEntered = true;
         cmdRemove->show();
     }
-    cardlink::pause(1).lastStep();
+    return cardlink::pause(1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-void frmSettings::print_Resolution_LS() {
-    printTable(presetsdb::PresetTable::Defaults, latin(kTitleDefaults));
+cardlink::Waited<void> frmSettings::print_Resolution_LS() {
+    return printTable(presetsdb::PresetTable::Defaults, latin(kTitleDefaults));
 }
 
-void frmSettings::print_Resolution_LSK() {
-    printTable(presetsdb::PresetTable::Customer, latin(kTitleCustomer));
+cardlink::Waited<void> frmSettings::print_Resolution_LSK() {
+    return printTable(presetsdb::PresetTable::Customer, latin(kTitleCustomer));
 }
 
-void frmSettings::printTable(presetsdb::PresetTable table, const QString& title) {
+cardlink::Waited<void> frmSettings::printTable(presetsdb::PresetTable table, const QString& title) {
     const shell::WindowHold hold(this);
-    const cardlink::Waited<std::unique_ptr<QPrinter>> chosen = choosePrinter(this);
-    if (!chosen.windowOpen() || !*chosen) return;
+    const auto nothingMore = [](const auto&) {};
+    cardlink::Waited<std::unique_ptr<QPrinter>> chosen = choosePrinter(this);
+    if (!chosen.windowOpen() || !*chosen || st().Db == nullptr) return std::move(chosen).map(nothingMore);
     QPrinter& printer = **chosen;
     // The last step of a print that did not happen.
-    auto fail = [this](const QString& text) {
-        shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
-                           shell::MsgIcon::None, this)
-            .lastStep();
+    auto fail = [this, nothingMore](const QString& text) {
+        return shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
+                                  shell::MsgIcon::None, this)
+            .map(nothingMore);
     };
-    if (st().Db == nullptr) return;
     const auto rows = st().Db->printRows(table);
-    if (!rows) {
-        fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
-        return;
-    }
-    const cardlink::Waited<shell::PrintResult> printed = printPages(printer, presetTablePages(title, *rows));
-    if (!printed.windowOpen()) return;
-    if (printed->end == shell::PrintEnd::PrinterFailed)
-        fail(latin(kMsgPrinterUnabled));
-    else if (printed->end == shell::PrintEnd::FileNotSaved)
-        fail(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason));
+    if (!rows) return fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
+    cardlink::Waited<shell::PrintResult> printed = printPages(printer, presetTablePages(title, *rows));
+    if (printed.windowOpen() && printed->end == shell::PrintEnd::PrinterFailed)
+        return fail(latin(kMsgPrinterUnabled));
+    if (printed.windowOpen() && printed->end == shell::PrintEnd::FileNotSaved)
+        return fail(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason));
+    return std::move(printed).map(nothingMore);
 }
 
 // ---------------------------------------------------------------------------------------------

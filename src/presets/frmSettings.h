@@ -7,6 +7,7 @@
 // the tables of presets.
 
 #include "presets_database.h"
+#include "waited.h"
 #include "window_names.h"
 #include "window_roles.h"
 
@@ -55,8 +56,8 @@ public:
     bool Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
 
     // The printed tables of tblDefValues and tblCustValues.
-    void print_Resolution_LS();
-    void print_Resolution_LSK();
+    cardlink::Waited<void> print_Resolution_LS();
+    cardlink::Waited<void> print_Resolution_LSK();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,14 +66,14 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void fillList();
+    cardlink::Waited<void> fillList();
     void restorePosition();
-    void toolbarRefresh();
-    void askAccessCode();
-    void printTable(presetsdb::PresetTable table, const QString& title);
-    // The Load steps after the buttons are disabled; false when the window is gone afterwards.
-    bool loadChosenPreset();
-    void showVerdict(const QString& text);
+    cardlink::Waited<void> toolbarRefresh();
+    cardlink::Waited<void> askAccessCode();
+    cardlink::Waited<void> printTable(presetsdb::PresetTable table, const QString& title);
+    // The Load steps after the buttons are disabled.
+    cardlink::Waited<void> loadChosenPreset();
+    cardlink::Waited<void> showVerdict(const QString& text);
     // Whether the window still exists and has not started closing.
 
     TextComboBox* cboPresets = nullptr;

@@ -264,17 +264,23 @@ cardlink::Waited<std::optional<QByteArray>> frmMem_card::readMemory(int address,
         });
 }
 
-bool frmMem_card::writeAndCheck(int address, const QByteArray& data, int count, int compared) {
+cardlink::Waited<bool> frmMem_card::writeAndCheck(int address, const QByteArray& data, int count,
+                                                  int compared) {
     const shell::WindowHold hold(this);
+    const auto notChecked = [](const auto&...) { return false; };
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
-    if (!cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data).windowOpen())
-        return false;
-    if (!cardlink::pause(kAfterWriteMs).windowOpen()) return false;
-    const cardlink::Waited<std::optional<QByteArray>> back = readMemory(address, count);
-    if (!back.windowOpen()) return false;
+    cardlink::Waited<void> written =
+        cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
+    if (!written.windowOpen()) return std::move(written).map(notChecked);
+    cardlink::Waited<void> settled = cardlink::pause(kAfterWriteMs);
+    if (!settled.windowOpen()) return std::move(settled).map(notChecked);
+    cardlink::Waited<std::optional<QByteArray>> back = readMemory(address, count);
+    if (!back.windowOpen()) return std::move(back).map(notChecked);
     ReadBackText = back->value_or(QByteArray());
-    return *back && (*back)->size() >= compared && (*back)->left(compared) == data.left(compared);
+    return std::move(back).map([&](const std::optional<QByteArray>& read) {
+        return read && read->size() >= compared && read->left(compared) == data.left(compared);
+    });
 }
 
 void frmMem_card::setAddress(int address) {
@@ -355,6 +361,7 @@ void frmMem_card::failOpening() {
         if (!shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen())
             return;
     }
+    // The box may have been the main window's wait: this window's hold says whether it is still open.
     if (!hold) return;
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();
@@ -435,9 +442,9 @@ void frmMem_card::cmdApplyMem_Click() {
         if (!saved.edited(box(i)->text())) continue;
         // The whole field is written and compared, so nothing of a longer old text stays behind.
         const QByteArray data = encodeIdText(field, box(i)->text());
-        const bool written = writeAndCheck(field.address, data, kTextCount);
-        if (!hold) return;
-        if (written) {
+        const cardlink::Waited<bool> written = writeAndCheck(field.address, data, kTextCount);
+        if (!written.windowOpen()) return;
+        if (*written) {
             // The box shows what the card now holds, as the next opening will show it.
             box(i)->setText(decodeIdText(field, data));
             saved = {data, box(i)->text()};
@@ -499,9 +506,9 @@ void frmMem_card::cmdAddR_Click() {
 
     const QList<SlotWrite> writes = repairRecordWrites(n, whenWho, what);
     for (qsizetype k = 0; k < writes.size(); ++k) {
-        const bool written = writeAndCheck(writes[k].address, writes[k].data, kSlotCount);
-        if (!hold) return;
-        if (written) continue;
+        const cardlink::Waited<bool> written = writeAndCheck(writes[k].address, writes[k].data, kSlotCount);
+        if (!written.windowOpen()) return;
+        if (*written) continue;
         if (!shell::showMessage(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
                                 shell::MsgIcon::None, this)
                  .windowOpen())
@@ -526,9 +533,10 @@ void frmMem_card::cmdClear_Click() {
     if (*clear == shell::MsgAnswer::Yes) {
         bool done = false;
         for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt) {
-            done = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(), kTextCount,
-                                 kRunningTimeResetChecked);
-            if (!hold) return;
+            const cardlink::Waited<bool> reset = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(),
+                                                               kTextCount, kRunningTimeResetChecked);
+            if (!reset.windowOpen()) return;
+            done = *reset;
         }
         if (done) {
             for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
@@ -542,26 +550,26 @@ void frmMem_card::cmdClear_Click() {
     const cardlink::Waited<shell::MsgAnswer> erase =
         shell::showMessage(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
                            QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None, this);
-    if (erase.windowOpen() && *erase == shell::MsgAnswer::Yes) eraseRepairTable();
+    if (erase.windowOpen() && *erase == shell::MsgAnswer::Yes) eraseRepairTable().lastStep();
 }
 
-void frmMem_card::eraseRepairTable() {
+cardlink::Waited<void> frmMem_card::eraseRepairTable() {
     const shell::WindowHold hold(this);
     // The last record first: a record that cannot be erased ends the erase, so the records left on the
     // card stay one unbroken table that the next opening lists whole.
     const QByteArray zeros(kSlotBytes, '\0');
     for (int n = grRepair->rowCount() - 2; n >= 0; --n) {
-        const bool erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount);
-        if (!hold) return;
-        if (!erased) {
-            shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
-                               shell::MsgIcon::None, this)
-                .lastStep();
-            return;
-        }
+        cardlink::Waited<bool> erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount);
+        if (!erased.windowOpen()) return std::move(erased).map([](bool) {});
+        if (!*erased)
+            return shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
+                                      shell::MsgIcon::None, this)
+                .map([](shell::MsgAnswer) {});
         grRepair->removeRow(n + 1);
-        if (!cardlink::pause(kBetweenErasesMs).windowOpen()) return;
+        cardlink::Waited<void> between = cardlink::pause(kBetweenErasesMs);
+        if (!between.windowOpen() || n == 0) return std::move(between).handOn();
     }
+    return cardlink::Waited<void>("no record to erase");
 }
 
 void frmMem_card::mnuClose_Click() {

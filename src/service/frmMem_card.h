@@ -107,11 +107,11 @@ private:
     cardlink::Waited<std::optional<QByteArray>> readMemory(int address, int count);
     // Writes data, pauses, reads back with length byte `count` and compares the first `compared` bytes
     // (all by default): whether the card holds what was written (not when the window closed meanwhile).
-    bool writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
+    cardlink::Waited<bool> writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
     void setAddress(int address);
     void showRunningTime(const RunningTime& t);
     void failOpening();
-    void eraseRepairTable();
+    cardlink::Waited<void> eraseRepairTable();
     QLineEdit* box(int i) const { return m_boxes[static_cast<size_t>(i)]; }
 
     QLabel* lblCapture = nullptr;

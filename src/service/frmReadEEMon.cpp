@@ -245,7 +245,7 @@ void frmReadEEMon::endTable() {
     grTable->setCurrentItem(nullptr);
 }
 
-bool frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
+cardlink::Waited<bool> frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
     const shell::WindowHold hold(this);
     // While the opening reads, the progress window counts the rows being read, and each row shows
     // during the pauses of the read after the one that completed it.
@@ -262,21 +262,21 @@ bool frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
             display->post([r = rowsCounted + 1, rows] { countRow(r, rows); });
     };
     chunkRead({});
-    const MonitorDataRead read = ReadMonitorData(
-        cardlink::deviceLink(), [&] { return hold.isOpen(); }, chunkRead);
+    cardlink::Waited<MonitorDataRead> read = ReadMonitorData(cardlink::deviceLink(), chunkRead);
     if (display != nullptr) display->flush();
-    if (!hold) return false;
-    if (!read.complete) {
+    if (!read.windowOpen()) return std::move(read).map([](const MonitorDataRead&) { return false; });
+    const bool whole = read->complete;
+    if (!whole) {
         // Rows shown while reading go: the table shows what it showed before.
         if (rowsPosted > 0) m_edidRaw.isEmpty() ? showEmptyRows() : fillTable();
-        return false;
+    } else {
+        m_edidRaw = read->data;
+        if (display != nullptr)
+            endTable();
+        else
+            fillTable();
     }
-    m_edidRaw = read.data;
-    if (display != nullptr)
-        endTable();
-    else
-        fillTable();
-    return true;
+    return std::move(read).map([whole](const MonitorDataRead&) { return whole; });
 }
 
 void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
@@ -291,51 +291,57 @@ void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
     });
     const cardlink::ModuleState& st = cardlink::state();
     if (!st.Connected) return display.flush();
-    const bool whole = readAndShow(&display);
-    if (!hold) return;
+    const cardlink::Waited<bool> whole = readAndShow(&display);
+    if (!whole.windowOpen()) return;
     const bool transmitter = (cardlink::state().CardType & 1) == 0;
     cmdDefault->setVisible(transmitter);
     cmdDefaultR->setVisible(transmitter);
     mnuRefresh->setEnabled(true);
-    if (!whole)
+    if (!*whole)
         shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmReadEEMon::mnuRefresh_Click() {
     const shell::WindowHold hold(this);
+    refresh().lastStep();
+}
+
+cardlink::Waited<void> frmReadEEMon::refresh() {
+    const shell::WindowHold hold(this);
+    const auto nothingMore = [](const auto&) {};
     cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
-    if (!st.Connected) {
-        shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this)
-            .lastStep();
-        return;
-    }
+    if (!st.Connected)
+        return shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
+                                  this)
+            .map(nothingMore);
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
-        const cardlink::Waited<cardlink::ReadReply> answer =
+        cardlink::Waited<cardlink::ReadReply> answer =
             cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
-        if (!answer.windowOpen()) return;
+        if (!answer.windowOpen()) return std::move(answer).map(nothingMore);
         reply = answer->failed ? QByteArray(1, '\0') : answer->data.left(2);
     }
     QString message = latin(kMsgNoData);
     if (reply == "OK") {
-        const bool whole = readAndShow(nullptr);
-        if (!hold) return;
-        message = latin(whole ? kMsgRefreshed : kMsgReadIncomplete);
+        cardlink::Waited<bool> whole = readAndShow(nullptr);
+        if (!whole.windowOpen()) return std::move(whole).map(nothingMore);
+        message = latin(*whole ? kMsgRefreshed : kMsgReadIncomplete);
     } else if (reply == "NO") {
         message = latin(kMsgCouldntRead);
     }
-    if (shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this).windowOpen())
-        mnuRefresh->setEnabled(true);
+    cardlink::Waited<MsgAnswer> told = shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this);
+    if (told.windowOpen()) mnuRefresh->setEnabled(true);
+    return std::move(told).map(nothingMore);
 }
 
 void frmReadEEMon::cmdDefault_Click() {
-    loadDefault(DefaultEdid::Dvi);
+    loadDefault(DefaultEdid::Dvi).lastStep();
 }
 
 void frmReadEEMon::cmdDefaultR_Click() {
-    loadDefault(DefaultEdid::Rgb);
+    loadDefault(DefaultEdid::Rgb).lastStep();
 }
 
 void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
@@ -343,27 +349,26 @@ void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
     cmdDefaultR->setEnabled(enabled);
 }
 
-void frmReadEEMon::loadDefault(DefaultEdid which) {
+cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     const shell::WindowHold hold(this);
     setDefaultButtonsEnabled(false);
-    const auto end = [&] {
-        if (hold) setDefaultButtonsEnabled(true);
+    // The buttons come back once the last wait has said the window is open.
+    const auto end = [this](auto&& last) {
+        if (last.windowOpen()) setDefaultButtonsEnabled(true);
+        return std::move(last).map([](const auto&...) {});
     };
-    if (!cardlink::state().Connected) {
-        if (shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this)
-                .windowOpen())
-            end();
-        return;
-    }
+    if (!cardlink::state().Connected)
+        return end(
+            shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this));
     const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
-    const cardlink::Waited<MsgAnswer> sureAnswer =
+    cardlink::Waited<MsgAnswer> sureAnswer =
         shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this);
-    if (!sureAnswer.windowOpen()) return;
-    if (*sureAnswer != MsgAnswer::Ok) return end();
-    const cardlink::Waited<MsgAnswer> goAhead =
+    if (!sureAnswer.windowOpen()) return std::move(sureAnswer).map([](MsgAnswer) {});
+    if (*sureAnswer != MsgAnswer::Ok) return end(std::move(sureAnswer));
+    cardlink::Waited<MsgAnswer> goAhead =
         shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this);
-    if (!goAhead.windowOpen()) return;
-    if (*goAhead != MsgAnswer::Ok) return end();
+    if (!goAhead.windowOpen()) return std::move(goAhead).map([](MsgAnswer) {});
+    if (*goAhead != MsgAnswer::Ok) return end(std::move(goAhead));
 
     QPointer<shell::frmWait> wait = shell::showWaitWindow();
     if (wait) {
@@ -378,11 +383,14 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     txtMsg->move(cmdDefault->x() + cmdDefault->width(), cmdDefault->y());
     txtMsg->show();
     // The progress window goes also when this window was closed meanwhile.
-    if (!cardlink::passPendingEvents().windowOpen()) return shell::closeWaitWindow();
+    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    if (!shown.windowOpen()) {
+        shell::closeWaitWindow();
+        return std::move(shown).handOn();
+    }
 
     cardlink::MonitorWriteSteps steps;
     steps.beforeChunk = [&](int k) {
-        if (!hold) return false;
         if (wait) {
             wait->raise();
             wait->ProgBar()->setValue(k);
@@ -392,21 +400,19 @@ void frmReadEEMon::loadDefault(DefaultEdid which) {
     steps.afterChunk = [] { return cardlink::passPendingEvents(); };
     // A write whose link failed has run the link's error path (the windows close, or the card is
     // disconnected): nothing more is written.
-    steps.writeFailed = [&] { return !hold || !cardlink::state().Connected; };
-    const cardlink::MonitorWriteEnding ending =
+    steps.writeFailed = [] { return !cardlink::state().Connected; };
+    cardlink::Waited<cardlink::MonitorWriteEnding> ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), defaultEdidBlock(which), steps);
     // The progress window goes also when this window was closed meanwhile.
     shell::closeWaitWindow();
-    if (!hold) return;
+    if (!ending.windowOpen()) return std::move(ending).map([](cardlink::MonitorWriteEnding) {});
     txtMsg->hide();
     cardlink::deviceLink().closePortIfOpen();
-    if (ending == cardlink::MonitorWriteEnding::Written) {
-        if (!shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this)
-                 .windowOpen())
-            return;
-        mnuRefresh_Click();
-    }
-    end();
+    if (*ending != cardlink::MonitorWriteEnding::Written) return end(std::move(ending));
+    cardlink::Waited<MsgAnswer> loaded =
+        shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
+    if (!loaded.windowOpen()) return std::move(loaded).map([](MsgAnswer) {});
+    return end(refresh());
 }
 
 void frmReadEEMon::cmdTransmit_Click() {
@@ -456,17 +462,17 @@ void frmReadEEMon::mnuSave_Click() {
             shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
         if (!save.windowOpen() || *save != MsgAnswer::Ok) return;
     }
-    if (writeFile(path) && hold)
+    const cardlink::Waited<bool> written = writeFile(path);
+    if (written.windowOpen() && *written)
         shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this).lastStep();
 }
 
-bool frmReadEEMon::writeFile(const QString& path) {
+cardlink::Waited<bool> frmReadEEMon::writeFile(const QString& path) {
     // The old file stays whole unless the new one is complete.
     const std::optional<QString> error = cardlink::writeWholeFile(path, m_edidRaw);
-    if (!error) return true;
-    shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this)
-        .lastStep();
-    return false;
+    if (!error) return cardlink::Waited<bool>("no box (the file is written)", true);
+    return shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this)
+        .map([](MsgAnswer) { return false; });
 }
 
 void frmReadEEMon::mnuPrint_Click() {

@@ -9,6 +9,7 @@
 // changes nothing, so what is shown, saved and printed is always one or two whole blocks.
 
 #include "default_edid_blocks.h"
+#include "waited.h"
 #include "window_names.h"
 
 #include <QByteArray>
@@ -93,7 +94,9 @@ private:
     // Reads the card's data; on a whole reading keeps and shows them. With `display`, each row shows
     // during the reads that follow it, the progress window counting the rows. False when the reading
     // was incomplete (the table shows what it showed before).
-    bool readAndShow(shell::WorkInPauses* display);
+    cardlink::Waited<bool> readAndShow(shell::WorkInPauses* display);
+    // Refresh: asks a receiver's monitor to refresh its data, reads and shows them, and says how it went.
+    cardlink::Waited<void> refresh();
     // Data row r (from 1) of a table of `rows` rows, from data.
     void showRow(int r, int rows, const QByteArray& data);
     // The progress window's bar at row r of `rows`.
@@ -103,10 +106,10 @@ private:
     // The table without data: 8 rows without addresses, "XX".
     void showEmptyRows();
     QTableWidgetItem* addressCell(const QString& text) const;
-    void loadDefault(DefaultEdid which);
+    cardlink::Waited<void> loadDefault(DefaultEdid which);
     void setDefaultButtonsEnabled(bool enabled);
     // Writes the data to path at once or not at all; false, with a message, when it failed.
-    bool writeFile(const QString& path);
+    cardlink::Waited<bool> writeFile(const QString& path);
     void Form_QueryUnload();
     static void enableMonitorInfoItem(bool enabled);
 

@@ -230,19 +230,19 @@ void frmStatus::Form_Load() {
     const shell::WindowHold hold(this);
     if (m_loaded) return;
     m_loaded = true;
-    readAndShow(true);
+    readAndShow(true).lastStep();
 }
 
-void frmStatus::Show_Status() {
-    readAndShow(false);
+cardlink::Waited<void> frmStatus::Show_Status() {
+    return readAndShow(false).map([](bool) {});
 }
 
-bool frmStatus::readAndShow(bool opening) {
+cardlink::Waited<bool> frmStatus::readAndShow(bool opening) {
     const shell::WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
-    const cardlink::Waited<cardlink::ReadReply> read =
+    cardlink::Waited<cardlink::ReadReply> read =
         cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
-    if (!read.windowOpen()) return false;
+    if (!read.windowOpen()) return std::move(read).map([](const cardlink::ReadReply&) { return false; });
     const QByteArray block = read->data;
     st.CardParams = block;
     const std::optional<StatusView> view = decodeStatus(cardlink::CardParameterBlock(block));
@@ -250,10 +250,9 @@ bool frmStatus::readAndShow(bool opening) {
         showIncomplete(opening);
         // Said as the other windows say a read that failed: blank fields alone look like a card at rest.
         // A port that failed has been told of by the link, which closed this window.
-        shell::showMessage(QString::fromLatin1(kMsgStatusNotRead), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this)
-            .lastStep();
-        return false;
+        return shell::showMessage(QString::fromLatin1(kMsgStatusNotRead), shell::MsgButtons::Ok, {},
+                                  shell::MsgIcon::None, this)
+            .map([](shell::MsgAnswer) { return false; });
     }
     m_cardWord = view->cardWord;
     m_oneFiber = view->oneFiber;
@@ -284,7 +283,7 @@ bool frmStatus::readAndShow(bool opening) {
     }
     for (int r = 0; r < kValueRows; ++r)
         grPar->item(r, 1)->setText(view->values[r]);
-    return true;
+    return std::move(read).map([](const cardlink::ReadReply&) { return true; });
 }
 
 // A block too short to decode (the card did not answer, or answered in part): nothing it did not
@@ -303,8 +302,7 @@ void frmStatus::showIncomplete(bool opening) {
 void frmStatus::cmdRefresh_Click() {
     const shell::WindowHold hold(this);
     cmdRefresh->setEnabled(false);
-    Show_Status();
-    if (!hold) return;
+    if (!Show_Status().windowOpen()) return;
     if (!cardlink::pause(kRefreshSettleMs).windowOpen()) return;
     cmdRefresh->setEnabled(true);
 }
@@ -337,7 +335,7 @@ void frmStatus::imCard_Click() {
 
 void frmStatus::mnuPrintStatusDigCard_Click() {
     const shell::WindowHold hold(this);
-    PrintWindowImage(this, QString::fromLatin1(kStatusPrintError));
+    PrintWindowImage(this, QString::fromLatin1(kStatusPrintError)).lastStep();
 }
 
 void frmStatus::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 // and File, "&Print" prints the window's image.
 
 #include "clickable_label.h"
+#include "waited.h"
 #include "window_names.h"
 
 #include <QLabel>
@@ -61,7 +62,7 @@ public:
     void Form_Load();
     // Reads a new block and refreshes the fields; the pictures, the firmware text and which
     // indicators are shown stay as the opening left them.
-    void Show_Status();
+    cardlink::Waited<void> Show_Status();
 
     void cmdRefresh_Click();
     void imCard_Click();
@@ -82,7 +83,7 @@ private:
     void buildMenu();
     // Reads the block into CardParams and shows it; false when it was incomplete. Step 3 and the
     // visibility of the error indicators only when opening.
-    bool readAndShow(bool opening);
+    cardlink::Waited<bool> readAndShow(bool opening);
     void showIncomplete(bool opening);
     void ucSwitchDig2_Click();
     void Timer1_Timer();

@@ -90,7 +90,7 @@ void imCardPinout::mnuDecreise_Click() {
 
 void imCardPinout::mnuPrintPinout_Click() {
     const shell::WindowHold hold(this);
-    PrintWindowImage(this, QString::fromLatin1(kPinoutPrintError));
+    PrintWindowImage(this, QString::fromLatin1(kPinoutPrintError)).lastStep();
 }
 
 } // namespace service

@@ -24,35 +24,44 @@ QString hexNoLeadingZero(int value) {
     return QString::number(value, 16).toUpper();
 }
 
-// Reads the chunks of one block (0 or 1) onto the end of data; false when one came back short or the
-// window closed meanwhile.
-bool readBlock(cardlink::DeviceLink& link, int block, QByteArray& data, const std::function<bool()>& goOn,
-               const std::function<void(const QByteArray&)>& chunkRead) {
-    for (const cardlink::EdidChunk& chunk :
-         cardlink::edidChunkPlan(block + 1).mid(block * static_cast<int>(cardlink::EdidChunks.size()))) {
-        if (goOn && !goOn()) return false;
-        const cardlink::Waited<std::optional<QByteArray>> bytes = cardlink::ReadEdidChunk(link, chunk);
-        if (!bytes.windowOpen() || !*bytes) return false;
-        data += **bytes;
-        if (chunkRead) chunkRead(data);
+// Reads the chunks of one block (0 or 1) onto the end of data: the last read's answer, false when a
+// chunk came back short.
+cardlink::Waited<bool> readBlock(cardlink::DeviceLink& link, int block, QByteArray& data,
+                                 const std::function<void(const QByteArray&)>& chunkRead) {
+    const QList<cardlink::EdidChunk> chunks =
+        cardlink::edidChunkPlan(block + 1).mid(block * static_cast<int>(cardlink::EdidChunks.size()));
+    for (qsizetype k = 0; k < chunks.size(); ++k) {
+        cardlink::Waited<std::optional<QByteArray>> bytes = cardlink::ReadEdidChunk(link, chunks.at(k));
+        const bool whole = bytes.windowOpen() && *bytes;
+        if (whole) {
+            data += **bytes;
+            if (chunkRead) chunkRead(data);
+        }
+        if (!whole || k + 1 == chunks.size())
+            return std::move(bytes).map([whole](const std::optional<QByteArray>&) { return whole; });
     }
-    return true;
+    return cardlink::Waited<bool>("no chunk to read", true);
 }
 
 } // namespace
 
-MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn,
-                                const std::function<void(const QByteArray&)>& chunkRead) {
+cardlink::Waited<MonitorDataRead> ReadMonitorData(cardlink::DeviceLink& link,
+                                                  const std::function<void(const QByteArray&)>& chunkRead) {
     MonitorDataRead result;
+    const auto read = [&result](bool) { return result; };
     link.setIdleTicks(0);
-    if (!readBlock(link, 0, result.data, goOn, chunkRead)) return result;
+    cardlink::Waited<bool> first = readBlock(link, 0, result.data, chunkRead);
+    if (!first.windowOpen() || !*first) return std::move(first).map(read);
     link.setIdleTicks(0);
-    if (cardlink::announcesExtensionBlock(result.data)) {
-        if (!readBlock(link, 1, result.data, goOn, chunkRead)) return result;
-        link.setIdleTicks(0);
+    if (!cardlink::announcesExtensionBlock(result.data)) {
+        result.complete = true;
+        return std::move(first).map(read);
     }
+    cardlink::Waited<bool> second = readBlock(link, 1, result.data, chunkRead);
+    if (!second.windowOpen() || !*second) return std::move(second).map(read);
+    link.setIdleTicks(0);
     result.complete = true;
-    return result;
+    return std::move(second).map(read);
 }
 
 QString edidByteText(quint8 value) {

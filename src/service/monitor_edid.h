@@ -27,11 +27,11 @@ struct MonitorDataRead {
 
 // Reads the first block chunk by chunk and, when it announces an extension, the second block. A
 // chunk that comes back short or not at all ends the reading at once: nothing more is asked and
-// the result is incomplete. goOn is asked before every chunk; false ends the reading the same way.
-// The main loop's idle count starts again before, between and after the blocks. chunkRead is told the
-// bytes read so far after every whole chunk.
-MonitorDataRead ReadMonitorData(cardlink::DeviceLink& link, const std::function<bool()>& goOn,
-                                const std::function<void(const QByteArray&)>& chunkRead = {});
+// the result is incomplete; so does a window closed meanwhile. The main loop's idle count starts again
+// before, between and after the blocks. chunkRead is told the bytes read so far after every whole
+// chunk. Answers the last chunk's read.
+cardlink::Waited<MonitorDataRead>
+ReadMonitorData(cardlink::DeviceLink& link, const std::function<void(const QByteArray&)>& chunkRead = {});
 
 // The table's texts.
 QString edidByteText(quint8 value);                 // two upper-case digits: "05", "C3"

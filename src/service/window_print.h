@@ -5,6 +5,8 @@
 // down to the page width when the window is wider than the page. Cancel in the dialog prints
 // nothing; a printing error is reported and the document is closed.
 
+#include "waited.h"
+
 #include <QSizeF>
 #include <QString>
 
@@ -29,6 +31,7 @@ enum class PrintOutcome { Printed, Cancelled, Failed };
 
 // Prints window's image. errorText starts the message of an error other than an unusable printer:
 // errorText, the error number, " occurred " and its description; titled with the application title.
-PrintOutcome PrintWindowImage(QWidget* window, const QString& errorText);
+// Answers its last box or the print job.
+cardlink::Waited<PrintOutcome> PrintWindowImage(QWidget* window, const QString& errorText);
 
 } // namespace service

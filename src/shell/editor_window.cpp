@@ -53,12 +53,14 @@ void storeWindowPositionOf(QWidget* window, const QString& section) {
     settings().storeWindowPosition(section, {at.x(), at.y()});
 }
 
-void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent) {
-    if (button->isEnabled())
-        command();
-    else
-        showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None, parent)
-            .lastStep();
+cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
+                                              QWidget* parent) {
+    if (!button->isEnabled())
+        return showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None,
+                           parent)
+            .map([](MsgAnswer) {});
+    command();
+    return cardlink::Waited<void>("the button's command");
 }
 
 namespace {

@@ -35,8 +35,10 @@ void storeWindowPositionOf(QWidget* window, const QString& section);
 // The File menu's Load and Read while their buttons are disabled.
 inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
 
-// Runs the button's command when the button is enabled; otherwise says "No USB connection".
-void clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command, QWidget* parent);
+// Runs the button's command when the button is enabled; otherwise says "No USB connection". Answers the
+// box, or is made after the command.
+cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
+                                              QWidget* parent);
 
 // Where an editor's design puts the controls above its tabs, in twips.
 struct EditorTopRowDesign {

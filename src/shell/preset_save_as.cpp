@@ -13,9 +13,9 @@ namespace shell {
 namespace {
 
 // The last step of a save that did not happen.
-void reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
-    showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent)
-        .lastStep();
+cardlink::Waited<void> reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
+    return showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent)
+        .map([](MsgAnswer) {});
 }
 
 } // namespace
@@ -28,34 +28,29 @@ QString presetNotSavedMessage(const QString& name, const QString& reason) {
     return QStringLiteral("The preset \"%1\" was not saved. %2").arg(name, reason);
 }
 
-void SavePresetAs(QWidget* editor, QWidget* pressedButton,
-                  const std::function<presetsdb::RegisterValues()>& registers) {
+cardlink::Waited<void> SavePresetAs(QWidget* editor, QWidget* pressedButton,
+                                    const std::function<presetsdb::RegisterValues()>& registers) {
     const WindowHold hold(editor);
+    const auto nothingMore = [](const auto&) {};
     QPoint corner; // twips
     if (pressedButton != nullptr)
         corner = controls::pixelsToTwips(
             pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
-    const cardlink::Waited<std::optional<NameBoxAnswer>> named = showInputBox(corner);
-    if (!named.windowOpen() || !*named) return;
-    const QString& name = (*named)->name; // kept as typed, blanks and all
-    if (name.trimmed().isEmpty()) return;
+    cardlink::Waited<std::optional<NameBoxAnswer>> named = showInputBox(corner);
+    if (!named.windowOpen() || !*named || (*named)->name.trimmed().isEmpty())
+        return std::move(named).map(nothingMore);
+    const QString name = (*named)->name; // kept as typed, blanks and all
 
     presetsdb::Database* db = cardlink::state().Db;
-    if (db == nullptr) {
-        reportNotSaved(name, QString::fromLatin1(kMsgPresetsDbClosed), editor);
-        return;
-    }
+    if (db == nullptr) return reportNotSaved(name, QString::fromLatin1(kMsgPresetsDbClosed), editor);
     // The answer for the factory table decides for both tables.
     const auto existing = db->findPreset(presetsdb::PresetTable::Defaults, name);
-    if (!existing) {
-        reportNotSaved(name, existing.error(), editor);
-        return;
-    }
+    if (!existing) return reportNotSaved(name, existing.error(), editor);
     const bool found = existing->has_value();
-    const cardlink::Waited<MsgAnswer> answer = showMessage(
+    cardlink::Waited<MsgAnswer> answer = showMessage(
         found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), MsgButtons::YesNoCancel,
         QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), MsgIcon::None, editor);
-    if (!answer.windowOpen() || *answer != MsgAnswer::Yes) return;
+    if (!answer.windowOpen() || *answer != MsgAnswer::Yes) return std::move(answer).map(nothingMore);
 
     presetsdb::SaveAsRequest request;
     request.name = name;
@@ -64,7 +59,8 @@ void SavePresetAs(QWidget* editor, QWidget* pressedButton,
     request.description = (*named)->description;
     request.registers = registers();
     if (const presetsdb::Status saved = db->saveAs(request); !saved)
-        reportNotSaved(name, saved.error(), editor);
+        return reportNotSaved(name, saved.error(), editor);
+    return std::move(answer).map(nothingMore);
 }
 
 } // namespace shell

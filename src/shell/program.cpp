@@ -103,12 +103,14 @@ void Program::startUp() {
         // handlers: only its hold answers for them.
         const HandlerRuns mainWindowReads(m_window.get());
         m_window->showCardLook(ProgramWindow::CardLook::Connected);
-        switch (m_window->readAndShowCard()) {
+        const cardlink::Waited<ProgramWindow::CardOutcome> outcome = m_window->readAndShowCard();
+        // A main window closed meanwhile has told of it as a lost link.
+        switch (outcome.windowOpen() ? *outcome : ProgramWindow::CardOutcome::LinkLost) {
         case ProgramWindow::CardOutcome::Shown:
             break;
         case ProgramWindow::CardOutcome::NoParameters:
             m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-            m_window->showNoParameters();
+            m_window->showNoParameters().lastStep();
             break;
         case ProgramWindow::CardOutcome::LinkLost:
             // The link has said what happened; the window starts as without an answering card.

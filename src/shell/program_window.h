@@ -6,6 +6,7 @@
 // more of it.
 
 #include "link_observer.h"
+#include "waited.h"
 
 #include <QMainWindow>
 
@@ -50,10 +51,11 @@ public:
         LinkLost,     // the link's own error path has run (message, look, closed windows)
         NoParameters, // the card did not send a whole parameter block
     };
-    // Reads the parameter block into CardParams and CardType and shows the card it describes.
-    virtual CardOutcome readAndShowCard() = 0;
-    // The look and message when the card answered but sent no whole parameter block.
-    virtual void showNoParameters() = 0;
+    // Reads the parameter block into CardParams and CardType and shows the card it describes; the
+    // read's answer (a window closed meanwhile gives LinkLost).
+    virtual cardlink::Waited<CardOutcome> readAndShowCard() = 0;
+    // The look and message when the card answered but sent no whole parameter block; the box's answer.
+    virtual cardlink::Waited<void> showNoParameters() = 0;
     // Start-up shows the window with its hint and the port number in its port box.
     virtual void showAtStartUp(int port) = 0;
 

@@ -239,7 +239,7 @@ cardlink::Waited<void> RegisterEditor::writeOnChange(int reg, int value) {
                                                 QByteArray(1, static_cast<char>(value & 0xFF)));
 }
 
-bool RegisterEditor::setPosition(HScrollBar* bar, int value) {
+cardlink::Waited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) {
     const WindowHold hold(this);
     if (bar->isSliderDown()) {
         // The bar would call this a Scroll while the user holds its thumb.
@@ -252,7 +252,7 @@ bool RegisterEditor::setPosition(HScrollBar* bar, int value) {
     } else {
         bar->setValue(value);
     }
-    return hold.isOpen();
+    return cardlink::Waited<void>("a bar's position set, with its handler");
 }
 
 // The File menu, closing and focus.
@@ -260,13 +260,15 @@ bool RegisterEditor::setPosition(HScrollBar* bar, int value) {
 void RegisterEditor::mnuLoad_Click() {
     const WindowHold hold(this);
     clickOrSayNoConnection(
-        cmdLoad, [this] { cmdLoad_Click(); }, this);
+        cmdLoad, [this] { cmdLoad_Click(); }, this)
+        .lastStep();
 }
 
 void RegisterEditor::mnuRead_Click() {
     const WindowHold hold(this);
     clickOrSayNoConnection(
-        cmdRead, [this] { cmdRead_Click(); }, this);
+        cmdRead, [this] { cmdRead_Click(); }, this)
+        .lastStep();
 }
 
 void RegisterEditor::mnuClose_Click() {

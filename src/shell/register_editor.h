@@ -125,8 +125,9 @@ protected:
     // link closes every window).
     cardlink::Waited<void> writeOnChange(int reg, int value);
     // Sets a bar's position by program: its Change handler runs, nested, when the position changes
-    // (also while the user holds the thumb). False when the window closed meanwhile.
-    bool setPosition(HScrollBar* bar, int value);
+    // (also while the user holds the thumb). Its waits are its handler's: the answer is this window's
+    // after it.
+    cardlink::Waited<void> setPosition(HScrollBar* bar, int value);
     void setCardControlsEnabled(bool enabled);
     cardlink::Waited<void> showStatus(const QString& text, QPushButton* over, int ms);
 

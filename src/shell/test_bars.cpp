@@ -91,21 +91,23 @@ bool isFrameless(const QWidget* window) {
     return window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
-bool showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
+cardlink::Waited<void> showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
     for (QWidget* w : windows)
         w->show();
-    if (!cardlink::passPendingEvents().windowOpen()) return false;
+    cardlink::Waited<void> shown = cardlink::passPendingEvents();
     // Where the desktop frames windows (the opener has a frame), it frames new ones a little later.
-    if (opener == nullptr || !hasFrame(opener)) return true;
+    if (!shown.windowOpen() || opener == nullptr || !hasFrame(opener)) return std::move(shown).handOn();
     auto framed = [&] {
         return std::all_of(windows.begin(), windows.end(),
                            [](const QWidget* w) { return isFrameless(w) || hasFrame(w); });
     };
     QElapsedTimer waited;
     waited.start();
-    while (!framed() && waited.elapsed() < kFrameWaitMs)
-        if (!cardlink::passPendingEvents(kFrameWaitStepMs).windowOpen()) return false;
-    return true;
+    while (!framed() && waited.elapsed() < kFrameWaitMs) {
+        cardlink::Waited<void> step = cardlink::passPendingEvents(kFrameWaitStepMs);
+        if (!step.windowOpen()) return std::move(step).handOn();
+    }
+    return std::move(shown).handOn();
 }
 
 void setOuterTop(QWidget* w, int top) {
@@ -147,17 +149,18 @@ void endAllTestBars() {
     st.AllBarsMode = 0;
 }
 
-void toggleAllTestBars(QWidget* opener, QAction* item) {
+cardlink::Waited<void> toggleAllTestBars(QWidget* opener, QAction* item) {
     const WindowHold hold(opener);
     ShellState& st = shellState();
     if (st.AllBarsMode != 0) {
         st.AllBarsMode = 0;
         closeTestBars();
         if (item != nullptr) item->setChecked(false);
-        return;
+        return cardlink::Waited<void>("no wait (the bars closed)");
     }
     if (item != nullptr) item->setChecked(true);
-    if (!cardlink::passPendingEvents().windowOpen()) return;
+    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    if (!passed.windowOpen()) return std::move(passed).handOn();
 
     // Each bar is held from when it is made: a bar closed while the others load or while they wait for
     // their frames ends the stacked bars.
@@ -167,20 +170,25 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     const WindowHold colorHold(color);
     auto* gray = hold ? qobject_cast<frmTestG*>(testBarWindow(frmTestG::kName)) : nullptr;
     const WindowHold grayHold(gray);
+    // The bars load under their own holds: the opener's hold says whether it is still open.
     const auto allOpen = [&] { return hold && testHold && colorHold && grayHold; };
-    const auto giveUp = [&] {
-        if (!hold) return; // the opener's close has ended the bars
-        st.AllBarsMode = 1;
-        endAllTestBars();
-        if (item != nullptr) item->setChecked(false);
+    const auto giveUp = [&](cardlink::Waited<void>&& last) {
+        // Without the opener, its close has ended the bars already.
+        if (hold) {
+            st.AllBarsMode = 1;
+            endAllTestBars();
+            if (item != nullptr) item->setChecked(false);
+        }
+        return std::move(last).handOn();
     };
-    if (!allOpen()) return giveUp();
+    if (!allOpen()) return giveUp(cardlink::Waited<void>("the test bars' openings"));
     QWidget* const bars[] = {test, color, gray};
 
     // Shown first: a window's frame, and so its outer size, is known once it is shown; they are
     // stacked by their frames.
     st.AllBarsMode = 1;
-    if (!showFramed(opener, {test, color, gray}) || !allOpen()) return giveUp();
+    cardlink::Waited<void> shown = showFramed(opener, {test, color, gray});
+    if (!shown.windowOpen() || !allOpen()) return giveUp(std::move(shown));
 
     // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
     // window.
@@ -203,6 +211,7 @@ void toggleAllTestBars(QWidget* opener, QAction* item) {
     test->rememberStripeFrame(outer.height() - test->height());
     test->raise();
     test->activateWindow();
+    return std::move(shown).handOn();
 }
 
 } // namespace shell

@@ -98,9 +98,8 @@ void frmTransmitter::cmdLoad_Click() {
     if (!back.windowOpen()) return;
     const bool good = *back && cardlink::kTransmitterChip.loadReadBackMatches(**back, block);
     if (*back) {
-        // The window shows what the chip holds, also after a mismatch.
+        // The window shows what the chip holds, also after a mismatch (no write: nothing waits).
         SetToTable(**back);
-        if (!hold) return;
         if (!cardlink::pause(kSettleMs).windowOpen()) return;
     }
     if (!showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
@@ -160,7 +159,7 @@ void frmTransmitter::ucBitsField1_ClickBit(int Index) {
     const TransmitterRow& r = kRows[Index];
     const int b = rowValue(Index);
     if (const char* meaning = meaningOf(Index, b)) setControlText(Index, QString::fromLatin1(meaning));
-    if (!refreshCompanions(Index, b)) return;
+    if (!refreshCompanions(Index, b).windowOpen()) return;
     if (r.merge != 0) row(r.holder)->WriteByte(mergedHolder(Index, rowValue(Index), rowValue(r.holder)));
     switch (r.write) {
     case Write::None:
@@ -174,7 +173,7 @@ void frmTransmitter::ucBitsField1_ClickBit(int Index) {
     }
 }
 
-bool frmTransmitter::refreshCompanions(int k, int b) {
+cardlink::Waited<void> frmTransmitter::refreshCompanions(int k, int b) {
     const auto number = [](int n) { return QString::number(n); };
     switch (kRows[k].refresh) {
     case Refresh::None:
@@ -197,14 +196,14 @@ bool frmTransmitter::refreshCompanions(int k, int b) {
         break;
     }
     case Refresh::DkBar: {
-        if (!setPosition(HScrl0A_1, (b >> 5) & 7)) return false;
-        txt0A_1->setText(number(HScrl0A_1->value()));
-        break;
+        cardlink::Waited<void> set = setPosition(HScrl0A_1, (b >> 5) & 7);
+        if (set.windowOpen()) txt0A_1->setText(number(HScrl0A_1->value()));
+        return std::move(set).handOn();
     }
     case Refresh::CtlBar: {
-        if (!setPosition(HScrl0A_2, (b >> 1) & 7)) return false;
-        txt0A_2->setText(number(HScrl0A_2->value()));
-        break;
+        cardlink::Waited<void> set = setPosition(HScrl0A_2, (b >> 1) & 7);
+        if (set.windowOpen()) txt0A_2->setText(number(HScrl0A_2->value()));
+        return std::move(set).handOn();
     }
     case Refresh::Rewrite:
         row(k)->WriteByte(b);
@@ -213,9 +212,9 @@ bool frmTransmitter::refreshCompanions(int k, int b) {
     case Refresh::DeDlyHigh: {
         const int low = k == kRow32 ? b : rowValue(kRow32);
         const int high = k == kRowDeDly8 ? b : rowValue(kRowDeDly8);
-        if (!setPosition(HScrl32, 256 * (high & 1) + low)) return false;
-        txt33->setText(number(HScrl32->value()));
-        break;
+        cardlink::Waited<void> set = setPosition(HScrl32, 256 * (high & 1) + low);
+        if (set.windowOpen()) txt33->setText(number(HScrl32->value()));
+        return std::move(set).handOn();
     }
     case Refresh::DeTop:
         return setPosition(HScrl34, b);
@@ -223,17 +222,17 @@ bool frmTransmitter::refreshCompanions(int k, int b) {
     case Refresh::DeCntHigh: {
         const int low = k == kRow36 ? b : rowValue(kRow36);
         const int high = k == kRow37 ? b : rowValue(kRow37);
-        if (!setPosition(HScrl36, 256 * (high & 7) + low)) return false;
-        txt37->setText(number(HScrl36->value()));
-        break;
+        cardlink::Waited<void> set = setPosition(HScrl36, 256 * (high & 7) + low);
+        if (set.windowOpen()) txt37->setText(number(HScrl36->value()));
+        return std::move(set).handOn();
     }
     case Refresh::DeLinLow:
     case Refresh::DeLinHigh: {
         const int low = k == kRow38 ? b : rowValue(kRow38);
         const int high = k == kRow39 ? b : rowValue(kRow39);
-        if (!setPosition(HScrl38, 256 * (high & 7) + low)) return false;
-        txt39->setText(number(HScrl38->value()));
-        break;
+        cardlink::Waited<void> set = setPosition(HScrl38, 256 * (high & 7) + low);
+        if (set.windowOpen()) txt39->setText(number(HScrl38->value()));
+        return std::move(set).handOn();
     }
     case Refresh::HRes:
         txt3B->setText(number(rowValue(kRow3A) + 256 * (b & 15)));
@@ -242,7 +241,7 @@ bool frmTransmitter::refreshCompanions(int k, int b) {
         txt3D->setText(number(rowValue(kRow3C) + 256 * (b & 15)));
         break;
     }
-    return true;
+    return cardlink::Waited<void>("no bar set");
 }
 
 void frmTransmitter::setControlText(int k, const QString& text) {
@@ -344,9 +343,8 @@ void frmTransmitter::HScrl38_Change() {
 
 void frmTransmitter::cmdSave_Click() {
     const shell::WindowHold hold(this);
-    shell::SavePresetAs(this, cmdSave, [&hold] {
-        return hold.isOpen() ? presetRegisters(hold->rowValues()) : presetsdb::RegisterValues{};
-    });
+    // The rows are taken only once the last box has said the window is open.
+    shell::SavePresetAs(this, cmdSave, [this] { return presetRegisters(rowValues()); }).lastStep();
 }
 
 } // namespace transmitter

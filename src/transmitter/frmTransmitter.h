@@ -86,8 +86,8 @@ private:
     void HScrl36_Change();
     void HScrl38_Change();
 
-    // The row part of the handler for the rows with companions; false when the window is gone.
-    bool refreshCompanions(int k, int b);
+    // The row part of the handler for the rows with companions: the answer of the bar it sets.
+    cardlink::Waited<void> refreshCompanions(int k, int b);
     // Sets the MSEL rows from the value m (0 to 7) of the combo.
     void setMsel(int m);
     // The two registers of a bar that spans a low byte row and the low bits of a high byte row, each

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto* serial = new laser::LaserSerial(&box, {});
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
-        const bool read = serial->readAtOpening();
+        const cardlink::Waited<bool> answered = serial->readAtOpening();
+        const bool read = answered.windowOpen() && *answered;
         const QString shown = box.text();
         FUZZ_CHECK(boxRulesHold(shown));
         if (!read) FUZZ_CHECK(shown.isEmpty());

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     };
     steps.writeFailed = [] { return false; };
-    FUZZ_CHECK(cardlink::WriteMonitorData(link, read.bytes, steps) == cardlink::MonitorWriteEnding::Written);
+    FUZZ_CHECK(*cardlink::WriteMonitorData(link, read.bytes, steps) == cardlink::MonitorWriteEnding::Written);
     QByteArray sent;
     for (const QByteArray& frame : transport.frames()) {
         FUZZ_CHECK(frame.startsWith("WRM2") && frame.size() > 6);

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reading alone.
     fuzz::ScriptedTransport transport(replies);
     cardlink::DeviceLink link(transport, clock);
-    const service::MonitorDataRead read = service::ReadMonitorData(link, {});
+    const service::MonitorDataRead read = *service::ReadMonitorData(link);
     if (read.complete) {
         FUZZ_CHECK(read.data.size() == 128 || read.data.size() == 256);
         FUZZ_CHECK((read.data.size() == 256) == cardlink::announcesExtensionBlock(read.data.left(128)));

@@ -114,12 +114,14 @@ TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
     const shell::HandlerRuns command(window.get());
     const shell::WindowHold hold(window.get());
     sim.laserSerial() = "SN042";
-    EXPECT_TRUE(serial->readAtOpening());
+    const cardlink::Waited<bool> read = serial->readAtOpening();
+    EXPECT_TRUE(read.windowOpen() && *read);
     EXPECT_EQ(box->text(), QStringLiteral("SN042"));
     EXPECT_EQ(frames(), QList<QByteArray>{rdee(88)});
 
     sim.setFault(Fault::Silence, 0, 1);
-    EXPECT_FALSE(serial->readAtOpening());
+    const cardlink::Waited<bool> failed = serial->readAtOpening();
+    EXPECT_TRUE(failed.windowOpen() && !*failed);
     EXPECT_TRUE(box->text().isEmpty());
 }
 

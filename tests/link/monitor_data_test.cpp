@@ -133,7 +133,7 @@ TEST_F(MonitorDataCard, aFileIsWrittenChunkByChunkAtItsOffsets) {
         clock.clear();
         chunks.clear();
         const QByteArray data = pattern(size, 3);
-        EXPECT_EQ(WriteMonitorData(*link, data, steps()), MonitorWriteEnding::Written);
+        EXPECT_EQ(*WriteMonitorData(*link, data, steps()), MonitorWriteEnding::Written);
 
         const int n = size / 128 * 6;
         QList<int> numbers;
@@ -166,7 +166,7 @@ TEST_F(MonitorDataCard, aFileIsWrittenChunkByChunkAtItsOffsets) {
 
 TEST_F(MonitorDataCard, writingStopsAtTheFirstFailedWrite) {
     transport.setDevice(QDir::temp().filePath("no-card-here-at-all"));
-    EXPECT_EQ(WriteMonitorData(*link, pattern(256, 1), steps()), MonitorWriteEnding::WriteFailed);
+    EXPECT_EQ(*WriteMonitorData(*link, pattern(256, 1), steps()), MonitorWriteEnding::WriteFailed);
     EXPECT_EQ(chunks, QList<int>({1}));
     EXPECT_EQ(observer.failures, 1);
     EXPECT_TRUE(sim.frames().isEmpty());

@@ -241,7 +241,7 @@ TEST_F(PresetAreaCard, writesEveryRecordAndTheStampAndReadsThemBack) {
     ASSERT_TRUE(plan.ok());
     const QByteArray before = sim.cardMemory();
     QList<int> progress;
-    const PresetAreaEnding ending = writePresetArea(*link, plan, [&](const PresetSlotWrite& w) {
+    const PresetAreaEnding ending = *writePresetArea(*link, plan, [&](const PresetSlotWrite& w) {
         progress << w.progress();
         return true;
     });
@@ -306,7 +306,7 @@ TEST_F(PresetAreaCard, aRecordThatDoesNotReadBackEndsTheLoadingWithoutAStamp) {
                                           else
                                               sim.cardMemory()[0x2020 + c.spoiledByte] = '\x00';
                                       });
-        EXPECT_EQ(writePresetArea(*link, plan, {}), PresetAreaEnding::NotWritten);
+        EXPECT_EQ(*writePresetArea(*link, plan, {}), PresetAreaEnding::NotWritten);
         QObject::disconnect(spoil);
         EXPECT_EQ(sim.frames().size(), c.frames);
         EXPECT_EQ(memory(0x2060, 30), QByteArray(30, '\xA5'));
@@ -318,7 +318,7 @@ TEST_F(PresetAreaCard, aRecordThatDoesNotReadBackEndsTheLoadingWithoutAStamp) {
 TEST_F(PresetAreaCard, stoppingBeforeARecordWritesNothingMore) {
     const PresetAreaPlan plan = planOf({{60, {presetRow("a", 60, 480), presetRow("b", 60, 600)}}}, {"60"});
     int calls = 0;
-    EXPECT_EQ(writePresetArea(*link, plan, [&](const PresetSlotWrite&) { return ++calls < 2; }),
+    EXPECT_EQ(*writePresetArea(*link, plan, [&](const PresetSlotWrite&) { return ++calls < 2; }),
               PresetAreaEnding::Stopped);
     EXPECT_EQ(sim.frames().size(), 3);
 }

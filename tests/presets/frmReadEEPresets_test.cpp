@@ -63,7 +63,7 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     clock.pauseScale = 0.05; // a memory write ends when the card's input falls silent
     {
         const cardlink::ProgramScope seeding("the test seeds the card's preset area");
-        ASSERT_EQ(cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }),
+        ASSERT_EQ(*cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }),
                   cardlink::PresetAreaEnding::Loaded);
     }
     clock.pauseScale = 0;
