@@ -23,12 +23,15 @@ struct Named {
 };
 
 struct WindowNames {
-    const char* menu; // the menu and its item that open the window; none for the main window
+    // The menu and its item that open the window, or no menu and the button that opens it; none for the
+    // main window.
+    const char* menu;
     const char* item;
     const char* frame; // the window's title
     std::vector<Named> named;
     bool registerGrids = false;
     std::vector<const char*> allNamed{}; // roles of which the window has no object without a name
+    const char* closeWith = nullptr;     // the button that closes a modal window
 };
 
 struct Card {
@@ -56,6 +59,24 @@ const Card kCards[] = {
        "Trivelm Optimization",
        {{"text", " Device Address:", "1 0 0 1 1 0 0 0"}, {"text", "Check Sum :"}},
        true},
+      // The digitiser's single register dialog, and the name box its Save As asks with.
+      {"Tools",
+       "Load/Read Register",
+       "Load / Read Register",
+       {{"combo box", "Register Address:"}, {"text", "Register Address:", ""}, {"list", "Register Address:"}},
+       false,
+       {"combo box", "list"},
+       "Close"},
+      {nullptr,
+       "Save As",
+       "Enter the Name",
+       {{"combo box", "Preset Name"},
+        {"text", "Preset Name", "1024x768x60"},
+        {"list", "Preset Name"},
+        {"text", "Enter  'Description' (Optional) :"}},
+       false,
+       {"combo box", "list", "text"},
+       "Cancel"},
       {"Settings",
        " PanelLink Transmitter",
        "PanelLink Transmitter",
@@ -180,21 +201,31 @@ TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
             SCOPED_TRACE(w.frame);
             if (w.menu != nullptr) {
                 ASSERT_TRUE(chooseMenuItem(run, w.menu, w.item, nodes));
+            } else if (w.item != nullptr) {
+                const auto button = find(nodes, "push button", w.item);
+                ASSERT_TRUE(button && run.tree().doAction(*button)) << describe(nodes).toStdString();
             }
             // The window has opened and read the card once every object shows what the table says.
             QList<Node> window;
             const bool named = run.waitForNodes(
                 nodes,
                 [&](const QList<Node>& n) {
-                    const auto frame = find(n, "frame", w.frame);
+                    auto frame = find(n, "frame", w.frame);
+                    if (!frame) frame = find(n, "dialog", w.frame);
                     if (!frame) return false;
                     window = run.tree().nodesUnder(*frame);
                     return missing(run.tree(), window, w).isEmpty();
                 },
-                30000);
+                60000); // the console reads the card for a while on a loaded machine
             EXPECT_TRUE(named) << (window.isEmpty() ? "the window did not open\n" : "")
                                << missing(run.tree(), window, w).toStdString()
-                               << describe(window).toStdString();
+                               << describe(window.isEmpty() ? nodes : window).toStdString();
+            if (w.closeWith != nullptr) {
+                const auto close = find(window, "push button", w.closeWith);
+                ASSERT_TRUE(close && run.tree().doAction(*close));
+                ASSERT_TRUE(run.waitForNodes(
+                    nodes, [&](const QList<Node>& n) { return !find(n, "dialog", w.frame); }, 10000));
+            }
             if (!w.registerGrids) continue;
             // Every grid's columns, as its first row shows them.
             const QStringList headers = columnHeaders(window);
