@@ -39,9 +39,10 @@ struct Card {
     std::vector<WindowNames> windows; // opened in this order
 };
 
-// A transmitter in RGB mode, showing its port, firmware and type; its register editors; the old laser
-// driver's editor (firmware below 10), the presets list, the card memory, the console, the card status and
-// the monitor data. The Omron driver's editor for a card of firmware 10 to 20.
+// A transmitter in RGB mode, showing its port, firmware and type; its register editors, with the
+// digitiser's single register dialog and the name box its Save As asks with; the old laser driver's
+// editor (firmware below 10), the presets list, the card memory, the console, the card status and the
+// monitor data. The Omron driver's editor for a card of firmware 10 to 20.
 const Card kCards[] = {
     {{"--firmware", "2.7", "--mode", "1024x768x60"},
      {{nullptr,
