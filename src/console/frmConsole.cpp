@@ -158,10 +158,13 @@ void frmConsole::buildControls() {
         t->setGeometry(twipsToPixels(place));
         return t;
     };
-    label(this, "lblCSerN", "LASER SERIAL #", {120, 150, 1400, 285});
+    QLabel* lblCSerN = label(this, "lblCSerN", "LASER SERIAL #", {120, 150, 1400, 285});
     txtSerial = box("txtSerial", "XXXXX", {1560, 100, 900, 345});
-    label(this, "lblLaserSN", "Serial #", {2600, 150, 700, 285});
+    QLabel* lblLaserSN = label(this, "lblLaserSN", "Serial #", {2600, 150, 700, 285});
     txtCardSN = box("txtCardSN", "SSSSSSSS", {3300, 100, 1150, 345});
+    // Each box and bar is named on the accessibility bus by its caption.
+    lblCSerN->setBuddy(txtSerial);
+    lblLaserSN->setBuddy(txtCardSN);
     lblRez = label(this, "lblRez", "XXXXXXXXXX", {4500, 100, 1695, 345});
     lblRez->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblRez->setTextFormat(Qt::PlainText); // a preset name from the database, shown as written
@@ -247,6 +250,8 @@ ucScrollChange* frmConsole::addBar(QWidget* frame, const char* name, const char*
     bar->setOneStep(1);
     bar->setGeometry(twipsToPixels(QRect(QPoint(kBarLeft, top), kBarSize)));
     bar->setValue(0);
+    l->setBuddy(bar);
+    bar->nameArrows(QString::fromLatin1(caption));
     return bar;
 }
 
@@ -272,6 +277,7 @@ controls::ClickableLabel* frmConsole::addPicture(QWidget* frame, const char* nam
     l->setGeometry(
         twipsToPixels(QRect(kPictureArea.left() - 100, top + kPictureArea.height() + kPictureLabelGap,
                             kPictureArea.width() + 200, 285)));
+    l->setBuddy(picture);
     return picture;
 }
 

@@ -62,6 +62,27 @@ void putHeaderRow(QTableWidget* grid) {
     grid->setHorizontalHeaderLabels(headers);
 }
 
+void nameEmptyCells(QTableWidget* grid) {
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        const QTableWidgetItem* nameCell = grid->item(r, 1);
+        // A row that holds no register is named as unused.
+        const QString name = nameCell == nullptr || nameCell->text().trimmed().isEmpty()
+                                 ? QStringLiteral("Unused")
+                                 : nameCell->text().trimmed();
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            QTableWidgetItem* cell = grid->item(r, c);
+            if (cell != nullptr && !cell->text().isEmpty()) continue;
+            if (cell == nullptr) {
+                cell = new QTableWidgetItem;
+                grid->setItem(r, c, cell);
+            }
+            const QTableWidgetItem* header = grid->horizontalHeaderItem(c);
+            cell->setData(Qt::AccessibleTextRole,
+                          name + QLatin1Char(' ') + (header ? header->text() : QString()));
+        }
+    }
+}
+
 void applyBitLooks(ucBitsField* row, const char* looks, bool readouts) {
     for (int bit = 0; bit < 8; ++bit) {
         const char look = looks[7 - bit];

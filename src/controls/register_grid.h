@@ -36,6 +36,12 @@ QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 
 // otherwise be the column numbers.
 void putHeaderRow(QTableWidget* grid);
 
+// Names each cell that shows no text of its own (a Value cell, a Control cell that holds a box or
+// nothing) on the accessibility bus by its row's name and its column's header ("IBOOST Value", or
+// "Unused Value" in a row that holds no register); a screen reader would otherwise announce it with no
+// name.
+void nameEmptyCells(QTableWidget* grid);
+
 // Widens the columns whose texts (the headers and names) this platform's font makes wider than the
 // design's widths, and the grid with them, so that no text is cut short.
 void fitTextColumns(QTableWidget* grid);

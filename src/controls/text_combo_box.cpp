@@ -1,12 +1,17 @@
 #include "text_combo_box.h"
 
+#include "accessible_controls.h"
+
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 TextComboBox::TextComboBox(QWidget* parent) : QComboBox(parent) {
+    controls::installAccessibleControls();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
@@ -40,6 +45,21 @@ void TextComboBox::setText(const QString& text) {
         setEditText(text);
     }
     if (changed) emit Change();
+}
+
+void TextComboBox::nameByCaption(QLabel* caption) {
+    caption->setBuddy(this);
+    nameParts(caption->text());
+}
+
+void TextComboBox::nameByContents(const QString& name) {
+    setAccessibleName(name);
+    nameParts(name);
+}
+
+void TextComboBox::nameParts(const QString& name) {
+    lineEdit()->setAccessibleName(name);
+    view()->setAccessibleName(name);
 }
 
 int TextComboBox::indexOfText(const QString& text) const {

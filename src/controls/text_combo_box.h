@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 
+class QLabel;
+
 class TextComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -19,6 +21,11 @@ public:
     // The selected entry, -1 for none.
     int ListIndex() const { return m_listIndex; }
 
+    // The box's name on the accessibility bus, which its edit field and its list take too: the caption
+    // beside it (the box becomes the caption's buddy), or where none stands a name of what it holds.
+    void nameByCaption(QLabel* caption);
+    void nameByContents(const QString& name);
+
 signals:
     void Change();
     void Click();
@@ -28,6 +35,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void nameParts(const QString& name);
     int indexOfText(const QString& text) const;
     void userTyped(const QString& text);
     void userChose(int index);

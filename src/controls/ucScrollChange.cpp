@@ -1,5 +1,6 @@
 #include "ucScrollChange.h"
 
+#include "accessible_controls.h"
 #include "arrow_pictures.h"
 #include "busy_probe.h"
 #include "clickable_label.h"
@@ -7,6 +8,7 @@
 #include "twips.h"
 #include "value_conversions.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,6 +85,7 @@ controls::ClickableLabel* makeArrow(QWidget* parent, const char* name, ArrowSide
 
 ucScrollChange::ucScrollChange(QWidget* parent)
     : QWidget(parent), m_fillValue(kDesignFill), m_trackTwips(kDesignTrackWidth) {
+    controls::installAccessibleControls();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -129,6 +132,15 @@ QSize ucScrollChange::sizeHint() const {
 void ucScrollChange::setValue(int value) {
     m_value = std::max(value, 0);
     drawBar();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, m_value);
+        QAccessible::updateAccessibility(&change);
+    }
+}
+
+void ucScrollChange::nameArrows(const QString& barName) {
+    m_imLeft->setAccessibleName(barName + QStringLiteral(" Left"));
+    m_imRite->setAccessibleName(barName + QStringLiteral(" Right"));
 }
 
 bool ucScrollChange::setMax(int max) {

@@ -30,6 +30,10 @@ public:
     // A negative number is stored as 0; there is no upper limit. Redraws the bar and the read-out.
     void setValue(int value);
 
+    // Names the arrows on the accessibility bus after the bar, barName, and their direction. The bar
+    // itself shows there as a slider with its Value, from 0 to Max - Min, named as any box is.
+    void nameArrows(const QString& barName);
+
     bool MValue() const { return m_mValue; }
     void setMValue(bool value) { m_mValue = value; }
 

@@ -74,10 +74,12 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     cmdClose = button(QStringLiteral("&Close"), "cmdClose", kCmdClose, this);
     shell::onCommand(cmdClose, this, &frmRLReg::cmdClose_Click, shell::Command::Closes);
 
-    label(QStringLiteral("Register Address:"), "lblRegAddr", kLblRegAddr, Qt::AlignRight, this);
+    QLabel* lblRegAddr =
+        label(QStringLiteral("Register Address:"), "lblRegAddr", kLblRegAddr, Qt::AlignRight, this);
     cboRAddr = new TextComboBox(this);
     cboRAddr->setObjectName(QStringLiteral("cboRAddr"));
     cboRAddr->setGeometry(twipsToPixels(kCboRAddr));
+    cboRAddr->nameByCaption(lblRegAddr);
     for (const char* entry : kRLRegEntries)
         cboRAddr->addItem(QString::fromLatin1(entry));
     cboRAddr->setText(QString());

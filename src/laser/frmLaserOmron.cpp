@@ -235,6 +235,7 @@ void frmLaserOmron::buildTab(int t) {
         frame, tab.gridRows, columnWidths(gridSize.width(), font()), (gridSize.height() - 100) / 13,
         twipsToPixels(QPoint(kGridLeft, kGridTop)));
     grid->setObjectName(QString::fromLatin1(tab.grid));
+    grid->setAccessibleName(QString::fromLatin1(tab.caption)); // named by its tab
     m_grids[static_cast<size_t>(t)] = grid;
     // Long descriptions wrap within their row.
     grid->setWordWrap(true);
@@ -255,6 +256,7 @@ void frmLaserOmron::buildTab(int t) {
         grid->setItem(r, 3, text);
         buildCompanion(grid, k);
     }
+    controls::nameEmptyCells(grid);
 }
 
 void frmLaserOmron::buildCompanion(QTableWidget* grid, int k) {

@@ -153,7 +153,7 @@ void frmSettings::buildControls() {
     cboPresets = new TextComboBox(client);
     cboPresets->setObjectName(QStringLiteral("cboPresets"));
     cboPresets->setGeometry(twipsToPixels(kCboPresets));
-    lblCPresets->setBuddy(cboPresets);
+    cboPresets->nameByCaption(lblCPresets);
     connect(cboPresets, &TextComboBox::Click, this, &frmSettings::cboPresets_Click);
     connect(cboPresets, &TextComboBox::Change, this, &frmSettings::cboPresets_Change);
 

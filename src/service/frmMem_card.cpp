@@ -178,6 +178,7 @@ void frmMem_card::buildControls() {
         b->setEnabled(false);
         keepReadable(b);
         m_boxes[static_cast<size_t>(i)] = b;
+        l->setBuddy(b); // named on the accessibility bus by its caption
         connect(b, &QLineEdit::textChanged, this, [this, i] { txtBox_Change(i); });
         // A change the user makes is saved however the box was reached, by a click or by the keyboard.
         connect(b, &QLineEdit::textEdited, this, [this] { EditState = 2; });
@@ -193,13 +194,19 @@ void frmMem_card::buildControls() {
     fraVariables->setObjectName(QStringLiteral("fraVariables"));
     fraVariables->setFrameShape(QFrame::Box);
     fraVariables->setGeometry(twipsToPixels(kFraVariables));
-    label(QStringLiteral(" * Running time of Card/Module in days"), "lblDays", kLblDays, fraVariables);
+    QLabel* lblDays =
+        label(QStringLiteral(" * Running time of Card/Module in days"), "lblDays", kLblDays, fraVariables);
     txtDays = displayBox("txtDays", kTxtDays, fraVariables);
-    label(QStringLiteral(" * Card/Module temperature /max/ \u00B0C"), "lblTemp", kLblTemp, fraVariables);
+    QLabel* lblTemp =
+        label(QStringLiteral(" * Card/Module temperature /max/ \u00B0C"), "lblTemp", kLblTemp, fraVariables);
     txtTemp = displayBox("txtTemp", kTxtTemp, fraVariables);
-    label(QStringLiteral(" * Duration of exceeded Card/Module     temperature in days"), "Label1", kLabel1,
-          fraVariables);
+    QLabel* label1 = label(QStringLiteral(" * Duration of exceeded Card/Module     temperature in days"),
+                           "Label1", kLabel1, fraVariables);
     txtDuration = displayBox("txtDuration", kTxtDuration, fraVariables);
+    // Each box is named on the accessibility bus by its caption.
+    lblDays->setBuddy(txtDays);
+    lblTemp->setBuddy(txtTemp);
+    label1->setBuddy(txtDuration);
 
     for (const char* name : {"Line1", "Line2"}) {
         auto* line = new QFrame(client);
@@ -229,6 +236,7 @@ void frmMem_card::buildControls() {
 
     grRepair = new QTableWidget(client);
     grRepair->setObjectName(QStringLiteral("grRepair"));
+    grRepair->setAccessibleName(lblRepiar->text()); // a table takes no name from a caption it is buddy of
     grRepair->setGeometry(twipsToPixels(kGrRepair));
     grRepair->horizontalHeader()->hide();
     grRepair->verticalHeader()->hide();

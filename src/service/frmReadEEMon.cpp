@@ -113,6 +113,7 @@ void frmReadEEMon::buildControls() {
 
     grTable = new QTableWidget(client);
     grTable->setObjectName(QStringLiteral("grTable"));
+    grTable->setAccessibleName(QStringLiteral("Monitor Data")); // no caption stands beside it
     grTable->setGeometry(twipsToPixels(kGrTable));
     grTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grTable->horizontalHeader()->setMinimumSectionSize(1);

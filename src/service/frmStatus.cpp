@@ -187,6 +187,7 @@ void frmStatus::buildLeds(QWidget* client) {
 void frmStatus::buildGrid(QWidget* client) {
     grPar = new QTableWidget(kValueRows, 2, client);
     grPar->setObjectName(QStringLiteral("grPar"));
+    grPar->setAccessibleName(QStringLiteral("Temperature and Supplies")); // no caption stands beside it
     grPar->horizontalHeader()->hide();
     grPar->verticalHeader()->hide();
     grPar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

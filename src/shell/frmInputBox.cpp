@@ -80,6 +80,8 @@ frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
     m_cboPresets->setGeometry(controls::twipsToPixels(QRect(240, 240, 2535, 315)));
     connect(m_cboPresets, &TextComboBox::Click, this, &frmInputBox::cboPresets_Click);
     connect(m_cboPresets, &TextComboBox::Change, this, &frmInputBox::cboPresets_Click);
+    // No caption stands beside the name; the description is named by its caption.
+    m_cboPresets->nameByContents(QStringLiteral("Preset Name"));
 
     m_lblDescription = new QLabel(QStringLiteral("Enter  'Description' (Optional) :"), this);
     m_lblDescription->setObjectName(QStringLiteral("lblDescription"));
@@ -87,6 +89,7 @@ frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
     // The whole caption where this platform's font is wider (there is room up to the buttons).
     m_lblDescription->resize(std::max(m_lblDescription->width(), m_lblDescription->sizeHint().width()),
                              std::max(m_lblDescription->height(), m_lblDescription->sizeHint().height()));
+    m_lblDescription->setBuddy(m_txtInput);
 
     setTabOrder(m_txtInput, m_cmdOK);
     setTabOrder(m_cmdOK, m_cmdCancel);

@@ -6,6 +6,7 @@
 #include "twips.h"
 #include "ucScrollChange.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -88,6 +89,38 @@ TEST(ScrollChange, arrowClicksStepInsideTheStrictBoundsAndAlwaysRaiseTheirEvent)
         ASSERT_EQ(b.events.size(), 1u) << c.value << c.arrow;
         EXPECT_EQ(b.events[0].first, c.arrow);
     }
+}
+
+// A screen reader finds the bar as a slider with its value, from 0 to Max - Min, and the value it reads
+// follows the user's clicks on the arrows, which it names after the bar and their direction.
+TEST(ScrollChange, isASliderWithItsValueAndNamedArrows) {
+    Bar b;
+    b.bar.setMin(16);
+    b.bar.setMax(127);
+    b.bar.setOneStep(2);
+    b.bar.setValue(40);
+    b.bar.nameArrows("CONTRAST");
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(&b.bar);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    QAccessibleValueInterface* value = slider->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 111);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 2);
+    EXPECT_EQ(value->currentValue().toInt(), 40);
+
+    QTest::mouseClick(b.arrow('R'), Qt::LeftButton);
+    EXPECT_EQ(value->currentValue().toInt(), 42);
+    QTest::mouseClick(b.arrow('L'), Qt::LeftButton);
+    QTest::mouseClick(b.arrow('L'), Qt::LeftButton);
+    EXPECT_EQ(value->currentValue().toInt(), 38);
+    // Only the arrows step it.
+    value->setCurrentValue(100);
+    EXPECT_EQ(b.bar.Value(), 38);
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(b.arrow('L'))->text(QAccessible::Name), "CONTRAST Left");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(b.arrow('R'))->text(QAccessible::Name), "CONTRAST Right");
 }
 
 TEST(ScrollChange, heldArrowRepeatsAfter600ThenEvery200Ms) {

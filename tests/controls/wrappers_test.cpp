@@ -5,8 +5,11 @@
 #include "test_support.h"
 #include "text_combo_box.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -109,6 +112,44 @@ TEST(TextComboBox, aChangeHandlerMaySetTheTextAgain) {
     EXPECT_EQ(c.combo.text(), "150 MHz");
     EXPECT_EQ(c.combo.ListIndex(), 1);
     EXPECT_EQ(seen, (std::vector<int>{-1, 1}));
+}
+
+// A screen reader names the box by its caption, whatever the user types into it or picks from its
+// list, and finds its edit field and its list under the same name; the text is the box's value.
+TEST(TextComboBox, isNamedByItsCaptionNotByItsText) {
+    QWidget window;
+    auto* caption = new QLabel("Presets :  ", &window);
+    auto* combo = new TextComboBox(&window);
+    combo->addItems({"640x480x60", "800x600x60"});
+    combo->nameByCaption(caption);
+    window.show();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::ComboBox);
+
+    combo->lineEdit()->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "1024");
+    EXPECT_EQ(box->text(QAccessible::Name), "Presets :  ");
+    EXPECT_EQ(box->text(QAccessible::Value), "1024");
+    QTest::keyClick(combo, Qt::Key_Down); // picks an entry from the list
+    EXPECT_EQ(box->text(QAccessible::Name), "Presets :  ");
+    EXPECT_EQ(box->text(QAccessible::Value), combo->currentText());
+
+    ASSERT_EQ(box->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(box->child(i)->text(QAccessible::Name), "Presets :  ") << i;
+        EXPECT_EQ(box->indexOfChild(box->child(i)), i);
+    }
+    EXPECT_EQ(box->child(0)->object(), combo->view());
+    EXPECT_EQ(box->focusChild()->object(), combo->lineEdit());
+
+    // Where no caption stands, by the name given.
+    TextComboBox alone;
+    alone.nameByContents("Preset Name");
+    alone.setText("800x600x60");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&alone)->text(QAccessible::Name), "Preset Name");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(alone.lineEdit())->text(QAccessible::Name),
+              "Preset Name");
 }
 
 TEST(HScrollBar, changeAndScrollComeAsHostsExpect) {

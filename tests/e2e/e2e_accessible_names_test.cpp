@@ -1,8 +1,11 @@
-// What a screen reader announces for the boxes and small buttons of the windows, in the real program:
-// each box by the caption beside it (or, where none stands, by what it shows), the port's arrows by
-// what they do, and the register grids' columns by the headers their first row shows.
+// What a screen reader announces for the boxes, bars, tables and small buttons of every window, in the
+// real program: each box by the caption beside it (or, where none stands, by what it shows), the
+// console's bars as sliders with their values and their arrows by bar and direction, the tables by what
+// they hold, and the register grids' columns by the headers their first row shows.
 
 #include "e2e_service_code.h"
+
+#include <QDBusVariant>
 
 #include <algorithm>
 #include <vector>
@@ -11,7 +14,8 @@ using namespace e2e;
 
 namespace {
 
-// An object of a window and its name on the bus; shows: the text the box holds (null: not checked).
+// An object of a window and its name on the bus; shows: the text a box holds, or a slider's value
+// (null: not checked).
 struct Named {
     const char* role;
     const char* name;
@@ -19,23 +23,28 @@ struct Named {
 };
 
 struct WindowNames {
-    const char* menu; // the menu and its item that open the window; none for the main window
+    // The menu and its item that open the window, or no menu and the button that opens it; none for the
+    // main window.
+    const char* menu;
     const char* item;
     const char* frame; // the window's title
     std::vector<Named> named;
     bool registerGrids = false;
+    std::vector<const char*> allNamed{}; // roles of which the window has no object without a name
+    const char* closeWith = nullptr;     // the button that closes a modal window
 };
 
 struct Card {
-    const char* firmware;
+    QStringList args;
     std::vector<WindowNames> windows; // opened in this order
 };
 
-// A transmitter in RGB mode, showing its port, firmware and type; its register editors; the old laser
-// driver's editor (firmware below 10), and the presets list. The Omron driver's editor for a card of
-// firmware 10 to 20.
+// A transmitter in RGB mode, showing its port, firmware and type; its register editors, with the
+// digitiser's single register dialog and the name box its Save As asks with; the old laser driver's
+// editor (firmware below 10), the presets list, the card memory, the console, the card status and the
+// monitor data. The Omron driver's editor for a card of firmware 10 to 20.
 const Card kCards[] = {
-    {"2.7",
+    {{"--firmware", "2.7", "--mode", "1024x768x60"},
      {{nullptr,
        nullptr,
        "Trivelm",
@@ -51,26 +60,122 @@ const Card kCards[] = {
        "Trivelm Optimization",
        {{"text", " Device Address:", "1 0 0 1 1 0 0 0"}, {"text", "Check Sum :"}},
        true},
+      // The digitiser's single register dialog, and the name box its Save As asks with.
+      {"Tools",
+       "Load/Read Register",
+       "Load / Read Register",
+       {{"combo box", "Register Address:"}, {"text", "Register Address:", ""}, {"list", "Register Address:"}},
+       false,
+       {"combo box", "list"},
+       "Close"},
+      {nullptr,
+       "Save As",
+       "Enter the Name",
+       {{"combo box", "Preset Name"},
+        {"text", "Preset Name", "1024x768x60"},
+        {"list", "Preset Name"},
+        {"text", "Enter  'Description' (Optional) :"}},
+       false,
+       {"combo box", "list", "text"},
+       "Cancel"},
       {"Settings",
        " PanelLink Transmitter",
        "PanelLink Transmitter",
        {{"text", " Device Address:"}, {"text", "Check Sum :", " 539"}},
        true},
       {"Settings", " VCSEL Driver", "Laser Driver ", {{"text", "Serial #", "00001"}}, true},
-      {"Presets", "List of Presets", "List of Resolutions", {{"button menu", "More Buttons"}}}}},
-    {"12.3", {{"Settings", " VCSEL Driver", "Omron Laser Driver ", {{"text", "Serial #", "00001"}}, true}}},
+      {"Presets",
+       "List of Presets",
+       "List of Resolutions",
+       {{"button menu", "More Buttons"},
+        {"combo box", "Presets :  "},
+        {"text", "Presets :  ", "1024x768x60"},
+        {"list", "Presets :  "}},
+       false,
+       {"combo box", "list"}},
+      {"View",
+       "Card Memory",
+       "Card Memory",
+       {{"text", " * Part Number", "TRV-FO-2200-T"},
+        {"text", " * Serial Number", "T22-0418-07"},
+        {"text", " * Date of Manufacture", "03/17/2009"},
+        {"text", " * Sales Order", "SO-55102"},
+        {"text", " * Calibration Code of Technician     /Final/", "K.M. 12/2009"},
+        {"text", " * Running time of Card/Module in days", "1461"},
+        {"text", " * Card/Module temperature /max/ \u00B0C", "33"},
+        {"text", " * Duration of exceeded Card/Module     temperature in days", "2"},
+        {"table", " * Service date of repairs"}},
+       false,
+       {"text", "table"}},
+      // The bars' values from 0 at their Min, as the card's registers give them.
+      {"Settings",
+       "Display Adjustment",
+       "Adjustment Interface",
+       {{"text", "LASER SERIAL #", "00001"},
+        {"text", "Serial #", "SSSSSSSS"},
+        {"slider", "Coarse", "63"},
+        {"slider", "Fine", "16"},
+        {"slider", "R", "63"},
+        {"slider", "G", "63"},
+        {"slider", "B", "63"},
+        {"slider", "BRIGHTNESS", "63"},
+        {"slider", "CONTRAST", "127"},
+        {"slider", "V. POSITION", "41"},
+        {"slider", "H. POSITION", "191"},
+        {"graphic", "Coarse Left"},
+        {"graphic", "Coarse Right"},
+        {"graphic", "H. POSITION Left"},
+        {"graphic", "H. POSITION Right"},
+        {"graphic", "Phase TestBar"},
+        {"graphic", "Color TestBar"},
+        {"graphic", "Gray TestBar"}},
+       false,
+       {"text", "slider", "graphic"}},
+      {"View", "Card Status", "Card Status", {{"table", "Temperature and Supplies"}}, false, {"table"}},
+      {"Settings", "Monitor Info", "Read Monitor Info", {{"table", "Monitor Data"}}, false, {"table"}}}},
+    // Each grid by its tab; a cell that shows no text by its row's name and its column.
+    {{"--firmware", "12.3"},
+     {{"Settings",
+       " VCSEL Driver",
+       "Omron Laser Driver ",
+       {{"text", "Serial #", "00001"},
+        {"table", "00 - 17"},
+        {"table", "18 - 37 - Ch.0"},
+        {"table", "38 - 57 - Ch.1"},
+        {"table", "58 - 77 - Ch.2"},
+        {"table", "78 - 97 - Ch.3"},
+        {"cell", "PREAMBLE Value"},
+        {"cell", "PREAMBLE Control"},
+        {"cell", "TC_IMAX [0:1] Value"},
+        {"cell", "Unused Address"}},
+       true,
+       {"table", "cell"}}}},
 };
 
-// What the table asks of the objects that are missing or show something else, or empty.
-QString missing(const QList<Node>& nodes, const WindowNames& w) {
+// A slider's value as the bus gives it, in its shortest form.
+QString valueOf(AccessibleTree& tree, const Node& node) {
+    const QDBusMessage reply =
+        tree.callMethod(node.service, node.path, "org.freedesktop.DBus.Properties", "Get",
+                        {QString("org.a11y.atspi.Value"), QString("CurrentValue")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return "no value";
+    return QString::number(reply.arguments().at(0).value<QDBusVariant>().variant().toDouble());
+}
+
+// What the table asks of the window's objects that are missing or show something else, or empty.
+QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNames& w) {
     QString s;
-    if (!find(nodes, "frame", w.frame)) s += QString("no window \"%1\"\n").arg(w.frame);
+    for (const char* role : w.allNamed)
+        for (const Node& n : window)
+            if (n.role == role && n.name.isEmpty()) s += QString("a %1 without a name\n").arg(role);
     for (const Named& n : w.named) {
-        const auto node = find(nodes, n.role, n.name);
-        if (!node)
+        const auto node = find(window, n.role, n.name);
+        if (!node) {
             s += QString("no %1 named \"%2\"\n").arg(n.role, n.name);
-        else if (n.shows != nullptr && node->text != n.shows)
-            s += QString("\"%1\" shows \"%2\", not \"%3\"\n").arg(n.name, node->text, n.shows);
+            continue;
+        }
+        if (n.shows == nullptr) continue;
+        const QString shows = n.role == QString("slider") ? valueOf(tree, *node) : node->text;
+        if (shows != n.shows) s += QString("\"%1\" shows \"%2\", not \"%3\"\n").arg(n.name, shows, n.shows);
     }
     return s;
 }
@@ -85,26 +190,46 @@ QStringList columnHeaders(const QList<Node>& nodes) {
 
 } // namespace
 
-TEST(EndToEnd, boxesArrowsAndGridColumnsAreNamedOnTheAccessibilityBus) {
+TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
     if (const QString why = E2eSession::skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QStringList gridColumns{"Address", "Name", "Value", "Control"};
     for (const Card& card : kCards) {
-        SCOPED_TRACE(std::string("firmware ") + card.firmware);
+        SCOPED_TRACE(card.args.join(' ').toStdString());
         E2eSession run;
         QList<Node> nodes;
-        ASSERT_TRUE(startWithServiceCode(run, {"--firmware", card.firmware}, "NAMES", nodes));
+        ASSERT_TRUE(startWithServiceCode(run, card.args, "NAMES", nodes));
         for (const WindowNames& w : card.windows) {
             SCOPED_TRACE(w.frame);
             if (w.menu != nullptr) {
                 ASSERT_TRUE(chooseMenuItem(run, w.menu, w.item, nodes));
+            } else if (w.item != nullptr) {
+                const auto button = find(nodes, "push button", w.item);
+                ASSERT_TRUE(button && run.tree().doAction(*button)) << describe(nodes).toStdString();
             }
-            // The window has opened and read the card once every box shows what the table says.
-            EXPECT_TRUE(run.waitForNodes(
-                nodes, [&](const QList<Node>& n) { return missing(n, w).isEmpty(); }, 30000))
-                << missing(nodes, w).toStdString() << describe(nodes).toStdString();
+            // The window has opened and read the card once every object shows what the table says.
+            QList<Node> window;
+            const bool named = run.waitForNodes(
+                nodes,
+                [&](const QList<Node>& n) {
+                    auto frame = find(n, "frame", w.frame);
+                    if (!frame) frame = find(n, "dialog", w.frame);
+                    if (!frame) return false;
+                    window = run.tree().nodesUnder(*frame);
+                    return missing(run.tree(), window, w).isEmpty();
+                },
+                60000); // the console reads the card for a while on a loaded machine
+            EXPECT_TRUE(named) << (window.isEmpty() ? "the window did not open\n" : "")
+                               << missing(run.tree(), window, w).toStdString()
+                               << describe(window.isEmpty() ? nodes : window).toStdString();
+            if (w.closeWith != nullptr) {
+                const auto close = find(window, "push button", w.closeWith);
+                ASSERT_TRUE(close && run.tree().doAction(*close));
+                ASSERT_TRUE(run.waitForNodes(
+                    nodes, [&](const QList<Node>& n) { return !find(n, "dialog", w.frame); }, 10000));
+            }
             if (!w.registerGrids) continue;
             // Every grid's columns, as its first row shows them.
-            const QStringList headers = columnHeaders(nodes);
+            const QStringList headers = columnHeaders(window);
             QStringList expected;
             while (expected.size() < std::max<qsizetype>(headers.size(), 1))
                 expected += gridColumns;

@@ -108,6 +108,13 @@ public:
         return nodes;
     }
 
+    // The object and every object under it, depth first (a window's own objects).
+    QList<Node> nodesUnder(const Node& node) {
+        QList<Node> nodes;
+        walk(node.service, node.path, nodes);
+        return nodes;
+    }
+
     bool doAction(const Node& node) {
         const QDBusMessage reply = call(node.service, node.path, "org.a11y.atspi.Action", "DoAction", {0});
         return reply.type() == QDBusMessage::ReplyMessage;

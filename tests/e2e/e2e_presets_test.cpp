@@ -46,7 +46,12 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
     EXPECT_TRUE(run.frames().mid(before).first().endsWith("50 41 52 52 00 00")); // "PARR", 0, 0
     // The list stands at the preset of the card's incoming video.
     EXPECT_TRUE(run.waitForNodes(
-        nodes, [](const QList<Node>& n) { return find(n, "combo box", "1024x768x60").has_value(); }, 10000))
+        nodes,
+        [](const QList<Node>& n) {
+            const auto box = find(n, "text", "Presets :  "); // the list's edit field, named by its caption
+            return box && box->text == "1024x768x60";
+        },
+        10000))
         << describe(nodes).toStdString();
 
     const auto load = find(nodes, "push button", "Load");

@@ -572,9 +572,9 @@ TEST_F(OmronEditorTest, tabsShowOneFrameEach) {
     showTab(4);
     for (int t = 0; t < 5; ++t)
         EXPECT_EQ(child<QWidget>(kOmronTabs[static_cast<size_t>(t)].frame)->isVisible(), t == 4) << t;
-    // Rows 10 and 11 of the even channels' grids stay empty.
+    // Rows 10 and 11 of the even channels' grids stay empty (their cells are only named, as unused).
     auto* grid = child<QTableWidget>("FlexGr1");
-    EXPECT_EQ(grid->item(10, 0), nullptr);
+    EXPECT_EQ(grid->item(10, 0)->text(), QString());
     EXPECT_EQ(grid->cellWidget(11, 2), nullptr);
     EXPECT_EQ(child<QTableWidget>("FlexGr4")->item(11, 0)->text(), QStringLiteral("96,97"));
 }
