@@ -63,14 +63,14 @@ private:
 // stands one for each handler the start rule runs.
 class HandlerFrame {
 public:
-    explicit HandlerFrame(const void* window);
+    explicit HandlerFrame(const QObject* window);
     ~HandlerFrame();
     HandlerFrame(const HandlerFrame&) = delete;
     HandlerFrame& operator=(const HandlerFrame&) = delete;
 
 private:
     NestingLevel m_level;
-    const void* m_window;
+    const QObject* m_window;
 };
 
 // Whether the code running now is the innermost running handler's own (not an event that reached the
