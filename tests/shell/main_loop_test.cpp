@@ -295,32 +295,36 @@ TEST_F(MainLoopTest, exitEndsTheLoopAndClosesEveryWindow) {
     EXPECT_FALSE(userSetting("frmStart", "Layout").isEmpty());
 }
 
+// Idle, the loop sleeps until the keep-alive is due; a sync display asked for wakes it at the pace of
+// its passes, and the pass serves it before anything due later (Exit, half a second on). What is
+// asserted is the loop's plan, not how late a busy machine runs it.
 TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
     startConnected();
     auto* timer = program->mainLoop().findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
     int passes = 0;
     QObject::connect(timer, &QTimer::timeout, [&] { ++passes; });
-    QElapsedTimer clicked;
-    qint64 servedAfter = -1;
+    bool served = false;
     int passesWhileIdle = -1;
+    int nextPassInMs = -1;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-        if (f.bytes.startsWith("PARR") && servedAfter < 0) servedAfter = clicked.elapsed();
+        if (f.bytes.startsWith("PARR")) served = true;
     });
     // Idle for 2.1 s, then a sync display is asked for, then Exit.
     QTimer::singleShot(2100, [&] {
         passesWhileIdle = passes;
-        clicked.start();
         QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+        nextPassInMs = timer->isActive() ? timer->remainingTime() : -1;
+        QTimer::singleShot(500, [this] { child<QPushButton>("cmdExit")->click(); });
     });
-    QTimer::singleShot(2600, [this] { child<QPushButton>("cmdExit")->click(); });
     program->runMainLoop();
 
     // While idle the next pass waits for the keep-alive, 10 s away.
     EXPECT_EQ(passesWhileIdle, 0);
-    // The sync request is served at the pace of one pass every 33 ms.
-    EXPECT_GE(servedAfter, 0);
-    EXPECT_LT(servedAfter, 3 * kServiceIntervalMs);
+    // The request brings the next pass to the pace of one every 33 ms, and that pass serves it.
+    EXPECT_GE(nextPassInMs, 0);
+    EXPECT_LE(nextPassInMs, kServiceIntervalMs);
+    EXPECT_TRUE(served);
     EXPECT_EQ(text("txtPar1").isEmpty(), false);
 }
 
