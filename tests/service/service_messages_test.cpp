@@ -235,7 +235,8 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheMonitorDataReadsAsWritten) {
          }},
         {"Default Monitor Parameters are loaded to the Card.",
          [&] {
-             answers({MsgAnswer::Ok, MsgAnswer::Ok});
+             // The question, the message, and the refresh's message after it.
+             answers({MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::Ok});
              click(monitor, "cmdDefaultR");
          }},
         {"Info is refreshed",
