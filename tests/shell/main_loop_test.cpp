@@ -1,4 +1,5 @@
 #include "program_fixture.h"
+#include "test_support.h"
 
 #include "command_gate.h"
 
@@ -125,6 +126,7 @@ TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
 }
 
 TEST_F(MainLoopTest, nothingIsSentAfterTheSyncDisplayLostTheCard) {
+    const testsupport::ExpectedBoxes lost({"No USB connection. "});
     startConnected();
     // The line hangs up at the parameter read; the device is back at once (a cable plugged in again),
     // so a frame sent after the loss would reach it.
@@ -263,6 +265,7 @@ TEST_F(MainLoopTest, aCardThatVanishesLeavesTheProgramDisconnected) {
             ASSERT_TRUE(sim.start(dir.filePath("card")));
         }
         startConnected();
+        const testsupport::ExpectedBoxes expected(c.messages);
         if (c.duringSync) {
             sim.setFault(cardsim::Fault::Vanish, 0, 1);
             window().cmdSync_Click();
