@@ -235,8 +235,9 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheMonitorDataReadsAsWritten) {
          }},
         {"Default Monitor Parameters are loaded to the Card.",
          [&] {
-             // The question, the message, and the refresh's message after it.
-             answers({MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::Ok});
+             answers({MsgAnswer::Ok, MsgAnswer::Ok});
+             // The refresh after the loading tells of itself too.
+             const testsupport::ExpectedBoxes refreshed({"Info is refreshed"});
              click(monitor, "cmdDefaultR");
          }},
         {"Info is refreshed",
