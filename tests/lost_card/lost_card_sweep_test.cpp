@@ -5,7 +5,8 @@
 // must not talk to the card again. A second table loses the card while a window's question or message
 // box runs its own loop (a real box) and lets the keep-alive find it. A third runs each operation with
 // every command of every window pressed at each of its pauses, as a screen reader or an automation
-// tool presses them past the input: none may start.
+// tool presses them past the input: none may start. The table itself must be whole: every window that
+// reads the card as it opens and every main-menu item that talks to the card has its operation.
 
 #include "program_fixture.h"
 
