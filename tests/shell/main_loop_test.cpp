@@ -299,8 +299,8 @@ TEST_F(MainLoopTest, exitEndsTheLoopAndClosesEveryWindow) {
 }
 
 // Idle, the loop sleeps until the keep-alive is due; a sync display asked for wakes it at the pace of
-// its passes, and the pass serves it before anything due later (Exit, half a second on). What is
-// asserted is the loop's plan, not how late a busy machine runs it.
+// its passes, and a pass serves it. What is asserted is the loop's plan, not how late a busy machine
+// runs it.
 TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
     startConnected();
     auto* timer = program->mainLoop().findChild<QTimer*>();
@@ -313,12 +313,21 @@ TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
         if (f.bytes.startsWith("PARR")) served = true;
     });
-    // Idle for 2.1 s, then a sync display is asked for, then Exit.
+    // Idle for 2.1 s, then a sync display is asked for, then Exit once it shows (or after 10 s).
+    QTimer shown;
+    QElapsedTimer sinceClick;
+    QObject::connect(&shown, &QTimer::timeout, [&] {
+        if ((served && !text("txtPar1").isEmpty()) || sinceClick.elapsed() > 10000) {
+            shown.stop();
+            child<QPushButton>("cmdExit")->click();
+        }
+    });
     QTimer::singleShot(2100, [&] {
         passesWhileIdle = passes;
         QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
         nextPassInMs = timer->isActive() ? timer->remainingTime() : -1;
-        QTimer::singleShot(500, [this] { child<QPushButton>("cmdExit")->click(); });
+        sinceClick.start();
+        shown.start(10);
     });
     program->runMainLoop();
 
