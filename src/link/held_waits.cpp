@@ -21,7 +21,7 @@ namespace {
 // A running handler: its level and its window (nullptr: not known).
 struct Handler {
     NestingLevel level;
-    const void* window;
+    const QObject* window;
     quint64 serial;
     bool operator==(const Handler&) const = default;
 };
@@ -66,6 +66,10 @@ int g_makingWindows = 0;
 
 // The rules a wait can break, said as what it did.
 constexpr char kUnheld[] = "ran without a hold on its window, in no scope of the program's own";
+constexpr char kPastTheRule[] =
+    "ran in a start that did not go through the start rule (a signal connected with a plain connect, a "
+    "timer): the hold its code takes answers for nothing there; connect it with shell::onCommand or "
+    "shell::onValueChange";
 constexpr char kWhileMaking[] =
     "ran while a window was being made: no constructor waits (its maker waits, once the window exists)";
 constexpr char kAfterClose[] =
@@ -90,6 +94,19 @@ void logOncePerPlace(const WaitFault& wait) {
     qCWarning(lcHolds).noquote() << QStringLiteral("%1 %2, from:\n%3").arg(wait.what, wait.fault, wait.place);
 }
 
+// Whether the code waiting now holds a window although nothing the program admitted runs at its level:
+// a start that went past the start rule (a handler connected with a plain connect, a timer), whose hold
+// therefore answers for nothing.
+bool startedPastTheRule() {
+    const NestingLevel now = currentNestingLevel();
+    const QList<Handler>& running = handlers();
+    if (std::any_of(running.cbegin(), running.cend(), [&](const Handler& h) { return h.level == now; }))
+        return false;
+    const QList<Held>& standing = helds();
+    return std::any_of(standing.cbegin(), standing.cend(),
+                       [&](const Held& h) { return h.level == now && h.window != nullptr; });
+}
+
 } // namespace
 
 NestingLevel currentNestingLevel() {
@@ -105,7 +122,7 @@ HeldLevel::~HeldLevel() {
     removeLast(helds(), {m_level, m_window, m_handlers});
 }
 
-HandlerFrame::HandlerFrame(const void* window) : m_level(currentNestingLevel()), m_window(window) {
+HandlerFrame::HandlerFrame(const QObject* window) : m_level(currentNestingLevel()), m_window(window) {
     static quint64 started = 0;
     m_serial = ++started;
     handlers().append({m_level, m_window, m_serial});
@@ -168,6 +185,19 @@ WindowMaking::~WindowMaking() {
 Answerer answererNow() {
     const NestingLevel now = currentNestingLevel();
     const QList<Held>& standing = helds();
+    // The innermost window's handler at this level that holds nothing of its own answers for itself, with
+    // its own window: a window's opening whose read took no hold says "closed" once that window is
+    // closed, not whatever its opener holds (that wait is reported as unheld as it begins).
+    const QList<Handler>& running = handlers();
+    for (qsizetype i = running.size() - 1; i >= 0; --i) {
+        const Handler& handler = running.at(i);
+        if (handler.level != now || handler.window == nullptr) continue;
+        const bool holds = std::any_of(standing.cbegin(), standing.cend(), [&](const Held& h) {
+            return h.level == now && h.window == handler.window && h.handlers == i + 1;
+        });
+        if (!holds) return {Answerer::Kind::Window, handler.window};
+        break;
+    }
     for (qsizetype i = standing.size() - 1; i >= 0; --i) {
         const Held& held = standing.at(i);
         if (held.level != now) continue;
@@ -199,7 +229,8 @@ CheckedWait::~CheckedWait() {
     // The waits inside a checked wait are a part of it.
     if (checkedWaits().contains(currentNestingLevel())) return;
     if (g_makingWindows > 0) return reportWaitFault(QString::fromLatin1(what), kWhileMaking);
-    if (!waitHeldNow()) return reportWaitFault(QString::fromLatin1(what), kUnheld);
+    if (!waitHeldNow())
+        return reportWaitFault(QString::fromLatin1(what), startedPastTheRule() ? kPastTheRule : kUnheld);
     const Answerer answerer = answererNow();
     if (answerer.kind == Answerer::Kind::Window && !windowOpenNow(answerer.window))
         reportWaitFault(QString::fromLatin1(what), kAfterClose);

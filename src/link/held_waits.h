@@ -13,12 +13,13 @@
 // the number of waits on the stack (NestingLevel). An event delivered inside a wait or under a box runs
 // deeper, so a handler it starts answers for its own waits, whatever its callers further down hold.
 // Where the handler running at a level is known to be a window's (HandlerFrame: the shell's commands
-// and value handlers), only a hold on that window taken by that handler answers for it: a hold its
-// callee takes on another window (one it opens and reads) does not keep the handler's own window,
+// and value handlers, and a window's opening, which is the opened window's), only a hold on that window
+// taken by that handler answers for it: a hold its callee takes on another window (one it opens and
+// reads) does not keep the handler's own window,
 // and a value handler that it runs at once by setting a value (which waits as part of it) holds for
 // itself, not for its caller. Where no handler runs at a level, only a program scope answers: a hold
 // there was taken by code that nothing admitted (a signal connected past the shell's start rule, a
-// timer), and answers for nothing.
+// timer), and answers for nothing: its wait is told as a start that did not go through the rule.
 //
 // Every wait calls checkHeldWait first. One that nobody answers for is told to the hook
 // (setWaitFaultHook); without a hook it is logged to the category trivelm.holds, once per place. The
@@ -64,14 +65,14 @@ private:
 // stands one for each handler the start rule runs.
 class HandlerFrame {
 public:
-    explicit HandlerFrame(const void* window);
+    explicit HandlerFrame(const QObject* window);
     ~HandlerFrame();
     HandlerFrame(const HandlerFrame&) = delete;
     HandlerFrame& operator=(const HandlerFrame&) = delete;
 
 private:
     NestingLevel m_level;
-    const void* m_window;
+    const QObject* m_window;
     quint64 m_serial;
 };
 
@@ -123,7 +124,9 @@ public:
 // Whether a hold or a program scope answers for a wait made now.
 bool waitHeldNow();
 
-// What answers for a wait made now: the hold or program scope taken last at the waiting code's level.
+// What answers for a wait made now: the hold or program scope taken last at the waiting code's level; but
+// where the innermost window's handler at that level holds nothing of its own, that handler's window (so
+// an answer of an opening that took no hold says whether the window being opened is still open).
 struct Answerer {
     enum class Kind { Nothing, Window, Program };
     Kind kind = Kind::Nothing;

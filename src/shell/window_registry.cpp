@@ -4,6 +4,8 @@
 #include "module_state.h"
 #include "window_hold.h"
 
+#include <optional>
+
 namespace shell {
 
 namespace {
@@ -110,10 +112,6 @@ QWidget* WindowRegistry::window(const QString& name) {
 }
 
 QWidget* WindowRegistry::show(const QString& name) {
-    // The opening is a start of whoever opens the window, of no window of its own: the window's hold
-    // answers for the opening's waits, and what the opening sets is a part of it (command_gate.h). Inside
-    // a window's handler that window's own hold still answers for them.
-    const HandlerRuns openingRuns;
     if (QWidget* loaded = find(name)) {
         presentWindow(loaded);
         return loaded;
@@ -125,10 +123,16 @@ QWidget* WindowRegistry::show(const QString& name) {
             if (isOpen(w)) presentWindow(w);
         };
     };
+    // The opening (its load and its read) is a start of the window being opened, made as it opens: only
+    // a hold on that window, taken by the opening's own code, answers for its waits, and their answers say
+    // whether that window is still open; what the opening sets is a part of it (command_gate.h). A
+    // handler that opens the window from another holds its own window as well.
+    std::optional<HandlerRuns> openingRuns;
     QPointer<QWidget> w;
     if (reads && opening.shows == Opening::Shows::AfterRead) {
         QPointer<QWidget> made = make(name);
         if (made.isNull()) return nullptr;
+        openingRuns.emplace(made.data());
         // A window its load or its read closed does not open.
         const auto closed = [&made] {
             if (isOpen(made)) return false;
@@ -145,6 +149,7 @@ QWidget* WindowRegistry::show(const QString& name) {
     } else {
         w = window(name);
         if (w.isNull()) return nullptr;
+        openingRuns.emplace(w.data());
         if (opening.load) {
             opening.load(w);
             if (!isOpen(w)) return nullptr;

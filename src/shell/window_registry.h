@@ -119,8 +119,9 @@ public:
     // Names of the loaded windows.
     QStringList loadedNames() const;
     // Shows the window of that name without waiting for it (not modal). A loaded window is only
-    // brought up again; one made now runs its opening, if it has one, before show() returns. None
-    // when the window has no factory, or when it closed during its opening.
+    // brought up again; one made now runs its opening, if it has one, before show() returns, as a start
+    // of that window: only its own hold answers for the opening's waits (held_waits.h). None when the
+    // window has no factory, or when it closed during its opening.
     QWidget* show(const QString& name);
 
     // Closes every loaded window whose name is not in keep (see above).

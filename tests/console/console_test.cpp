@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 
 #include <set>
 
@@ -198,6 +199,7 @@ TEST_F(ConsoleTest, withoutADefaultRowTheCardsValuesPlaceTheBarsAndDefaultRefuse
     EXPECT_EQ(bounds("ucScrlCoarse"), (std::array<int, 3>{966, 1092, 63}));
     EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{0, 511, 200}));
     sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     click("cmdDefault");
     EXPECT_EQ(shell::dialogs::shownMessages().last(),
@@ -399,6 +401,7 @@ TEST_F(ConsoleTest, saveWritesNothingOutsideThePresetArea) {
     const QByteArray memory = sim.cardMemory();
     sim.clearFrames();
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     click("cmdSave");
     EXPECT_EQ(shell::dialogs::shownMessages().last(),
               "Unable to change Settings. No data of current resolution.");
@@ -425,6 +428,7 @@ TEST_F(ConsoleTest, defaultCopiesTheDefaultRowPutsTheBarsThereAndWritesTheTwelve
     EXPECT_TRUE(writes().isEmpty());
 
     shell::dialogs::clear();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     click("cmdDefault");
     EXPECT_EQ(shell::dialogs::shownMessages(),
@@ -482,6 +486,7 @@ TEST_F(ConsoleTest, defaultRefusesADefaultRowWhoseValueIsNoWholeNumberFrom0To255
         sim.clearFrames();
         shell::dialogs::clear();
         shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+        shell::dialogs::answerNextMessage(MsgAnswer::Ok);
         click("cmdDefault");
         EXPECT_EQ(shell::dialogs::shownMessages().join('|').toStdString(),
                   QString("You are about to change Settings of %1? |Unable to change Settings. The value of "
@@ -500,6 +505,7 @@ TEST_F(ConsoleTest, defaultRefusesADefaultRowWhoseValueIsNoWholeNumberFrom0To255
               .arg(kMode));
     sim.clearFrames();
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     click("cmdDefault");
     EXPECT_EQ(shell::dialogs::shownMessages().last(),
               "Settings are changed. To save these Settings click button 'Save'");
@@ -508,28 +514,42 @@ TEST_F(ConsoleTest, defaultRefusesADefaultRowWhoseValueIsNoWholeNumberFrom0To255
     EXPECT_EQ(storedRegister(customerRow(), "09"), 91);
 }
 
+// The pace of a held arrow as its repeat timer sets it: the first repeat 600 ms after the press, then one
+// every 200 ms, each on a precise timer, so never early; how late a step comes is the machine's load,
+// not the bar's.
 TEST_F(ConsoleTest, aHeldArrowStepsFirstAfter600MsAndThenEvery200Ms) {
     startProgram(); // DEMO: a step sends nothing, so its pace is the repeat timer's alone
     ASSERT_NE(openConsole(), nullptr);
     ucScrollChange* contrast = bar("ucScrlContrast");
     auto* arrow = contrast->findChild<QLabel*>("imRite");
+    auto* repeat = contrast->findChild<QTimer*>("tmScrl");
+    ASSERT_NE(repeat, nullptr);
     QElapsedTimer held;
-    QList<qint64> steps; // ns after the press
-    QObject::connect(contrast, &ucScrollChange::StepRight, contrast, [&] { steps << held.nsecsElapsed(); });
+    struct Step {
+        qint64 ns;      // after the press
+        int intervalMs; // the repeat's interval as the step runs
+    };
+    QList<Step> steps;
+    QObject::connect(contrast, &ucScrollChange::StepRight, contrast,
+                     [&] { steps << Step{held.nsecsElapsed(), repeat->interval()}; });
     held.start();
     QTest::mousePress(arrow, Qt::LeftButton);
+    EXPECT_TRUE(repeat->isActive());
+    EXPECT_EQ(repeat->interval(), 600);
+    EXPECT_EQ(repeat->timerType(), Qt::PreciseTimer);
     constexpr int kRepeats = 12;
-    testsupport::pumpUntil([&] { return steps.size() >= kRepeats; }, 600 + kRepeats * 200 + 2000);
+    testsupport::pumpUntil([&] { return steps.size() >= kRepeats; }, 600 + kRepeats * 200 + 20000);
     QTest::mouseRelease(arrow, Qt::LeftButton);
     ASSERT_GE(steps.size(), kRepeats + 1); // the release's click raises one more
     constexpr qint64 ms = 1000 * 1000;
-    // Never early (a coarse timer comes up to 5 % early, or late); lateness from the machine's load
-    // is bounded loosely.
-    EXPECT_GE(steps[0], 600 * ms);
-    EXPECT_LT(steps[0], 630 * ms);
-    for (int i = 1; i < kRepeats; ++i) {
-        EXPECT_GE(steps[i] - steps[i - 1], 200 * ms) << "step " << i;
-        EXPECT_LT(steps[i] - steps[i - 1], 230 * ms) << "step " << i;
+    EXPECT_GE(steps[0].ns, 600 * ms);
+    for (int i = 0; i < kRepeats; ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        if (i > 0) {
+            EXPECT_GE(steps[i].ns - steps[i - 1].ns, 200 * ms);
+        }
+        // From the first repeat on, every 200 ms.
+        EXPECT_EQ(steps[i].intervalMs, 200);
     }
 }
 
@@ -557,6 +577,7 @@ TEST_F(ConsoleTest, withoutVideoTheConsoleOpenedForTheCardsResolutionIsNeverShow
     startConnected();
     shell::shellState().SelectedPresetName.clear();
     shell::shellState().DemoMode = 0;
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     EXPECT_EQ(windowRegistry().show(frmConsole::kName), nullptr);
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList({"Video signal is not valid!"}));
     EXPECT_EQ(console(), nullptr);

@@ -5,6 +5,7 @@
 // its own session and accessibility buses, the card simulator program and the real program.
 
 #include "test_support.h"
+#include "watchdog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -82,6 +83,8 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs) {
         if (t.elapsed() > timeoutMs) return false;
         QThread::msleep(100);
     }
+    // The program came where the test waited for it: the test goes on (watchdog.h).
+    testsupport::stepReached(QStringLiteral("a state the test waited for came"));
     return true;
 }
 

@@ -111,11 +111,21 @@ TEST(EndToEnd, aHeldArrowReleasedDuringAStepStops) {
     ASSERT_GT(writes(), before) << "the held arrow did not step";
     ASSERT_TRUE(button("b1r"));
 
-    // The step and the release's own step end; then the arrow stands still.
-    QThread::msleep(1500);
-    const int stopped = writes();
-    QThread::msleep(1000);
-    EXPECT_EQ(writes(), stopped) << "the arrow went on stepping after its release";
+    // The step and the release's own step end; then the arrow stands still: no write for a second, where
+    // a repeat would step every 200 ms (a busy machine only makes each step take longer).
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    QElapsedTimer waited;
+    waited.start();
+    int seen = writes();
+    while (sinceWrite.elapsed() < 1000 && waited.elapsed() < 30000) {
+        QThread::msleep(10);
+        if (const int now = writes(); now != seen) {
+            seen = now;
+            sinceWrite.restart();
+        }
+    }
+    EXPECT_GE(sinceWrite.elapsed(), 1000) << "the arrow went on stepping after its release";
 }
 
 // Keys typed on the real display while the digitiser editor's Read shows its status (a two-second wait

@@ -5,7 +5,8 @@
 // must not talk to the card again. A second table loses the card while a window's question or message
 // box runs its own loop (a real box) and lets the keep-alive find it. A third runs each operation with
 // every command of every window pressed at each of its pauses, as a screen reader or an automation
-// tool presses them past the input: none may start.
+// tool presses them past the input: none may start. The table itself must be whole: every window that
+// reads the card as it opens and every main-menu item that talks to the card has its operation.
 
 #include "program_fixture.h"
 
@@ -15,6 +16,7 @@
 #include "frmConsole.h"
 #include "laser_windows.h"
 #include "main_loop.h"
+#include "main_window_items.h"
 #include "module_state.h"
 #include "presets_windows.h"
 #include "program_windows.h"
@@ -24,6 +26,7 @@
 #include "test_support.h"
 #include "transmitter_windows.h"
 #include "ucScrollChange.h"
+#include "watchdog.h"
 #include "window_registry.h"
 
 #include <QAbstractButton>
@@ -47,6 +50,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -200,6 +204,8 @@ protected:
 
     // A fresh program connected at start-up to a fresh card (the last run's card may have hung up).
     void startConnected(int firmwareMajor) {
+        testsupport::stepReached(QStringLiteral("a fresh program connected to the card"));
+        chosenMainItems.clear();
         program.reset();
         observer.reset();
         shell::windowRegistry().closeAll();
@@ -242,7 +248,12 @@ public:
     static void chooseMenu(QWidget* window, const char* itemName) {
         testsupport::chooseMenuItem(window, itemName);
     }
-    void chooseMain(const char* itemName) { chooseMenu(&window(), itemName); }
+    void chooseMain(const char* itemName) {
+        chosenMainItems.insert(QString::fromLatin1(itemName));
+        chooseMenu(&window(), itemName);
+    }
+    // The main-menu items chosen since the program started.
+    QSet<QString> chosenMainItems;
 
     static void click(const char* windowName, const char* buttonName) {
         QWidget* w = loaded(windowName);
@@ -408,6 +419,7 @@ QList<Operation> LostCardSweepTest::operations() {
         {"Omron laser Read", 12, openLaser, noAnswers, clickOn("frmLaserOmron", "cmdRead"), {}},
         {"Omron laser Load", 12, openLaser, noAnswers, clickOn("frmLaserOmron", "cmdLoad"), {}},
         {"Omron laser Save Serial#", 12, openLaser, noAnswers, menuOf("frmLaserOmron", "mnuSaveN"), {}},
+        {"presets list open", 2, none, noAnswers, openPresets, {}},
         {"presets list Load",
          2,
          chosenPreset,
@@ -420,6 +432,7 @@ QList<Operation> LostCardSweepTest::operations() {
          [] { dialogs::answerNextInput(QStringLiteral("&H20")); },
          [](S& s) { s.chooseMain("mnuReadAutopresets"); },
          {}},
+        {"Autopresets DB version", 2, none, noAnswers, [](S& s) { s.chooseMain("mnuDBversion"); }, {}},
         {"Card Status open", 2, none, noAnswers, openStatus, {}},
         {"Card Status Refresh", 2, openStatus, noAnswers, clickOn("frmStatus", "cmdRefresh"), {}},
         {"Card Memory open", 2, none, noAnswers, openMemory, {}},
@@ -478,6 +491,54 @@ QList<Operation> LostCardSweepTest::operations() {
          inRegisterDialog("cmdLoad", MsgAnswer::Yes),
          {}},
     };
+}
+
+namespace {
+// The main window's menu items, in the order of their rows.
+QStringList mainMenuItems() {
+    return {
+#define MAIN_MENU_ITEM_NAME(id, name, ...) QStringLiteral(name),
+        MAIN_WINDOW_MENU_ITEMS(MAIN_MENU_ITEM_NAME)
+#undef MAIN_MENU_ITEM_NAME
+    };
+}
+} // namespace
+
+// The table of operations is whole: every window that reads the card as it opens is opened by an
+// operation, and every main-menu item that talks to the card is chosen by one. A window or item added to
+// the program and forgotten in operations() fails, naming the row to add.
+TEST_F(LostCardSweepTest, everyWindowAndMainMenuItemThatTalksToTheCardHasItsOperation) {
+    QSet<QString> opened;
+    QSet<QString> chosen;
+    for (const Operation& op : operations()) {
+        SCOPED_TRACE(op.name);
+        ASSERT_NO_FATAL_FAILURE(startConnected(op.firmwareMajor));
+        ASSERT_NO_FATAL_FAILURE(op.prepare(*this));
+        settle();
+        const QStringList before = shell::windowRegistry().loadedNames();
+        op.answers();
+        ASSERT_NO_FATAL_FAILURE(op.act(*this));
+        settle();
+        for (const QString& name : shell::windowRegistry().loadedNames())
+            if (!before.contains(name)) opened.insert(name);
+        chosen += chosenMainItems;
+    }
+    for (const QString& name : shell::windowRegistry().registeredNames()) {
+        if (!shell::windowRegistry().readsAsItOpens(name)) continue;
+        EXPECT_TRUE(opened.contains(name)) << qPrintable(name)
+                                           << " reads the card as it opens, but no operation opens it: add its "
+                                              "row \"… open\" to operations()";
+    }
+    for (const QString& item : mainMenuItems()) {
+        if (chosen.contains(item) || item == QLatin1String("mnuExit")) continue;
+        SCOPED_TRACE(qPrintable(item));
+        ASSERT_NO_FATAL_FAILURE(startConnected(2));
+        sim.clearFrames();
+        ASSERT_NO_FATAL_FAILURE(chooseMain(qPrintable(item)));
+        settle();
+        EXPECT_TRUE(testsupport::receivedFrames(sim).isEmpty())
+            << qPrintable(item) << " talks to the card, but no operation chooses it: add its row to operations()";
+    }
 }
 
 namespace {

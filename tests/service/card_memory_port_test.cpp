@@ -152,6 +152,7 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
         c.arrange();
         QElapsedTimer t;
         t.start();
+        const testsupport::ExpectedBoxes told({c.message});
         EXPECT_EQ(openFromMenu(), nullptr);
         EXPECT_GE(t.elapsed(), c.atLeastMs);
         EXPECT_LT(t.elapsed(), c.atLeastMs + 800);

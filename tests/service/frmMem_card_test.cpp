@@ -679,15 +679,21 @@ TEST_F(CardMemoryTest, aLinkFailureDuringApplyEndsTheApplyWithItsWindow) {
     retype("txtSalesOrder", "S1");
     testsupport::ClosingObserver observer;
     link->setObserver(&observer);
-    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, window,
-                     [this](const cardsim::FrameRecord& f) {
-                         if (f.bytes.startsWith("WRDB"))
-                             transport.setDevice(QStringLiteral("/nonexistent/trivelm-port"));
-                     });
+    // Gone while the first write waits for the card to store it (its 1000 ms after the frame): the frame
+    // went out, the next exchange finds no device, however late the simulator reads the frame.
+    bool gone = false;
+    clock.onPause = [&](int ms) {
+        if (ms != 1000 || gone) return;
+        gone = true;
+        transport.setDevice(QStringLiteral("/nonexistent/trivelm-port"));
+    };
     shell::dialogs::answerNextMessage(MsgAnswer::Yes);
     QPointer<frmMem_card> shown(window);
     click("cmdApplyMem");
+    clock.onPause = nullptr;
     link->setObserver(nullptr);
+    ASSERT_TRUE(gone);
+    testsupport::pumpUntil([&] { return !writes().isEmpty(); }, 10000);
 
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kSaveChangesText});
     EXPECT_EQ(writes(), QStringList{"WRDB 0040"});

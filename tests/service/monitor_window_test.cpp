@@ -131,6 +131,9 @@ class MonitorWindowTest : public testsupport::ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
+        // These tests read the boxes of the window's operations from the record: each takes its safe
+        // answer unless answered ahead.
+        dialogs::setUnattended(true);
         registerServiceWindows();
     }
 

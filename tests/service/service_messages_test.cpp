@@ -236,6 +236,8 @@ TEST_F(ServiceMessagesTest, everyMessageOfTheMonitorDataReadsAsWritten) {
         {"Default Monitor Parameters are loaded to the Card.",
          [&] {
              answers({MsgAnswer::Ok, MsgAnswer::Ok});
+             // The refresh after the loading tells of itself too.
+             const testsupport::ExpectedBoxes refreshed({"Info is refreshed"});
              click(monitor, "cmdDefaultR");
          }},
         {"Info is refreshed",

@@ -2,6 +2,7 @@
 // area of the simulated card, reading the stamp's version, and the card-memory dump's prompt.
 
 #include "program_fixture.h"
+#include "test_support.h"
 
 #include "dialogs.h"
 #include "frmWait.h"
@@ -139,7 +140,10 @@ TEST_F(PresetLoadingTest, fillsThePresetAreaFromTheDatabaseAndStampsIt) {
                        shown("txtMsg") && text("txtMsg") == kLoadingNotice;
             if (wait != nullptr) progress << wait->ProgBar()->value();
         });
-    load();
+    {
+        const testsupport::ExpectedBoxes expected({kLoadingOkText});
+        load();
+    }
     QObject::disconnect(watch);
 
     EXPECT_EQ(sim.cardMemory(), expected);
@@ -212,7 +216,10 @@ TEST_F(PresetLoadingTest, aDatabaseTheAreaCannotHoldWritesNothing) {
         QTemporaryDir dbDir;
         databasePath = presetsdb_test::buildSmallDatabase(dbDir, seed);
         startConnected();
-        load();
+        {
+            const testsupport::ExpectedBoxes expected({kNotCompatibleText});
+            load();
+        }
         EXPECT_TRUE(memoryCommands().isEmpty()) << memoryCommands().join(' ').toStdString();
         EXPECT_EQ(sim.cardMemory(), QByteArray(64 * 1024, '\xA5'));
         expectEndedWith({kNotCompatibleText});
@@ -233,7 +240,10 @@ TEST_F(PresetLoadingTest, aRecordThatDoesNotReadBackWholeEndsWithoutTheStamp) {
                 sim.cardMemory()[address + 19] = static_cast<char>(~sim.cardMemory().at(address + 19));
             }
         });
-    load();
+    {
+        const testsupport::ExpectedBoxes expected({kNotWrittenText});
+        load();
+    }
     QObject::disconnect(spoil);
     EXPECT_EQ(commandsReceived(), QStringList({"WRDB", "RDDB", "RDDB"}));
     EXPECT_EQ(sim.cardMemory().mid(0x18E0, 24), QByteArray(24, '\xA5'));
@@ -241,6 +251,8 @@ TEST_F(PresetLoadingTest, aRecordThatDoesNotReadBackWholeEndsWithoutTheStamp) {
 }
 
 TEST_F(PresetLoadingTest, theVersionOfTheStampTheCardHolds) {
+    const testsupport::ExpectedBoxes expected(
+        {"Autopresets DB Version is  2.06 ", kDbVersionNotReadText, "No connection with card"});
     startConnected();
     sim.cardMemory().replace(0x18E0, 24, "UVersion 2.06 01/23/2009");
     action("mnuDBversion")->trigger();
@@ -287,8 +299,12 @@ TEST_F(PresetLoadingTest, theDumpOpensAtAPageFromZeroToSevenC) {
         windowRegistry().closeAllExcept({"frmStart"});
         settle();
         dialogs::answerNextInput(c.answer);
-        action("mnuReadAutopresets")->trigger();
-        settle();
+        {
+            const testsupport::ExpectedBoxes refusal(
+                {QString("\"%1\" is not a page from &H00 to &H7C.").arg(c.answer.value_or(""))});
+            action("mnuReadAutopresets")->trigger();
+            settle();
+        }
 
         const QList<dialogs::Shown> shown = dialogs::shown();
         ASSERT_GE(shown.size(), 1);

@@ -17,6 +17,8 @@
 #include "window_hold.h"
 #include "window_registry.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -308,31 +310,94 @@ TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
     EXPECT_TRUE(logged[1].startsWith("the card procedure ReadParameters")) << logged[1].toStdString();
 }
 
-// A handler connected with a plain connect starts past the rule: no start stands for it, so the hold it
-// takes answers for nothing and its wait is caught. Connected through the rule, the same handler is
-// answered for.
-TEST(HeldWaitsStarts, AWaitingHandlerConnectedPastTheStartRuleIsCaught) {
+// A handler connected with a plain connect starts past the rule: a hidden button pressed over the
+// accessibility bus runs it, and its wait is reported as a start that did not go through the rule (not
+// as a handler without a hold: it holds, in vain). Connected through the rule, the hidden button starts
+// nothing, and a click on it once it shows runs the same handler, answered for.
+TEST(HeldWaitsStarts, AWaitingHandlerConnectedPastTheStartRuleIsCaughtAsSuch) {
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    button->hide();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const WaitFaults unheld;
+    const WaitFaults broken;
     int runs = 0;
     const auto handler = [&] {
         ++runs;
         const shell::WindowHold hold(&window);
         cardlink::waitWithoutUserInput(0);
     };
+    const auto pressOverTheBus = [button] {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        // The bus's press clicks once its short animation is over.
+        QTest::qWait(300);
+    };
     const QMetaObject::Connection plain = QObject::connect(button, &QPushButton::clicked, &window, handler);
-    QTest::mouseClick(button, Qt::LeftButton);
+    pressOverTheBus();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
+    EXPECT_EQ(broken.said(), QStringList{QStringLiteral(
+                                 "a pause ran in a start that did not go through the start rule (a signal "
+                                 "connected with a plain connect, a timer): the hold its code takes answers "
+                                 "for nothing there; connect it with shell::onCommand or shell::onValueChange")});
 
     QObject::disconnect(plain);
     shell::onCommand(button, &window, handler);
+    pressOverTheBus();
+    EXPECT_EQ(runs, 1);
+    button->show();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(unheld.what().size(), 1);
+    EXPECT_EQ(broken.said().size(), 1);
+}
+
+// A window's opening run by the registry is a start of the window being opened: only a hold on that
+// window, taken by its opening's own code, answers for the opening's waits (the opener's hold on its own
+// window does not), and their answers say whether that window is still open, also where the opening
+// took no hold.
+TEST(HeldWaitsStarts, AWindowsOpeningIsAnsweredForByTheWindowBeingOpened) {
+    QWidget opener;
+    opener.show();
+    const QString name = QStringLiteral("frmOpened");
+    struct Case {
+        const char* name;
+        bool holds;
+        bool closesDuringItsWait;
+        QStringList said;
+        bool openAfterItsWait;
+    };
+    const QString unheld =
+        QStringLiteral("a pause ran without a hold on its window, in no scope of the program's own");
+    const Case cases[] = {
+        {"held", true, false, {}, true},
+        {"held, closed during its wait", true, true, {}, false},
+        {"unheld", false, false, {unheld}, true},
+        {"unheld, closed during its wait", false, true, {unheld}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bool> open;
+        shell::windowRegistry().registerFactory(name, [] { return new QWidget; });
+        shell::windowRegistry().setOpening(
+            name, {[&](QWidget* window, const std::function<void()>&) {
+                       std::optional<shell::WindowHold<QWidget>> hold;
+                       if (c.holds) hold.emplace(window);
+                       if (c.closesDuringItsWait) QTimer::singleShot(0, window, [window] { window->close(); });
+                       open = cardlink::passPendingEvents(20).windowOpen();
+                   },
+                   shell::Opening::Shows::BeforeRead,
+                   {}});
+        const WaitFaults broken;
+        {
+            const shell::HandlerRuns command(&opener);
+            const shell::WindowHold hold(&opener);
+            shell::windowRegistry().show(name);
+        }
+        EXPECT_EQ(broken.said(), c.said);
+        EXPECT_EQ(open, c.openAfterItsWait);
+        shell::windowRegistry().closeAll();
+        testsupport::settle();
+    }
 }
 
 // A modal window shown any way but through the program's box functions, and a menu a handler runs with

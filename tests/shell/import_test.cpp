@@ -71,7 +71,10 @@ TEST_F(ImportTest, aFileIsWrittenChunkByChunkIntoTheMonitorData) {
                            text("txtMsg") == kLoadingNotice;
                 if (wait != nullptr) progress << wait->ProgBar()->value();
             });
-        import(path);
+        {
+            const testsupport::ExpectedBoxes loaded({"File : " + path + " is loaded to the Trivelm."});
+            import(path);
+        }
         QObject::disconnect(watch);
 
         const int offsets[] = {0, 24, 48, 72, 96, 112, 128, 152, 176, 200, 224, 240};
@@ -140,7 +143,11 @@ TEST_F(ImportTest, aFailedWriteStopsTheImportWithAMessage) {
     const QString path = file(256);
     program->link().transport().setDevice(dir.filePath("unplugged"));
     clock.clear();
-    import(path);
+    {
+        const testsupport::ExpectedBoxes failed(
+            {"Couldn't load the file : " + path + ". Writing to the Trivelm failed."});
+        import(path);
+    }
     EXPECT_EQ(dialogs::shownMessages(),
               QStringList({"You are about to load the file to Trivelm",
                            "Couldn't load the file : " + path + ". Writing to the Trivelm failed."}));

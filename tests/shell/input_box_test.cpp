@@ -224,6 +224,8 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
             if (box->isVisible()) box->reject(); // never leaves the test waiting
         });
         user.start();
+        // The link's box of a lost card.
+        const testsupport::ExpectedBoxes lost(c.cardLost ? QStringList{"No USB connection. "} : QStringList{});
 
         const std::optional<NameBoxAnswer> answer = *showInputBox(QPoint(1440, 720));
 

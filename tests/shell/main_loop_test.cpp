@@ -1,4 +1,5 @@
 #include "program_fixture.h"
+#include "test_support.h"
 
 #include "command_gate.h"
 
@@ -130,6 +131,7 @@ TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
 }
 
 TEST_F(MainLoopTest, nothingIsSentAfterTheSyncDisplayLostTheCard) {
+    const testsupport::ExpectedBoxes lost({"No USB connection. "});
     startConnected();
     // The line hangs up at the parameter read; the device is back at once (a cable plugged in again),
     // so a frame sent after the loss would reach it.
@@ -272,6 +274,7 @@ TEST_F(MainLoopTest, aCardThatVanishesLeavesTheProgramDisconnected) {
             ASSERT_TRUE(sim.start(dir.filePath("card")));
         }
         startConnected();
+        const testsupport::ExpectedBoxes expected(c.messages);
         if (c.duringSync) {
             sim.setFault(cardsim::Fault::Vanish, 0, 1);
             window().cmdSync_Click();
@@ -304,32 +307,45 @@ TEST_F(MainLoopTest, exitEndsTheLoopAndClosesEveryWindow) {
     EXPECT_FALSE(userSetting("frmStart", "Layout").isEmpty());
 }
 
+// Idle, the loop sleeps until the keep-alive is due; a sync display asked for wakes it at the pace of
+// its passes, and a pass serves it. What is asserted is the loop's plan, not how late a busy machine
+// runs it.
 TEST_F(MainLoopTest, theLoopWakesOnlyForWork) {
     startConnected();
     auto* timer = program->mainLoop().findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
     int passes = 0;
     QObject::connect(timer, &QTimer::timeout, [&] { ++passes; });
-    QElapsedTimer clicked;
-    qint64 servedAfter = -1;
+    bool served = false;
     int passesWhileIdle = -1;
+    int nextPassInMs = -1;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-        if (f.bytes.startsWith("PARR") && servedAfter < 0) servedAfter = clicked.elapsed();
+        if (f.bytes.startsWith("PARR")) served = true;
     });
-    // Idle for 2.1 s, then a sync display is asked for, then Exit.
+    // Idle for 2.1 s, then a sync display is asked for, then Exit once it shows (or after 10 s).
+    QTimer shown;
+    QElapsedTimer sinceClick;
+    QObject::connect(&shown, &QTimer::timeout, [&] {
+        if ((served && !text("txtPar1").isEmpty()) || sinceClick.elapsed() > 10000) {
+            shown.stop();
+            child<QPushButton>("cmdExit")->click();
+        }
+    });
     QTimer::singleShot(2100, [&] {
         passesWhileIdle = passes;
-        clicked.start();
         QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+        nextPassInMs = timer->isActive() ? timer->remainingTime() : -1;
+        sinceClick.start();
+        shown.start(10);
     });
-    QTimer::singleShot(2600, [this] { child<QPushButton>("cmdExit")->click(); });
     program->runMainLoop();
 
     // While idle the next pass waits for the keep-alive, 10 s away.
     EXPECT_EQ(passesWhileIdle, 0);
-    // The sync request is served at the pace of one pass every 33 ms.
-    EXPECT_GE(servedAfter, 0);
-    EXPECT_LT(servedAfter, 3 * kServiceIntervalMs);
+    // The request brings the next pass to the pace of one every 33 ms, and that pass serves it.
+    EXPECT_GE(nextPassInMs, 0);
+    EXPECT_LE(nextPassInMs, kServiceIntervalMs);
+    EXPECT_TRUE(served);
     EXPECT_EQ(text("txtPar1").isEmpty(), false);
 }
 

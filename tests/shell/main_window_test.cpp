@@ -278,7 +278,10 @@ TEST_F(ProgramFixture, startUpWithAndWithoutAStoredPort) {
         QFile::remove(SettingsStore(dir.path()).userFilePath());
         if (c.storedPort) storeUserSetting("StartUp", "PORT", c.storedPort);
 
-        startProgram();
+        {
+            const testsupport::ExpectedBoxes expected(c.messages);
+            startProgram();
+        }
         QObject::disconnect(silence);
         EXPECT_EQ(commandsReceived(), c.commands);
         EXPECT_EQ(cardlink::state().Connected, c.connected);
@@ -416,7 +419,10 @@ TEST_F(ProgramFixture, connectWithoutACardOrWithoutParameters) {
                                                if (f.bytes.startsWith("PARR"))
                                                    sim.setFault(c.parametersFault, c.parametersParam, 1);
                                            });
-        connectOnPort(" 7");
+        {
+            const testsupport::ExpectedBoxes expected({c.message});
+            connectOnPort(" 7");
+        }
         QObject::disconnect(connection);
 
         EXPECT_EQ(dialogs::shownMessages(), QStringList({c.message}));
@@ -467,6 +473,8 @@ TEST_F(ProgramFixture, connectOnAPortAnotherProgramHoldsSaysSo) {
     startProgram();
     testsupport::PortHolder holder;
     ASSERT_TRUE(holder.hold(sim.devicePath(), 30000));
+    const testsupport::ExpectedBoxes expected(
+        {"The port " + sim.devicePath() + " is held by another program.", kCheckUsbText});
     dialogs::clear();
     sim.clearFrames();
     connectOnPort(" 7");
@@ -490,6 +498,7 @@ TEST_F(ProgramFixture, connectOnAPortAnotherProgramHoldsSaysSo) {
 }
 
 TEST_F(ProgramFixture, connectReenablesTheCardButtonsOfOpenWindows) {
+    const testsupport::ExpectedBoxes noCard({kCheckUsbText});
     WindowRegistry& registry = windowRegistry();
     registry.registerFactory("frmTransmitter", [] { return new CardWindow; });
     registry.registerFactory("frmConsole", [] { return new CardWindow; });
@@ -544,6 +553,7 @@ TEST_F(ProgramFixture, spinnerStaysWithinTwoToSixteenAndTheBoxTakesDigitsOnly) {
 }
 
 TEST_F(ProgramFixture, aTypedPortIsUsedAsItIs) {
+    const testsupport::ExpectedBoxes noCard({kCheckUsbText});
     storeUserSetting("StartUp", "PortDevice", dir.filePath("port%1"));
     startProgram();
     dialogs::clear();
@@ -741,6 +751,8 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
             storeDefault("Database", "Key", "not the key");
         }
         storeUserSetting("StartUp", "PORT", "3");
+        // The one box that tells why the database cannot be used.
+        dialogs::answerNextMessage(shell::MsgAnswer::Ok);
         startProgram();
         ASSERT_EQ(dialogs::shownMessages().size(), 1);
         EXPECT_TRUE(dialogs::shownMessages()[0].contains("DBDefaults.MDB") ||
@@ -934,6 +946,8 @@ protected:
         dialogs::clear();
         {
             const std::shared_ptr<void> failure = failing();
+            // The box that says the port number was not saved, and why.
+            dialogs::answerNextMessage(shell::MsgAnswer::Ok);
             connectOnPort(" 7");
         }
         EXPECT_TRUE(cardlink::state().Connected);

@@ -3,6 +3,7 @@
 // for by small windows registered under their names.
 
 #include "program_fixture.h"
+#include "test_support.h"
 
 #include "dialogs.h"
 #include "frmWait.h"
@@ -186,7 +187,10 @@ TEST_F(MenusTest, displayAdjustmentHandsTheCardsResolutionToTheConsole) {
         startProgram();
         ASSERT_EQ(cardlink::state().Connected, c.connected);
         sim.clearFrames();
-        trigger("mnuDisplayAdj");
+        {
+            const testsupport::ExpectedBoxes expected(c.messages);
+            trigger("mnuDisplayAdj");
+        }
 
         ASSERT_EQ(opened(), QStringList({"frmConsole"}));
         EXPECT_EQ(openings[0].demoMode, c.demoMode);
@@ -204,7 +208,10 @@ TEST_F(MenusTest, theListOfPresetsRefusesAConnectedDviCardOnly) {
     storeUserSetting("StartUp", "PORT", "3");
     startProgram();
     sim.clearFrames();
-    trigger("mnuDatabase");
+    {
+        const testsupport::ExpectedBoxes expected({kDviNoPresetsText});
+        trigger("mnuDatabase");
+    }
     EXPECT_EQ(dialogs::shownMessages(), QStringList({kDviNoPresetsText}));
     EXPECT_TRUE(opened().isEmpty());
     EXPECT_TRUE(sim.frames().isEmpty()); // the block kept last decides
@@ -283,7 +290,10 @@ TEST_F(MenusTest, afterASyncDisplayTheMenusKnowTheBlockItRead) {
     ASSERT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
 
     sim.clearFrames();
-    trigger("mnuDatabase");
+    {
+        const testsupport::ExpectedBoxes expected({kDviNoPresetsText});
+        trigger("mnuDatabase");
+    }
     EXPECT_EQ(dialogs::shownMessages(), QStringList({kDviNoPresetsText}));
     EXPECT_TRUE(opened().isEmpty());
 

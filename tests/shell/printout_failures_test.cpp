@@ -156,8 +156,13 @@ TEST_F(PrintoutFailuresTest, aPrintoutThatCannotBeWrittenNamesItsFileAndTheReaso
             const QByteArray before = standing(arranged.pdf);
             dialogs::clear();
             dialogs::answerNextPrinter(arranged.pdf);
-            printing.print(w);
-            settle();
+            {
+                // The box that tells of it takes its safe answer.
+                const testsupport::ExpectedBoxes told(
+                    {QStringLiteral("The printout is not saved to file %1. %2").arg(arranged.pdf, failure.reason)});
+                printing.print(w);
+                settle();
+            }
             EXPECT_EQ(standing(arranged.pdf), before);
             arranged.keeps.reset();
 

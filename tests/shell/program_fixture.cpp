@@ -7,6 +7,7 @@
 #include "settings_store.h"
 #include "shell_state.h"
 #include "test_support.h"
+#include "watchdog.h"
 #include "window_registry.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,6 @@ void ProgramFixture::SetUp() {
     QCoreApplication::setApplicationName(QStringLiteral("Trivelm")); // as the program names itself
     shell::resetState();
     shell::dialogs::clear();
-    shell::dialogs::setUnattended(true);
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(sim.start(dir.filePath(QStringLiteral("card")))) << sim.errorString().toStdString();
 
@@ -118,6 +118,7 @@ QString ProgramFixture::userSetting(const QString& section, const QString& key) 
 }
 
 void ProgramFixture::startProgram() {
+    testsupport::stepReached(QStringLiteral("the program started"));
     shell::ProgramOptions options;
     options.defaultsDir = dir.path();
     options.databasePath = databasePath;

@@ -2,7 +2,8 @@
 
 // The program as the executable runs it, against the card simulator on a pseudo-terminal, with
 // settings of its own: the default settings of a temporary folder (the test's own access codes and
-// a "PortDevice" that names the simulator's link) and an empty user file.
+// a "PortDevice" that names the simulator's link) and an empty user file. A box the test did not answer
+// ahead fails it, as in every test program, unless the test meets it for real (testsupport::RealBoxes).
 
 #include "card_simulator.h"
 #include "card_test_helpers.h"

@@ -11,6 +11,7 @@
 
 #include "dialogs.h"
 #include "link_clock.h"
+#include "main_window_items.h"
 #include "module_state.h"
 #include "program_windows.h"
 #include "shell_state.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 using shell::MsgAnswer;
@@ -42,6 +44,15 @@ QWidget* shownWindow(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == name && w->isVisible()) return w;
     return nullptr;
+}
+
+// The main window's menu items, in the order of their rows.
+QList<mainwindow::MainItem> mainMenuItems() {
+    return {
+#define MAIN_MENU_ITEM_ID(id, ...) mainwindow::MainItem::id,
+        MAIN_WINDOW_MENU_ITEMS(MAIN_MENU_ITEM_ID)
+#undef MAIN_MENU_ITEM_ID
+    };
 }
 
 // One way of closing a window.
@@ -437,6 +448,43 @@ const QList<Opener>& openers() {
 }
 
 } // namespace
+
+// The table above is whole: every window the program registers is opened by one of its rows (but the
+// progress window, which an operation makes for its own use), and every main-menu item that opens a
+// window has its row. A window or item added to the program and forgotten there fails, naming the row to
+// add.
+TEST_F(WindowCloseTest, everyWindowAndMainMenuItemThatOpensOneHasItsOpenerRow) {
+    const QStringList madeForOwnUse{"frmWait"};
+    for (const QString& name : windowRegistry().registeredNames()) {
+        if (madeForOwnUse.contains(name)) continue;
+        const bool opened = std::any_of(openers().cbegin(), openers().cend(),
+                                        [&](const Opener& row) { return name == QLatin1String(row.opens); });
+        EXPECT_TRUE(opened) << "nothing in openers() opens " << qPrintable(name)
+                            << ": add a row for each item, button or picture that opens it";
+    }
+    const auto hasRow = [](const QString& item) {
+        return std::any_of(openers().cbegin(), openers().cend(), [&](const Opener& row) {
+            const QString what = QString::fromLatin1(row.what);
+            return what == item || what.startsWith(item + QLatin1Char(','));
+        });
+    };
+    for (mainwindow::MainItem id : mainMenuItems()) {
+        const QString item = QString::fromLatin1(mainwindow::itemObjectName(id));
+        // Exit ends the program; the rows above cover the rest.
+        if (item == QLatin1String("mnuExit") || hasRow(item)) continue;
+        SCOPED_TRACE(qPrintable(item));
+        ASSERT_NO_FATAL_FAILURE(start(Card::With, 2));
+        const testsupport::RealBoxes anyBox = testsupport::RealBoxes::any();
+        chooseMain(qPrintable(item));
+        settle();
+        QStringList opened = windowRegistry().loadedNames();
+        opened.removeAll(QStringLiteral("frmStart"));
+        EXPECT_TRUE(opened.isEmpty()) << qPrintable(item) << " opened " << qPrintable(opened.join(", "))
+                                      << " but has no row in openers(): add one";
+        windowRegistry().closeAll();
+        settle();
+    }
+}
 
 // Every main-menu item and every item, button and picture of a window that opens a window opens it as
 // the user does, with a card: each wait on the way (the openings' card reads among them) is answered

@@ -162,7 +162,10 @@ inline void expectMessagesShown(const std::vector<MessageRow>& rows) {
     for (const MessageRow& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
         shell::dialogs::clear();
-        row.show();
+        {
+            const ExpectedBoxes expected({row.text});
+            row.show();
+        }
         QStringList texts;
         std::optional<shell::dialogs::Shown> box;
         for (const shell::dialogs::Shown& s : shell::dialogs::shown()) {

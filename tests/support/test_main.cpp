@@ -2,6 +2,7 @@
 #include "held_waits.h"
 #include "modal_watch.h"
 #include "test_support.h"
+#include "watchdog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -61,8 +62,10 @@ private:
 
 // Every test program runs with a QApplication on the offscreen platform and with a settings
 // directory of its own, so that no test reads or writes the user's real settings. A box that nothing
-// answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes);
-// so does every broken rule of the waits (held_waits.h), in every build.
+// answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes,
+// testsupport::ExpectedBoxes);
+// so does every broken rule of the waits (held_waits.h), in every build. A test that cannot go on fails
+// within a minute, saying where it stopped (watchdog.h).
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     shell::dialogs::setRealDialogCheck([](const shell::dialogs::Shown& box) {
         if (testsupport::RealBoxes::mayRun(box.text)) return true;
+        if (testsupport::ExpectedBoxes::expects(box.text)) return false;
         if (box.kind == shell::dialogs::Kind::Printer)
             ADD_FAILURE() << "nothing answered the printer box (it took Cancel)";
         else
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
     });
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new BrokenWaitRules);
+    testsupport::startWatchdog();
     shell::watchModalWindows();
     return RUN_ALL_TESTS();
 }

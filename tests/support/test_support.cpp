@@ -117,6 +117,29 @@ bool RealBoxes::mayRun(const QString& text) {
     return false;
 }
 
+namespace {
+
+QList<const ExpectedBoxes*>& expectedBoxes() {
+    static QList<const ExpectedBoxes*> standing;
+    return standing;
+}
+
+} // namespace
+
+ExpectedBoxes::ExpectedBoxes(QStringList texts) : m_texts(std::move(texts)) {
+    expectedBoxes().append(this);
+}
+
+ExpectedBoxes::~ExpectedBoxes() {
+    expectedBoxes().removeOne(this);
+}
+
+bool ExpectedBoxes::expects(const QString& text) {
+    for (const ExpectedBoxes* boxes : expectedBoxes())
+        if (boxes->m_texts.contains(text)) return true;
+    return false;
+}
+
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -58,6 +58,24 @@ private:
     bool m_any = false;
 };
 
+// Message, input, file and printer boxes that nothing answered ahead and that the test expects to meet
+// without answering them: while one stands, a box showing one of its texts takes its safe answer (OK or
+// Cancel, Cancel, no file), is recorded for the test to check (dialogs::shown) and fails nothing. Any
+// other box still fails the test (see RealBoxes).
+class ExpectedBoxes {
+public:
+    explicit ExpectedBoxes(QStringList texts);
+    ~ExpectedBoxes();
+    ExpectedBoxes(const ExpectedBoxes&) = delete;
+    ExpectedBoxes& operator=(const ExpectedBoxes&) = delete;
+
+    // Whether a box showing that text is expected now.
+    static bool expects(const QString& text);
+
+private:
+    QStringList m_texts;
+};
+
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 
