@@ -2,7 +2,7 @@
 
 // The busy pointer: while a window's operation drops user input for longer than kBusyAfterMs, the
 // pointer shows busy over the program's windows, so that a click that does nothing has a visible
-// reason. The main loop's keep-alive keeps input rather than dropping it and never shows it.
+// reason. The main loop's own card work drops no input and never shows it.
 
 #include <QObject>
 #include <QTimer>

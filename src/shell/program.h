@@ -30,9 +30,8 @@ struct ProgramOptions {
     cardlink::LinkClock* clock = nullptr; // the real clock when none
 };
 
-// Gives the controls the start rule as their busy probe, has starts that meet the keep-alive run after
-// it (connectStartRule), and has the close requests that the link's waits turn away kept for later
-// (keepCloseRequest).
+// Gives the controls the start rule as their busy probe (connectStartRule), and has the close requests
+// that the link's waits turn away kept for later (keepCloseRequest).
 void connectControlsToLink();
 
 class Program {
