@@ -969,10 +969,11 @@ TEST_F(ProgramFixture, aPipeInPlaceOfTheSettingsFileIsNeverOpenedAndConnectSaysT
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     startProgram(); // opened, the pipe would keep it waiting for ever
     dialogs::clear();
+    const QString told = "The port number is not saved to file " + path + ". It is not a file";
+    const testsupport::ExpectedBoxes expected({told});
     connectOnPort(" 7");
     EXPECT_TRUE(cardlink::state().Connected);
-    EXPECT_EQ(dialogs::shownMessages(),
-              QStringList{"The port number is not saved to file " + path + ". It is not a file"});
+    EXPECT_EQ(dialogs::shownMessages(), QStringList{told});
     EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     QFile::remove(path);
 }
