@@ -264,7 +264,6 @@ cardlink::Waited<bool> frmStatus::readAndShow(bool opening) {
     if (const QPixmap legend = loadPicture(picturePath(view->legendPicture)); !legend.isNull()) {
         picTipSw2->setPixmap(legend);
         picTipSw2->adjustSize();
-        picTipSw2->setAccessibleName(QStringLiteral("Switch Legend"));
     }
     lblName->setText(view->name);
     if (opening && view->cardPicture != nullptr) {
