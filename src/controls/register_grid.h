@@ -42,6 +42,11 @@ void putHeaderRow(QTableWidget* grid);
 // name.
 void nameEmptyCells(QTableWidget* grid);
 
+// Puts `text` into a cell (made where there is none) and keeps the cell's name on the accessibility bus
+// true as the text comes and goes: a cell that shows text is named by it, an empty one as nameEmptyCells
+// names it.
+void setCellText(QTableWidget* grid, int row, int column, const QString& text);
+
 // Widens the columns whose texts (the headers and names) this platform's font makes wider than the
 // design's widths, and the grid with them, so that no text is cut short.
 void fitTextColumns(QTableWidget* grid);

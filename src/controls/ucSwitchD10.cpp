@@ -84,10 +84,12 @@ ucSwitchD10::ucSwitchD10(QWidget* parent) : QWidget(parent) {
     m_picDir->setObjectName(QStringLiteral("picDir"));
     m_picDir->setGeometry(twipsToPixels(kPicDirPlace));
     m_picDir->setPixmap(drawDirection(m_picDir->size()));
+    m_picDir->setAccessibleName(QStringLiteral("Switch Direction")); // no caption stands beside it
 
     m_picSwitch = new QLabel(this);
     m_picSwitch->setObjectName(QStringLiteral("picSwitch"));
     m_picSwitch->setGeometry(twipsToPixels(kPicSwitchPlace));
+    m_picSwitch->setAccessibleName(QStringLiteral("Switch"));
 
     // Twelve equal zones over 10.5 slot widths put ten levers on the ten slots.
     const double bankWidth = kPicSwitchPlace.width() / 10.5 * ucSwitchSH::LeverCount;

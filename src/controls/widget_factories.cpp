@@ -29,6 +29,7 @@ QLineEdit* displayBox(QLineEdit* box) {
 
 QLineEdit* statusBox(const QRect& twips, quint32 background, Qt::Alignment align, QWidget* parent) {
     auto* box = displayBox(placed(new QLineEdit(parent), "txtMsg", twips));
+    box->setAccessibleName(QStringLiteral("Status")); // no caption stands beside it
     box->setAlignment(align);
     setBackColor(box, background);
     box->hide();

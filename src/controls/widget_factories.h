@@ -34,7 +34,7 @@ QPushButton* button(const QString& text, const char* name, const QRect& twips, Q
 QLineEdit* displayBox(QLineEdit* box);
 
 // The status text of a window's button row ("txtMsg"): a display box on the given background,
-// hidden until the window has something to say.
+// hidden until the window has something to say, and named "Status" on the accessibility bus.
 QLineEdit* statusBox(const QRect& twips, quint32 background, Qt::Alignment align, QWidget* parent);
 
 } // namespace controls

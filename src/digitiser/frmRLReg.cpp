@@ -61,9 +61,11 @@ frmRLReg::frmRLReg(QWidget* parent) : QDialog(parent) {
     controls::setEightPointFace(this);
     setFixedSize(twipsToPixels(kClientSize));
 
-    label(QStringLiteral(" Device Address:"), "lblDevAddr", kLblDevAddr, Qt::AlignRight, this);
+    QLabel* lblDevAddr =
+        label(QStringLiteral(" Device Address:"), "lblDevAddr", kLblDevAddr, Qt::AlignRight, this);
     txtDevAddr = controls::displayBox(
         controls::placed(new QLineEdit(QString::fromLatin1(kDevAddrText), this), "txtDevAddr", kTxtDevAddr));
+    lblDevAddr->setBuddy(txtDevAddr); // named on the accessibility bus by its caption
     // The whole address where this platform's font allows (up to the Close button), from its start.
     const int needed = txtDevAddr->fontMetrics().horizontalAdvance(txtDevAddr->text()) + 12;
     const int room = twipsToPixels(kCmdClose.left()) - 4 - txtDevAddr->x();

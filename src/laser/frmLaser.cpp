@@ -175,6 +175,8 @@ void frmLaser::LoadFrReg() {
         if (r.textOff != nullptr) setStateText(i, QString::fromLatin1(r.textOff), false);
         if (r.pair.box != nullptr) buildValuePair(i);
     }
+    FlexGrP->setAccessibleName(QStringLiteral("Registers")); // no caption stands beside it
+    controls::nameEmptyCells(FlexGrP);
 }
 
 void frmLaser::buildValuePair(int i) {
@@ -226,13 +228,10 @@ OldRowValues frmLaser::rowValues() const {
 }
 
 void frmLaser::setStateText(int i, const QString& text, bool pale) {
-    QTableWidgetItem* cell = FlexGrP->item(i + 1, kControlColumn);
-    if (cell == nullptr) {
-        cell = new QTableWidgetItem;
-        FlexGrP->setItem(i + 1, kControlColumn, cell);
-    }
-    cell->setText(text);
-    if (rowOf(i).coloured) cell->setBackground(pale ? QBrush(controls::toQColor(kEnabledColour)) : QBrush());
+    controls::setCellText(FlexGrP, i + 1, kControlColumn, text);
+    if (rowOf(i).coloured)
+        FlexGrP->item(i + 1, kControlColumn)
+            ->setBackground(pale ? QBrush(controls::toQColor(kEnabledColour)) : QBrush());
 }
 
 QString frmLaser::valueText(int i, int v) const {

@@ -122,6 +122,7 @@ void frmStatus::buildControls(QWidget* client) {
     imCard->setCursor(Qt::PointingHandCursor);
     imCard->setToolTip(QStringLiteral("Pinout"));
     imCard->setPixmap(builtInCardPicture(imCard->size()));
+    imCard->setAccessibleName(QStringLiteral("Card Picture")); // no caption stands beside it
     shell::onCommand(imCard, &controls::ClickableLabel::clicked, this, &frmStatus::imCard_Click);
 
     lblDescr = new QLabel(QStringLiteral("RGB/DVI"), client);
@@ -159,6 +160,7 @@ void frmStatus::buildControls(QWidget* client) {
     picTipSw2->move(twipsToPixels(kLegendPlace));
     picTipSw2->setPixmap(builtInLegend(twipsToPixels(kBuiltInLegendSize)));
     picTipSw2->adjustSize();
+    picTipSw2->setAccessibleName(QStringLiteral("Switch Legend"));
     picTipSw2->hide();
     shell::onCommand(picTipSw2, &controls::ClickableLabel::clicked, this, &frmStatus::picTipSw2_Click);
 
@@ -181,6 +183,7 @@ void frmStatus::buildLeds(QWidget* client) {
         lblL1[k] = new QLabel(QString::fromLatin1(kLedNames[k]), frLEDs);
         lblL1[k]->setObjectName(QStringLiteral("lblL1_%1").arg(k));
         lblL1[k]->setGeometry(twipsToPixels(QRect(480, top, kLedsPlace.width() - 540, kLedRowHeight)));
+        lblL1[k]->setBuddy(shpLed[k]); // the LED is named on the accessibility bus by its caption
     }
 }
 

@@ -116,9 +116,11 @@ QTableWidget* RegisterEditor::addTab(const RegisterTab& tab, QPoint gridAt,
     TabStrip1->setTabToolTip(t, QString::fromLatin1(m_design.tabToolTip));
     auto* grid = add(controls::makeRegisterGrid(frame, tab.gridRows, tab.columnWidths, tab.rowHeight, gridAt),
                      tab.grid);
+    grid->setAccessibleName(QString::fromLatin1(tab.caption)); // named by its tab
     for (int k = tab.firstRow; k <= tab.lastRow; ++k)
         buildRow(grid, k);
     controls::fitTextColumns(grid);
+    controls::nameEmptyCells(grid);
     return grid;
 }
 

@@ -3,6 +3,7 @@
 #include "device_link.h"
 #include "h_scroll_bar.h"
 #include "preset_save_as.h"
+#include "register_grid.h"
 #include "text_combo_box.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -245,13 +246,7 @@ cardlink::Waited<void> frmTransmitter::refreshCompanions(int k, int b) {
 }
 
 void frmTransmitter::setControlText(int k, const QString& text) {
-    QTableWidget* grid = m_grids[tabOf(k)];
-    QTableWidgetItem* cell = grid->item(gridRowOf(k), 3);
-    if (cell == nullptr) {
-        cell = new QTableWidgetItem;
-        grid->setItem(gridRowOf(k), 3, cell);
-    }
-    cell->setText(text);
+    controls::setCellText(m_grids[tabOf(k)], gridRowOf(k), 3, text);
 }
 
 // The MSEL combo: typing only sets the rows; a choice from the list also writes 09h.

@@ -222,3 +222,21 @@ TEST(RegisterGrid, controlsInTheCellsOfEveryGridDrawFromOnePalette) {
     }
     EXPECT_EQ(palettes.size(), 1u);
 }
+
+// A Control cell whose text comes and goes (a register's meaning) is announced by what it shows, and
+// by its row and column while it shows nothing.
+TEST(RegisterGrid, aCellIsNamedByItsTextWhileItShowsOneAndByItsRowWhenEmpty) {
+    QWidget window;
+    QTableWidget* grid = controls::makeRegisterGrid(&window, 2, {600, 1500, 1200, 2000}, 300);
+    grid->setItem(1, 1, new QTableWidgetItem(QStringLiteral("MSEL")));
+    controls::nameEmptyCells(grid);
+    window.show();
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    const auto name = [table] { return table->cellAt(1, 3)->text(QAccessible::Name); };
+    EXPECT_EQ(name(), QStringLiteral("MSEL Control"));
+    for (const QString& text : {QStringLiteral("Reserved"), QString(), QStringLiteral("Edge")}) {
+        controls::setCellText(grid, 1, 3, text);
+        EXPECT_EQ(name(), text.isEmpty() ? QStringLiteral("MSEL Control") : text);
+    }
+}
