@@ -16,10 +16,12 @@ if(TRIVELM_SANITIZE)
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
-# trivelm_test(NAME SOURCES ... LIBS ... [LABELS ...]): one GoogleTest executable registered with ctest.
-# Every test runs on Qt's offscreen platform with its own empty settings directory.
+# trivelm_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT S] [STALL_LIMIT S]): one GoogleTest
+# executable registered with ctest. Every test runs on Qt's offscreen platform with its own empty settings
+# directory. STALL_LIMIT replaces the watchdog's limit (tests/support/watchdog.h) for a program whose own
+# bounded waits are longer.
 function(trivelm_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;STALL_LIMIT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     # Symbols exported, as the program's: a failure names the functions that made a wait nothing answers for.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
@@ -30,6 +32,9 @@ function(trivelm_test name)
     endif()
     set(environment QT_QPA_PLATFORM=offscreen TRIVELM_BUILD_DIR=${CMAKE_BINARY_DIR}
         TRIVELM_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${TRIVELM_SANITIZER_ENVIRONMENT})
+    if(ARG_STALL_LIMIT)
+        list(APPEND environment TRIVELM_STALL_LIMIT_S=${ARG_STALL_LIMIT})
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"

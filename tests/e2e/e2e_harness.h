@@ -77,6 +77,8 @@ private:
 };
 
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    // A wait of its own length: the watchdog counts from here.
+    testsupport::stepReached(QStringLiteral("waiting for a state of the program, at most %1 ms").arg(timeoutMs));
     QElapsedTimer t;
     t.start();
     while (!done()) {
