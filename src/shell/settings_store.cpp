@@ -268,14 +268,22 @@ QString unescapedName(QByteArrayView name) {
     return out;
 }
 
-// The section a header line opens, as QSettings names it: "" for the file's [General] section. A
-// header without its closing bracket runs to the line's end.
-QString sectionOf(QByteArrayView header) {
+// The prefix QSettings gives the keys of a store's section: none for [General] (""), else its name and a
+// slash.
+QString keyPrefixOf(const QString& section) {
+    return section.isEmpty() ? QString() : section + QLatin1Char('/');
+}
+
+// The prefix of the keys under a header line, as QSettings reads it: none under [General], else the
+// section's name and a slash, even where that name is empty (such keys start with a slash and are no
+// entry of [General]). A header without its closing bracket runs to the line's end.
+QString keyPrefixUnder(QByteArrayView header) {
     const qsizetype close = header.indexOf(']');
     const QByteArray name = header.sliced(1, (close < 0 ? header.size() : close) - 1).toByteArray().trimmed();
     if (name.compare("general", Qt::CaseInsensitive) == 0) return {};
-    if (name.compare("%general", Qt::CaseInsensitive) == 0) return QString::fromUtf8(name.mid(1));
-    return unescapedName(name);
+    const QString section =
+        name.compare("%general", Qt::CaseInsensitive) == 0 ? QString::fromUtf8(name.mid(1)) : unescapedName(name);
+    return section + QLatin1Char('/');
 }
 
 QByteArray iniHeader(const QString& section) {
@@ -301,28 +309,27 @@ qsizetype pastLineBreak(QByteArrayView text, qsizetype at) {
 QByteArray withEntry(const QByteArray& text, const QString& section, const QString& key,
                      const QString& value) {
     const QByteArray entry = iniName(key) + '=' + iniValue(value);
-    const QString wanted = section + QLatin1Char('/') + key;
+    const QString wantedPrefix = keyPrefixOf(section);
     const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    QString current;      // the section of the lines read, "" for [General]
-    QString foundSection; // the section of the line that holds the entry now
+    QString current;     // the key prefix of the lines read: "" under [General]
+    QString foundPrefix; // the key prefix of the line that holds the entry now
     std::optional<IniLine> found, lastOfSection, firstHeader;
     IniLine line, last;
     for (qsizetype pos = bom; readIniLine(text, pos, line);) {
         last = line;
         const QByteArrayView read(text.constData() + line.start, line.end - line.start);
         if (read.startsWith('[')) {
-            current = sectionOf(read);
+            current = keyPrefixUnder(read);
             if (!firstHeader) firstHeader = line;
-            if (current == section) lastOfSection = line;
+            if (current == wantedPrefix) lastOfSection = line;
             continue;
         }
         if (line.equals < 0) continue;
-        if (current == section) lastOfSection = line;
+        if (current == wantedPrefix) lastOfSection = line;
         const QString name = unescapedName(text.mid(line.start, line.equals - line.start).trimmed());
-        const QString sectionKey = current.isEmpty() ? QString() : current + QLatin1Char('/');
-        if (sectionKey + name == wanted && (!found || sectionKey >= foundSection)) {
+        if (current + name == wantedPrefix + key && (!found || current >= foundPrefix)) {
             found = line;
-            foundSection = sectionKey;
+            foundPrefix = current;
         }
     }
     if (found) {

@@ -9,6 +9,7 @@
 #include "settings_store.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -174,6 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QFile file(userFile());
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         FUZZ_CHECK(file.write(ini) == ini.size());
+        // QSettings keeps what it read of a file and reads it again only when its size or its time
+        // changed. Inputs come faster than the file system's clock: each gets a time of its own, as files
+        // written apart by hand have.
+        static qint64 inputs = 0;
+        FUZZ_CHECK(file.flush());
+        FUZZ_CHECK(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000 + ++inputs),
+                                    QFileDevice::FileModificationTime));
     }
     const SettingsStore store(folders().defaults.path());
     FUZZ_CHECK(store.userFilePath() == userFile());

@@ -269,6 +269,10 @@ TEST_F(SettingsStoreTest, aStoreReplacesTheLineQSettingsReadsAndKeepsATextThatEn
          "[StartUp]\nPORT=1\n[a]\nx=1\n[StartUp]\nPORT=9\n"},
         // A name written with escapes is the same name.
         {"escaped names", "[Start%55p]\n%50ORT=1\n", "[Start%55p]\n%50ORT=9\n"},
+        // A section without a name is not [General]: its keys start with a slash.
+        {"a section without a name", "[]\nStartUp\\PORT=1\n", "[]\nStartUp\\PORT=1\n\n[StartUp]\nPORT=9\n"},
+        {"a header cut by a carriage return", "[\rGeneral]\nStartUp\\PORT=1\n",
+         "[\rGeneral]\nStartUp\\PORT=1\n\n[StartUp]\nPORT=9\n"},
         // A value in quotes over two lines, and one carried on by a backslash, are one line each.
         {"a value over two lines", "[StartUp]\nPORT=\"1\nPORT=2\"\nx=1\n", "[StartUp]\nPORT=9\nx=1\n"},
         {"a backslash at a line's end", "[StartUp]\nPORT=1\\\nPORT=2\nx=1\n", "[StartUp]\nPORT=9\nx=1\n"},
