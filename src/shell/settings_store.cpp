@@ -305,7 +305,8 @@ qsizetype pastLineBreak(QByteArrayView text, qsizetype at) {
 // section may stand more than once) and of the file: that line's value is replaced. A new entry goes
 // after the last entry of its section's last header, or in a new section at the end; where the text ends
 // inside quotes or after a backslash, in a new section before the first one (or, in a file without
-// sections, before its entries, which then stand under [General]).
+// sections, before its entries, which then stand under [General]). What QSettings reads of every other
+// entry stays as it was.
 QByteArray withEntry(const QByteArray& text, const QString& section, const QString& key,
                      const QString& value) {
     const QByteArray entry = iniName(key) + '=' + iniValue(value);
@@ -315,6 +316,14 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
     QString foundPrefix; // the key prefix of the line that holds the entry now
     std::optional<IniLine> found, lastOfSection, firstHeader;
     IniLine line, last;
+    // Where the first line starts after the blanks that follow a byte-order mark (none without a mark).
+    qsizetype firstLineStart = -1;
+    if (bom > 0) {
+        firstLineStart = bom;
+        while (firstLineStart < text.size() && (text[firstLineStart] == ' ' || text[firstLineStart] == '\t'))
+            ++firstLineStart;
+    }
+    bool blanksInAName = false;
     for (qsizetype pos = bom; readIniLine(text, pos, line);) {
         last = line;
         const QByteArrayView read(text.constData() + line.start, line.end - line.start);
@@ -326,7 +335,15 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
         }
         if (line.equals < 0) continue;
         if (current == wantedPrefix) lastOfSection = line;
-        const QString name = unescapedName(text.mid(line.start, line.equals - line.start).trimmed());
+        // The blanks between a byte-order mark and the first line's name are part of that name: QSettings
+        // starts that line at the mark (only a line after a header or a line break starts where its
+        // blanks end).
+        QByteArray nameBytes = text.mid(line.start, line.equals - line.start).trimmed();
+        if (line.start == firstLineStart && firstLineStart > bom && !nameBytes.isEmpty()) {
+            nameBytes.prepend(text.mid(bom, firstLineStart - bom));
+            blanksInAName = true;
+        }
+        const QString name = unescapedName(nameBytes);
         if (current + name == wantedPrefix + key && (!found || current >= foundPrefix)) {
             found = line;
             foundPrefix = current;
@@ -350,6 +367,9 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
     if (text.size() == bom) return text + newSection;
     if (!last.open) return text + (endsALine() ? "\n" : "\n\n") + newSection;
     if (firstHeader) return text.left(firstHeader->start) + newSection + '\n' + text.mid(firstHeader->start);
+    // Under a header, a first line that starts with blanks after the byte-order mark would lose them from
+    // its name: the mark then stays with that line.
+    if (blanksInAName) return newSection + "\n[General]\n" + text;
     return text.left(bom) + newSection + "\n[General]\n" + text.mid(bom);
 }
 

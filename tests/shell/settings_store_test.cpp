@@ -280,6 +280,11 @@ TEST_F(SettingsStoreTest, aStoreReplacesTheLineQSettingsReadsAndKeepsATextThatEn
         {"open quotes at the end", "[a]\nx=\"1", "[StartUp]\nPORT=9\n\n[a]\nx=\"1"},
         {"open quotes without sections", "x=\"1", "[StartUp]\nPORT=9\n\n[General]\nx=\"1"},
         {"a backslash at the end", "\xEF\xBB\xBFy=1\\", "\xEF\xBB\xBF[StartUp]\nPORT=9\n\n[General]\ny=1\\"},
+        // Blanks between a byte-order mark and the first name are part of that name, and stay so.
+        {"blanks after the mark", "\xEF\xBB\xBF  StartUp\\PORT=1\n",
+         "\xEF\xBB\xBF  StartUp\\PORT=1\n\n[StartUp]\nPORT=9\n"},
+        {"blanks after the mark, open at the end", "\xEF\xBB\xBF \tx=\"1",
+         "[StartUp]\nPORT=9\n\n[General]\n\xEF\xBB\xBF \tx=\"1"},
     };
     const QString path = SettingsStore(defaults.path()).userFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
