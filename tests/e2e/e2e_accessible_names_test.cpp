@@ -6,6 +6,7 @@
 #include "e2e_service_code.h"
 
 #include <QDBusVariant>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <vector>
@@ -233,6 +234,24 @@ QStringList columnHeaders(const QList<Node>& nodes) {
     return headers;
 }
 
+// Waits until the card has heard nothing for quietMs: the last window's opening has ended. A press made
+// while a window's operation runs is dropped, as any input then is; the keep-alive comes only after 10 s
+// without traffic.
+bool waitUntilTheCardIsQuiet(E2eSession& run, int quietMs = 2000) {
+    qsizetype heard = -1;
+    QElapsedTimer since;
+    return waitFor(
+        [&] {
+            const qsizetype now = run.frames().size();
+            if (now != heard) {
+                heard = now;
+                since.start();
+            }
+            return since.elapsed() >= quietMs;
+        },
+        60000);
+}
+
 } // namespace
 
 TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
@@ -245,6 +264,7 @@ TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
         ASSERT_TRUE(startWithServiceCode(run, card.args, "NAMES", nodes));
         for (const WindowNames& w : card.windows) {
             SCOPED_TRACE(w.frame);
+            ASSERT_TRUE(waitUntilTheCardIsQuiet(run)) << "the card never stopped being read";
             if (w.menu != nullptr) {
                 ASSERT_TRUE(chooseMenuItem(run, w.menu, w.item, nodes));
             } else if (w.item != nullptr) {
