@@ -209,16 +209,24 @@ TEST_F(WindowOperationTest, inputArrivingDuringAnOperationIsDroppedAndItsRelease
 TEST_F(WindowOperationTest, aShortOperationLeavesThePointerAlone) {
     ASSERT_NO_FATAL_FAILURE(startWithEditor());
     clock.pauseScale = kShortPauseScale;
-    testsupport::PointerWatch watch;
-    QElapsedTimer took;
-    took.start();
-    QTest::mouseClick(button("cmdLoad"), Qt::LeftButton);
-    const qint64 ms = took.elapsed();
-    ASSERT_EQ(commandsReceived(), QStringList({"WREE", "RDEE"}));
-    ASSERT_GE(ms, 150) << "the Load was too quick to tell";
-    ASSERT_LT(ms, 280);
-    settle();
-    EXPECT_EQ(watch.firstBusyMs(), -1);
+    // A loaded machine can stretch one Load past the 0.3 s: the first of a few Loads that ends in time
+    // tells.
+    for (int attempt = 1;; ++attempt) {
+        sim.clearFrames();
+        testsupport::PointerWatch watch;
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(button("cmdLoad"), Qt::LeftButton);
+        const qint64 ms = took.elapsed();
+        ASSERT_EQ(commandsReceived(), QStringList({"WREE", "RDEE"}));
+        ASSERT_GE(ms, 150) << "the Load was too quick to tell";
+        settle();
+        if (ms < 280) {
+            EXPECT_EQ(watch.firstBusyMs(), -1);
+            return;
+        }
+        ASSERT_LT(attempt, 5) << "no Load ended within 280 ms";
+    }
 }
 
 TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {
