@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,19 @@ QString unfinishedName(const QString& fileName) {
     return name;
 }
 
+qint64 milliseconds(const timespec& t) {
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void newerThan(int fd, const timespec& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || milliseconds(now.st_mtim) > milliseconds(old)) return;
+    const qint64 later = milliseconds(old) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+    // A time that cannot be set leaves only the reader's cache behind: the bytes are written all the same.
+    if (::futimens(fd, times) != 0) return;
+}
+
 } // namespace
 
 bool isUnfinishedWriteOf(const QString& name, const QString& fileName) {
@@ -39,14 +53,31 @@ bool isUnfinishedWriteOf(const QString& name, const QString& fileName) {
     return QRegularExpression(form).match(name).hasMatch();
 }
 
+std::optional<QString> linkedFile(const QString& path, QString* file) {
+    // Each link is read as the system reads it: a relative one from its own folder.
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (int links = 0;; ++links) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (links == 40) return systemReason(ELOOP);
+        QByteArray named(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(name.constData(), named.data(), size_t(named.size()));
+        if (size < 0) return systemReason(errno);
+        named.truncate(size);
+        const QString next = QFile::decodeName(named);
+        at = next.startsWith(QLatin1Char('/')) ? next : at.left(at.lastIndexOf(QLatin1Char('/')) + 1) + next;
+    }
+    *file = at;
+    return std::nullopt;
+}
+
 std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes,
                                       const FinishingCalls& finishing) {
-    // A link is followed to the file it names, which is replaced; the link stays a link.
-    QString target = path;
-    for (int links = 0; QFileInfo(target).isSymLink(); ++links) {
-        if (links == 40) return systemReason(ELOOP);
-        target = QFileInfo(target).symLinkTarget();
-    }
+    // A link is followed to the file it names, which is replaced, or made where it is missing; the link
+    // stays a link.
+    QString target;
+    if (std::optional<QString> error = linkedFile(path, &target)) return error;
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(targetName.constData(), &old) == 0;
@@ -72,7 +103,16 @@ std::optional<QString> writeWholeFile(const QString& path, const QByteArray& byt
         ::unlink(newName.constData());
         return systemReason(error);
     };
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno, true);
+    if (replacing) {
+        // The old file's owner and group, as far as the program may give them (root may give any; a user
+        // only a group of their own): a store made through sudo leaves the user's file the user's.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // Neither may be given: the new file is its writer's, as every file it makes.
+        }
+        // Then its permissions (a change of owner drops the set-user and set-group bits).
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno, true);
+    }
     qint64 written = 0;
     while (written < bytes.size()) {
         // A write cut short (a file size limit) tells its reason at the next attempt.
@@ -81,6 +121,10 @@ std::optional<QString> writeWholeFile(const QString& path, const QByteArray& byt
         if (n <= 0) return failed(n < 0 ? errno : EIO, true);
         written += n;
     }
+    // A reader that keeps what it read of a file until its size or time changes (QSettings, to the
+    // millisecond) must see the new file even where it has the old one's size and its time would be the
+    // same or earlier: the new file's time is always later than the old one's.
+    if (replacing) newerThan(fd, old.st_mtim);
     const auto sync = finishing.sync != nullptr ? finishing.sync : ::fsync;
     const auto rename = finishing.rename != nullptr ? finishing.rename : ::rename;
     if (sync(fd) != 0) return failed(errno, true);

@@ -1,5 +1,6 @@
 #include "settings_store.h"
 
+#include "twips.h"
 #include "value_conversions.h"
 #include "whole_file.h"
 
@@ -14,8 +15,17 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <QDeadlineTimer>
+#include <QLockFile>
+#include <QMap>
+#include <QThread>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -95,7 +105,12 @@ QString SettingsStore::value(const QString& section, const QString& key, const Q
 }
 
 std::optional<QString> SettingsStore::setValue(const QString& section, const QString& key, const QString& value) {
-    std::optional<QString> error = writeUserFile(section, key, value);
+    return store(section, key, value, [&value](const QString& stored) { return stored == value; });
+}
+
+std::optional<QString> SettingsStore::store(const QString& section, const QString& key, const QString& value,
+                                            const std::function<bool(const QString&)>& unchanged) {
+    std::optional<QString> error = writeUserFile(section, key, value, unchanged);
     if (error) qCWarning(settingsLog) << "The settings are not saved to" << userFilePath() << ":" << *error;
     return error;
 }
@@ -300,20 +315,58 @@ qsizetype pastLineBreak(QByteArrayView text, qsizetype at) {
     return at;
 }
 
-// The text with the entry key of section set to value, and every other byte as it was. QSettings reads
-// an entry that a file holds more than once by its last line in the order of the sections' names (a
-// section may stand more than once) and of the file: that line's value is replaced. A new entry goes
-// after the last entry of its section's last header, or in a new section at the end; where the text ends
-// inside quotes or after a backslash, in a new section before the first one (or, in a file without
-// sections, before its entries, which then stand under [General]). What QSettings reads of every other
-// entry stays as it was.
-QByteArray withEntry(const QByteArray& text, const QString& section, const QString& key,
-                     const QString& value) {
-    const QByteArray entry = iniName(key) + '=' + iniValue(value);
-    const QString wantedPrefix = keyPrefixOf(section);
+// A store's text: the file's new text, or why no text would be read as the entry.
+struct PlacedEntry {
+    QByteArray text;
+    bool replaced = false; // an existing line of the entry, the one QSettings reads, has the new value
+    QString hiddenBy;      // the header of the section that keeps any line of the entry from being read
+};
+
+// The sections of a text as QSettings reads them: the key prefix under each header, and the first header
+// line of each (as written, for the user to find).
+QMap<QString, QByteArray> sectionsOf(const QByteArray& text, qsizetype bom) {
+    QMap<QString, QByteArray> sections;
+    IniLine line;
+    for (qsizetype pos = bom; readIniLine(text, pos, line);) {
+        const QByteArrayView read(text.constData() + line.start, line.end - line.start);
+        if (!read.startsWith('[')) continue;
+        const QString prefix = keyPrefixUnder(read);
+        if (!sections.contains(prefix)) sections.insert(prefix, read.toByteArray().trimmed());
+    }
+    return sections;
+}
+
+// The text with the entry key of section set to value, and every other byte as it was; nothing but the
+// header that hides it where no line of it would be read.
+// QSettings looks a key up in one section only: of the sections whose names (as key prefixes) sort at or
+// before the key, the last one, and only when it is a prefix of the key (never [General] for a key with a
+// slash). There it reads the last line of the key, in the order of the file (a section may stand more
+// than once). That line's value is replaced. Without one, the entry is added after the last entry of that
+// section's last header; where that section is no prefix of the key or there is none, in a new section of
+// the key's own name, at the end, which then is the one read, unless a section sorts between that name
+// and the key (as [StartUp\A] before StartUp/PORT): no line is read there, and nothing is written. Where
+// the text ends inside quotes or after a backslash, a new section goes before the first one (or, in a
+// file without sections, before its entries, which then stand under [General]). A line of the key that
+// QSettings does not read stays as it stands, and what it reads of every other entry stays as it was.
+PlacedEntry withEntry(const QByteArray& text, const QString& section, const QString& key, const QString& value) {
+    const QString wanted = keyPrefixOf(section) + key;
     const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // The section the entry goes to (as a key prefix).
+    QString target = keyPrefixOf(section);
+    if (!section.isEmpty()) {
+        const QMap<QString, QByteArray> sections = sectionsOf(text, bom);
+        auto read = sections.upperBound(wanted);
+        const bool none = read == sections.begin() || (--read).key().isEmpty();
+        const QString own = wanted.left(wanted.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!none && wanted.startsWith(read.key()))
+            target = read.key();
+        else if (!none && read.key() > own)
+            return {{}, false, QString::fromUtf8(read.value())};
+        else
+            target = own;
+    }
+    const QByteArray entry = iniName(wanted.mid(target.size())) + '=' + iniValue(value);
     QString current;     // the key prefix of the lines read: "" under [General]
-    QString foundPrefix; // the key prefix of the line that holds the entry now
     std::optional<IniLine> found, lastOfSection, firstHeader;
     IniLine line, last;
     // Where the first line starts after the blanks that follow a byte-order mark (none without a mark).
@@ -330,11 +383,11 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
         if (read.startsWith('[')) {
             current = keyPrefixUnder(read);
             if (!firstHeader) firstHeader = line;
-            if (current == wantedPrefix) lastOfSection = line;
+            if (current == target) lastOfSection = line;
             continue;
         }
         if (line.equals < 0) continue;
-        if (current == wantedPrefix) lastOfSection = line;
+        if (current == target) lastOfSection = line;
         // The blanks between a byte-order mark and the first line's name are part of that name: QSettings
         // starts that line at the mark (only a line after a header or a line break starts where its
         // blanks end).
@@ -343,11 +396,7 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
             nameBytes.prepend(text.mid(bom, firstLineStart - bom));
             blanksInAName = true;
         }
-        const QString name = unescapedName(nameBytes);
-        if (current + name == wantedPrefix + key && (!found || current >= foundPrefix)) {
-            found = line;
-            foundPrefix = current;
-        }
+        if (current == target && current + unescapedName(nameBytes) == wanted) found = line;
     }
     if (found) {
         qsizetype from = found->equals + 1;
@@ -356,27 +405,73 @@ QByteArray withEntry(const QByteArray& text, const QString& section, const QStri
             ++from;
         while (to > from && (charClass(text[to - 1]) & Space))
             --to;
-        return text.left(from) + iniValue(value) + text.mid(to);
+        return {text.left(from) + iniValue(value) + text.mid(to), true, {}};
     }
-    const QByteArray newSection = iniHeader(section) + '\n' + entry + '\n';
+    const QByteArray newSection =
+        (target.isEmpty() ? QByteArray("[General]") : iniHeader(target.chopped(1))) + '\n' + entry + '\n';
     const auto endsALine = [&] { return text.endsWith('\n') || text.endsWith('\r'); };
-    if (lastOfSection && !lastOfSection->open) {
-        const qsizetype at = pastLineBreak(text, lastOfSection->end);
-        return text.left(at) + (at == text.size() && !endsALine() ? "\n" : "") + entry + '\n' + text.mid(at);
-    }
-    if (text.size() == bom) return text + newSection;
-    if (!last.open) return text + (endsALine() ? "\n" : "\n\n") + newSection;
-    if (firstHeader) return text.left(firstHeader->start) + newSection + '\n' + text.mid(firstHeader->start);
-    // Under a header, a first line that starts with blanks after the byte-order mark would lose them from
-    // its name: the mark then stays with that line.
-    if (blanksInAName) return newSection + "\n[General]\n" + text;
-    return text.left(bom) + newSection + "\n[General]\n" + text.mid(bom);
+    const auto added = [&]() -> QByteArray {
+        if (lastOfSection && !lastOfSection->open) {
+            const qsizetype at = pastLineBreak(text, lastOfSection->end);
+            return text.left(at) + (at == text.size() && !endsALine() ? "\n" : "") + entry + '\n' + text.mid(at);
+        }
+        if (text.size() == bom) return text + newSection;
+        if (!last.open) return text + (endsALine() ? "\n" : "\n\n") + newSection;
+        if (firstHeader) return text.left(firstHeader->start) + newSection + '\n' + text.mid(firstHeader->start);
+        // Under a header, a first line that starts with blanks after the byte-order mark would lose them
+        // from its name: the mark then stays with that line.
+        if (blanksInAName) return newSection + "\n[General]\n" + text;
+        return text.left(bom) + newSection + "\n[General]\n" + text.mid(bom);
+    };
+    return {added(), false, {}};
 }
+
+// Removes the file a write of path made (the file a link at path names; the link stays).
+std::optional<QString> removeLinkedFile(const QString& path) {
+    QString file;
+    if (std::optional<QString> error = cardlink::linkedFile(path, &file)) return error;
+    if (::unlink(QFile::encodeName(file).constData()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
+}
+
+// Every instance of the program reads, changes and writes the user's file under one lock, the one
+// QSettings takes for its own writes of a file: a file of the file's name and ".lock" beside it, which
+// names the process that holds it (one whose process is gone no longer counts). So stores made at once by
+// several programs each land, and none reads the file while another is writing it.
+class UserFileLock {
+public:
+    enum class State { Held, NoPlace, TakenElsewhere };
+
+    explicit UserFileLock(const QString& path) : m_lock(path + QLatin1String(".lock")) {
+        // Another program's store takes a moment: it is waited for, a little at a time.
+        constexpr int kWaitMs = 5000;
+        constexpr int kStepMs = 5;
+        QDeadlineTimer deadline(kWaitMs);
+        while (!m_lock.tryLock(0)) {
+            if (m_lock.error() != QLockFile::LockFailedError) {
+                m_state = State::NoPlace;
+                return;
+            }
+            if (deadline.hasExpired()) {
+                m_state = State::TakenElsewhere;
+                return;
+            }
+            QThread::msleep(kStepMs);
+        }
+    }
+    State state() const { return m_state; }
+    QString path() const { return m_lock.fileName(); }
+
+private:
+    QLockFile m_lock;
+    State m_state = State::Held;
+};
 
 } // namespace
 
 std::optional<QString> SettingsStore::writeUserFile(const QString& section, const QString& key,
-                                                    const QString& value) {
+                                                    const QString& value,
+                                                    const std::function<bool(const QString&)>& unchanged) {
     // A store changes the one entry it stores and leaves every other byte of the file as it was: the
     // user's comments, the order, entries the program does not know or cannot look up. A value that is
     // already stored is not written again.
@@ -386,49 +481,76 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& section, cons
     // be writable, and a failure's reason is the user's file's own.
     const QString path = userFilePath();
     if (!isFileOrNothing(path)) return QString::fromLatin1(kNotAFile);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return QStringLiteral("The folder %1 could not be made").arg(folder);
+    // Where no lock can be made (a folder that takes no new file) the write itself tells why it fails; a
+    // link's file elsewhere is written all the same.
+    const UserFileLock lock(path);
+    if (lock.state() == UserFileLock::State::TakenElsewhere)
+        return QStringLiteral("Another program keeps it locked (%1).").arg(lock.path());
     if (m_user == nullptr) m_user = readIni(path);
-    // What another store of the program wrote meanwhile is read first (the stores of one file share
-    // what QSettings read of it).
+    // What another store, of this program or another one, wrote before the lock was taken is read first.
     m_user->sync();
     const QString k = keyOf(section, key);
-    if (m_user->contains(k) && asText(m_user->value(k)) == value) return std::nullopt;
 
     QByteArray text;
     QFile old(path);
-    if (old.exists()) {
+    const bool existed = old.exists();
+    if (existed) {
         if (!old.open(QIODevice::ReadOnly)) return old.errorString();
         text = old.readAll();
         if (old.error() != QFileDevice::NoError) return old.errorString();
         old.close();
     }
-    const QByteArray bytes = withEntry(text, section, key, value);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("The folder %1 could not be made").arg(QFileInfo(path).absolutePath());
-    const QDateTime before = QFileInfo(path).lastModified();
-    if (std::optional<QString> error = cardlink::writeWholeFile(path, bytes)) return error;
+    const PlacedEntry placed = withEntry(text, section, key, value);
+    if (!placed.hiddenBy.isEmpty())
+        return QStringLiteral("Its section %1 keeps the entry %2 of [%3] from being read; rename or remove that "
+                              "section.")
+            .arg(placed.hiddenBy, key, section);
+    if (placed.replaced && m_user->contains(k) && unchanged(asText(m_user->value(k)))) return std::nullopt;
+    if (std::optional<QString> error = cardlink::writeWholeFile(path, placed.text)) return error;
     // A new file is the user's only, as QSettings makes it (a replaced one keeps its permissions).
-    if (!before.isValid()) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    // A reader of this file in the program (QSettings keeps what it read and reads again when the file's
-    // size or its time to the millisecond changed) must see the new file even when it has the old one's
-    // size and was written within the same millisecond.
-    QFile written(path);
-    if (before.isValid() && QFileInfo(path).lastModified() == before && written.open(QIODevice::ReadOnly))
-        written.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
+    if (!existed) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    // The program reads back what it stored, as it reads it at its next start (the new file is read
+    // afresh: its time is later than the old one's).
     m_user->sync();
-    return std::nullopt;
+    if (m_user->contains(k) && asText(m_user->value(k)) == value) return std::nullopt;
+    const std::optional<QString> putBack = existed ? cardlink::writeWholeFile(path, text) : removeLinkedFile(path);
+    m_user->sync();
+    const QString notReadBack = QStringLiteral("It does not give back the value stored");
+    if (putBack) return notReadBack + QStringLiteral(", and it could not be put back as it was: ") + *putBack;
+    return notReadBack + QStringLiteral(", so it is left as it was.");
 }
 
 void SettingsStore::removeUnfinishedWrites() const {
-    // Only a file of the name the program's own whole-file write gives its new file (never a link, nor a
-    // file a user named) is removed: one that the program left as it was killed while storing a value.
-    const QFileInfo user(userFilePath());
-    const QDir folder = user.absoluteDir();
-    for (const QFileInfo& found : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (found.isSymLink() || !cardlink::isUnfinishedWriteOf(found.fileName(), user.fileName())) continue;
-        if (QFile::remove(found.filePath()))
-            qCInfo(settingsLog) << "Removed the unfinished settings file" << found.filePath();
-        else
-            qCWarning(settingsLog) << "The unfinished settings file" << found.filePath() << "cannot be removed";
+    // Only a regular file of the name the program's own whole-file write gives its new file (never a link,
+    // a pipe or a device, nor a file a user named), beside the file a store writes (the file a link names)
+    // and beside the user's file's own name: one that the program left as it was killed while storing a
+    // value. Another program's store holds the lock as long as its new file is there, so under the lock
+    // every such file is a leftover.
+    const QString path = userFilePath();
+    const UserFileLock lock(path);
+    if (lock.state() != UserFileLock::State::Held) {
+        qCInfo(settingsLog) << "Unfinished settings files are not looked for: the lock" << lock.path()
+                            << "cannot be taken";
+        return;
+    }
+    QList<QFileInfo> files{QFileInfo(path)};
+    QString written;
+    if (!cardlink::linkedFile(path, &written) && written != files.first().absoluteFilePath())
+        files << QFileInfo(written);
+    for (const QFileInfo& file : files) {
+        const QDir folder = file.absoluteDir();
+        for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            if (!cardlink::isUnfinishedWriteOf(name, file.fileName())) continue;
+            const QString found = folder.filePath(name);
+            struct stat st {};
+            if (::lstat(QFile::encodeName(found).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (QFile::remove(found))
+                qCInfo(settingsLog) << "Removed the unfinished settings file" << found;
+            else
+                qCWarning(settingsLog) << "The unfinished settings file" << found << "cannot be removed";
+        }
     }
 }
 
@@ -465,8 +587,14 @@ std::optional<TwipsPosition> SettingsStore::windowPosition(const QString& sectio
 
 void SettingsStore::storeWindowPosition(const QString& section, TwipsPosition position) {
     // A window's place is stored as it closes, often as the program ends, when no box can be shown; a
-    // place that could not be stored is only logged (setValue), and the window opens where it did.
-    setValue(section, QStringLiteral("Layout"), formatPosition(position));
+    // place that could not be stored is only logged (store), and the window opens where it did. A place
+    // stored that puts the window on the same pixels (a place typed by hand, "1,2", is the pixel 0,0) is
+    // where the window stands: nothing is written.
+    const QPoint pixels = controls::twipsToPixels(QPoint(position.left, position.top));
+    store(section, QStringLiteral("Layout"), formatPosition(position), [pixels](const QString& stored) {
+        const std::optional<TwipsPosition> at = parsePosition(stored);
+        return at && controls::twipsToPixels(QPoint(at->left, at->top)) == pixels;
+    });
 }
 
 QString SettingsStore::databaseKey() const {

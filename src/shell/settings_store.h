@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,9 +47,11 @@ public:
     SettingsStore& operator=(SettingsStore&&) noexcept;
 
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    // Stores the value in the user's file at once. The file is replaced whole or not at all: when it
-    // cannot be written, it and the settings stay as they were, and the answer is the system's reason
-    // (also logged as a warning of "trivelm.settings"). Nothing when the file was written.
+    // Stores the value in the user's file at once, under the lock every instance of the program takes
+    // for it, where QSettings reads it, and reads it back. The file is replaced whole or not at all: when
+    // it cannot be written, or would not give the value back, it and the settings stay as they were, and
+    // the answer is the reason (also logged as a warning of "trivelm.settings"). Nothing when the value
+    // is stored.
     std::optional<QString> setValue(const QString& section, const QString& key, const QString& value);
 
     // "StartUp"/"PORT": a whole number from 1 to 32767; anything else counts as not stored.
@@ -62,6 +65,7 @@ public:
     // A window's stored position (section = the window's name, or a layout section of its own; key
     // "Layout"); nothing when the value is empty or malformed.
     std::optional<TwipsPosition> windowPosition(const QString& section) const;
+    // Nothing is written when the stored position puts the window on the same pixels.
     void storeWindowPosition(const QString& section, TwipsPosition position);
 
     // The presets database key, from the defaults file only. Never logged or shown.
@@ -73,9 +77,10 @@ public:
     QString userFilePath() const;
     QString defaultsFilePath() const;
 
-    // Removes the new files that a store cut short left beside the user's file (the program was killed as
-    // it stored a value), known by the name the program gives them. Nothing else in that folder is
-    // touched: no link, and no file of a name of the user's.
+    // Removes the new files that a store cut short left beside the user's file, or beside the file a link
+    // in its place names (the program was killed as it stored a value), known by the name the program
+    // gives them; only under the stores' lock, so none that a running program is writing. Nothing else
+    // there is touched: no link, pipe or device, and no file of a name of the user's.
     void removeUnfinishedWrites() const;
 
     // What the defaults file lacks, for the one message at start-up.
@@ -90,7 +95,11 @@ public:
     DefaultsCheck checkDefaults() const;
 
 private:
-    std::optional<QString> writeUserFile(const QString& section, const QString& key, const QString& value);
+    // As setValue; nothing is written where unchanged(the value read now) holds.
+    std::optional<QString> store(const QString& section, const QString& key, const QString& value,
+                                 const std::function<bool(const QString&)>& unchanged);
+    std::optional<QString> writeUserFile(const QString& section, const QString& key, const QString& value,
+                                         const std::function<bool(const QString&)>& unchanged);
 
     QString m_defaultsPath;
     QString m_userPath;
