@@ -317,10 +317,18 @@ void frmStart::Form_Load(const QString& databasePath, const NoDatabaseKey& noDat
 
 cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
     QString error = noDatabaseKey.reason;
+    QString remedy = noDatabaseKey.remedy;
     if (error.isEmpty()) {
         const QString path = databasePath.isEmpty() ? presetsdb::defaultFilePath() : databasePath;
-        auto opened = presetsdb::Database::open(path, m_settings.databaseKey());
+        bool keyRefused = false;
+        auto opened = presetsdb::Database::open(path, m_settings.databaseKey(), &keyRefused);
         error = opened.error();
+        // The key comes with the installation, as the database does: the box names the file it is read
+        // from, and ends with what to do.
+        if (keyRefused) {
+            error += QLatin1Char('\n') + QString::fromLatin1(kMsgDatabaseKeyFrom).arg(m_settings.defaultsFilePath());
+            remedy = QString::fromLatin1(kRestoreDatabaseAndKey);
+        }
         if (opened.ok()) {
             auto lists = opened.value()->readBorderLists();
             if (lists.ok()) {
@@ -336,7 +344,7 @@ cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const
     const WindowHold hold(this);
     // The box ends with what the user can do, when there is something.
     QString text = QString::fromLatin1(kMsgNoDatabase).arg(error);
-    if (!noDatabaseKey.remedy.isEmpty()) text += QLatin1Char('\n') + noDatabaseKey.remedy;
+    if (!remedy.isEmpty()) text += QLatin1Char('\n') + remedy;
     cardlink::Waited<MsgAnswer> told = showMessage(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
     if (told.windowOpen()) keepDatabaseItemsDisabled();
     return std::move(told).map([](MsgAnswer) {});

@@ -37,6 +37,10 @@ inline constexpr char kMsgNoParameters[] =
 inline constexpr char kMsgNoDatabase[] =
     "%1\nThe program runs on without its presets database: Display Adjustment, List of Presets and "
     "Load Auto Presets are not available.";
+inline constexpr char kMsgDatabaseKeyFrom[] = "The key is the entry [Database] Key of the defaults file %1.";
+inline constexpr char kRestoreDatabaseAndKey[] =
+    "Restore the defaults file and the presets database from the installation; in a build from source, "
+    "scripts/run puts them back.";
 inline constexpr char kPasswordPrompt[] = "Enter your password :";
 inline constexpr char kMsgPortNotSaved[] = "The port number is not saved to file %1. %2";
 

@@ -273,8 +273,9 @@ struct Database::Impl {
 Database::Database(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Database::~Database() = default;
 
-Result<std::unique_ptr<Database>> Database::open(const QString& path, const QString& key) {
+Result<std::unique_ptr<Database>> Database::open(const QString& path, const QString& key, bool* keyRefused) {
     using OpenResult = Result<std::unique_ptr<Database>>;
+    if (keyRefused != nullptr) *keyRefused = false;
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists()) return OpenResult::failure(missingFileMessage(path));
     // A folder, a pipe or a device of that name.
@@ -292,7 +293,10 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, const QStr
 
     // The key is only tried by the first read.
     const int rc = sqlite3_exec(impl->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_NOTADB) return OpenResult::failure(wrongKeyMessage(impl->path));
+    if (rc == SQLITE_NOTADB) {
+        if (keyRefused != nullptr) *keyRefused = true;
+        return OpenResult::failure(wrongKeyMessage(impl->path));
+    }
     if (rc != SQLITE_OK) return OpenResult::failure(impl->error());
 
     if (const QString problem = schemaProblem(impl->db); !problem.isEmpty())

@@ -68,8 +68,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing database file with its key. A missing file, a key that does not open it
-    // and a file whose tables are not ours each give one message naming the file.
-    static Result<std::unique_ptr<Database>> open(const QString& path, const QString& key);
+    // and a file whose tables are not ours each give one message naming the file. keyRefused, when
+    // given, tells whether the key did not open it (or the file is no database).
+    static Result<std::unique_ptr<Database>> open(const QString& path, const QString& key,
+                                                  bool* keyRefused = nullptr);
 
     QString filePath() const;
 

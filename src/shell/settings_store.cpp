@@ -495,7 +495,8 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& section, cons
 
     QByteArray text;
     QFile old(path);
-    const bool existed = old.exists();
+    // (QFile::exists tells of a link, even of one that names no file; QFileInfo of the file it names.)
+    const bool existed = QFileInfo::exists(path);
     if (existed) {
         if (!old.open(QIODevice::ReadOnly)) return old.errorString();
         text = old.readAll();
@@ -631,7 +632,9 @@ SettingsStore::DefaultsCheck SettingsStore::checkDefaults() const {
         check.databaseKey = check.serviceCode = check.fullCode = false;
         return check;
     }
-    check.databaseKey = !databaseKey().trimmed().isEmpty();
+    // A NUL character would end the key where the database takes it as text.
+    check.databaseKeyNul = databaseKey().contains(QChar(0));
+    check.databaseKey = !databaseKey().trimmed().isEmpty() && !check.databaseKeyNul;
     check.serviceCode = isAccessCodeHash(accessCodeHash(QStringLiteral("Service")));
     check.fullCode = isAccessCodeHash(accessCodeHash(QStringLiteral("Full")));
     if (!check.databaseKey || !check.serviceCode || !check.fullCode) check.state = DefaultsCheck::State::Damaged;
@@ -676,7 +679,8 @@ QString defaultsFileProblem(const QString& path, const SettingsStore::DefaultsCh
                     .arg(check.serviceCode ? QStringLiteral("Full") : QStringLiteral("Service"));
         if (!check.databaseKey)
             told += (check.serviceCode && check.fullCode ? QStringLiteral("\n") : QStringLiteral(" ")) +
-                    QStringLiteral("The entry [Database] Key must not be empty.");
+                    (check.databaseKeyNul ? QStringLiteral("The entry [Database] Key must not hold a NUL character.")
+                                          : QStringLiteral("The entry [Database] Key must not be empty."));
     }
     return told;
 }

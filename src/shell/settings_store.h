@@ -88,7 +88,8 @@ public:
         enum class State { Whole, Missing, Unreadable, Damaged };
         State state = State::Whole;
         QString reason;            // Unreadable: the system's reason
-        bool databaseKey = true;   // it holds a database key
+        bool databaseKey = true;   // it holds a database key (none with a NUL character in it)
+        bool databaseKeyNul = false; // the key it holds has a NUL character
         bool serviceCode = true;   // it holds a well-formed service code
         bool fullCode = true;      // it holds a well-formed full code
     };

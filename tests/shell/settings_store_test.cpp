@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,7 +16,12 @@
 #include <memory>
 #include <optional>
 
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -276,6 +282,12 @@ TEST_F(SettingsStoreTest, aStoreReplacesTheLineQSettingsReadsAndKeepsATextThatEn
         // A value in quotes over two lines, and one carried on by a backslash, are one line each.
         {"a value over two lines", "[StartUp]\nPORT=\"1\nPORT=2\"\nx=1\n", "[StartUp]\nPORT=9\nx=1\n"},
         {"a backslash at a line's end", "[StartUp]\nPORT=1\\\nPORT=2\nx=1\n", "[StartUp]\nPORT=9\nx=1\n"},
+        // A line of the key that QSettings does not read stays as it stands; the entry goes where it is
+        // read: [General] is never looked in for a key of a section.
+        {"the key under [General], its section without it", "[General]\nStartUp\\PORT=4\n[StartUp]\nx=1\n",
+         "[General]\nStartUp\\PORT=4\n[StartUp]\nx=1\nPORT=9\n"},
+        {"the key under [General], its section missing", "StartUp\\PORT=4\n[A]\nx=1\n",
+         "StartUp\\PORT=4\n[A]\nx=1\n\n[StartUp]\nPORT=9\n"},
         // The text ends inside quotes: the new section goes before the first one, where it is read.
         {"open quotes at the end", "[a]\nx=\"1", "[StartUp]\nPORT=9\n\n[a]\nx=\"1"},
         {"open quotes without sections", "x=\"1", "[StartUp]\nPORT=9\n\n[General]\nx=\"1"},
@@ -295,6 +307,8 @@ TEST_F(SettingsStoreTest, aStoreReplacesTheLineQSettingsReadsAndKeepsATextThatEn
         SettingsStore store(defaults.path());
         ASSERT_EQ(store.storePort(9).value_or("(stored)").toStdString(), "(stored)");
         EXPECT_EQ(testsupport::fileContents(path).toStdString(), c.after.toStdString());
+        // As the program reads it at its next start.
+        EXPECT_EQ(SettingsStore(defaults.path()).port().port, 9);
         const QSettings read(path, QSettings::IniFormat);
         EXPECT_EQ(read.value("StartUp/PORT").toString(), "9");
         QStringList keysAfter = read.allKeys();
@@ -530,6 +544,15 @@ TEST(DefaultsFile, aFileThatIsNotWholeIsToldWithWhatDoesNotWorkTheEntriesAtFault
              whole.mid(whole.indexOf("[AccessCodes]")),
          "is damaged, so the service code and the full access code do not work." + bothEntries + restore},
         // Each part of the code's form: the salt and the hash, their lengths and their digits.
+        // A NUL character, as a byte or as an escape, is no part of a key.
+        {"a NUL byte inside the database key", QByteArray(whole).replace("Key=secret", QByteArray("Key=sec\0ret", 11)),
+         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a NUL "
+         "character." +
+             restore},
+        {"an escaped NUL inside the database key", QByteArray(whole).replace("Key=secret", "Key=sec\\0ret"),
+         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a NUL "
+         "character." +
+             restore},
         {"the code as plain text", withService("QOLVP"),
          "is damaged, so the service code does not work." + serviceEntry + restore},
         {"a NUL byte inside the salt", withService(service.left(7) + '\0' + service.mid(8)),
@@ -621,4 +644,254 @@ TEST_F(SettingsStoreTest, pastAFileSizeLimitTheSettingsFileStaysAsItWas) {
     expectTheOldSettingsKept(
         defaults.path(), [] { return std::make_shared<testsupport::FileSizeLimit>(16); },
         [](const QString& reason) { EXPECT_FALSE(reason.isEmpty()); });
+}
+
+TEST_F(SettingsStoreTest, aStoreThatWouldNotBeReadIsRefusedWithTheSectionThatHidesItAndTheFileKept) {
+    // QSettings looks a key up only in the last section whose name sorts at or before the key: one that
+    // sorts between [StartUp] and StartUp/PORT keeps every PORT line from being read.
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* hiding;
+    } cases[] = {
+        {"a section of StartUp", "[StartUp]\nPORT=4\n[StartUp\\A]\nx=1\n", "[StartUp\\A]"},
+        {"one without [StartUp]", "; mine\n[StartUp\\0]\n", "[StartUp\\0]"},
+    };
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::putFile(path, c.file));
+        SettingsStore store(defaults.path());
+        EXPECT_EQ(store.storePort(9).value_or("(stored)").toStdString(),
+                  "Its section " + std::string(c.hiding) +
+                      " keeps the entry PORT of [StartUp] from being read; rename or remove that section.");
+        EXPECT_EQ(testsupport::fileContents(path), c.file);
+    }
+}
+
+TEST_F(SettingsStoreTest, aLinkInTheFilesPlaceStaysALinkAndTheFileItNamesIsWrittenMadeWhereMissing) {
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    const QDir folder = QFileInfo(path).dir();
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("kept")));
+    const struct {
+        const char* name;
+        QString link;         // what the link at the file's place holds
+        QString second;       // a second link, the one it names, holds this; none when empty
+        QString written;      // the file written, from the settings folder
+        QByteArray before;    // the file it names before; none when empty
+    } cases[] = {
+        {"dangling, relative", "kept/mine.ini", {}, "kept/mine.ini", {}},
+        {"dangling, absolute", folder.filePath("kept/mine.ini"), {}, "kept/mine.ini", {}},
+        {"to a dangling link", "second.ini", "kept/mine.ini", "kept/mine.ini", {}},
+        {"to a file", "kept/mine.ini", {}, "kept/mine.ini", "; mine\n[StartUp]\nPORT=7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(folder.filePath("second.ini"));
+        QFile::remove(folder.filePath(c.written));
+        ASSERT_EQ(::symlink(QFile::encodeName(c.link).constData(), QFile::encodeName(path).constData()), 0);
+        if (!c.second.isEmpty()) {
+            ASSERT_EQ(::symlink(QFile::encodeName(c.second).constData(),
+                                QFile::encodeName(folder.filePath("second.ini")).constData()),
+                      0);
+        }
+        if (!c.before.isEmpty()) {
+            ASSERT_TRUE(testsupport::putFile(folder.filePath(c.written), c.before));
+        }
+        SettingsStore store(defaults.path());
+        EXPECT_EQ(store.storePort(9).value_or("(stored)").toStdString(), "(stored)");
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(testsupport::fileContents(folder.filePath(c.written)).toStdString(),
+                  (c.before.isEmpty() ? QByteArray("[StartUp]\nPORT=9\n")
+                                      : QByteArray(c.before).replace("PORT=7", "PORT=9"))
+                      .toStdString());
+        EXPECT_EQ(SettingsStore(defaults.path()).port().port, 9);
+    }
+    QFile::remove(path);
+    QFile::remove(folder.filePath("second.ini"));
+}
+
+TEST_F(SettingsStoreTest, aRewriteKeepsTheFilesOwnerGroupAndPermissions) {
+    // Root stores (the program run through sudo) into a user's file: it stays the user's.
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
+    const QByteArray name = QFile::encodeName(path);
+    if (::chown(name.constData(), 4242, 4243) != 0) GTEST_SKIP() << "this test may not give a file away";
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    EXPECT_EQ(SettingsStore(defaults.path()).storePort(9).value_or("(stored)").toStdString(), "(stored)");
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4243u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(testsupport::fileContents(path), "[StartUp]\nPORT=9\n");
+}
+
+TEST_F(SettingsStoreTest, aPlaceThatPutsTheWindowOnTheSamePixelsIsNotWrittenAgain) {
+    // The window stands where the stored place put it (1 twip is no pixel) and closes there: its place in
+    // twips, from its pixels, is stored.
+    const struct {
+        QByteArray stored;
+        TwipsPosition closedAt;
+        bool written;
+    } cases[] = {
+        {"Layout=\"1,2\"", {0, 0}, false},
+        {"Layout=1,2", {0, 0}, false},
+        {"Layout = 7,-7 ; by hand", {0, 0}, false},
+        {"Layout=1200,900", {1200, 900}, false},
+        {"Layout=1199.6,900", {1200, 900}, false},
+        {"Layout=8,0", {0, 0}, true}, // 8 twips round to a pixel
+        {"Layout=-300,200", {0, 200}, true},
+    };
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const QByteArray file = "[frmStart]\n" + c.stored + "\n";
+        ASSERT_TRUE(testsupport::putFile(path, file));
+        SettingsStore(defaults.path()).storeWindowPosition("frmStart", c.closedAt);
+        if (c.written)
+            EXPECT_EQ(SettingsStore(defaults.path()).windowPosition("frmStart"), c.closedAt);
+        else
+            EXPECT_EQ(testsupport::fileContents(path), file);
+    }
+}
+
+namespace {
+
+// Creates something of a leftover's name that is no regular file.
+bool makeSpecial(const QString& path, const char* kind) {
+    const QByteArray name = QFile::encodeName(path);
+    if (QByteArray(kind) == "pipe") return ::mkfifo(name.constData(), 0600) == 0;
+    if (QByteArray(kind) == "device") return ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    if (QByteArray(kind) == "link") return QFile::link(path + ".target", path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Another instance of the program (tests/shell/trivelm-settings-writer), storing rounds entries
+// "<prefix><n>" = n under section of the same settings file, one store after the other.
+class OtherProgram {
+public:
+    OtherProgram(const QString& defaultsDir, const QString& section, int rounds) {
+        m_process.start(testsupport::buildDir() + QStringLiteral("/tests/shell/trivelm-settings-writer"),
+                        {defaultsDir, section, QStringLiteral("k"), QString::number(rounds)});
+        while (m_process.state() != QProcess::NotRunning && !m_process.canReadLine())
+            m_process.waitForReadyRead(5000);
+        m_started = m_process.readLine().trimmed() == "started";
+    }
+    ~OtherProgram() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    bool running() { return !m_process.waitForFinished(0) && m_process.state() != QProcess::NotRunning; }
+    // Its failed stores, once it has ended: none when it stored each entry.
+    QString failures() {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(120000))
+            return QStringLiteral("(it did not end)");
+        return QString::fromLocal8Bit(m_process.readAllStandardError()) +
+               (m_process.exitCode() != 0 ? QStringLiteral("exit code %1").arg(m_process.exitCode()) : QString());
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+// The entries "k<n>" of section 0 to rounds - 1 that the file does not hold with their value.
+QStringList lostEntries(const QString& path, const QString& section, int rounds) {
+    const QSettings file(path, QSettings::IniFormat);
+    QStringList lost;
+    for (int n = 0; n < rounds; ++n)
+        if (file.value(QStringLiteral("%1/k%2").arg(section).arg(n)).toString() != QString::number(n))
+            lost << QStringLiteral("%1/k%2").arg(section).arg(n);
+    return lost;
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, twoProgramsStoringAtOnceLoseNoStore) {
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=5\n"));
+    constexpr int kRounds = 150;
+    OtherProgram other(defaults.path(), "Theirs", kRounds);
+    ASSERT_TRUE(other.started());
+    for (int n = 0; n < kRounds; ++n) {
+        SettingsStore store(defaults.path());
+        EXPECT_EQ(store.setValue("Mine", QStringLiteral("k%1").arg(n), QString::number(n)), std::nullopt);
+    }
+    EXPECT_EQ(other.failures().toStdString(), "");
+    EXPECT_EQ(lostEntries(path, "Mine", kRounds).join(' ').toStdString(), "");
+    EXPECT_EQ(lostEntries(path, "Theirs", kRounds).join(' ').toStdString(), "");
+    EXPECT_EQ(SettingsStore(defaults.path()).port().port, 5);
+}
+
+TEST_F(SettingsStoreTest, aStartWhileAnotherProgramStoresKeepsEachOfItsStores) {
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    // A file that takes a while to write: the other program's new file stands beside it each time.
+    ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=5\n; " + QByteArray(4 << 20, 'x') + "\n"));
+    constexpr int kRounds = 30;
+    const SettingsStore starting(defaults.path());
+    OtherProgram other(defaults.path(), "Theirs", kRounds);
+    ASSERT_TRUE(other.started());
+    while (other.running())
+        starting.removeUnfinishedWrites();
+    EXPECT_EQ(other.failures().toStdString(), "");
+    EXPECT_EQ(lostEntries(path, "Theirs", kRounds).join(' ').toStdString(), "");
+}
+
+TEST_F(SettingsStoreTest, aStartRemovesOnlyRegularFilesOfTheLeftoversNameBesideTheFileWritten) {
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    const QDir folder = QFileInfo(path).dir();
+    const QDir elsewhere(QDir(defaults.path()).filePath("elsewhere"));
+    const struct {
+        const char* name;
+        bool linked;      // the settings file is a link to elsewhere/mine.ini
+        const char* kind; // "file", or what else stands there
+        bool removed;
+    } cases[] = {
+        {"a file", false, "file", true},
+        {"a pipe", false, "pipe", false},
+        {"a socket", false, "socket", false},
+        {"a device", false, "device", false},
+        {"a link", false, "link", false},
+        {"a file beside a link's file", true, "file", true},
+        {"a pipe beside a link's file", true, "pipe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
+        if (c.linked) {
+            ASSERT_TRUE(testsupport::putFile(elsewhere.filePath("mine.ini"), "[StartUp]\nPORT=7\n"));
+            ASSERT_TRUE(QFile::link(elsewhere.filePath("mine.ini"), path));
+        } else {
+            ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
+        }
+        const QString leftover = c.linked ? elsewhere.filePath("mine.ini.trivelm-unfinished-Ab3dE9")
+                                          : folder.filePath("Trivelm.ini.trivelm-unfinished-Ab3dE9");
+        if (QByteArray(c.kind) == "file")
+            ASSERT_TRUE(testsupport::putFile(leftover, "[StartUp]\nPORT=9\n"));
+        else if (!makeSpecial(leftover, c.kind))
+            continue; // (a device only root may make)
+        SettingsStore(defaults.path()).removeUnfinishedWrites();
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(leftover).constData(), &st) != 0, c.removed);
+        EXPECT_EQ(SettingsStore(defaults.path()).port().port, 7);
+    }
+    QDir(folder).removeRecursively();
 }
