@@ -3,7 +3,8 @@
 // whole number from 1 to 32767, a position reads back as written and every restore rule leaves the
 // window where its rule says, and an access code matches exactly the code its hash was made from.
 // Storing a value changes only its entry: every other entry then reads as before, and the new one as it
-// was given; storing it again writes nothing.
+// was given, both as the program reads it and as QSettings reads the whole file; storing it again writes
+// nothing. Only a store that no line would be read as is refused, and the file is then kept.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
@@ -116,7 +117,20 @@ bool isPlainKey(const QString& key) {
            !key.contains(QLatin1String("//"));
 }
 
+// Gives the user's file a time of its own. QSettings keeps what it read of a file, and what its lookups
+// parsed of it, and reads the file again only when its size or its time changed: so it reads it afresh.
+// Inputs come faster than the file system's clock, as files written apart by hand do not.
+void giveNewTime() {
+    static qint64 times = 0;
+    QFile file(userFile());
+    FUZZ_CHECK(file.open(QIODevice::ReadWrite));
+    FUZZ_CHECK(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000 + ++times),
+                                QFileDevice::FileModificationTime));
+}
+
+// The entries as QSettings reads the whole file afresh.
 QMap<QString, QString> entriesOfUserFile() {
+    giveNewTime();
     const QSettings file(userFile(), QSettings::IniFormat);
     QMap<QString, QString> entries;
     for (const QString& key : file.allKeys())
@@ -175,14 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QFile file(userFile());
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         FUZZ_CHECK(file.write(ini) == ini.size());
-        // QSettings keeps what it read of a file and reads it again only when its size or its time
-        // changed. Inputs come faster than the file system's clock: each gets a time of its own, as files
-        // written apart by hand have.
-        static qint64 inputs = 0;
-        FUZZ_CHECK(file.flush());
-        FUZZ_CHECK(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000 + ++inputs),
-                                    QFileDevice::FileModificationTime));
     }
+    giveNewTime();
     const SettingsStore store(folders().defaults.path());
     FUZZ_CHECK(store.userFilePath() == userFile());
     const PortSetting port = store.port();
@@ -195,9 +203,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     accessCodeMatches(typed, store.accessCodeHash(QStringLiteral("Full")));
 
     QMap<QString, QString> expected = entriesOfUserFile();
+    const QByteArray before = fileBytes(userFile());
+    const std::optional<QString> refused =
+        SettingsStore(folders().defaults.path()).setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed);
+    if (refused) {
+        // Only an entry that no line would be read as (a section sorts between [frmStart] and the key) is
+        // refused, and the file is left as it was.
+        FUZZ_CHECK(refused->startsWith(QLatin1String("Its section ")));
+        FUZZ_CHECK(fileBytes(userFile()) == before);
+        return 0;
+    }
+    // As the program reads it, and as QSettings reads the whole file.
+    FUZZ_CHECK(SettingsStore(folders().defaults.path()).value(QStringLiteral("frmStart"), QStringLiteral("Fuzz")) ==
+               typed);
     expected.insert(QStringLiteral("frmStart/Fuzz"), typed);
-    FUZZ_CHECK(!SettingsStore(folders().defaults.path())
-                    .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
     FUZZ_CHECK(entriesOfUserFile() == expected);
     const QByteArray written = fileBytes(userFile());
     FUZZ_CHECK(!SettingsStore(folders().defaults.path())
