@@ -106,8 +106,8 @@ std::optional<QString> writeWholeFile(const QString& path, const QByteArray& byt
     if (replacing) {
         // The old file's owner and group, as far as the program may give them (root may give any; a user
         // only a group of their own): a store made through sudo leaves the user's file the user's.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-            ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
             // Neither may be given: the new file is its writer's, as every file it makes.
         }
         // Then its permissions (a change of owner drops the set-user and set-group bits).

@@ -326,7 +326,8 @@ cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const
         // The key comes with the installation, as the database does: the box names the file it is read
         // from, and ends with what to do.
         if (keyRefused) {
-            error += QLatin1Char('\n') + QString::fromLatin1(kMsgDatabaseKeyFrom).arg(m_settings.defaultsFilePath());
+            error += QLatin1Char('\n') +
+                     QString::fromLatin1(kMsgDatabaseKeyFrom).arg(m_settings.defaultsFilePath());
             remedy = QString::fromLatin1(kRestoreDatabaseAndKey);
         }
         if (opened.ok()) {

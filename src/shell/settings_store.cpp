@@ -17,13 +17,13 @@
 
 #include <QDeadlineTimer>
 #include <QLockFile>
-#include <QMap>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,19 +319,16 @@ qsizetype pastLineBreak(QByteArrayView text, qsizetype at) {
 struct PlacedEntry {
     QByteArray text;
     bool replaced = false; // an existing line of the entry, the one QSettings reads, has the new value
-    QString hiddenBy;      // the header of the section that keeps any line of the entry from being read
+    QString hiddenBy;      // the header of the section that keeps every line of the entry from being read
 };
 
-// The sections of a text as QSettings reads them: the key prefix under each header, and the first header
-// line of each (as written, for the user to find).
-QMap<QString, QByteArray> sectionsOf(const QByteArray& text, qsizetype bom) {
-    QMap<QString, QByteArray> sections;
+// The sections of a text as QSettings reads them: the key prefix under each header.
+std::set<QString> sectionsOf(const QByteArray& text, qsizetype bom) {
+    std::set<QString> sections;
     IniLine line;
     for (qsizetype pos = bom; readIniLine(text, pos, line);) {
         const QByteArrayView read(text.constData() + line.start, line.end - line.start);
-        if (!read.startsWith('[')) continue;
-        const QString prefix = keyPrefixUnder(read);
-        if (!sections.contains(prefix)) sections.insert(prefix, read.toByteArray().trimmed());
+        if (read.startsWith('[')) sections.insert(keyPrefixUnder(read));
     }
     return sections;
 }
@@ -348,25 +345,26 @@ QMap<QString, QByteArray> sectionsOf(const QByteArray& text, qsizetype bom) {
 // the text ends inside quotes or after a backslash, a new section goes before the first one (or, in a
 // file without sections, before its entries, which then stand under [General]). A line of the key that
 // QSettings does not read stays as it stands, and what it reads of every other entry stays as it was.
-PlacedEntry withEntry(const QByteArray& text, const QString& section, const QString& key, const QString& value) {
+PlacedEntry withEntry(const QByteArray& text, const QString& section, const QString& key,
+                      const QString& value) {
     const QString wanted = keyPrefixOf(section) + key;
     const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     // The section the entry goes to (as a key prefix).
     QString target = keyPrefixOf(section);
     if (!section.isEmpty()) {
-        const QMap<QString, QByteArray> sections = sectionsOf(text, bom);
-        auto read = sections.upperBound(wanted);
-        const bool none = read == sections.begin() || (--read).key().isEmpty();
+        const std::set<QString> sections = sectionsOf(text, bom);
+        auto read = sections.upper_bound(wanted);
+        const bool none = read == sections.begin() || (--read)->isEmpty();
         const QString own = wanted.left(wanted.lastIndexOf(QLatin1Char('/')) + 1);
-        if (!none && wanted.startsWith(read.key()))
-            target = read.key();
-        else if (!none && read.key() > own)
-            return {{}, false, QString::fromUtf8(read.value())};
+        if (!none && wanted.startsWith(*read))
+            target = *read;
+        else if (!none && *read > own)
+            return {{}, false, QString::fromUtf8(iniHeader(read->chopped(1)))};
         else
             target = own;
     }
     const QByteArray entry = iniName(wanted.mid(target.size())) + '=' + iniValue(value);
-    QString current;     // the key prefix of the lines read: "" under [General]
+    QString current; // the key prefix of the lines read: "" under [General]
     std::optional<IniLine> found, lastOfSection, firstHeader;
     IniLine line, last;
     // Where the first line starts after the blanks that follow a byte-order mark (none without a mark).
@@ -413,11 +411,13 @@ PlacedEntry withEntry(const QByteArray& text, const QString& section, const QStr
     const auto added = [&]() -> QByteArray {
         if (lastOfSection && !lastOfSection->open) {
             const qsizetype at = pastLineBreak(text, lastOfSection->end);
-            return text.left(at) + (at == text.size() && !endsALine() ? "\n" : "") + entry + '\n' + text.mid(at);
+            return text.left(at) + (at == text.size() && !endsALine() ? "\n" : "") + entry + '\n' +
+                   text.mid(at);
         }
         if (text.size() == bom) return text + newSection;
         if (!last.open) return text + (endsALine() ? "\n" : "\n\n") + newSection;
-        if (firstHeader) return text.left(firstHeader->start) + newSection + '\n' + text.mid(firstHeader->start);
+        if (firstHeader)
+            return text.left(firstHeader->start) + newSection + '\n' + text.mid(firstHeader->start);
         // Under a header, a first line that starts with blanks after the byte-order mark would lose them
         // from its name: the mark then stays with that line.
         if (blanksInAName) return newSection + "\n[General]\n" + text;
@@ -430,7 +430,8 @@ PlacedEntry withEntry(const QByteArray& text, const QString& section, const QStr
 std::optional<QString> removeLinkedFile(const QString& path) {
     QString file;
     if (std::optional<QString> error = cardlink::linkedFile(path, &file)) return error;
-    if (::unlink(QFile::encodeName(file).constData()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (::unlink(QFile::encodeName(file).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
     return std::nullopt;
 }
 
@@ -505,8 +506,9 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& section, cons
     }
     const PlacedEntry placed = withEntry(text, section, key, value);
     if (!placed.hiddenBy.isEmpty())
-        return QStringLiteral("Its section %1 keeps the entry %2 of [%3] from being read; rename or remove that "
-                              "section.")
+        return QStringLiteral(
+                   "Its section %1 keeps the entry %2 of [%3] from being read; rename or remove that "
+                   "section.")
             .arg(placed.hiddenBy, key, section);
     if (placed.replaced && m_user->contains(k) && unchanged(asText(m_user->value(k)))) return std::nullopt;
     if (std::optional<QString> error = cardlink::writeWholeFile(path, placed.text)) return error;
@@ -516,7 +518,8 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& section, cons
     // afresh: its time is later than the old one's).
     m_user->sync();
     if (m_user->contains(k) && asText(m_user->value(k)) == value) return std::nullopt;
-    const std::optional<QString> putBack = existed ? cardlink::writeWholeFile(path, text) : removeLinkedFile(path);
+    const std::optional<QString> putBack =
+        existed ? cardlink::writeWholeFile(path, text) : removeLinkedFile(path);
     m_user->sync();
     const QString notReadBack = QStringLiteral("It does not give back the value stored");
     if (putBack) return notReadBack + QStringLiteral(", and it could not be put back as it was: ") + *putBack;
@@ -679,8 +682,9 @@ QString defaultsFileProblem(const QString& path, const SettingsStore::DefaultsCh
                     .arg(check.serviceCode ? QStringLiteral("Full") : QStringLiteral("Service"));
         if (!check.databaseKey)
             told += (check.serviceCode && check.fullCode ? QStringLiteral("\n") : QStringLiteral(" ")) +
-                    (check.databaseKeyNul ? QStringLiteral("The entry [Database] Key must not hold a NUL character.")
-                                          : QStringLiteral("The entry [Database] Key must not be empty."));
+                    (check.databaseKeyNul
+                         ? QStringLiteral("The entry [Database] Key must not hold a NUL character.")
+                         : QStringLiteral("The entry [Database] Key must not be empty."));
     }
     return told;
 }

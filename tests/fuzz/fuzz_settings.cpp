@@ -205,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QMap<QString, QString> expected = entriesOfUserFile();
     const QByteArray before = fileBytes(userFile());
     const std::optional<QString> refused =
-        SettingsStore(folders().defaults.path()).setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed);
+        SettingsStore(folders().defaults.path())
+            .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed);
     if (refused) {
         // Only an entry that no line would be read as (a section sorts between [frmStart] and the key) is
         // refused, and the file is left as it was.
@@ -214,8 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // As the program reads it, and as QSettings reads the whole file.
-    FUZZ_CHECK(SettingsStore(folders().defaults.path()).value(QStringLiteral("frmStart"), QStringLiteral("Fuzz")) ==
-               typed);
+    FUZZ_CHECK(
+        SettingsStore(folders().defaults.path()).value(QStringLiteral("frmStart"), QStringLiteral("Fuzz")) ==
+        typed);
     expected.insert(QStringLiteral("frmStart/Fuzz"), typed);
     FUZZ_CHECK(entriesOfUserFile() == expected);
     const QByteArray written = fileBytes(userFile());

@@ -758,6 +758,18 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
         EXPECT_TRUE(dialogs::shownMessages()[0].contains("DBDefaults.MDB") ||
                     dialogs::shownMessages()[0].contains("nothing-here.MDB"));
         EXPECT_FALSE(dialogs::shownMessages()[0].contains("not the key"));
+        // A key the database refuses comes with the installation: the box names the file it is read from,
+        // and ends with what to do.
+        if (QByteArray(why) == "wrong key") {
+            EXPECT_TRUE(dialogs::shownMessages()[0].contains(
+                "\nThe key is the entry [Database] Key of the defaults file " +
+                dir.filePath(QString::fromLatin1(kDefaultsFileName)) + ".\n"))
+                << dialogs::shownMessages()[0].toStdString();
+            EXPECT_TRUE(dialogs::shownMessages()[0].endsWith(
+                "\nRestore the defaults file and the presets database from the installation; in a build from "
+                "source, scripts/run puts them back."))
+                << dialogs::shownMessages()[0].toStdString();
+        }
         EXPECT_EQ(cardlink::state().Db, nullptr);
         EXPECT_FALSE(shell::shellState().ResolutionLists.has_value());
         EXPECT_TRUE(cardlink::state().Connected);
@@ -811,6 +823,11 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
          "the presets database cannot be opened." +
              withoutDatabase,
          false},
+        {"a NUL inside the database key", QByteArray(whole).replace("\nKey=", QByteArray("\nKey=\0", 7)),
+         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a "
+         "NUL character." +
+             withoutDatabase,
+         false},
         {"the service code as plain text", QByteArray(whole).replace(service, "QOLVP"),
          "is damaged, so the service code does not work.\nThe entry [AccessCodes] Service must be 32 "
          "hexadecimal digits, a colon and 64 hexadecimal digits." +
@@ -856,11 +873,11 @@ TEST_F(ProgramFixture, aDefaultsFileThatIsNotWholeIsToldInOneBoxAsTheProgramStar
             EXPECT_EQ(dialogs::shown()[0].title, "Trivelm");
         }
         EXPECT_EQ(cardlink::state().Db != nullptr, c.databaseOpens);
-        // The service code opens the service windows only with a whole file.
+        // The service code opens the service windows only where the box does not name it.
         dialogs::clear();
         dialogs::answerNextInput(QString(testsupport::kServiceCode));
         QTest::keyClick(child<QLineEdit>("txtCom"), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(shown("mnuPanel"), c.told.isEmpty());
+        EXPECT_EQ(shown("mnuPanel"), !c.told.contains("the service code"));
         EXPECT_TRUE(dialogs::shownMessages().isEmpty());
     }
 }
@@ -872,13 +889,13 @@ TEST_F(ProgramFixture, aStartRemovesOnlyTheNewFilesThatAStoreCutShortLeftBesideT
     const QStringList unfinished = {"Trivelm.ini.trivelm-unfinished-AbCdEf",
                                     "Trivelm.ini.trivelm-unfinished-x1Y2z3"};
     // The user's own files, some of names like those other programs give their new files, and a link of
-    // the program's own form.
+    // the program's own form. ("Trivelm.ini.lock" is the lock every store and this sweep take, as
+    // QSettings does.)
     const QStringList others = {"Trivelm.ini",
                                 "Trivelm.ini.backup",
                                 "Trivelm.ini.241201",
                                 "Trivelm.ini.orig01",
                                 "Trivelm.ini.before",
-                                "Trivelm.ini.lock",
                                 "Trivelm.ini.trivelm-unfinished-AbCdE",
                                 "Trivelm.ini.trivelm-unfinished-AbCdEfG",
                                 "Other.ini.trivelm-unfinished-AbCdEf",
@@ -898,8 +915,9 @@ TEST_F(ProgramFixture, aStartRemovesOnlyTheNewFilesThatAStoreCutShortLeftBesideT
 TEST_F(ProgramFixture, exitStoresOnlyAMovedPositionAndKeepsEveryOtherLineOfTheFile) {
     const QString path = SettingsStore(dir.path()).userFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    const QByteArray handKept =
+    const char* const kHandKept =
         "; kept by hand\n[frmStart]\nLayout=1200,900 ; where I like it\n\n[Mine]\nx = 1\n";
+    QByteArray handKept = kHandKept;
     // The file as it was written a minute ago; then the program starts, and the user exits.
     const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-60);
     const auto exitAfter = [&](const QPoint& movedTo) {
@@ -918,10 +936,16 @@ TEST_F(ProgramFixture, exitStoresOnlyAMovedPositionAndKeepsEveryOtherLineOfTheFi
         EXPECT_TRUE(cardlink::state().ExitRequested);
         program.reset();
     };
-    // Not moved: the file is not written at all.
-    exitAfter({});
-    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), written);
-    EXPECT_EQ(testsupport::fileContents(path), handKept);
+    // Not moved: the file is not written at all, whatever the place typed by hand rounds to in pixels.
+    for (const QByteArray& typed :
+         {QByteArray("1200,900 ; where I like it"), QByteArray("1,2"), QByteArray("\"7,-7\"")}) {
+        SCOPED_TRACE(typed.toStdString());
+        handKept = QByteArray(kHandKept).replace("1200,900 ; where I like it", typed);
+        exitAfter({});
+        EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), written);
+        EXPECT_EQ(testsupport::fileContents(path), handKept);
+    }
+    handKept = kHandKept;
     // Moved: only the position's value changes.
     exitAfter({2400, 1800});
     EXPECT_EQ(testsupport::fileContents(path).toStdString(),
@@ -976,6 +1000,25 @@ TEST_F(ProgramFixture, aPipeInPlaceOfTheSettingsFileIsNeverOpenedAndConnectSaysT
     EXPECT_EQ(dialogs::shownMessages(), QStringList{told});
     EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     QFile::remove(path);
+}
+
+TEST_F(ProgramFixture, connectSaysThePortWasNotSavedWhereASectionKeepsItFromBeingRead) {
+    const QString path = SettingsStore(dir.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    // [StartUp\A] sorts between [StartUp] and StartUp/PORT: no PORT line is read.
+    const QByteArray file = "[StartUp]\nPORT=5\n[StartUp\\A]\nx=1\n";
+    ASSERT_TRUE(testsupport::putFile(path, file));
+    startProgram();
+    dialogs::clear();
+    const QString told =
+        "The port number is not saved to file " + path +
+        ". Its section [StartUp\\A] keeps the entry PORT of [StartUp] from being read; rename or "
+        "remove that section.";
+    const testsupport::ExpectedBoxes expected({told});
+    connectOnPort(" 7");
+    EXPECT_TRUE(cardlink::state().Connected);
+    EXPECT_EQ(dialogs::shownMessages(), QStringList{told});
+    EXPECT_EQ(testsupport::fileContents(path), file);
 }
 
 TEST_F(SettingsFileFixture, onAFullDiskConnectSaysThePortWasNotSavedAndWhy) {

@@ -545,12 +545,15 @@ TEST(DefaultsFile, aFileThatIsNotWholeIsToldWithWhatDoesNotWorkTheEntriesAtFault
          "is damaged, so the service code and the full access code do not work." + bothEntries + restore},
         // Each part of the code's form: the salt and the hash, their lengths and their digits.
         // A NUL character, as a byte or as an escape, is no part of a key.
-        {"a NUL byte inside the database key", QByteArray(whole).replace("Key=secret", QByteArray("Key=sec\0ret", 11)),
-         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a NUL "
+        {"a NUL byte inside the database key",
+         QByteArray(whole).replace("Key=secret", QByteArray("Key=sec\0ret", 11)),
+         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a "
+         "NUL "
          "character." +
              restore},
         {"an escaped NUL inside the database key", QByteArray(whole).replace("Key=secret", "Key=sec\\0ret"),
-         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a NUL "
+         "is damaged, so the presets database cannot be opened.\nThe entry [Database] Key must not hold a "
+         "NUL "
          "character." +
              restore},
         {"the code as plain text", withService("QOLVP"),
@@ -676,10 +679,10 @@ TEST_F(SettingsStoreTest, aLinkInTheFilesPlaceStaysALinkAndTheFileItNamesIsWritt
     ASSERT_TRUE(QDir().mkpath(folder.filePath("kept")));
     const struct {
         const char* name;
-        QString link;         // what the link at the file's place holds
-        QString second;       // a second link, the one it names, holds this; none when empty
-        QString written;      // the file written, from the settings folder
-        QByteArray before;    // the file it names before; none when empty
+        QString link;      // what the link at the file's place holds
+        QString second;    // a second link, the one it names, holds this; none when empty
+        QString written;   // the file written, from the settings folder
+        QByteArray before; // the file it names before; none when empty
     } cases[] = {
         {"dangling, relative", "kept/mine.ini", {}, "kept/mine.ini", {}},
         {"dangling, absolute", folder.filePath("kept/mine.ini"), {}, "kept/mine.ini", {}},
@@ -738,12 +741,9 @@ TEST_F(SettingsStoreTest, aPlaceThatPutsTheWindowOnTheSamePixelsIsNotWrittenAgai
         TwipsPosition closedAt;
         bool written;
     } cases[] = {
-        {"Layout=\"1,2\"", {0, 0}, false},
-        {"Layout=1,2", {0, 0}, false},
-        {"Layout = 7,-7 ; by hand", {0, 0}, false},
-        {"Layout=1200,900", {1200, 900}, false},
-        {"Layout=1199.6,900", {1200, 900}, false},
-        {"Layout=8,0", {0, 0}, true}, // 8 twips round to a pixel
+        {"Layout=\"1,2\"", {0, 0}, false},          {"Layout=1,2", {0, 0}, false},
+        {"Layout = 7,-7 ; by hand", {0, 0}, false}, {"Layout=1200,900", {1200, 900}, false},
+        {"Layout=1199.6,900", {1200, 900}, false},  {"Layout=8,0", {0, 0}, true}, // 8 twips round to a pixel
         {"Layout=-300,200", {0, 200}, true},
     };
     const QString path = SettingsStore(defaults.path()).userFilePath();
@@ -800,7 +800,8 @@ public:
         if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(120000))
             return QStringLiteral("(it did not end)");
         return QString::fromLocal8Bit(m_process.readAllStandardError()) +
-               (m_process.exitCode() != 0 ? QStringLiteral("exit code %1").arg(m_process.exitCode()) : QString());
+               (m_process.exitCode() != 0 ? QStringLiteral("exit code %1").arg(m_process.exitCode())
+                                          : QString());
     }
 
 private:

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < args[4].toInt(); ++n) {
         // A store of its own each time, as a window's close or Connect makes it.
         shell::SettingsStore store(args[1]);
-        const std::optional<QString> error = store.setValue(args[2], args[3] + QString::number(n), QString::number(n));
+        const std::optional<QString> error =
+            store.setValue(args[2], args[3] + QString::number(n), QString::number(n));
         if (error) {
             std::fprintf(stderr, "%d: %s\n", n, qPrintable(*error));
             ++failed;
