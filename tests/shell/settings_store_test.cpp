@@ -649,16 +649,26 @@ TEST_F(SettingsStoreTest, pastAFileSizeLimitTheSettingsFileStaysAsItWas) {
         [](const QString& reason) { EXPECT_FALSE(reason.isEmpty()); });
 }
 
-TEST_F(SettingsStoreTest, aStoreThatWouldNotBeReadIsRefusedWithTheSectionThatHidesItAndTheFileKept) {
-    // QSettings looks a key up only in the last section whose name sorts at or before the key: one that
-    // sorts between [StartUp] and StartUp/PORT keeps every PORT line from being read.
+TEST_F(SettingsStoreTest, aStoreThatWouldNotBeReadBackIsRefusedWithTheReasonAndTheFileKept) {
+    const std::string hidden =
+        " keeps the entry PORT of [StartUp] from being read; rename or remove that section.";
     const struct {
         const char* name;
         QByteArray file;
-        const char* hiding;
+        const char* section;
+        const char* key;
+        std::string reason;
     } cases[] = {
-        {"a section of StartUp", "[StartUp]\nPORT=4\n[StartUp\\A]\nx=1\n", "[StartUp\\A]"},
-        {"one without [StartUp]", "; mine\n[StartUp\\0]\n", "[StartUp\\0]"},
+        // QSettings looks a key up only in the last section whose name sorts at or before the key: one
+        // that sorts between [StartUp] and StartUp/PORT keeps every PORT line from being read.
+        {"a section of StartUp", "[StartUp]\nPORT=4\n[StartUp\\A]\nx=1\n", "StartUp", "PORT",
+         "Its section [StartUp\\A]" + hidden},
+        {"one without [StartUp]", "; mine\n[StartUp\\0]\n", "StartUp", "PORT",
+         "Its section [StartUp\\0]" + hidden},
+        // The entry goes to [A\B], which QSettings reads first; but a second look-up reads [A] too, whose
+        // line of the key then counts: the value does not come back, and the old text is put back.
+        {"a key of two parts", "[A]\nB\\C=4\n[A\\B]\nx=1\n", "A", "B/C",
+         "It does not give back the value stored, so it is left as it was."},
     };
     const QString path = SettingsStore(defaults.path()).userFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -666,9 +676,7 @@ TEST_F(SettingsStoreTest, aStoreThatWouldNotBeReadIsRefusedWithTheSectionThatHid
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(testsupport::putFile(path, c.file));
         SettingsStore store(defaults.path());
-        EXPECT_EQ(store.storePort(9).value_or("(stored)").toStdString(),
-                  "Its section " + std::string(c.hiding) +
-                      " keeps the entry PORT of [StartUp] from being read; rename or remove that section.");
+        EXPECT_EQ(store.setValue(c.section, c.key, "9").value_or("(stored)").toStdString(), c.reason);
         EXPECT_EQ(testsupport::fileContents(path), c.file);
     }
 }
@@ -830,7 +838,10 @@ TEST_F(SettingsStoreTest, twoProgramsStoringAtOnceLoseNoStore) {
     ASSERT_TRUE(other.started());
     for (int n = 0; n < kRounds; ++n) {
         SettingsStore store(defaults.path());
-        EXPECT_EQ(store.setValue("Mine", QStringLiteral("k%1").arg(n), QString::number(n)), std::nullopt);
+        EXPECT_EQ(store.setValue("Mine", QStringLiteral("k%1").arg(n), QString::number(n))
+                      .value_or("(stored)")
+                      .toStdString(),
+                  "(stored)");
     }
     EXPECT_EQ(other.failures().toStdString(), "");
     EXPECT_EQ(lostEntries(path, "Mine", kRounds).join(' ').toStdString(), "");
