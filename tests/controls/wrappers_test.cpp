@@ -116,8 +116,9 @@ TEST(TextComboBox, aChangeHandlerMaySetTheTextAgain) {
     EXPECT_EQ(seen, (std::vector<int>{-1, 1}));
 }
 
-// A screen reader names the box by its caption, whatever the user types into it or picks from its
-// list, and finds its edit field and its list under the same name; the text is the box's value.
+// A screen reader names the box by its caption (without the blanks that set it apart from the box),
+// whatever the user types into it or picks from its list, and finds its edit field and its list under
+// the same name; the text is the box's value, and the key that steps its list is told with its actions.
 TEST(TextComboBox, isNamedByItsCaptionNotByItsText) {
     QWidget window;
     auto* caption = new QLabel("Presets :  ", &window);
@@ -131,15 +132,19 @@ TEST(TextComboBox, isNamedByItsCaptionNotByItsText) {
 
     combo->lineEdit()->setFocus();
     QTest::keyClicks(combo->lineEdit(), "1024");
-    EXPECT_EQ(box->text(QAccessible::Name), "Presets :  ");
+    EXPECT_EQ(box->text(QAccessible::Name), "Presets :");
     EXPECT_EQ(box->text(QAccessible::Value), "1024");
     QTest::keyClick(combo, Qt::Key_Down); // picks an entry from the list
-    EXPECT_EQ(box->text(QAccessible::Name), "Presets :  ");
+    // which is the key a screen reader is told of
+    ASSERT_NE(box->actionInterface(), nullptr);
+    for (const QString& action : box->actionInterface()->actionNames())
+        EXPECT_EQ(box->actionInterface()->keyBindingsForAction(action), QStringList{"Down"}) << action.toStdString();
+    EXPECT_EQ(box->text(QAccessible::Name), "Presets :");
     EXPECT_EQ(box->text(QAccessible::Value), combo->currentText());
 
     ASSERT_EQ(box->childCount(), 2);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(box->child(i)->text(QAccessible::Name), "Presets :  ") << i;
+        EXPECT_EQ(box->child(i)->text(QAccessible::Name), "Presets :") << i;
         EXPECT_EQ(box->indexOfChild(box->child(i)), i);
     }
     EXPECT_EQ(box->child(0)->object(), combo->view());
@@ -239,7 +244,9 @@ TEST(RegisterGrid, everyCellIsNamedByItsRowAndColumnWithItsText) {
     window.show();
     QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
     ASSERT_NE(table, nullptr);
-    const auto name = [table](int row, int column) { return table->cellAt(row, column)->text(QAccessible::Name); };
+    const auto name = [table](int row, int column) {
+        return table->cellAt(row, column)->text(QAccessible::Name).toStdString();
+    };
     struct Case {
         int row, column;
         const char* name;
@@ -255,15 +262,15 @@ TEST(RegisterGrid, everyCellIsNamedByItsRowAndColumnWithItsText) {
         {2, 3, "Boost Level Control"},
     };
     for (const Case& c : named)
-        EXPECT_EQ(name(c.row, c.column), QString::fromLatin1(c.name)) << c.row << ", " << c.column;
+        EXPECT_EQ(name(c.row, c.column), c.name) << c.row << ", " << c.column;
     for (const QString& text : {QStringLiteral("Reserved"), QString(), QStringLiteral("Edge")}) {
         controls::setCellText(grid, 1, 3, text);
-        EXPECT_EQ(name(1, 3), text.isEmpty() ? QStringLiteral("MSEL Control") : "MSEL Control: " + text);
+        EXPECT_EQ(name(1, 3), text.isEmpty() ? "MSEL Control" : "MSEL Control: " + text.toStdString());
     }
     grid->item(1, 1)->setText(QString());
-    EXPECT_EQ(name(1, 0), QStringLiteral("Unused Address: 1"));
-    EXPECT_EQ(name(1, 1), QStringLiteral("Unused Name"));
-    EXPECT_EQ(name(1, 3), QStringLiteral("Unused Control: Edge"));
+    EXPECT_EQ(name(1, 0), "Unused Address: 1");
+    EXPECT_EQ(name(1, 1), "Unused Name");
+    EXPECT_EQ(name(1, 3), "Unused Control: Edge");
 }
 
 // A table of numbers (the monitor data) names its rows by their address, and a table without headers
@@ -284,13 +291,13 @@ TEST(CellNames, aTableOfNumbersNamesEachCellByItsAddressAndColumn) {
     readings.setItem(0, 1, new QTableWidgetItem);
     readings.item(0, 1)->setText(QStringLiteral("5"));
     const auto name = [](QTableWidget& table, int row, int column) {
-        return QAccessible::queryAccessibleInterface(&table)->tableInterface()->cellAt(row, column)->text(
-            QAccessible::Name);
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+        return cells->cellAt(row, column)->text(QAccessible::Name).toStdString();
     };
-    EXPECT_EQ(name(data, 0, 0), QStringLiteral("Address: 0"));
-    EXPECT_EQ(name(data, 0, 2), QStringLiteral("Address 0 01: FF"));
-    EXPECT_EQ(name(data, 1, 0), QStringLiteral("Address: 10"));
-    EXPECT_EQ(name(data, 1, 1), QStringLiteral("Address 10 00: 7A"));
-    EXPECT_EQ(name(readings, 0, 0), QStringLiteral("+ 5.0 V"));
-    EXPECT_EQ(name(readings, 0, 1), QStringLiteral("+ 5.0 V: 5"));
+    EXPECT_EQ(name(data, 0, 0), "Address: 0");
+    EXPECT_EQ(name(data, 0, 2), "Address 0 01: FF");
+    EXPECT_EQ(name(data, 1, 0), "Address: 10");
+    EXPECT_EQ(name(data, 1, 1), "Address 10 00: 7A");
+    EXPECT_EQ(name(readings, 0, 0), "+ 5.0 V");
+    EXPECT_EQ(name(readings, 0, 1), "+ 5.0 V: 5");
 }
