@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeySequence>
 #include <QLineEdit>
 
 namespace controls {
@@ -34,13 +35,16 @@ private:
 };
 
 // A combo box with its list (child 0) and its edit field (child 1), as Qt shows one, but named as a
-// box: by its accessible name or the caption whose buddy it is. Its value is the text it shows.
+// box: by its accessible name or the caption whose buddy it is, without the blanks that set the
+// caption apart from the box. Its value is the text it shows; its key, as Qt's combo box says, Down.
 class AccessibleTextCombo : public QAccessibleWidget {
 public:
     explicit AccessibleTextCombo(TextComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return box()->currentText();
+        if (t == QAccessible::Name) return QAccessibleWidget::text(t).trimmed();
+        if (t == QAccessible::Accelerator) return listKey();
         return QAccessibleWidget::text(t);
     }
 
@@ -75,9 +79,13 @@ public:
         else
             box()->showPopup();
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == showMenuAction() || action == pressAction()) return {listKey()};
+        return {};
+    }
 
 private:
+    static QString listKey() { return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText); }
     TextComboBox* box() const { return static_cast<TextComboBox*>(widget()); }
 };
 

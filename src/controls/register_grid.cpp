@@ -1,5 +1,6 @@
 #include "register_grid.h"
 
+#include "cell_names.h"
 #include "colors.h"
 #include "twips.h"
 #include "ucBitsField.h"
@@ -62,45 +63,17 @@ void putHeaderRow(QTableWidget* grid) {
     grid->setHorizontalHeaderLabels(headers);
 }
 
-namespace {
-
-// The name of an empty cell: its row's name (or "Unused" in a row that holds no register) and its
-// column's header.
-QString emptyCellName(const QTableWidget* grid, int row, int column) {
-    const QTableWidgetItem* nameCell = grid->item(row, 1);
-    const QString name = nameCell == nullptr || nameCell->text().trimmed().isEmpty()
-                             ? QStringLiteral("Unused")
-                             : nameCell->text().trimmed();
-    const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
-    return name + QLatin1Char(' ') + (header ? header->text() : QString());
+void nameCells(QTableWidget* grid) {
+    keepCellsNamed(grid, {1, nullptr, "Unused", true}, 1);
 }
 
-QTableWidgetItem* cellOf(QTableWidget* grid, int row, int column) {
+void setCellText(QTableWidget* grid, int row, int column, const QString& text) {
     QTableWidgetItem* cell = grid->item(row, column);
     if (cell == nullptr) {
         cell = new QTableWidgetItem;
         grid->setItem(row, column, cell);
     }
-    return cell;
-}
-
-} // namespace
-
-void nameEmptyCells(QTableWidget* grid) {
-    for (int r = 1; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            const QTableWidgetItem* cell = grid->item(r, c);
-            if (cell != nullptr && !cell->text().isEmpty()) continue;
-            cellOf(grid, r, c)->setData(Qt::AccessibleTextRole, emptyCellName(grid, r, c));
-        }
-}
-
-void setCellText(QTableWidget* grid, int row, int column, const QString& text) {
-    QTableWidgetItem* cell = cellOf(grid, row, column);
     cell->setText(text);
-    // A name of its own would hide the text from a screen reader.
-    cell->setData(Qt::AccessibleTextRole,
-                  text.isEmpty() ? QVariant(emptyCellName(grid, row, column)) : QVariant());
 }
 
 void applyBitLooks(ucBitsField* row, const char* looks, bool readouts) {

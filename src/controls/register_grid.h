@@ -36,15 +36,13 @@ QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 
 // otherwise be the column numbers.
 void putHeaderRow(QTableWidget* grid);
 
-// Names each cell that shows no text of its own (a Value cell, a Control cell that holds a box or
-// nothing) on the accessibility bus by its row's name and its column's header ("IBOOST Value", or
-// "Unused Value" in a row that holds no register); a screen reader would otherwise announce it with no
-// name.
-void nameEmptyCells(QTableWidget* grid);
+// Names every cell below the header row on the accessibility bus by its row's name, its column's
+// header and the text it shows ("VCO Range Address: 03", "IBOOST Value", "Unused Value" in a row that
+// holds no register), and keeps the names true as the texts change (cell_names.h); a screen reader
+// would otherwise announce a cell by its text alone, or with no name where it shows none.
+void nameCells(QTableWidget* grid);
 
-// Puts `text` into a cell (made where there is none) and keeps the cell's name on the accessibility bus
-// true as the text comes and goes: a cell that shows text is named by it, an empty one as nameEmptyCells
-// names it.
+// Puts `text` into a cell, made where there is none.
 void setCellText(QTableWidget* grid, int row, int column, const QString& text);
 
 // Widens the columns whose texts (the headers and names) this platform's font makes wider than the

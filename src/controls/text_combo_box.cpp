@@ -49,7 +49,7 @@ void TextComboBox::setText(const QString& text) {
 
 void TextComboBox::nameByCaption(QLabel* caption) {
     caption->setBuddy(this);
-    nameParts(caption->text());
+    nameParts(caption->text().trimmed());
 }
 
 void TextComboBox::nameByContents(const QString& name) {

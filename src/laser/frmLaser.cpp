@@ -176,7 +176,7 @@ void frmLaser::LoadFrReg() {
         if (r.pair.box != nullptr) buildValuePair(i);
     }
     FlexGrP->setAccessibleName(QStringLiteral("Registers")); // no caption stands beside it
-    controls::nameEmptyCells(FlexGrP);
+    controls::nameCells(FlexGrP);
 }
 
 void frmLaser::buildValuePair(int i) {

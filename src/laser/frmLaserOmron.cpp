@@ -256,7 +256,7 @@ void frmLaserOmron::buildTab(int t) {
         grid->setItem(r, 3, text);
         buildCompanion(grid, k);
     }
-    controls::nameEmptyCells(grid);
+    controls::nameCells(grid);
 }
 
 void frmLaserOmron::buildCompanion(QTableWidget* grid, int k) {

@@ -148,6 +148,7 @@ void frmStart::buildControls() {
         QRect((kClientWidth - kTitleWidth) / 2, kTitleTop, kTitleWidth, kTitleHeight));
     place(m_imageTitle, "ImageTitle", (kClientWidth - kTitleWidth) / 2, kTitleTop, kTitleWidth, kTitleHeight);
     m_imageTitle->setPixmap(titlePicture(title.size()));
+    m_imageTitle->setAccessibleName(QStringLiteral("Trivelm")); // the name the picture shows
 
     auto* caption = new QLabel(QStringLiteral("Virtual COMM#  for USB"), m_client);
     caption->setWordWrap(true);

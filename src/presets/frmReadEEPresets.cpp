@@ -2,6 +2,7 @@
 
 #include "accessible_windows.h"
 #include "card_preset_area.h"
+#include "cell_names.h"
 #include "device_link.h"
 #include "frmWait.h"
 #include "module_state.h"
@@ -84,6 +85,7 @@ frmReadEEPresets::frmReadEEPresets(QWidget* parent) : QWidget(parent) {
     for (int c = 1; c <= kDumpColumns; ++c)
         headings << hex(c - 1, 2);
     m_grTable->setHorizontalHeaderLabels(headings);
+    controls::keepCellsNamed(m_grTable, {0, "Address"});
     m_grTable->setColumnWidth(0, twipsToPixels(kAddressWidth));
     // Never narrower than "255" in the face at hand.
     const int byteWidth = std::max(twipsToPixels(kByteWidth),

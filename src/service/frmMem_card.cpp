@@ -1,5 +1,6 @@
 #include "frmMem_card.h"
 
+#include "cell_names.h"
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
@@ -137,7 +138,10 @@ void frmMem_card::build() {
     for (int c = 0; c < 2; ++c) {
         grRepair->setColumnWidth(c, twipsToPixels(kColumnWidths[c]));
         grRepair->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(headings[c])));
+        // The hidden header takes the same texts: the bus announces them as the columns' headers.
+        grRepair->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(headings[c])));
     }
+    controls::keepCellsNamed(grRepair, {0}, 1);
     setClientHeight(twipsToPixels(kLockedOuterHeight - kChromeHeight));
 
     // The window sees every key release before the control that has the focus.

@@ -1,5 +1,6 @@
 #include "frmReadEEMon.h"
 
+#include "cell_names.h"
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
@@ -114,6 +115,7 @@ void frmReadEEMon::buildControls() {
     grTable = new QTableWidget(client);
     grTable->setObjectName(QStringLiteral("grTable"));
     grTable->setAccessibleName(QStringLiteral("Monitor Data")); // no caption stands beside it
+    controls::keepCellsNamed(grTable, {0, "Address"});
     grTable->setGeometry(twipsToPixels(kGrTable));
     grTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grTable->horizontalHeader()->setMinimumSectionSize(1);

@@ -1,5 +1,6 @@
 #include "frmStatus.h"
 
+#include "cell_names.h"
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
@@ -191,6 +192,7 @@ void frmStatus::buildGrid(QWidget* client) {
     grPar = new QTableWidget(kValueRows, 2, client);
     grPar->setObjectName(QStringLiteral("grPar"));
     grPar->setAccessibleName(QStringLiteral("Temperature and Supplies")); // no caption stands beside it
+    controls::keepCellsNamed(grPar, {0});
     grPar->horizontalHeader()->hide();
     grPar->verticalHeader()->hide();
     grPar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -120,7 +120,7 @@ QTableWidget* RegisterEditor::addTab(const RegisterTab& tab, QPoint gridAt,
     for (int k = tab.firstRow; k <= tab.lastRow; ++k)
         buildRow(grid, k);
     controls::fitTextColumns(grid);
-    controls::nameEmptyCells(grid);
+    controls::nameCells(grid);
     return grid;
 }
 

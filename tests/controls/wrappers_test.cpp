@@ -1,3 +1,4 @@
+#include "cell_names.h"
 #include "h_scroll_bar.h"
 #include "held_waits.h"
 #include "modal_watch.h"
@@ -9,6 +10,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -114,8 +116,9 @@ TEST(TextComboBox, aChangeHandlerMaySetTheTextAgain) {
     EXPECT_EQ(seen, (std::vector<int>{-1, 1}));
 }
 
-// A screen reader names the box by its caption, whatever the user types into it or picks from its
-// list, and finds its edit field and its list under the same name; the text is the box's value.
+// A screen reader names the box by its caption (without the blanks that set it apart from the box),
+// whatever the user types into it or picks from its list, and finds its edit field and its list under
+// the same name; the text is the box's value, and the key that steps its list is told with its actions.
 TEST(TextComboBox, isNamedByItsCaptionNotByItsText) {
     QWidget window;
     auto* caption = new QLabel("Presets :  ", &window);
@@ -129,15 +132,19 @@ TEST(TextComboBox, isNamedByItsCaptionNotByItsText) {
 
     combo->lineEdit()->setFocus();
     QTest::keyClicks(combo->lineEdit(), "1024");
-    EXPECT_EQ(box->text(QAccessible::Name), "Presets :  ");
+    EXPECT_EQ(box->text(QAccessible::Name), "Presets :");
     EXPECT_EQ(box->text(QAccessible::Value), "1024");
     QTest::keyClick(combo, Qt::Key_Down); // picks an entry from the list
-    EXPECT_EQ(box->text(QAccessible::Name), "Presets :  ");
+    // which is the key a screen reader is told of
+    ASSERT_NE(box->actionInterface(), nullptr);
+    for (const QString& action : box->actionInterface()->actionNames())
+        EXPECT_EQ(box->actionInterface()->keyBindingsForAction(action), QStringList{"Down"}) << action.toStdString();
+    EXPECT_EQ(box->text(QAccessible::Name), "Presets :");
     EXPECT_EQ(box->text(QAccessible::Value), combo->currentText());
 
     ASSERT_EQ(box->childCount(), 2);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(box->child(i)->text(QAccessible::Name), "Presets :  ") << i;
+        EXPECT_EQ(box->child(i)->text(QAccessible::Name), "Presets :") << i;
         EXPECT_EQ(box->indexOfChild(box->child(i)), i);
     }
     EXPECT_EQ(box->child(0)->object(), combo->view());
@@ -223,20 +230,74 @@ TEST(RegisterGrid, controlsInTheCellsOfEveryGridDrawFromOnePalette) {
     EXPECT_EQ(palettes.size(), 1u);
 }
 
-// A Control cell whose text comes and goes (a register's meaning) is announced by what it shows, and
-// by its row and column while it shows nothing.
-TEST(RegisterGrid, aCellIsNamedByItsTextWhileItShowsOneAndByItsRowWhenEmpty) {
+// Every cell of a register grid is announced by its row and its column, with the text it shows: a
+// Control cell whose text comes and goes (a register's meaning), an Address cell that shows a number
+// or only blanks (a register's second row), and every cell of a row whose name changes.
+TEST(RegisterGrid, everyCellIsNamedByItsRowAndColumnWithItsText) {
     QWidget window;
-    QTableWidget* grid = controls::makeRegisterGrid(&window, 2, {600, 1500, 1200, 2000}, 300);
+    QTableWidget* grid = controls::makeRegisterGrid(&window, 3, {600, 1500, 1200, 2000}, 300);
+    grid->setItem(1, 0, new QTableWidgetItem(QStringLiteral("1")));
     grid->setItem(1, 1, new QTableWidgetItem(QStringLiteral("MSEL")));
-    controls::nameEmptyCells(grid);
+    grid->setItem(2, 0, new QTableWidgetItem(QStringLiteral(" ")));
+    grid->setItem(2, 1, new QTableWidgetItem(QStringLiteral(" Boost  Level ")));
+    controls::nameCells(grid);
     window.show();
     QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
     ASSERT_NE(table, nullptr);
-    const auto name = [table] { return table->cellAt(1, 3)->text(QAccessible::Name); };
-    EXPECT_EQ(name(), QStringLiteral("MSEL Control"));
+    const auto name = [table](int row, int column) {
+        return table->cellAt(row, column)->text(QAccessible::Name).toStdString();
+    };
+    struct Case {
+        int row, column;
+        const char* name;
+    };
+    const Case named[] = {
+        {0, 0, "Address"}, // the header row, by its headers
+        {1, 0, "MSEL Address: 1"},
+        {1, 1, "Name: MSEL"},
+        {1, 2, "MSEL Value"},
+        {1, 3, "MSEL Control"},
+        {2, 0, "Boost Level Address"},
+        {2, 1, "Name: Boost Level"},
+        {2, 3, "Boost Level Control"},
+    };
+    for (const Case& c : named)
+        EXPECT_EQ(name(c.row, c.column), c.name) << c.row << ", " << c.column;
     for (const QString& text : {QStringLiteral("Reserved"), QString(), QStringLiteral("Edge")}) {
         controls::setCellText(grid, 1, 3, text);
-        EXPECT_EQ(name(), text.isEmpty() ? QStringLiteral("MSEL Control") : text);
+        EXPECT_EQ(name(1, 3), text.isEmpty() ? "MSEL Control" : "MSEL Control: " + text.toStdString());
     }
+    grid->item(1, 1)->setText(QString());
+    EXPECT_EQ(name(1, 0), "Unused Address: 1");
+    EXPECT_EQ(name(1, 1), "Unused Name");
+    EXPECT_EQ(name(1, 3), "Unused Control: Edge");
+}
+
+// A table of numbers (the monitor data) names its rows by their address, and a table without headers
+// (the card's readings) a value by its row alone; the names follow rows added and texts changed.
+TEST(CellNames, aTableOfNumbersNamesEachCellByItsAddressAndColumn) {
+    QTableWidget data(1, 3);
+    data.setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("00"), QStringLiteral("01")});
+    controls::keepCellsNamed(&data, {0, "Address"});
+    data.setItem(0, 0, new QTableWidgetItem(QStringLiteral("0")));
+    data.setItem(0, 2, new QTableWidgetItem(QStringLiteral("FF")));
+    data.setRowCount(2);
+    data.setItem(1, 1, new QTableWidgetItem(QStringLiteral("7A")));
+    data.setItem(1, 0, new QTableWidgetItem(QStringLiteral("10")));
+    QTableWidget readings(1, 2);
+    readings.horizontalHeader()->hide();
+    controls::keepCellsNamed(&readings, {0});
+    readings.setItem(0, 0, new QTableWidgetItem(QStringLiteral(" + 5.0 V")));
+    readings.setItem(0, 1, new QTableWidgetItem);
+    readings.item(0, 1)->setText(QStringLiteral("5"));
+    const auto name = [](QTableWidget& table, int row, int column) {
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+        return cells->cellAt(row, column)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(name(data, 0, 0), "Address: 0");
+    EXPECT_EQ(name(data, 0, 2), "Address 0 01: FF");
+    EXPECT_EQ(name(data, 1, 0), "Address: 10");
+    EXPECT_EQ(name(data, 1, 1), "Address 10 00: 7A");
+    EXPECT_EQ(name(readings, 0, 0), "+ 5.0 V");
+    EXPECT_EQ(name(readings, 0, 1), "+ 5.0 V: 5");
 }

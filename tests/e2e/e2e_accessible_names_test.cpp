@@ -1,7 +1,8 @@
 // What a screen reader announces for the boxes, bars, tables and small buttons of every window, in the
 // real program: each box by the caption beside it (or, where none stands, by what it shows), the
 // console's bars as sliders with their values and their arrows by bar and direction, the tables by what
-// they hold, and the register grids' columns by the headers their first row shows.
+// they hold, each cell by its row and its column with the text it shows, the register grids' columns by
+// the headers their first row shows, and the combo boxes with the key that steps their lists.
 
 #include "e2e_service_code.h"
 
@@ -15,12 +16,13 @@ using namespace e2e;
 
 namespace {
 
-// An object of a window and its name on the bus; shows: the text a box holds, or a slider's value
-// (null: not checked).
+// An object of a window and its name on the bus; shows: the text a box holds, or a slider's value;
+// key: the key binding of its first action (null: not checked).
 struct Named {
     const char* role;
     const char* name;
     const char* shows = nullptr;
+    const char* key = nullptr;
 };
 
 struct WindowNames {
@@ -31,7 +33,7 @@ struct WindowNames {
     const char* frame; // the window's title
     std::vector<Named> named;
     bool registerGrids = false;
-    std::vector<const char*> allNamed{}; // roles of which the window has no object without a name
+    std::vector<const char*> allNamed{}; // roles of which the window has no object without a name (or blank)
     const char* closeWith = nullptr;     // the button that closes a modal window
 };
 
@@ -55,7 +57,10 @@ const Card kCards[] = {
         {"text", "Vertical Sync", ""},
         {"text", "Horizontal Sync", ""},
         {"text", "Firmware Version:", " 2.7"},
-        {"text", "Card Type", "Transmitter"}}},
+        {"text", "Card Type", "Transmitter"},
+        {"graphic", "Trivelm"}}, // the title picture
+       false,
+       {"graphic"}},
       {"Settings",
        "Flat Panel Interface",
        "Trivelm Optimization",
@@ -67,7 +72,13 @@ const Card kCards[] = {
         {"table", "15H - 19H"},
         {"cell", "Chip Revision Value"},
         {"cell", "Chip Revision Control"},
-        {"cell", "PLL Divisor(MSB) Control"}},
+        {"cell", "PLL Divisor(MSB) Control"},
+        {"cell", "Chip Revision Address: 00"},
+        {"cell", "Name: Chip Revision"},
+        {"cell", "Charge Pump Address"},
+        {"cell", "Red Clamp Select Address"}, // a register's second row
+        {"cell", "Detected COAST Polarity Address"},
+        {"cell", "Test Register 1 Control: Must be set to 11111110"}},
        true,
        {"table", "cell"}},
       // The digitiser's single register dialog, and the name box its Save As asks with.
@@ -75,7 +86,7 @@ const Card kCards[] = {
        "Load/Read Register",
        "Load / Read Register",
        {{"text", " Device Address:"},
-        {"combo box", "Register Address:"},
+        {"combo box", "Register Address:", nullptr, "Down"},
         {"text", "Register Address:", ""},
         {"list", "Register Address:"}},
        false,
@@ -84,7 +95,7 @@ const Card kCards[] = {
       {nullptr,
        "Save As",
        "Enter the Name",
-       {{"combo box", "Preset Name"},
+       {{"combo box", "Preset Name", nullptr, "Down"},
         {"text", "Preset Name", "1024x768x60"},
         {"list", "Preset Name"},
         {"text", "Enter  'Description' (Optional) :"}},
@@ -100,7 +111,11 @@ const Card kCards[] = {
         {"table", "08 - 0EH"},
         {"table", "32H -3DH"},
         {"cell", "VEN_ID [7:0] Value"},
-        {"cell", "DE_DLY [7:0] Control"}},
+        {"cell", "DE_DLY [7:0] Control"},
+        {"cell", "VEN_ID [7:0] Address: 00"},
+        {"cell", "VEN_ID [7:0] Control: Read only"},
+        {"cell", ": VEN Address"}, // a register's second row
+        {"cell", ": EDGE Control: Rising edge of IDCK+"}},
        true,
        {"table", "cell"}},
       {"Settings",
@@ -109,16 +124,20 @@ const Card kCards[] = {
        {{"text", "Serial #", "00001"},
         {"table", "Registers"},
         {"cell", "VCSEL Bias Output Current Value"},
-        {"cell", "Range Value"}},
+        {"cell", "Range Value"},
+        {"cell", "VCSEL Bias Output Current Address: 1"},
+        {"cell", "VCSEL Modulation Output Current Address"}, // a register's second row
+        {"cell", "Enable Remainder Address"},
+        {"cell", "Range Control: Low Range(2-12mA)"}},
        true,
        {"table", "cell"}},
       {"Presets",
        "List of Presets",
        "List of Resolutions",
        {{"button menu", "More Buttons"},
-        {"combo box", "Presets :  "},
-        {"text", "Presets :  ", "1024x768x60"},
-        {"list", "Presets :  "},
+        {"combo box", "Presets :", nullptr, "Down"}, // the caption's blanks are no part of the name
+        {"text", "Presets :", "1024x768x60"},
+        {"list", "Presets :"},
         {"text", "Status"}},
        false,
        {"combo box", "list", "text"}},
@@ -164,6 +183,8 @@ const Card kCards[] = {
        "Card Status",
        "Card Status",
        {{"table", "Temperature and Supplies"},
+        {"cell", "Temperature \u00B0C"},
+        {"cell", "+ 5.0 V: 5"},
         {"graphic", "Card Picture"},
         {"graphic", "Switch Legend"},
         {"graphic", "Switch Direction"},
@@ -176,9 +197,13 @@ const Card kCards[] = {
       {"Settings",
        "Monitor Info",
        "Read Monitor Info",
-       {{"table", "Monitor Data"}, {"text", "Status"}},
+       {{"table", "Monitor Data"},
+        {"text", "Status"},
+        {"cell", "Address: 0"},
+        {"cell", "Address 0 01: FF"},
+        {"cell", "Address 10 09: EE"}},
        false,
-       {"table", "text"}}}},
+       {"table", "text", "cell"}}}},
     // Each grid by its tab; a cell that shows no text by its row's name and its column.
     {{"--firmware", "12.3"},
      {{"Settings",
@@ -193,7 +218,10 @@ const Card kCards[] = {
         {"cell", "PREAMBLE Value"},
         {"cell", "PREAMBLE Control"},
         {"cell", "TC_IMAX [0:1] Value"},
-        {"cell", "Unused Address"}},
+        {"cell", "Unused Address"},
+        {"cell", "PREAMBLE Address: 0-3"},
+        {"cell", "TC_IMAX [0:1] Control: Imax temperature compensation"},
+        {"cell", "CH_EN Address: 30"}},
        true,
        {"table", "cell"}}}},
 };
@@ -207,18 +235,28 @@ QString valueOf(AccessibleTree& tree, const Node& node) {
     return QString::number(reply.arguments().at(0).value<QDBusVariant>().variant().toDouble());
 }
 
+// The key binding of an object's first action as the bus gives it.
+QString keyOf(AccessibleTree& tree, const Node& node) {
+    const QDBusMessage reply =
+        tree.callMethod(node.service, node.path, "org.a11y.atspi.Action", "GetKeyBinding", {0});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return "no key binding";
+    return reply.arguments().at(0).toString();
+}
+
 // What the table asks of the window's objects that are missing or show something else, or empty.
 QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNames& w) {
     QString s;
     for (const char* role : w.allNamed)
         for (const Node& n : window)
-            if (n.role == role && n.name.isEmpty()) s += QString("a %1 without a name\n").arg(role);
+            if (n.role == role && n.name.trimmed().isEmpty()) s += QString("a %1 without a name\n").arg(role);
     for (const Named& n : w.named) {
         const auto node = find(window, n.role, n.name);
         if (!node) {
             s += QString("no %1 named \"%2\"\n").arg(n.role, n.name);
             continue;
         }
+        if (n.key != nullptr && keyOf(tree, *node) != n.key)
+            s += QString("\"%1\" has the key \"%2\", not \"%3\"\n").arg(n.name, keyOf(tree, *node), n.key);
         if (n.shows == nullptr) continue;
         const QString shows = n.role == QString("slider") ? valueOf(tree, *node) : node->text;
         if (shows != n.shows) s += QString("\"%1\" shows \"%2\", not \"%3\"\n").arg(n.name, shows, n.shows);
