@@ -148,6 +148,8 @@ void LaserEditor::mnuSaveN_Click() {
 }
 
 void LaserEditor::mnuClose_Click() {
+    // The port is closed once the main loop's work, which may have it now, has ended.
+    const shell::WindowHold hold(this);
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
     close();
 }

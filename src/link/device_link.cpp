@@ -118,6 +118,12 @@ template <typename T> T failed() {
 }
 } // namespace
 
+namespace {
+// The steps the main loop's work has suspended at so far; each takes the next number, so that a resume
+// posted for a step of a work that has ended meanwhile finds that it is not its own.
+quint64 g_suspensions = 0;
+} // namespace
+
 // One step of an exchange that waits: a pause of the card's timing, a retry's pause for a held port, a
 // pass of pending events, or the wait for a reply. In a handler's procedure it waits there and then
 // (await_ready runs it); in the main loop's work it suspends the coroutine and a timer or the port's
@@ -128,10 +134,14 @@ public:
     Step(DeviceLink& link, Kind kind, int value) : m_link(link), m_kind(kind), m_value(value) {}
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
-    ~Step() { disconnectAll(); }
+    ~Step() {
+        disconnectAll();
+        // Ended where it waited (its work was destroyed): a resume posted for it finds nothing.
+        if (m_number != 0 && m_link.m_suspendedAt == m_number) m_link.m_suspendedAt = 0;
+    }
 
     bool await_ready() {
-        if (m_link.m_syncDepth == 0) return false;
+        if (m_link.m_workRunsNow) return false;
         switch (m_kind) {
         case Kind::Pause:
             m_link.m_clock.pause(m_value);
@@ -151,6 +161,22 @@ public:
 
     bool await_suspend(std::coroutine_handle<> work) {
         m_work = work;
+        const bool suspends = start();
+        if (suspends) m_link.m_suspendedAt = m_number = ++g_suspensions;
+        return suspends;
+    }
+
+    void await_resume() {
+        if (m_kind != Kind::Reply || m_number == 0) return;
+        if (m_gone) {
+            m_link.m_transport.bytesAvailable(); // throws the loss
+            return;
+        }
+        m_link.m_replyTimer.stop();
+    }
+
+private:
+    bool start() {
         switch (m_kind) {
         case Kind::Pause:
             return startDeadline(m_link.m_clock.pauseInterval(m_value));
@@ -164,18 +190,7 @@ public:
         return false;
     }
 
-    void await_resume() {
-        if (m_kind != Kind::Reply || m_link.m_syncDepth > 0) return;
-        if (m_gone) {
-            m_link.m_transport.bytesAvailable(); // throws the loss
-            return;
-        }
-        m_link.m_replyTimer.stop();
-    }
-
-private:
-    // A timer for the pause's length: long timers fire a little late, so it aims short of the deadline and
-    // closes the gap in shorter steps, as a handler's pause does.
+    // A timer for the pause's length, stepped towards its deadline as a handler's pause is.
     bool startDeadline(int ms) {
         m_deadline = QDeadlineTimer(std::max(ms, 0), Qt::PreciseTimer);
         m_connections.append(connect(&m_link.m_stepTimer, &QTimer::timeout, &m_link, [this] { nextStep(); }));
@@ -183,14 +198,12 @@ private:
         return true;
     }
     void nextStep() {
-        const qint64 leftMs = m_deadline.remainingTimeNSecs() / 1000000;
         if (m_deadline.hasExpired() && m_started) {
             finish();
             return;
         }
         m_started = true; // a pass of events at least, as a zero pause of a handler has
-        const qint64 step = leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs;
-        m_link.m_stepTimer.start(static_cast<int>(std::max<qint64>(step, 0)));
+        m_link.m_stepTimer.start(timerStepTowards(m_deadline));
     }
 
     bool startReplyWait() {
@@ -201,7 +214,6 @@ private:
             if (replyDone()) finish();
         }));
         m_connections.append(connect(&link.m_replyTimer, &QTimer::timeout, &link, [this] { finish(); }));
-        m_connections.append(connect(&link, &DeviceLink::replyWaitAborted, &link, [this] { finish(); }));
         return true;
     }
     bool replyDone() {
@@ -221,17 +233,32 @@ private:
     void finish() {
         disconnectAll();
         if (m_kind != Kind::Reply) m_link.m_stepTimer.stop();
-        m_link.resumeLater(m_work);
+        m_link.resumeLater(m_work, m_number);
     }
 
     DeviceLink& m_link;
     Kind m_kind;
     int m_value; // ms, or a reply's length
     std::coroutine_handle<> m_work;
+    quint64 m_number = 0; // the suspension's number (0: it waited where it stands)
     QDeadlineTimer m_deadline;
     bool m_started = false;
     bool m_gone = false;
     QList<QMetaObject::Connection> m_connections;
+};
+
+// While one stands, the steps of the code running now wait where they stand: a handler's procedure,
+// and the main loop's work in its loss path.
+class DeviceLink::StepsWaitHere {
+public:
+    explicit StepsWaitHere(DeviceLink& link) : m_link(link), m_before(std::exchange(link.m_workRunsNow, false)) {}
+    ~StepsWaitHere() { m_link.m_workRunsNow = m_before; }
+    StepsWaitHere(const StepsWaitHere&) = delete;
+    StepsWaitHere& operator=(const StepsWaitHere&) = delete;
+
+private:
+    DeviceLink& m_link;
+    bool m_before;
 };
 
 // A handler's procedure: checked once as it begins (its pauses, reply wait and error path are a part of
@@ -239,100 +266,123 @@ private:
 template <typename Make> auto DeviceLink::procedure(const char* what, const Make& make) {
     using Result = decltype(make().result());
     const CheckedWait wait(what);
-    const bool turn = takeTurn();
-    ++m_syncDepth;
-    const auto leave = qScopeGuard([this] { --m_syncDepth; });
-    if constexpr (std::is_void_v<Result>) {
-        if (turn) make().result();
-        return Waited<void>(what);
-    } else {
-        if (!turn) return Waited<Result>(what, failed<Result>());
+    const bool sends = takeTurn();
+    const StepsWaitHere here(*this);
+    const auto run = [&]() -> Result {
         auto task = make();
         // A handler's steps wait where they stand: the coroutine has ended.
         if (!task.done()) qFatal("A card procedure of a handler suspended.");
-        return Waited<Result>(what, task.result());
+        return task.result();
+    };
+    if constexpr (std::is_void_v<Result>) {
+        if (sends) run();
+        return Waited<void>(what);
+    } else {
+        return Waited<Result>(what, sends ? run() : failed<Result>());
     }
 }
 
 bool DeviceLink::takeTurn() {
-    // The main loop's own code calls a procedure of a handler (a box of its error path is open): nothing to
-    // wait for.
-    if (m_background > 0 && m_backgroundOnStack == 0) {
-        const bool connected = state().Connected;
-        {
-            InputDroppingWait wait("a wait for the main loop's card work");
-            QEventLoop loop;
-            const QMetaObject::Connection ended =
-                connect(this, &DeviceLink::backgroundWorkEnded, &loop, &QEventLoop::quit);
-            while (m_background > 0)
-                loop.exec(QEventLoop::ProcessEventsFlags(wait.loopFlags()));
-            disconnect(ended);
-            wait.drain();
-        }
-        if (connected && !state().Connected) m_lostFor = runningHandlers();
-    }
-    // The handlers that waited then stop talking to the card; any other start talks to it again.
+    waitForTheLoopsWork();
+    // The handlers that were running when the loop's work lost the card stop talking to it.
     const QList<quint64> running = runningHandlers();
-    m_lostFor.removeIf([&](quint64 handler) { return !running.contains(handler); });
-    return m_lostFor.isEmpty();
+    return std::none_of(running.cbegin(), running.cend(),
+                        [this](quint64 handler) { return handler <= m_handlersAtLoss; });
+}
+
+void DeviceLink::waitForTheLoopsWork() {
+    // The loop's own code on the stack (its loss path closes windows) has nothing beneath it to wait for.
+    if (!m_workStands || m_suspendedAt == 0) return;
+    InputDroppingWait wait("a wait for the main loop's card work");
+    QEventLoop loop;
+    const QMetaObject::Connection ended = connect(this, &DeviceLink::backgroundWorkEnded, &loop, &QEventLoop::quit);
+    while (m_workStands)
+        loop.exec(QEventLoop::ProcessEventsFlags(wait.loopFlags()));
+    disconnect(ended);
+    wait.drain();
+}
+
+LinkTask<void> DeviceLink::startWork(const std::function<LinkTask<void>()>& make) {
+    LinkTask<void> work;
+    runWorkCode([&] { work = make(); });
+    return work;
+}
+
+void DeviceLink::runWorkCode(const std::function<void()>& code) {
+    const ProgramScope scope("the main loop's card work");
+    const bool connected = state().Connected;
+    {
+        const bool before = std::exchange(m_workRunsNow, true);
+        const auto leave = qScopeGuard([&] { m_workRunsNow = before; });
+        code();
+    }
+    // Everything a handler running now could still send waits beneath this code on the stack, or for its
+    // turn: it sends nothing more.
+    if (connected && !state().Connected) m_handlersAtLoss = handlersStarted();
 }
 
 DeviceLink::BackgroundWork::BackgroundWork(DeviceLink& link) : m_link(link) {
-    ++m_link.m_background;
-    ++m_link.m_backgroundRun;
+    if (m_link.m_workStands || !m_link.m_workRunsNow)
+        qFatal("The main loop's card work is started by DeviceLink::startWork only, one at a time.");
+    m_link.m_workStands = true;
 }
 
 DeviceLink::BackgroundWork::~BackgroundWork() {
-    if (--m_link.m_background > 0) return;
-    ++m_link.m_backgroundRun; // a resume still posted for it finds nothing
-    if (m_link.m_syncDepth == 0) {
-        // Ended where it stood (Exit): its reply wait and its port go with it.
-        m_link.m_stepTimer.stop();
-        m_link.disarmReplyTimer();
-        m_link.closePortIfOpen();
-    }
+    // Ended where it stood (Exit), its reply wait and its port go with it; at its own end they are over.
+    m_link.m_workStands = false;
+    m_link.m_suspendedAt = 0;
+    m_link.m_stepTimer.stop();
+    m_link.disarmReplyTimer();
+    m_link.closePort();
     emit m_link.backgroundWorkEnded();
 }
 
-void DeviceLink::resumeLater(std::coroutine_handle<> work) {
+DeviceLink& DeviceLink::BackgroundWork::ownLink() const {
+    if (!m_link.m_workRunsNow || !m_link.m_workStands)
+        qFatal("A step of the main loop's card work was called by code other than the work's own.");
+    return m_link;
+}
+
+LinkTask<bool> DeviceLink::BackgroundWork::IsCardConnected() {
+    return ownLink().isCardConnectedSteps();
+}
+
+LinkTask<ReadReply> DeviceLink::BackgroundWork::ReadRegisters(int sel, int n) {
+    return ownLink().readRegistersSteps(sel, n);
+}
+
+LinkTask<ReadReply> DeviceLink::BackgroundWork::ReadParameters(int n) {
+    return ownLink().readParametersSteps(n);
+}
+
+LinkTask<void> DeviceLink::BackgroundWork::pause(int ms) {
+    DeviceLink& link = ownLink();
+    co_await link.pause(ms);
+}
+
+void DeviceLink::resumeLater(std::coroutine_handle<> work, quint64 step) {
     // Posted, not resumed in the timer's or the port's signal: the step may close the port whose
     // notifier is telling it of data.
     QMetaObject::invokeMethod(
         this,
-        [this, work, run = m_backgroundRun] {
-            if (run != m_backgroundRun || m_background == 0) return;
-            const ProgramScope scope("the main loop's card work");
-            ++m_backgroundOnStack;
-            const auto leave = qScopeGuard([this] { --m_backgroundOnStack; });
-            work.resume();
+        [this, work, step] {
+            if (m_suspendedAt != step) return;
+            m_suspendedAt = 0;
+            runWorkCode([work] { work.resume(); });
         },
         Qt::QueuedConnection);
 }
 
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) {
-        ++link.m_depth;
+        ++link.m_exchanges;
         link.m_lastFailure = LinkFailure::None;
     }
     ~ExchangeScope() {
-        if (--link.m_depth == 0) link.m_sinceExchange.start();
+        if (--link.m_exchanges == 0) link.m_sinceExchange.start();
     }
     DeviceLink& link;
 };
-
-QString IdentityReply::text() const {
-    switch (status) {
-    case Status::Answered:
-        return QString::fromLatin1(answer);
-    case Status::TooShort:
-        return QStringLiteral("Connection is NOT established.");
-    case Status::NoAnswer:
-        return QString();
-    case Status::Error:
-        break;
-    }
-    return QStringLiteral("Connection is not reliable.");
-}
 
 bool IdentityReply::hasIdentityPrefix() const {
     return status == Status::Answered && answer.size() >= kIdentityAnswerLength &&
@@ -358,13 +408,23 @@ DeviceLink::~DeviceLink() {
 }
 
 void DeviceLink::abortReplyWait() {
+    if (m_workStands) return;
     m_replyTimedOut = true;
     m_replyTimer.stop();
     if (m_waitLoop) m_waitLoop->quit();
-    emit replyWaitAborted();
 }
 
 void DeviceLink::closePortIfOpen() {
+    waitForTheLoopsWork();
+    closePort();
+}
+
+void DeviceLink::setDevice(const QString& path) {
+    waitForTheLoopsWork();
+    m_transport.setDevice(path);
+}
+
+void DeviceLink::closePort() {
     if (m_transport.isOpen()) m_transport.close();
 }
 
@@ -546,7 +606,7 @@ Waited<void> DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
     });
 }
 
-LinkTask<ReadReply> DeviceLink::ReadRegistersSteps(int sel, int n) {
+LinkTask<ReadReply> DeviceLink::readRegistersSteps(int sel, int n) {
     // The monitor data buffer takes its byte offset here.
     const int second = sel == selector::MonitorData ? n
                        : n == kSecondBankLength     ? kSecondBank
@@ -556,7 +616,7 @@ LinkTask<ReadReply> DeviceLink::ReadRegistersSteps(int sel, int n) {
 }
 
 Waited<ReadReply> DeviceLink::ReadRegisters(int sel, int n) {
-    return procedure("the card procedure ReadRegisters", [&] { return ReadRegistersSteps(sel, n); });
+    return procedure("the card procedure ReadRegisters", [&] { return readRegistersSteps(sel, n); });
 }
 
 Waited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
@@ -571,13 +631,13 @@ Waited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
     });
 }
 
-LinkTask<ReadReply> DeviceLink::ReadParametersSteps(int n) {
+LinkTask<ReadReply> DeviceLink::readParametersSteps(int n) {
     return readProcedure({frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming,
                           Policy::ReadParameters, true, afterHeader});
 }
 
 Waited<ReadReply> DeviceLink::ReadParameters(int n) {
-    return procedure("the card procedure ReadParameters", [&] { return ReadParametersSteps(n); });
+    return procedure("the card procedure ReadParameters", [&] { return readParametersSteps(n); });
 }
 
 Waited<ReadReply> DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
@@ -597,11 +657,8 @@ Waited<ReadReply> DeviceLink::SendMonitorCommand(const QByteArray& command) {
     });
 }
 
-IdentityReply DeviceLink::SendCardCommand() {
-    const CheckedWait wait("the card procedure SendCardCommand");
-    ++m_syncDepth;
-    const auto leave = qScopeGuard([this] { --m_syncDepth; });
-    return identitySteps().result();
+Waited<IdentityReply> DeviceLink::SendCardCommand() {
+    return procedure("the card procedure SendCardCommand", [&] { return identitySteps(); });
 }
 
 LinkTask<IdentityReply> DeviceLink::identitySteps() {
@@ -633,13 +690,13 @@ LinkTask<IdentityReply> DeviceLink::identitySteps() {
     if (failure->kind == LinkError::Kind::Gone) {
         // A vanished device keeps its port readable for ever: close it before the pause, or the
         // event loop would spin on it for the whole second.
-        closePortIfOpen();
+        closePort();
         co_await pause(kAfterLinkLost);
     }
     co_return IdentityReply{IdentityReply::Status::Error, {}};
 }
 
-LinkTask<bool> DeviceLink::IsCardConnectedSteps() {
+LinkTask<bool> DeviceLink::isCardConnectedSteps() {
     if (programEnding()) co_return false;
     ExchangeScope scope(*this);
     std::optional<LinkError> failure;
@@ -658,7 +715,7 @@ LinkTask<bool> DeviceLink::IsCardConnectedSteps() {
 }
 
 Waited<bool> DeviceLink::IsCardConnected() {
-    return procedure("the card procedure IsCardConnected", [&] { return IsCardConnectedSteps(); });
+    return procedure("the card procedure IsCardConnected", [&] { return isCardConnectedSteps(); });
 }
 
 void DeviceLink::noteFailure(const LinkError& error) {
@@ -676,12 +733,15 @@ void DeviceLink::noteFailure(const LinkError& error) {
 }
 
 LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
+    // The loop's work too waits where it stands from here on, as a handler's loss does: nothing starts
+    // under the loss's box or in the pause after it.
+    const StepsWaitHere here(*this);
     // A program already ending says nothing more.
     const bool quiet = programEnding();
     noteFailure(error);
     disarmReplyTimer();
     m_replyTimedOut = false;
-    closePortIfOpen();
+    closePort();
 
     // The lost state is set before its message is shown: nothing started while the box is up finds
     // a card to talk to, and the program that ends is ending from here on.
@@ -744,10 +804,6 @@ bool hasDeviceLink() {
 Waited<void> DeviceLink::pauseFor(int ms) {
     m_clock.pause(ms);
     return Waited<void>("a pause");
-}
-
-LinkTask<void> DeviceLink::pauseSteps(int ms) {
-    co_await pause(ms);
 }
 
 Waited<void> pause(int ms) {

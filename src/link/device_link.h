@@ -7,11 +7,17 @@
 // wait: it answers a Waited (waited.h), which the caller asks before it goes on.
 //
 // Each exchange is written once, as a coroutine (link_task.h). A window's handler calls the procedure
-// and waits there and then; the main loop runs the same steps in the background (the ...Steps
-// functions, under a BackgroundWork), waiting in no loop of its own. A handler's exchange that comes
-// while the main loop's work has the link waits for it to end first; when that work lost the card
-// meanwhile, the exchange sends nothing and fails, and so does every later one of the handlers that
-// were running then.
+// and waits there and then; the main loop runs the same steps in the background, through the
+// BackgroundWork its work stands (the only way to its steps), waiting in no loop of its own.
+//
+// The link has one owner at a time. While the main loop's work stands, everything a handler asks of the
+// link (an exchange, closing the port, setting its device) first waits for that work to end, in a wait
+// that drops input; the work never finds its port closed or changed under it. When the work loses the
+// card, every handler running at that moment sends nothing more, wherever it stood (waiting for its
+// turn, under a box of its own, in a pause): each of its later exchanges fails at once, as on a lost
+// link. A handler started after the loss talks to the card as in any disconnected program. The work's
+// own loss path (its box and the second after it) waits where it stands, as a handler's does, so that
+// nothing starts meanwhile.
 
 #include "link_clock.h"
 #include "link_observer.h"
@@ -26,6 +32,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -88,9 +95,6 @@ struct IdentityReply {
     Status status = Status::Error;
     QByteArray answer;
 
-    // The text the exchange stands for: the answer itself, "Connection is NOT established.",
-    // the empty text, or "Connection is not reliable.".
-    QString text() const;
     bool hasIdentityPrefix() const;
 };
 
@@ -116,11 +120,13 @@ public:
 
     // True while a procedure runs (a handler's, or the main loop's in the background); timer-driven code
     // that would talk to the card skips its turn.
-    bool exchangeRunning() const { return m_depth > 0; }
+    bool exchangeRunning() const { return m_exchanges > 0; }
 
-    // While one stands, the main loop's own work has the link: the ...Steps functions it awaits wait in
-    // no loop, and a handler's procedure waits until the last one has gone. Its exchanges are destroyed
-    // with the work's coroutine; what they left (an open port, a reply timer) is ended with it.
+    // The main loop's own work has the link while its one BackgroundWork stands: made first thing by the
+    // coroutine that startWork starts (anywhere else, or a second one while one stands, is a fault that
+    // ends the program). Its exchanges are the only way to the steps that suspend, and they may be
+    // called only by the work's own code. The work is ended where it stands by destroying its
+    // coroutine; what its exchanges left (an open port, a reply timer) is ended with it.
     class BackgroundWork {
     public:
         explicit BackgroundWork(DeviceLink& link);
@@ -128,21 +134,36 @@ public:
         BackgroundWork(const BackgroundWork&) = delete;
         BackgroundWork& operator=(const BackgroundWork&) = delete;
 
+        // The steps of the procedures of the same names, and a pause of the card's timing between them.
+        LinkTask<bool> IsCardConnected();
+        LinkTask<ReadReply> ReadRegisters(int selector, int n);
+        LinkTask<ReadReply> ReadParameters(int n);
+        LinkTask<void> pause(int ms);
+
     private:
+        // Ends the program when code other than the work's own asks for a step.
+        DeviceLink& ownLink() const;
         DeviceLink& m_link;
     };
-    // Whether the main loop's work has the link, and whether its code is on the stack now (it runs a
-    // step, or a box of its error path is open).
-    bool backgroundWorkRunning() const { return m_background > 0; }
-    bool backgroundWorkOnStack() const { return m_backgroundOnStack > 0; }
+    // Starts the main loop's work: make starts its coroutine (which makes its BackgroundWork first), and
+    // runs it up to its first step that suspends; a timer or the port's data resume it from the event loop.
+    LinkTask<void> startWork(const std::function<LinkTask<void>()>& make);
+    // Whether the main loop's work has the link, and whether it waits at one of its steps (it can be
+    // ended there; otherwise its code is on the stack, in its loss path).
+    bool backgroundWorkRunning() const { return m_workStands; }
+    bool backgroundWorkSuspended() const { return m_suspendedAt != 0; }
     // Milliseconds since the last procedure ended (a very large number before the first).
     qint64 msSinceLastExchange() const {
         return m_sinceExchange.isValid() ? m_sinceExchange.elapsed() : std::numeric_limits<qint64>::max();
     }
-    // Ends a running reply wait as if the reply timer had fired (the main window's close does this).
+    // Ends a handler's running reply wait as if the reply timer had fired (the main window's close does
+    // this). The main loop's work is not a handler's to end: Exit ends it.
     void abortReplyWait();
-    // Closes the port when it is open (Connect, Exit, import and the editors' close do this).
+    // Closes the port when it is open (Connect, Exit, import and the editors' close do this), once the
+    // main loop's work has ended.
     void closePortIfOpen();
+    // Sets the port's device path (start-up and Connect do this), once the main loop's work has ended.
+    void setDevice(const QString& path);
     // The reply timer's current interval; the identity exchange uses whatever was set last.
     int replyTimerInterval() const { return m_timerInterval; }
     // Why the last exchange took its error path (None when it did not); cleared as each one starts.
@@ -176,7 +197,7 @@ public:
 
     // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
     // of IsCardConnected, which no window calls on its own.
-    IdentityReply SendCardCommand();
+    Waited<IdentityReply> SendCardCommand();
     // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
     Waited<bool> IsCardConnected();
 
@@ -184,18 +205,9 @@ public:
     // procedure are a part of it).
     Waited<void> pauseFor(int ms);
 
-    // The main loop's exchanges, run in the background while a BackgroundWork stands: the steps of the
-    // procedures of the same names, and a pause of the card's timing between them.
-    LinkTask<bool> IsCardConnectedSteps();
-    LinkTask<ReadReply> ReadRegistersSteps(int selector, int n);
-    LinkTask<ReadReply> ReadParametersSteps(int n);
-    LinkTask<void> pauseSteps(int ms);
-
 signals:
-    // The last BackgroundWork has gone.
+    // The BackgroundWork has gone.
     void backgroundWorkEnded();
-    // abortReplyWait ended a reply wait.
-    void replyWaitAborted();
 
 private:
     enum class Policy {
@@ -214,16 +226,24 @@ public:
 private:
     struct ExchangeScope;
     class Step;
+    class StepsWaitHere;
     struct Read;
 
     // Runs an exchange's steps in a handler's procedure: after the main loop's work, each step waiting
     // there and then. what names the procedure; make starts the coroutine.
     template <typename Make> auto procedure(const char* what, const Make& make);
     // Waits while the main loop's work has the link. False: the exchange is to send nothing (the work
-    // lost the card meanwhile, or did so while a handler still running now waited).
+    // lost the card while a handler still running now was running).
     bool takeTurn();
-    // Resumes the main loop's work where a step of it suspended, from the program's event loop.
-    void resumeLater(std::coroutine_handle<> work);
+    // Waits until the main loop's work has ended, input dropped, unless its own code is on the stack.
+    void waitForTheLoopsWork();
+    // Runs code of the main loop's work (its start, or a resume): its steps suspend, and a loss of the
+    // card meanwhile is remembered for the handlers running then.
+    void runWorkCode(const std::function<void()>& code);
+    // Resumes the main loop's work where it suspended at step, from the program's event loop, when it
+    // still waits there.
+    void resumeLater(std::coroutine_handle<> work, quint64 step);
+    void closePort();
 
     // Opens the port. With retryWhenBusy, a port found open is closed and opened again, and a port held
     // by another program is tried again every few milliseconds for up to a second (each retry sets
@@ -237,6 +257,9 @@ private:
     LinkTask<void> runWrite(QByteArray frame, WriteTiming timing);
     LinkTask<QByteArray> runRead(QByteArray frame, ReadTiming timing);
     LinkTask<ReadReply> readProcedure(Read read);
+    LinkTask<bool> isCardConnectedSteps();
+    LinkTask<ReadReply> readRegistersSteps(int selector, int n);
+    LinkTask<ReadReply> readParametersSteps(int n);
     LinkTask<IdentityReply> identitySteps();
     LinkTask<void> handleFailure(Policy policy, LinkError error);
     // Logs a failure with the device path and remembers it as the exchange's last failure.
@@ -249,12 +272,11 @@ private:
     int m_timerInterval = 1200;
     QPointer<QEventLoop> m_waitLoop;
     QTimer m_stepTimer; // a background step's pause
-    int m_depth = 0;
-    int m_syncDepth = 0;          // handlers' procedures on the stack: their steps wait there and then
-    int m_background = 0;         // BackgroundWork standing
-    int m_backgroundOnStack = 0;  // resumed background steps on the stack
-    quint64 m_backgroundRun = 0;  // counts the background works, so that a late resume finds its own
-    QList<quint64> m_lostFor;     // the handlers that waited while the main loop's work lost the card
+    int m_exchanges = 0;          // exchanges on the stack
+    bool m_workStands = false;    // the main loop's work has the link
+    quint64 m_suspendedAt = 0;    // the step the work waits at, by its number (0: it waits at none)
+    bool m_workRunsNow = false;   // the code running now is the work's own: its steps suspend
+    quint64 m_handlersAtLoss = 0; // handlers started when the work last lost the card
     QElapsedTimer m_sinceExchange;
     LinkFailure m_lastFailure = LinkFailure::None;
     bool m_replyTimedOut = false; // the reply timer fired

@@ -122,9 +122,13 @@ HeldLevel::~HeldLevel() {
     removeLast(helds(), {m_level, m_window, m_handlers});
 }
 
+namespace {
+// Handlers started so far; each takes the next number.
+quint64 g_handlersStarted = 0;
+} // namespace
+
 HandlerFrame::HandlerFrame(const QObject* window) : m_level(currentNestingLevel()), m_window(window) {
-    static quint64 started = 0;
-    m_serial = ++started;
+    m_serial = ++g_handlersStarted;
     handlers().append({m_level, m_window, m_serial});
 }
 
@@ -137,6 +141,10 @@ QList<quint64> runningHandlers() {
     for (const Handler& h : std::as_const(handlers()))
         serials.append(h.serial);
     return serials;
+}
+
+quint64 handlersStarted() {
+    return g_handlersStarted;
 }
 
 bool insideRunningHandler() {

@@ -76,8 +76,11 @@ private:
     quint64 m_serial;
 };
 
-// The handlers running now, each by a number of its own that no later handler takes.
+// The handlers running now, each by a number of its own that no later handler takes: the handlers started
+// so far, counting this one.
 QList<quint64> runningHandlers();
+// How many handlers have started so far: the number of the last one.
+quint64 handlersStarted();
 
 // Whether the code running now is the innermost running handler's own (not an event that reached the
 // program inside one of its waits or under one of its boxes).

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -206,22 +207,23 @@ void waitWithoutUserInput(int ms) {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // Long timers fire a little late (about 1 ms per second): aim short of the deadline, then close
-    // the gap with shorter steps and, for the last fraction of a millisecond, single event passes.
-    for (;;) {
-        const qint64 leftNs = deadline.remainingTimeNSecs();
-        if (leftNs <= 0) break;
-        const qint64 leftMs = leftNs / 1000000;
-        const qint64 step = leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs;
+    // The last fraction of a millisecond passes in single event passes.
+    while (deadline.remainingTimeNSecs() > 0) {
+        const int step = timerStepTowards(deadline);
         const auto flags = QEventLoop::ProcessEventsFlags(wait.loopFlags());
         if (step <= 0) {
             QCoreApplication::processEvents(flags);
             continue;
         }
-        timer.start(static_cast<int>(step));
+        timer.start(step);
         loop.exec(flags);
     }
     wait.drain();
+}
+
+int timerStepTowards(const QDeadlineTimer& deadline) {
+    const qint64 leftMs = std::max<qint64>(deadline.remainingTimeNSecs() / 1000000, 0);
+    return static_cast<int>(leftMs > 4 ? leftMs - leftMs / 500 - 2 : leftMs);
 }
 
 void RecordingClock::pause(int ms) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QDeadlineTimer;
 class QObject;
 
 namespace cardlink {
@@ -57,6 +58,11 @@ void setInputDroppingHooks(std::function<void()> began, std::function<void()> en
 // keys that arrive meanwhile are dropped, releases delivered after the wait. With ms <= 0 it processes
 // pending events once.
 void waitWithoutUserInput(int ms);
+
+// The interval of the next timer on the way to a deadline: long timers fire a little late (about 1 ms per
+// second), so it aims short of the deadline and closes the gap in shorter steps; 0 in its last
+// millisecond. Every pause of the link steps this way, waited for or not.
+int timerStepTowards(const QDeadlineTimer& deadline);
 
 class LinkClock {
 public:

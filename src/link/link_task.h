@@ -12,10 +12,14 @@
 //
 // LinkTask is the coroutine's handle. It starts at once, as it is called, and runs until it suspends or
 // ends; a coroutine that awaits another resumes when that one ends. Destroying an unfinished task ends
-// it where it stands (its frame's objects are destroyed, its timers with them).
+// it where it stands (its frame's objects are destroyed, its timers with them). Asking the result of a
+// task that has not ended is a fault of the program, not a state to go on from: it ends the program
+// with a message.
 
 // moc does not parse the coroutine headers; nothing here is its business.
 #ifndef Q_MOC_RUN
+
+#include <QtGlobal>
 
 #include <coroutine>
 #include <exception>
@@ -68,7 +72,6 @@ public:
     }
     ~TaskHandle() { reset(); }
 
-    bool valid() const { return static_cast<bool>(m_handle); }
     bool done() const { return !m_handle || m_handle.done(); }
     // Tells ended once the task has ended (at once when it already has). For a task nobody awaits.
     void whenEnded(std::function<void()> ended) {
@@ -78,6 +81,8 @@ public:
         }
         m_handle.promise().ended = std::move(ended);
     }
+    // The exception an ended task ended with (none: it returned).
+    std::exception_ptr endedWith() const { return done() && m_handle ? m_handle.promise().error : nullptr; }
     // Ends the task where it stands.
     void reset() {
         if (m_handle) std::exchange(m_handle, {}).destroy();
@@ -91,6 +96,7 @@ protected:
     explicit TaskHandle(std::coroutine_handle<Promise> handle) : m_handle(handle) {}
     // An exception the ended task ended with is thrown again.
     Promise& endedPromise() {
+        if (!m_handle || !m_handle.done()) qFatal("The result of a card task was asked for before it ended.");
         if (m_handle.promise().error) std::rethrow_exception(m_handle.promise().error);
         return m_handle.promise();
     }

@@ -463,7 +463,7 @@ void frmStart::cmdConnect_Click() {
     // A number no port can have is not tried: there is no card there.
     bool card = false;
     if (st.ComPort > 0) {
-        link.transport().setDevice(m_settings.devicePath(st.ComPort));
+        link.setDevice(m_settings.devicePath(st.ComPort));
         const cardlink::Waited<bool> answered = link.IsCardConnected();
         if (!answered.windowOpen()) return;
         card = *answered;
@@ -514,9 +514,10 @@ void frmStart::cmdSync_Click() {
 }
 
 void frmStart::requestExit() {
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
     cardlink::state().ExitRequested = true;
+    // The main loop ends its work first: the port is then the program's to close, at once.
     emit exitRequested();
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
 }
 
 void frmStart::cmdExit_Click() {

@@ -2,7 +2,6 @@
 
 #include "command_gate.h"
 #include "device_link.h"
-#include "dialogs.h"
 #include "held_waits.h"
 #include "module_state.h"
 #include "program_window.h"
@@ -16,7 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <optional>
+#include <exception>
 
 namespace shell {
 
@@ -58,7 +57,7 @@ void MainLoop::quit() {
     if (m_loop != nullptr) m_loop->quit();
     // Exit ends the loop's work where it stands; work whose box is open ends on its own, every exchange
     // failing at once once the program ends.
-    if (!cardlink::deviceLink().backgroundWorkOnStack()) {
+    if (cardlink::deviceLink().backgroundWorkSuspended()) {
         m_work.reset();
         m_inService = false;
     }
@@ -135,37 +134,52 @@ void MainLoop::serve(int idleServices) {
     // The loop's own work: it starts only while no handler runs, and the main window outlives the loop.
     const cardlink::ProgramScope waits("the main loop's service");
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (shellState().SyncRequest != 0) {
+    const auto start = [this, &link](bool sync) {
         m_inService = true;
-        m_work = work(true);
+        m_work = link.startWork([this, sync] { return work(sync); });
+    };
+    if (shellState().SyncRequest != 0) {
+        start(true);
     } else {
         // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
         // throttled a spinning loop has nothing left to do here.
-        if (link.idleTicks() > kIdleServicesBeforeKeepAlive) {
-            m_inService = true;
-            m_work = work(false);
-        }
+        if (link.idleTicks() > kIdleServicesBeforeKeepAlive) start(false);
         link.setIdleTicks(link.idleTicks() + idleServices);
     }
     if (m_inService) m_work.whenEnded([this] { workEnded(); });
 }
 
 cardlink::LinkTask<void> MainLoop::work(bool sync) {
-    const cardlink::DeviceLink::BackgroundWork background(cardlink::deviceLink());
-    std::optional<cardlink::LinkError> failure;
-    try {
-        if (sync)
-            co_await syncCycle();
-        else
-            co_await keepAlive();
-    } catch (const cardlink::LinkError& error) {
-        failure = error;
-    }
-    if (failure) co_await handleError(*failure);
+    cardlink::DeviceLink::BackgroundWork background(cardlink::deviceLink());
+    if (sync)
+        co_await syncCycle(background);
+    else
+        co_await keepAlive(background);
 }
 
+namespace {
+// What an exception that ended the loop's work says of itself.
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const cardlink::LinkError& e) {
+        return e.detail;
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("an exception of an unknown type");
+    }
+}
+} // namespace
+
 void MainLoop::workEnded() {
+    // The work's exchanges handle every failure of the link themselves: an exception that ended it is a
+    // fault of the program, told, and the work counts as ended.
+    if (const std::exception_ptr error = m_work.endedWith())
+        qCritical("The main loop's card work ended with an exception: %s", qUtf8Printable(describe(error)));
     m_inService = false;
+    // A close kept while its loss path waited may be carried out now.
+    runKeptClosesSoon();
     if (cardlink::state().ExitRequested) {
         quit();
         return;
@@ -173,68 +187,49 @@ void MainLoop::workEnded() {
     plan();
 }
 
-cardlink::LinkTask<void> MainLoop::syncCycle() {
+cardlink::LinkTask<void> MainLoop::syncCycle(cardlink::DeviceLink::BackgroundWork& link) {
     cardlink::ModuleState& st = cardlink::state();
-    cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.setIdleTicks(0);
+    cardlink::deviceLink().setIdleTicks(0);
     m_window.setSyncLamp(true);
 
-    st.CardParams = (co_await link.ReadParametersSteps(cardlink::kWholeParameterBlock)).data;
+    st.CardParams = (co_await link.ReadParameters(cardlink::kWholeParameterBlock)).data;
     const SyncTexts texts = syncTexts(st.CardParams, m_history);
-    if (texts.vertical == QLatin1String(kZeroSync)) co_await link.pauseSteps(1);
+    if (texts.vertical == QLatin1String(kZeroSync)) co_await link.pause(1);
     m_window.syncVerticalBox()->setText(texts.vertical);
-    if (texts.horizontal == QLatin1String(kZeroSync)) co_await link.pauseSteps(1);
+    if (texts.horizontal == QLatin1String(kZeroSync)) co_await link.pause(1);
     m_window.syncHorizontalBox()->setText(texts.horizontal);
 
     // Nothing more goes to the card once the parameter read has lost it.
     if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
         // The transmitter's second bank, registers 32h to 3Dh.
         constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
-        const cardlink::ReadReply registers = co_await link.ReadRegistersSteps(chip.selector, chip.secondReadCount);
+        const cardlink::ReadReply registers = co_await link.ReadRegisters(chip.selector, chip.secondReadCount);
         m_window.syncHorizontalBox()->setText(activeResolutionText(registers.data.left(chip.secondLength)));
     }
 
-    co_await link.pauseSteps(kAfterSyncMs);
+    co_await link.pause(kAfterSyncMs);
     if (shellState().SyncRequest == 1) shellState().SyncRequest = 0;
     m_window.setSyncLamp(false);
     // A link lost during the cycle has left the button disabled with its look.
     if (st.Connected) m_window.syncButton()->setEnabled(true);
 }
 
-cardlink::LinkTask<void> MainLoop::keepAlive() {
-    cardlink::DeviceLink& link = cardlink::deviceLink();
-    link.setIdleTicks(0);
-    if (co_await link.IsCardConnectedSteps()) co_return;
-    if (link.portRetry()) {
+cardlink::LinkTask<void> MainLoop::keepAlive(cardlink::DeviceLink::BackgroundWork& link) {
+    cardlink::DeviceLink& port = cardlink::deviceLink();
+    port.setIdleTicks(0);
+    if (co_await link.IsCardConnected()) co_return;
+    if (port.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.
-        link.setPortRetry(false);
+        port.setPortRetry(false);
         co_return;
     }
     linkLost();
 }
 
-void MainLoop::markLinkLost() {
+void MainLoop::linkLost() {
     m_window.showCardLook(ProgramWindow::CardLook::Lost);
     cardlink::state().Connected = false;
     m_window.setSyncLamp(false);
-}
-
-void MainLoop::linkLost() {
-    markLinkLost();
-    m_window.closeOtherWindows();
-}
-
-cardlink::LinkTask<void> MainLoop::handleError(cardlink::LinkError error) {
-    cardlink::deviceLink().closePortIfOpen();
-    // Lost before its message is shown: nothing started under the box finds a card.
-    markLinkLost();
-    if (error.kind == cardlink::LinkError::Kind::Gone) {
-        // The loop's own box: the service goes on whatever it answers (the loop sees the program ending).
-        const cardlink::Waited<MsgAnswer> told =
-            showMessage(QString::fromLatin1(cardlink::kMsgProgramTerminated), MsgButtons::Ok, {},
-                        MsgIcon::None, &m_window);
-        co_await cardlink::deviceLink().pauseSteps(1000);
-    }
     m_window.closeOtherWindows();
 }
 

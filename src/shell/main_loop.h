@@ -10,12 +10,16 @@
 // The loop's own card work (the keep-alive, a Check Sync cycle) waits in no loop of its own: its
 // exchanges run in the background (device_link.h), each step resumed from the program's event loop, so
 // whatever the user does meanwhile starts as at any idle moment; a handler's first exchange then waits
-// for the work to end. Exit ends the work where it stands.
+// for the work to end. Exit ends the work where it stands. Its code runs between two of its steps, each
+// resumed from the event loop, where anything may have happened meanwhile: it keeps no pointer to a
+// window or a control across a step; it reaches them through the main window, which outlives the loop
+// and its work, looking each control up again after the step it follows.
 // Nothing spins, and the program wakes only for work: no passes while no card is connected; while a
 // card is idle, a pass counts the idle services from the time that passed since the last pass or
 // exchange, and the next one comes when the keep-alive is due; a sync request or a new connection
 // brings the pace of one pass every 33 ms back at once.
 
+#include "device_link.h"
 #include "link_task.h"
 #include "sync_display.h"
 
@@ -24,10 +28,6 @@
 #include <QTimer>
 
 class QEventLoop;
-
-namespace cardlink {
-struct LinkError;
-}
 
 namespace shell {
 
@@ -56,7 +56,6 @@ public:
     // Whether a pass is planned (the timer runs), and in how many ms.
     bool passPlanned() const { return m_timer.isActive(); }
     int nextPassInMs() const { return m_timer.interval(); }
-    const SyncHistory& syncHistory() const { return m_history; }
 
 private:
     // Whether a handler is on the stack: one of its waits runs, or a loop nested in the main loop
@@ -72,15 +71,14 @@ private:
     void plan();
     // Passes resume their 33 ms pace, or stop while no card is connected.
     void wake();
-    // The loop's own card work: a Check Sync cycle (sync) or a keep-alive, with its error path.
+    // The loop's own card work: a Check Sync cycle (sync) or a keep-alive. Its exchanges handle their
+    // own failures.
     cardlink::LinkTask<void> work(bool sync);
     void workEnded();
-    cardlink::LinkTask<void> syncCycle();
-    cardlink::LinkTask<void> keepAlive();
-    // The lost link's state and look; linkLost also closes every other window.
-    void markLinkLost();
+    cardlink::LinkTask<void> syncCycle(cardlink::DeviceLink::BackgroundWork& link);
+    cardlink::LinkTask<void> keepAlive(cardlink::DeviceLink::BackgroundWork& link);
+    // The lost link's state and look, and every other window closed.
     void linkLost();
-    cardlink::LinkTask<void> handleError(cardlink::LinkError error);
     void quit();
 
     ProgramWindow& m_window;

@@ -263,9 +263,8 @@ TEST_F(DeviceLinkTest, identityAnswers) {
 TEST_F(DeviceLinkTest, aFailureTextIsNeverTakenForTheCardsAnswer) {
     // A card whose answer reads like the exchange's own failure text is still no card.
     IdentityReply failed{IdentityReply::Status::Error, {}};
-    EXPECT_EQ(failed.text(), "Connection is not reliable.");
     EXPECT_FALSE(failed.hasIdentityPrefix());
-    IdentityReply lookalike{IdentityReply::Status::Answered, "Conn"};
+    IdentityReply lookalike{IdentityReply::Status::Answered, "Connection is not reliable."};
     EXPECT_FALSE(lookalike.hasIdentityPrefix());
     IdentityReply good{IdentityReply::Status::Answered, "TRVL2"};
     EXPECT_TRUE(good.hasIdentityPrefix());
@@ -344,7 +343,7 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     QElapsedTimer wall;
     wall.start();
-    const IdentityReply reply = link.SendCardCommand();
+    const IdentityReply reply = *link.SendCardCommand();
     timespec end{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
     const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
@@ -693,8 +692,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
         RecordingObserver observer;
         DeviceLink link(talking, clock, &observer);
         talking.open();
-        const IdentityReply reply = link.SendCardCommand();
-        EXPECT_EQ(reply.text(), "Connection is not reliable.");
+        const IdentityReply reply = *link.SendCardCommand();
         EXPECT_EQ(reply.status, IdentityReply::Status::Error);
         EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
         EXPECT_FALSE(*link.IsCardConnected());

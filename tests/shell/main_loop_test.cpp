@@ -12,6 +12,10 @@
 #include "window_hold.h"
 #include "window_registry.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCloseEvent>
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 using namespace shell;
@@ -39,12 +44,57 @@ protected:
     // Starts connected to the simulated card, with one other window open.
     void startConnected() {
         storeUserSetting("StartUp", "PORT", "3");
-        windowRegistry().registerFactory("frmStatus", [] { return new QWidget; });
+        windowRegistry().registerFactory("frmStatus", [this] { return makeReader(); });
         startProgram();
         ASSERT_TRUE(cardlink::state().Connected);
         other = windowRegistry().window("frmStatus");
+        other->show();
         sim.clearFrames();
         dialogs::clear();
+    }
+
+    // The other window: its Refresh reads the card's parameters, counting its starts.
+    QWidget* makeReader() {
+        auto* window = new QWidget;
+        window->resize(200, 100);
+        auto* refresh = new QPushButton(QStringLiteral("Refresh"), window);
+        refresh->setObjectName(QStringLiteral("cmdRefresh"));
+        onCommand(refresh, window, [this, window] {
+            ++readerStarts;
+            const WindowHold hold(window);
+            cardlink::deviceLink().ReadParameters(24).lastStep();
+        });
+        return window;
+    }
+    QPushButton* readerButton(const char* name) {
+        QWidget* reader = windowRegistry().find(QStringLiteral("frmStatus"));
+        return reader == nullptr ? nullptr : reader->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    int readerStarts = 0;
+
+    // Runs actions once, posted as the keep-alive's identity request reaches the card (which answers
+    // delayMs late), while the keep-alive still runs; then lets the keep-alive end.
+    void duringTheKeepAlive(const std::function<void()>& actions, int delayMs = 100) {
+        bool ran = false;
+        sim.config().identityDelayMs = delayMs;
+        const QMetaObject::Connection at = QObject::connect(
+            &sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
+                if (f.bytes != "5USB" || ran) return;
+                ran = true;
+                QMetaObject::invokeMethod(
+                    &window(),
+                    [&] {
+                        ASSERT_TRUE(program->link().backgroundWorkRunning()) << "the keep-alive has ended";
+                        actions();
+                    },
+                    Qt::QueuedConnection);
+            });
+        idleUpToTheKeepAlive();
+        tick();
+        settle();
+        QObject::disconnect(at);
+        sim.config().identityDelayMs = 0;
+        ASSERT_TRUE(ran) << "no keep-alive came";
     }
 
     // Idle services until just before the keep-alive would run.
@@ -411,7 +461,8 @@ TEST_F(MainLoopTest, anExitKeptUnderTheLoopsBoxIsCarriedOutOnceTheBoxHasGone) {
 
 // A start that meets a slow keep-alive runs at once, and its first exchange waits for the keep-alive to
 // end as any operation waits: input dropped, the busy pointer shown after 0.3 s, and its frame after
-// the keep-alive's.
+// the keep-alive's. The start comes before the keep-alive has sent anything (it waits its first pause),
+// so a read that did not wait would reach the card first.
 TEST_F(MainLoopTest, aStartThatWaitsForASlowKeepAliveShowsTheBusyPointer) {
     startConnected();
     clock.pauseScale = 1.0;
@@ -420,26 +471,254 @@ TEST_F(MainLoopTest, aStartThatWaitsForASlowKeepAliveShowsTheBusyPointer) {
     idleUpToTheKeepAlive();
     sim.clearFrames();
     std::optional<testsupport::PointerWatch> watch;
-    bool started = false;
-    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
-        if (f.bytes != "5USB" || started) return;
-        started = true;
-        // Posted: the card takes the request in full first.
-        QMetaObject::invokeMethod(
-            &window(),
-            [&] {
-                watch.emplace();
-                const shell::HandlerRuns command(&program->mainWindow());
-                const WindowHold hold(&program->mainWindow());
-                program->link().ReadParameters(24).lastStep();
-            },
-            Qt::QueuedConnection);
-    });
-    tick();
+    int framesAtStart = -1;
+    program->mainLoop().serviceTick();
+    ASSERT_TRUE(program->mainLoop().workRunning()) << "no keep-alive started";
+    QMetaObject::invokeMethod(
+        &window(),
+        [&] {
+            framesAtStart = static_cast<int>(commandsReceived().size());
+            watch.emplace();
+            const shell::HandlerRuns command(&program->mainWindow());
+            const WindowHold hold(&program->mainWindow());
+            program->link().ReadParameters(24).lastStep();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return !program->mainLoop().workRunning(); }, 30000));
     settle();
     sim.config().identityDelayMs = 0;
-    ASSERT_TRUE(started && watch);
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(framesAtStart, 0) << "the start came after the keep-alive's request";
     EXPECT_EQ(commandsReceived(), QStringList({"5USB", "PARR"}));
     EXPECT_GE(watch->firstBusyMs(), 300);
     EXPECT_FALSE(testsupport::PointerWatch::busyNow());
+}
+
+// Check Sync loses the card at its parameter read (the line hangs up, and is back at once, so that a
+// frame sent after the loss would reach it). Under the loss's box and in the second after it the
+// loop's work waits where it stands, as a handler's loss does: Refresh of an open window, clicked or
+// pressed through the accessibility bus meanwhile, starts nothing, and nothing reaches the port.
+TEST_F(MainLoopTest, nothingStartsInTheSecondAfterTheLoopsLossBox) {
+    startConnected();
+    clock.pauseScale = 0.2; // the second after the box takes 200 ms
+    const testsupport::RealBoxes lost({QStringLiteral("No USB connection. ")});
+    bool hungUp = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+        if (hungUp || !f.bytes.startsWith("PARR")) return;
+        hungUp = true;
+        sim.vanish();
+        QTimer::singleShot(0, [this] {
+            ASSERT_TRUE(sim.start(dir.filePath("card")));
+            sim.clearFrames();
+        });
+    });
+    // Once the box is answered, Refresh is pressed every few milliseconds for as long as its window is
+    // open, both ways.
+    int presses = 0;
+    QTimer press;
+    press.setInterval(5);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        QPushButton* refresh = readerButton("cmdRefresh");
+        if (refresh == nullptr || !refresh->isVisible()) return;
+        ++presses;
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        if (QPushButton* again = readerButton("cmdRefresh"))
+            QAccessible::queryAccessibleInterface(again)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+    });
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        watch.stop();
+        press.start();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watch.start();
+    dialogs::setUnattended(false);
+    QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+    tick();
+    settle();
+    press.stop();
+    dialogs::setUnattended(true);
+    ASSERT_TRUE(hungUp);
+    ASSERT_GT(presses, 0) << "Refresh was never pressed after the box";
+    EXPECT_EQ(readerStarts, 0) << "Refresh started in the second after the loss";
+    EXPECT_TRUE(commandsReceived().isEmpty()) << commandsReceived().join(' ').toStdString();
+    expectFullLinkLostLook();
+    EXPECT_TRUE(other.isNull());
+}
+
+// A window's question, opened by a start made during the keep-alive, is open when the keep-alive finds
+// the card gone: answered OK, its handler sends nothing. A handler started after the user connected
+// again talks to the card as usual.
+TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButAReconnectedProgramDoes) {
+    startConnected();
+    const testsupport::RealBoxes question({QStringLiteral("Read the card?")});
+    dialogs::setUnattended(false);
+    bool lostUnderTheQuestion = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || cardlink::state().Connected) return;
+        lostUnderTheQuestion = true;
+        answer.stop();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    answer.start();
+    sim.setFault(cardsim::Fault::Silence);
+    // A command of the main window, which the loss leaves open (as Load Auto Presets is).
+    duringTheKeepAlive([&] {
+        ++readerStarts;
+        const HandlerRuns command(&window());
+        const WindowHold hold(&window());
+        const cardlink::Waited<MsgAnswer> answer =
+            showMessage(QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
+        if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
+        cardlink::deviceLink().ReadParameters(24).lastStep();
+    });
+    answer.stop();
+    dialogs::setUnattended(true);
+    ASSERT_TRUE(lostUnderTheQuestion) << "the question was not open at the loss";
+    EXPECT_EQ(readerStarts, 1);
+    EXPECT_EQ(commandsReceived(), QStringList({"5USB"})) << "the question's handler read the card after the loss";
+    expectFullLinkLostLook();
+
+    sim.setFault(cardsim::Fault::None);
+    connectOnPort();
+    ASSERT_TRUE(cardlink::state().Connected);
+    other = windowRegistry().window("frmStatus");
+    other->show();
+    ASSERT_NE(readerButton("cmdRefresh"), nullptr);
+    sim.clearFrames();
+    QTest::mouseClick(readerButton("cmdRefresh"), Qt::LeftButton);
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR"})) << "a start after Connect was taken for one of the loss";
+}
+
+// Exit chosen, or the main window closed, while the keep-alive waits for the card's answer ends the
+// keep-alive there and then, and its port with it.
+TEST_F(MainLoopTest, exitDuringTheKeepAliveEndsItAndClosesItsPortAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> exit;
+    } cases[] = {
+        {"File > Exit", [this] { action("mnuExit")->trigger(); }},
+        {"the main window's close box",
+         [this] {
+             QCloseEvent request;
+             QSpontaneKeyEvent::setSpontaneous(&request);
+             QApplication::sendEvent(window().windowHandle(), &request);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.reset();
+        shell::resetState();
+        startConnected();
+        bool portOpenBefore = false;
+        bool workStands = true;
+        bool portOpen = true;
+        duringTheKeepAlive([&] {
+            portOpenBefore = program->link().transport().isOpen();
+            c.exit();
+            workStands = program->link().backgroundWorkRunning();
+            portOpen = program->link().transport().isOpen();
+        });
+        ASSERT_TRUE(portOpenBefore) << "the keep-alive did not have its port open";
+        EXPECT_TRUE(cardlink::state().ExitRequested);
+        EXPECT_FALSE(workStands) << "Exit left the keep-alive standing";
+        EXPECT_FALSE(portOpen) << "the keep-alive ended at Exit left its port open";
+        EXPECT_EQ(commandsReceived(), QStringList({"5USB"}));
+    }
+}
+
+// A service pass that comes while the sync cycle waits between its exchanges (in its last pause), with
+// the keep-alive due, starts no second piece of the loop's work: the keep-alive comes after the cycle.
+TEST_F(MainLoopTest, noSecondPieceOfTheLoopsWorkStartsWhileOneRuns) {
+    startConnected();
+    clock.pauseScale = 1.0;
+    bool passed = false;
+    QTimer between;
+    between.setInterval(1);
+    QObject::connect(&between, &QTimer::timeout, [&] {
+        if (passed || !program->mainLoop().workRunning() || program->link().exchangeRunning()) return;
+        if (commandsReceived().isEmpty()) return; // not yet read
+        passed = true;
+        program->link().setIdleTicks(kIdleServicesBeforeKeepAlive + 1);
+        program->mainLoop().serviceTick();
+    });
+    between.start();
+    window().cmdSync_Click();
+    tick();
+    between.stop();
+    ASSERT_TRUE(passed) << "no pass came between the cycle's exchanges";
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR"})) << "a second work talked to the card";
+    tick();
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "5USB"}));
+}
+
+// The loop's own pauses last as long as asked, in real time: the keep-alive's identity request comes
+// 200 ms after it starts, and the sync cycle's last pause holds the next service back by 100 ms.
+TEST_F(MainLoopTest, theLoopsPausesLastAsLongAsAsked) {
+    startConnected();
+    clock.pauseScale = 1.0;
+    QElapsedTimer since;
+    qint64 requestAfter = -1;
+    qint64 lastFrameAt = -1;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
+        if (f.bytes == "5USB" && requestAfter < 0) requestAfter = since.elapsed();
+        lastFrameAt = since.elapsed();
+    });
+    program->link().setIdleTicks(kIdleServicesBeforeKeepAlive + 1);
+    since.start();
+    tick();
+    EXPECT_GE(requestAfter, 200);
+    EXPECT_LT(requestAfter, 1000);
+
+    window().cmdSync_Click();
+    since.restart();
+    lastFrameAt = -1;
+    program->mainLoop().serviceTick();
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return !program->mainLoop().workRunning(); }, 30000));
+    const qint64 endedAt = since.elapsed();
+    ASSERT_GE(lastFrameAt, 0);
+    EXPECT_GE(endedAt - lastFrameAt, 100) << "the sync cycle's last pause was cut short";
+}
+
+// Two windows' close boxes used while a handler waits are kept, and carried out afterwards in the order
+// they were used.
+TEST_F(MainLoopTest, closesKeptDuringAWaitAreCarriedOutInTheirOrder) {
+    windowRegistry().registerFactory("frmFirst", [] { return new QWidget; });
+    windowRegistry().registerFactory("frmSecond", [] { return new QWidget; });
+    startConnected();
+    clock.pauseScale = 1.0;
+    QWidget* first = windowRegistry().window("frmFirst");
+    QWidget* second = windowRegistry().window("frmSecond");
+    ASSERT_TRUE(first && second);
+    first->show();
+    second->show();
+    QStringList closed;
+    const QObject told; // the order is noted for as long as the test runs
+    QObject::connect(&windowKeeper(), &WindowKeeper::closed, &told, [&](QWidget* w) {
+        closed << (w == first ? "first" : w == second ? "second" : "other");
+    });
+    const auto closeBox = [](QWidget* w) {
+        QCloseEvent request;
+        QSpontaneKeyEvent::setSpontaneous(&request);
+        QApplication::sendEvent(w->windowHandle(), &request);
+    };
+    QTimer::singleShot(10, [&] {
+        closeBox(first);
+        closeBox(second);
+    });
+    {
+        const HandlerRuns command(&window());
+        const WindowHold hold(&window());
+        cardlink::pause(100).lastStep();
+        EXPECT_TRUE(closed.isEmpty()) << "a close ran inside the wait";
+    }
+    settle();
+    EXPECT_EQ(closed, QStringList({"first", "second"}));
 }
