@@ -720,3 +720,108 @@ TEST_F(DeviceLinkTest, anExchangeLastsAtLeastItsPausesInRealTime) {
     realLink.WriteRegister(32, 1, "x").lastStep();
     EXPECT_GE(t.elapsed(), 10 + 40);
 }
+
+namespace {
+
+// A port whose card answers only when the test says so.
+class QuietPort : public SerialTransport {
+public:
+    void setDevice(const QString&) override {}
+    QString device() const override { return {}; }
+    void open() override { m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    void send(const QByteArray& frame) override { sent << frame; }
+    qint64 bytesAvailable() const override { return m_received.size(); }
+    QByteArray takeAll() override { return std::exchange(m_received, {}); }
+    void discardInput() override { m_received.clear(); }
+    // The card's answer arrives.
+    void arrive(const QByteArray& bytes) {
+        m_received += bytes;
+        emit activity();
+    }
+    QList<QByteArray> sent;
+
+private:
+    bool m_open = false;
+    QByteArray m_received;
+};
+
+} // namespace
+
+// The main loop's work ends (Exit) just after its reply came, with the resume of its step already
+// posted; the next work, waiting at a step of its own, is not resumed by it.
+TEST(DeviceLinkBackgroundWork, aResumePostedForAWorkThatHasEndedIsNotTakenByTheNext) {
+    resetState();
+    state().Connected = true;
+    QuietPort port;
+    RecordingClock clock;
+    DeviceLink link(port, clock);
+    bool firstAnswered = false;
+    bool secondResumed = false;
+    const auto first = [&]() -> LinkTask<void> {
+        DeviceLink::BackgroundWork work(link);
+        co_await work.IsCardConnected();
+        firstAnswered = true;
+    };
+    const auto second = [&]() -> LinkTask<void> {
+        DeviceLink::BackgroundWork work(link);
+        co_await work.pause(10000);
+        secondResumed = true;
+    };
+    LinkTask<void> a = link.startWork(first);
+    ASSERT_TRUE(pumpUntil([&] { return port.sent.contains("5USB"); }, 5000)) << "no identity request";
+    port.arrive("TRVL2"); // the step's resume is posted now
+    a.reset();
+    EXPECT_FALSE(port.isOpen()) << "the ended work left its port open";
+    clock.pauseScale = 1.0;
+    LinkTask<void> b = link.startWork(second);
+    ASSERT_TRUE(link.backgroundWorkSuspended());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(firstAnswered);
+    EXPECT_FALSE(secondResumed);
+    EXPECT_TRUE(link.backgroundWorkSuspended()) << "the second work was taken for the first";
+    b.reset();
+    EXPECT_FALSE(link.backgroundWorkRunning());
+}
+
+// The forms the link's rules forbid end the program with a message instead of going on: the result of
+// a task that has not ended, a piece of the main loop's work made outside startWork, and one of its
+// steps called by code other than the work's own.
+TEST(DeviceLinkRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto waiting = []() -> LinkTask<int> {
+        co_await std::suspend_always{};
+        co_return 1;
+    };
+    EXPECT_DEATH(
+        {
+            LinkTask<int> task = waiting();
+            (void)task.result();
+        },
+        "asked for before it ended");
+    EXPECT_DEATH(
+        {
+            QuietPort port;
+            RecordingClock clock;
+            DeviceLink link(port, clock);
+            const DeviceLink::BackgroundWork work(link);
+        },
+        "started by DeviceLink::startWork only");
+    EXPECT_DEATH(
+        {
+            QuietPort port;
+            RecordingClock clock;
+            DeviceLink link(port, clock);
+            DeviceLink::BackgroundWork* kept = nullptr;
+            const auto keeps = [&]() -> LinkTask<void> {
+                DeviceLink::BackgroundWork work(link);
+                kept = &work;
+                co_await work.pause(10000);
+            };
+            LinkTask<void> work = link.startWork(keeps);
+            (void)kept->ReadParameters(24);
+        },
+        "called by code other than the work's own");
+}

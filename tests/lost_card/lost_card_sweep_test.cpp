@@ -1021,6 +1021,75 @@ TEST_F(LostCardSweepTest, startsMadeDuringAFailedKeepAliveSendNothingAfterTheLos
     }
 }
 
+// Load Auto Presets, chosen while the keep-alive waits for the card, asks its question at once; the
+// keep-alive finds the card silent while the question is open, and only then is it answered OK. The
+// loading, which was running at the loss, writes nothing and reads nothing, and says it did not load.
+TEST_F(LostCardSweepTest, aQuestionOpenAtTheKeepAlivesLossLoadsNothingAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(startConnected(2));
+    sim.clearFrames();
+    sim.setFault(cardsim::Fault::Silence);
+    dialogs::clear();
+    bool lostUnderTheQuestion = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || cardlink::state().Connected) return;
+        lostUnderTheQuestion = true;
+        answer.stop();
+        dialogs::setUnattended(true); // what the loading says next is recorded
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    answer.start();
+    const testsupport::RealBoxes question({QString::fromLatin1(mainwindow::kMsgLoadPresets)});
+    dialogs::setUnattended(false);
+    ASSERT_TRUE(duringTheKeepAlive([this] { chooseMain("mnuAutoPresets"); }));
+    settle();
+    answer.stop();
+    dialogs::setUnattended(true);
+    ASSERT_TRUE(lostUnderTheQuestion) << "the question was not open at the keep-alive's loss";
+    EXPECT_FALSE(cardlink::state().Connected);
+    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "the loading talked to the card";
+    EXPECT_FALSE(dialogs::shownMessages().contains(QString::fromLatin1(mainwindow::kMsgLoadingOk)));
+    EXPECT_TRUE(dialogs::shownMessages().contains(QString::fromLatin1(mainwindow::kMsgNotWritten)))
+        << dialogs::shownMessages().join(QLatin1Char('|')).toStdString();
+    sim.setFault(cardsim::Fault::None);
+}
+
+// File > Close of the digitiser's, the transmitter's and the laser driver's editor, chosen while the
+// keep-alive waits for the card: the close waits for the keep-alive (keys typed meanwhile are dropped),
+// the card stays connected, and the next keep-alive comes and finds it.
+TEST_F(LostCardSweepTest, anEditorsFileCloseDuringTheKeepAliveKeepsTheCard) {
+    const struct {
+        const char* item;
+        const char* window;
+    } cases[] = {{"mnuPanel", "frmAD9888"}, {"mnuTransmitter", "frmTransmitter"}, {"mnuLaser", "frmLaser"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(startConnected(2));
+        ASSERT_NO_FATAL_FAILURE(chooseMain(c.item));
+        settle();
+        ASSERT_NE(loaded(c.window), nullptr);
+        auto* port = child<QLineEdit>("txtCom");
+        const QString typedBefore = port->text();
+        sim.clearFrames();
+        ASSERT_TRUE(duringTheKeepAlive([&] {
+            // A key typed into the main window while the close waits.
+            QTimer::singleShot(20, port, [port] { QTest::keyClick(port, Qt::Key_7); });
+            chooseMenu(loaded(c.window), "mnuClose");
+        }));
+        settle();
+        EXPECT_EQ(loaded(c.window), nullptr) << "the editor did not close";
+        EXPECT_EQ(port->text(), typedBefore) << "a key typed while the close waited reached the main window";
+        EXPECT_TRUE(cardlink::state().Connected) << "the close lost the card";
+        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
+        sim.clearFrames();
+        ASSERT_TRUE(duringTheKeepAlive([] {}));
+        EXPECT_TRUE(cardlink::state().Connected);
+        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "no keep-alive came after";
+    }
+}
+
 // A question box of one window that runs outside any exchange (the console's Save, Card Memory's
 // Apply) takes the program's commands for itself: Card Status pressed through the accessibility bus
 // or triggered from code under it sends nothing and opens nothing, then or after the answer.
