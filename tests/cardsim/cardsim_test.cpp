@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 using cardsim::CardSimulator;
@@ -552,4 +553,48 @@ TEST(CardSimProgram, refusesBadArgumentsWithExitCode2) {
         EXPECT_FALSE(program.readAllStandardError().isEmpty());
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
     }
+}
+
+// SIGUSR2 hangs the card up at the next frame, an identity request too: the port that sent it sees a
+// lost device, and the card is there again at once at its link, taking and logging what comes next.
+TEST(CardSimProgram, hangsUpAtTheNextFrameOnSigusr2AndIsThereAgainAtOnce) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("card");
+    const QString logPath = dir.filePath("frames.log");
+    QProcess program;
+    program.start(programPath(), {"--link", link, "--log", logPath});
+    ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    auto nextLine = [&program] {
+        while (!program.canReadLine())
+            if (!program.waitForReadyRead(5000)) return QString();
+        return QString::fromLocal8Bit(program.readLine()).trimmed();
+    };
+    ASSERT_EQ(nextLine(), link);
+    QSerialPort port(link);
+    ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    QSignalSpy errors(&port, &QSerialPort::errorOccurred);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGUSR2), 0);
+    ASSERT_EQ(nextLine(), "hanging up");
+    port.write("5USB");
+    EXPECT_TRUE(pumpUntil([&] {
+        return hasError(errors, QSerialPort::ReadError) || hasError(errors, QSerialPort::ResourceError);
+    }));
+    EXPECT_EQ(port.bytesAvailable(), 0) << "the card answered";
+    port.close();
+
+    ASSERT_TRUE(pumpUntil([&] { return port.open(QIODevice::ReadWrite); }, 5000)) << "the card did not come back";
+    port.write(bytes({'P', 'A', 'R', 'R', 0, 0}));
+    EXPECT_TRUE(pumpUntil([&] { return port.bytesAvailable() >= 32; }, 5000)) << "the card did not answer";
+    port.close();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 0);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" 35 55 53 42")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" 50 41 52 52 00 00")) << lines[1].toStdString();
 }

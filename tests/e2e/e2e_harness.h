@@ -406,17 +406,11 @@ public:
     // The card is unplugged at the next command the program sends it (its keep-alive's identity
     // requests are still answered): the device vanishes as that frame arrives. Returns once the
     // simulator has taken the request.
-    testing::AssertionResult unplugAtNextCommand() {
-        if (::kill(static_cast<pid_t>(m_card->process().processId()), SIGUSR1) != 0)
-            return testing::AssertionFailure() << "the simulator is not running";
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            if (m_card->firstLine(5000 - static_cast<int>(t.elapsed())) == "unplugging")
-                return testing::AssertionSuccess();
-        }
-        return testing::AssertionFailure() << "the simulator did not take the request";
-    }
+    testing::AssertionResult unplugAtNextCommand() { return askCard(SIGUSR1, "unplugging"); }
+    // The card hangs up at the next frame the program sends, whatever it is (an identity request
+    // included), and is there again at once: the program sees its device gone, and whatever it sends
+    // afterwards reaches the card and its frame log. Returns once the simulator has taken the request.
+    testing::AssertionResult hangUpAtNextFrame() { return askCard(SIGUSR2, "hanging up"); }
 
     AccessibleTree& tree() { return *m_tree; }
     QProcess& app() { return m_app->process(); }
@@ -502,6 +496,19 @@ public:
     }
 
 private:
+    // Signals the simulator and waits until it says it has taken the request.
+    testing::AssertionResult askCard(int signal, const QString& taken) {
+        if (::kill(static_cast<pid_t>(m_card->process().processId()), signal) != 0)
+            return testing::AssertionFailure() << "the simulator is not running";
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (m_card->firstLine(5000 - static_cast<int>(t.elapsed())) == taken)
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the simulator did not take the request";
+    }
+
     QString busName(const char* what) const {
         return QString("e2e-%1-%2").arg(QString::fromLatin1(what)).arg(reinterpret_cast<quintptr>(this));
     }

@@ -5,64 +5,14 @@
 // frames; a close is carried out at once; after Exit nothing goes to the card; and both of the loop's
 // services go on afterwards.
 
-#include "e2e_service_code.h"
-
-#include <QThread>
+#include "e2e_user.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr char kIdentityRequest[] = "35 55 53 42"; // "5USB"
-constexpr char kWrite[] = "57 52 45 45";           // "WREE"
-constexpr char kParameterRead[] = "50 41 52 52";   // "PARR"
-
-// X key codes of the virtual display's keyboard.
-constexpr int kAltL = 64;
-constexpr int kF4 = 70;
-constexpr int kDigit7 = 16;
-
-// A frame line of the simulator's log without its time stamp.
-QByteArray bytesOf(const QByteArray& line) {
-    return line.mid(line.indexOf(' ') + 1);
-}
-
-// The commands of frame lines: their first four bytes.
-QList<QByteArray> commandsOf(const QList<QByteArray>& lines) {
-    QList<QByteArray> commands;
-    for (const QByteArray& line : lines)
-        commands << bytesOf(line).left(11);
-    return commands;
-}
-
-class LoopWork {
-public:
-    explicit LoopWork(E2eSession& run) : m_run(run) {}
-
-    // Waits for the next frame that starts with command (the keep-alive comes after about 10 s without an
-    // exchange); returns the number of frames up to and including it.
-    int awaitFrame(const char* command, int timeoutMs = 20000) {
-        const int before = static_cast<int>(m_run.frames().size());
-        int at = -1;
-        waitFor(
-            [&] {
-                const QList<QByteArray> lines = m_run.frames();
-                for (int i = before; i < lines.size() && at < 0; ++i)
-                    if (bytesOf(lines[i]).startsWith(command)) at = i + 1;
-                return at > 0;
-            },
-            timeoutMs);
-        return at;
-    }
-    // The frames after the first count ones, once the program has been quiet for a while.
-    QList<QByteArray> framesAfter(int count) {
-        QThread::msleep(2500);
-        return m_run.frames().mid(count);
-    }
-
-private:
-    E2eSession& m_run;
-};
+constexpr char kWrite[] = "57 52 45 45"; // "WREE"
+constexpr int kDigit7 = 16;              // an X key code
 
 // The right arrow of the console's bar captioned caption: the second picture after its caption.
 std::optional<Node> rightArrowOf(const QList<Node>& nodes, const QString& caption) {
@@ -75,72 +25,8 @@ std::optional<Node> rightArrowOf(const QList<Node>& nodes, const QString& captio
     return std::nullopt;
 }
 
-class KeepAliveRun {
-public:
-    explicit KeepAliveRun(E2eSession& run) : m_run(run), m_tree(run.tree()) {}
-
-    // A click of the pointer through the X server, at the middle of what node shows.
-    testing::AssertionResult click(const Node& node) {
-        const std::optional<QRect> at = m_tree.extents(node);
-        if (!at || at->isEmpty()) return testing::AssertionFailure() << "no place for " << node.name.toStdString();
-        const bool sent =
-            m_tree
-                .callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
-                            "GenerateMouseEvent", {at->center().x(), at->center().y(), QString("b1c")})
-                .type() == QDBusMessage::ReplyMessage;
-        if (!sent) return testing::AssertionFailure() << "the click was not sent";
-        return testing::AssertionSuccess();
-    }
-    // A menu item chosen by two clicks: its menu in the menu bar, then the item once it shows.
-    testing::AssertionResult choose(const QString& menu, const QString& item) {
-        QList<Node> nodes = m_run.tree().nodesOf("Trivelm");
-        const std::optional<Node> menuNode = find(nodes, "menu item", menu);
-        if (!menuNode) return testing::AssertionFailure() << "no menu " << menu.toStdString();
-        if (testing::AssertionResult clicked = click(*menuNode); !clicked) return clicked;
-        std::optional<Node> itemNode;
-        if (!m_run.waitForNodes(
-                nodes,
-                [&](const QList<Node>& n) {
-                    itemNode = find(n, "menu item", item);
-                    if (!itemNode) return false;
-                    const std::optional<QRect> at = m_tree.extents(*itemNode);
-                    return at && !at->isEmpty() && at->y() > 0 &&
-                           servicecode::visibleAndEnabled(m_tree, *itemNode);
-                },
-                5000))
-            return testing::AssertionFailure() << "the item " << item.toStdString() << " did not show";
-        return click(*itemNode);
-    }
-    bool keys(std::initializer_list<int> held, int key) {
-        bool sent = true;
-        for (int k : held)
-            sent = sent && m_tree.key(k, true);
-        sent = sent && m_tree.key(key, true) && m_tree.key(key, false);
-        for (auto k = std::rbegin(held); k != std::rend(held); ++k)
-            sent = sent && m_tree.key(*k, false);
-        return sent;
-    }
-    bool shows(const QString& role, const QString& name, int timeoutMs = 10000) {
-        QList<Node> nodes;
-        return m_run.waitForNodes(
-            nodes, [&](const QList<Node>& n) { return find(n, role, name).has_value(); }, timeoutMs);
-    }
-    bool gone(const QString& role, const QString& name, int timeoutMs = 10000) {
-        QList<Node> nodes;
-        return m_run.waitForNodes(
-            nodes, [&](const QList<Node>& n) { return !find(n, role, name).has_value(); }, timeoutMs);
-    }
-    std::optional<Node> node(const QString& role, const QString& name) {
-        return find(m_run.tree().nodesOf("Trivelm"), role, name);
-    }
-
-private:
-    E2eSession& m_run;
-    AccessibleTree& m_tree;
-};
-
 // Opens the console from the main menu and waits until it has read the card.
-testing::AssertionResult openConsole(KeepAliveRun& user) {
+testing::AssertionResult openConsole(User& user) {
     if (testing::AssertionResult chosen = user.choose("Settings", "Display Adjustment"); !chosen) return chosen;
     if (!user.shows("push button", "Save", 60000)) return testing::AssertionFailure() << "no console";
     return testing::AssertionSuccess();
@@ -164,7 +50,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
     E2eSession run;
     QList<Node> nodes;
     ASSERT_TRUE(startWithSlowCard(run, "--late-identity", nodes));
-    KeepAliveRun user(run);
+    User user(run);
     LoopWork loop(run);
     const std::optional<Node> port = find(nodes, "text", "Virtual COMM#  for USB");
     const std::optional<Node> checkSync = find(nodes, "push button", "Check Sync");
@@ -255,7 +141,7 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     E2eSession run;
     QList<Node> nodes;
     ASSERT_TRUE(startWithSlowCard(run, "--late-parameters", nodes));
-    KeepAliveRun user(run);
+    User user(run);
     LoopWork loop(run);
     ASSERT_TRUE(openConsole(user));
     const std::optional<Node> checkSync = user.node("push button", "Check Sync");

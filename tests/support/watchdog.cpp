@@ -9,12 +9,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -75,14 +77,22 @@ public:
         m_since = Clock::now();
         m_changed.notify_all();
     }
-    void end() {
+    void end(bool passed) {
         const std::lock_guard lock(m_mutex);
         m_running = false;
+        if (passed) m_failingSince.reset();
+        m_changed.notify_all();
+    }
+    // A check of the running test failed: the program's failing time runs from the first failure that
+    // no passing test has followed.
+    void failed() {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failingSince) m_failingSince = Clock::now();
         m_changed.notify_all();
     }
 
 private:
-    Watchdog() : m_limit(limit()), m_mainThread(pthread_self()) {
+    Watchdog() : m_limit(limit()), m_failingLimit(failingLimit(m_limit)), m_mainThread(pthread_self()) {
         // Loads the unwinder now, not first inside the signal handler.
         void* frames[1];
         backtrace(frames, 1);
@@ -93,10 +103,17 @@ private:
         std::thread(&Watchdog::watch, this).detach();
     }
 
+    static int secondsSet(const char* variable) {
+        const char* set = std::getenv(variable);
+        return set != nullptr ? std::atoi(set) : 0;
+    }
     static std::chrono::seconds limit() {
-        const char* set = std::getenv("TRIVELM_STALL_LIMIT_S");
-        const int seconds = set != nullptr ? std::atoi(set) : 0;
+        const int seconds = secondsSet("TRIVELM_STALL_LIMIT_S");
         return std::chrono::seconds(seconds > 0 ? seconds : kStallLimitS);
+    }
+    static std::chrono::seconds failingLimit(std::chrono::seconds stallLimit) {
+        const int seconds = secondsSet("TRIVELM_FAILING_LIMIT_S");
+        return seconds > 0 ? std::chrono::seconds(seconds) : kFailingLimitStalls * stallLimit;
     }
 
     void watch() {
@@ -106,50 +123,75 @@ private:
                 m_changed.wait(lock);
                 continue;
             }
-            const Clock::time_point due = m_since + m_limit;
-            if (m_changed.wait_until(lock, due) == std::cv_status::no_timeout || Clock::now() < m_since + m_limit)
+            const Clock::time_point stallDue = m_since + m_limit;
+            const std::optional<Clock::time_point> failingDue =
+                m_failingSince ? std::optional(*m_failingSince + m_failingLimit) : std::nullopt;
+            if (m_changed.wait_until(lock, failingDue ? std::min(stallDue, *failingDue) : stallDue) ==
+                std::cv_status::no_timeout)
                 continue;
-            stalled(lock);
+            const Clock::time_point now = Clock::now();
+            if (!m_running) continue;
+            if (now >= m_since + m_limit) {
+                const std::string seconds = secondsSince(m_since, now);
+                stop(lock, "went on neither to its end nor to a step for " + seconds + ": it cannot go on",
+                     "after " + seconds + " without progress");
+            }
+            if (m_failingSince && now >= *m_failingSince + m_failingLimit) {
+                const std::string seconds = secondsSince(*m_failingSince, now);
+                stop(lock,
+                     "is still running " + seconds + " after a check failed, with no test passed since: the "
+                     "tests keep failing",
+                     seconds + " after a check failed");
+            }
         }
     }
 
-    [[noreturn]] void stalled(std::unique_lock<std::mutex>& lock) {
+    static std::string secondsSince(Clock::time_point since, Clock::time_point now) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - since).count()) + " s";
+    }
+
+    // Ends the program for the running test, saying why and where its main thread stood.
+    [[noreturn]] void stop(std::unique_lock<std::mutex>& lock, const std::string& why, const std::string& stopped) {
         const std::string test = m_test;
         const std::string step = m_step.empty() ? std::string("none (its start)") : m_step;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_since).count();
         lock.unlock();
         std::fflush(stdout);
-        std::fprintf(stderr,
-                     "[ WATCHDOG ] %s went on neither to its end nor to a step for %lld s: it cannot go on.\n"
-                     "[ WATCHDOG ] its last step: %s\n",
-                     test.c_str(), static_cast<long long>(seconds), step.c_str());
+        std::fprintf(stderr, "[ WATCHDOG ] %s %s.\n[ WATCHDOG ] its last step: %s\n", test.c_str(), why.c_str(),
+                     step.c_str());
         std::fflush(stderr);
         pthread_kill(m_mainThread, kStackSignal);
         const Clock::time_point giveUp = Clock::now() + kStackTime;
         while (!g_stackPrinted && Clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::fprintf(stderr, "[  FAILED  ] %s (stopped by the watchdog after %lld s without progress)\n",
-                     test.c_str(), static_cast<long long>(seconds));
+        std::fprintf(stderr, "[  FAILED  ] %s (stopped by the watchdog %s)\n", test.c_str(), stopped.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
 
     const std::chrono::seconds m_limit;
+    const std::chrono::seconds m_failingLimit;
     const pthread_t m_mainThread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_test;
     std::string m_step;
     Clock::time_point m_since;
+    std::optional<Clock::time_point> m_failingSince;
     bool m_running = false;
 };
 
-// Follows gtest's tests: each begins and ends the watched stretch.
+// Follows gtest's tests: each begins and ends the watched stretch, and its failed checks and its end
+// as passed tell whether the tests keep failing.
 class FollowTests : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& test) override {
         Watchdog::instance().begin(std::string(test.test_suite_name()) + "." + test.name());
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { Watchdog::instance().end(); }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.failed()) Watchdog::instance().failed();
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        Watchdog::instance().end(test.result() != nullptr && test.result()->Passed());
+    }
 };
 
 } // namespace

@@ -1,13 +1,16 @@
 // The test programs' watchdog: a test that sits in a wait that never ends fails soon after its limit,
-// naming itself, its last step and where its main thread stood.
+// naming itself, its last step and where its main thread stood; a program whose cases keep failing, each
+// after a long wait, ends soon after its failing limit, while a test that passes gives it its time back.
 
 #include "test_support.h"
 #include "watchdog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -30,23 +33,89 @@ TEST(WatchdogStall, sitsInPoll) {
     ADD_FAILURE() << "the wait ended";
 }
 
-TEST(WatchdogTest, aTestThatCannotGoOnFailsAfterItsLimitAndSaysWhereItStopped) {
-    QProcess stalled;
+// Run only by the test below, in a program of their own and in this order: a failed test, a passing
+// one, a healthy test that lasts longer than the failing limit, and one whose 30 cases fail one by one,
+// each after a wait of 0.8 s, each begun as a step.
+namespace {
+bool runByWatchdogTest() {
+    return !qEnvironmentVariableIsEmpty("TRIVELM_WATCHDOG_FAILING");
+}
+} // namespace
+
+TEST(WatchdogFailing, failsAtOnce) {
+    if (!runByWatchdogTest()) GTEST_SKIP() << "run by WatchdogTest";
+    ADD_FAILURE() << "the first failure";
+}
+
+TEST(WatchdogFailing, passes) {
+    if (!runByWatchdogTest()) GTEST_SKIP() << "run by WatchdogTest";
+}
+
+TEST(WatchdogFailing, runsLongerThanTheFailingLimitAndPasses) {
+    if (!runByWatchdogTest()) GTEST_SKIP() << "run by WatchdogTest";
+    for (int i = 1; i <= 8; ++i) {
+        testsupport::stepReached(QStringLiteral("healthy step %1").arg(i));
+        QThread::msleep(500);
+    }
+}
+
+TEST(WatchdogFailing, casesKeepFailingSlowly) {
+    if (!runByWatchdogTest()) GTEST_SKIP() << "run by WatchdogTest";
+    for (int i = 1; i <= 30; ++i) {
+        testsupport::stepReached(QStringLiteral("case %1").arg(i));
+        QThread::msleep(800);
+        ADD_FAILURE() << "case " << i << "'s wait ran out";
+    }
+}
+
+namespace {
+
+struct Ended {
+    QString said;
+    qint64 tookMs;
+};
+
+// This test program run again with the watchdog's limits set, only the tests the filter names.
+Ended runAlone(const char* filter, const char* runVariable, const QMap<QString, QString>& limits) {
+    QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TRIVELM_WATCHDOG_STALL"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("TRIVELM_STALL_LIMIT_S"), QStringLiteral("2"));
-    stalled.setProcessEnvironment(environment);
-    stalled.setProcessChannelMode(QProcess::MergedChannels);
+    environment.insert(QString::fromLatin1(runVariable), QStringLiteral("1"));
+    for (auto it = limits.begin(); it != limits.end(); ++it)
+        environment.insert(it.key(), it.value());
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer took;
     took.start();
-    stalled.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WatchdogStall.*")});
-    ASSERT_TRUE(stalled.waitForFinished(60000)) << "the watchdog let it sit";
-    const QString said = QString::fromLocal8Bit(stalled.readAll());
-    EXPECT_EQ(stalled.exitStatus(), QProcess::NormalExit) << said.toStdString();
-    EXPECT_EQ(stalled.exitCode(), 1) << said.toStdString();
-    EXPECT_GE(took.elapsed(), 2000);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    const bool ended = run.waitForFinished(60000);
+    const QString said = QString::fromLocal8Bit(run.readAll());
+    EXPECT_TRUE(ended) << "the watchdog let it run";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(run.exitCode(), 1) << said.toStdString();
+    return {said, took.elapsed()};
+}
+
+} // namespace
+
+TEST(WatchdogTest, aTestThatCannotGoOnFailsAfterItsLimitAndSaysWhereItStopped) {
+    const Ended stalled = runAlone("WatchdogStall.*", "TRIVELM_WATCHDOG_STALL", {{"TRIVELM_STALL_LIMIT_S", "2"}});
+    EXPECT_GE(stalled.tookMs, 2000);
     for (const char* told : {"WatchdogStall.sitsInPoll went on neither to its end nor to a step for 2 s",
                              "its last step: the second run", "waitForAnAnswerThatNeverComes",
                              "watchdog_test.cpp:", "[  FAILED  ] WatchdogStall.sitsInPoll"})
-        EXPECT_TRUE(said.contains(QLatin1String(told))) << told << "\n" << said.toStdString();
+        EXPECT_TRUE(stalled.said.contains(QLatin1String(told))) << told << "\n" << stalled.said.toStdString();
+}
+
+TEST(WatchdogTest, aProgramWhoseCasesKeepFailingSlowlyEndsAfterItsFailingLimit) {
+    // Stall limit 3 s, failing limit 2 s: the healthy test's 4 s after the first failure count for nothing
+    // once the passing test has come between; the failing cases' would last 24 s.
+    const Ended failing = runAlone("WatchdogFailing.*", "TRIVELM_WATCHDOG_FAILING",
+                                   {{"TRIVELM_STALL_LIMIT_S", "3"}, {"TRIVELM_FAILING_LIMIT_S", "2"}});
+    EXPECT_LT(failing.tookMs, 15000) << failing.said.toStdString();
+    for (const char* told :
+         {"[       OK ] WatchdogFailing.passes", "[       OK ] WatchdogFailing.runsLongerThanTheFailingLimitAndPasses",
+          "WatchdogFailing.casesKeepFailingSlowly is still running 2 s after a check failed, with no test passed "
+          "since: the tests keep failing",
+          "its last step: case ", "[  FAILED  ] WatchdogFailing.casesKeepFailingSlowly (stopped by the watchdog"})
+        EXPECT_TRUE(failing.said.contains(QLatin1String(told))) << told << "\n" << failing.said.toStdString();
 }

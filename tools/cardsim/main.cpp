@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <utility>
@@ -30,10 +31,11 @@ int g_signalPipe[2] = {-1, -1};
 // What a signal asks for, as the byte it writes to the pipe.
 constexpr char kStopRequest = 1;
 constexpr char kUnplugRequest = 2;
+constexpr char kHangUpRequest = 3;
 
 void onSignal(int signal) {
     const int saved = errno;
-    const char c = signal == SIGUSR1 ? kUnplugRequest : kStopRequest;
+    const char c = signal == SIGUSR1 ? kUnplugRequest : signal == SIGUSR2 ? kHangUpRequest : kStopRequest;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
     errno = saved;
 }
@@ -96,7 +98,11 @@ int main(int argc, char** argv) {
                        "that receives %3.\n"
                        "SIGUSR1 unplugs the card at the next command other than an identity request (the\n"
                        "device vanishes as that frame arrives); the program says \"unplugging\" when it has\n"
-                       "taken the signal.")
+                       "taken the signal.\n"
+                       "SIGUSR2 hangs the card up at the next frame, whatever its command: the device vanishes as\n"
+                       "that frame arrives and comes back at once at the path --link publishes, so that what the\n"
+                       "tool sends afterwards reaches the card and the log; the program says \"hanging up\" when\n"
+                       "it has taken the signal.")
             .arg(cardsim::CardConfig{}.firmwareMajor)
             .arg(cardsim::CardConfig{}.firmwareMinor)
             .arg(QString::fromLatin1(kDefaultMode)));
@@ -169,9 +175,24 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGUSR1, &action, nullptr);
+    ::sigaction(SIGUSR2, &action, nullptr);
     // Armed by SIGUSR1: the tool's keep-alive (an identity request) may come first and is answered.
     bool unplugArmed = false;
+    // Armed by SIGUSR2: the next frame, whatever it is.
+    bool hangUpArmed = false;
     QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &app, [&](const cardsim::FrameRecord& f) {
+        if (hangUpArmed) {
+            hangUpArmed = false;
+            sim.setFault(cardsim::Fault::Vanish, 0, 1);
+            // Back once the frame has taken the device away: the tool, holding the old one, sees it hang up.
+            QTimer::singleShot(0, &app, [&] {
+                if (!sim.start(parser.value(linkOption))) {
+                    std::fprintf(stderr, "trivelm-cardsim: %s\n", qPrintable(sim.errorString()));
+                    app.exit(kStartFailed);
+                }
+            });
+            return;
+        }
         if (!unplugArmed || f.bytes.startsWith(cardsim::command::Identity)) return;
         unplugArmed = false;
         sim.setFault(cardsim::Fault::Vanish, 0, 1);
@@ -179,9 +200,9 @@ int main(int argc, char** argv) {
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         char c;
-        if (::read(g_signalPipe[0], &c, 1) == 1 && c == kUnplugRequest) {
-            unplugArmed = true;
-            std::printf("unplugging\n");
+        if (::read(g_signalPipe[0], &c, 1) == 1 && (c == kUnplugRequest || c == kHangUpRequest)) {
+            (c == kUnplugRequest ? unplugArmed : hangUpArmed) = true;
+            std::printf(c == kUnplugRequest ? "unplugging\n" : "hanging up\n");
             std::fflush(stdout);
             return;
         }

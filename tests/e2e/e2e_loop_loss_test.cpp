@@ -1,0 +1,210 @@
+// The link has one owner at a time, on the real display under a window manager. What a window does while
+// the main loop's own card work runs waits for that work: an editor's File > Close during a slow
+// keep-alive leaves the keep-alive its port, and the card stays connected. And once the loop's work has
+// lost the card, nothing reaches the card afterwards, whoever was running then: a Refresh pressed (by a
+// click, or by a screen reader over the accessibility bus) in the second after Check Sync's loss box, or
+// a preset loading whose question stood open while the keep-alive lost the card. The card hangs up and
+// is there again at once (trivelm-cardsim's SIGUSR2), so that whatever the program sends after the loss
+// reaches the card's frame log.
+
+#include "e2e_user.h"
+
+using namespace e2e;
+
+namespace {
+
+// A window of the program, by its title (which may end with a blank).
+std::optional<Node> frameTitled(const QList<Node>& nodes, const QString& title) {
+    for (const Node& n : nodes)
+        if (n.role == "frame" && n.name.trimmed() == title) return n;
+    return std::nullopt;
+}
+
+// Whether the main window shows a connected card: Connect disabled, Check Sync enabled.
+testing::AssertionResult showsConnected(E2eSession& run) {
+    const QList<Node> nodes = run.tree().nodesOf("Trivelm");
+    const std::optional<Node> connect = find(nodes, "push button", "Connected");
+    const std::optional<Node> sync = find(nodes, "push button", "Check Sync");
+    if (!connect || servicecode::visibleAndEnabled(run.tree(), *connect))
+        return testing::AssertionFailure() << "Connect is offered again";
+    if (!sync || !servicecode::visibleAndEnabled(run.tree(), *sync))
+        return testing::AssertionFailure() << "Check Sync is not enabled";
+    return testing::AssertionSuccess();
+}
+
+struct EditorCase {
+    const char* item;  // the main menu's item that opens the editor
+    const char* title; // the editor's title
+};
+
+// Each editor opened and closed by its File > Close while the keep-alive waits for the card's late
+// answer. The first keep-alive after the editor has read the card is the one its Close meets; the next
+// one must come.
+void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>& editors) {
+    User user(run);
+    LoopWork loop(run);
+    for (const EditorCase& editor : editors) {
+        SCOPED_TRACE(editor.title);
+        QList<Node> nodes = run.tree().nodesOf("Trivelm");
+        ASSERT_TRUE(chooseMenuItem(run, "Settings", QString::fromLatin1(editor.item), nodes));
+        ASSERT_TRUE(run.waitForNodes(
+            nodes, [&](const QList<Node>& n) { return frameTitled(n, editor.title).has_value(); }, 20000))
+            << "the editor did not open";
+
+        // Where its File menu and the menu's Close stand: the menu opened by a click, and closed again.
+        const std::optional<Node> frame = frameTitled(nodes, editor.title);
+        const std::optional<Node> fileMenu = find(run.tree().nodesUnder(*frame), "menu item", "File");
+        ASSERT_TRUE(fileMenu) << describe(run.tree().nodesUnder(*frame)).toStdString();
+        const std::optional<QPoint> file = user.centreOf(*fileMenu);
+        ASSERT_TRUE(file && user.clickAt(*file));
+        const std::optional<Node> closeItem = user.shownMenuItem("Close");
+        ASSERT_TRUE(closeItem) << "the File menu did not open";
+        const std::optional<QPoint> close = user.centreOf(*closeItem);
+        ASSERT_TRUE(close);
+        ASSERT_TRUE(user.keys({}, kEscape));
+        QThread::msleep(300);
+
+        // File > Close by two clicks while the keep-alive waits 700 ms for its answer.
+        const int at = loop.awaitFrame(kIdentityRequest);
+        ASSERT_GT(at, 0) << "no keep-alive";
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(user.clickAt(*file));
+        QThread::msleep(150);
+        ASSERT_TRUE(user.clickAt(*close));
+        ASSERT_LT(took.elapsed(), 450) << "the clicks came too late to meet the keep-alive's exchange";
+        EXPECT_TRUE(run.waitForNodes(
+            nodes, [&](const QList<Node>& n) { return !frameTitled(n, editor.title).has_value(); }, 3000))
+            << "the editor stayed open";
+
+        // The keep-alive ends as the card answered it: the card stays connected, and the loop goes on.
+        EXPECT_TRUE(loop.framesAfter(at).isEmpty()) << "the Close talked to the card";
+        ASSERT_TRUE(showsConnected(run));
+    }
+    EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the last Close";
+    EXPECT_TRUE(showsConnected(run));
+}
+
+// How a press reaches a button: a click of the pointer at its middle, or a screen reader's press on the
+// accessibility bus.
+enum class Press { Click, ScreenReader };
+
+} // namespace
+
+TEST(EndToEnd, anEditorsFileCloseDuringASlowKeepAliveLeavesTheCardConnected) {
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // The card's firmware chooses the laser driver's editor: the old one below 10, the Omron one from 10.
+    const struct {
+        const char* firmware;
+        QList<EditorCase> editors;
+    } cards[] = {
+        {"7.1",
+         {{"Flat Panel Interface", "Trivelm Optimization"},
+          {" PanelLink Transmitter", "PanelLink Transmitter"},
+          {" VCSEL Driver", "Laser Driver"}}},
+        {"12.3", {{" VCSEL Driver", "Omron Laser Driver"}}},
+    };
+    for (const auto& card : cards) {
+        SCOPED_TRACE(std::string("firmware ") + card.firmware);
+        E2eSession run;
+        run.useWindowManager("openbox");
+        QList<Node> nodes;
+        ASSERT_TRUE(startWithServiceCode(run, {"--firmware", card.firmware, "--late-identity", "700"}, "LOOPE2E",
+                                         nodes));
+        closeEachEditorDuringTheKeepAlive(run, card.editors);
+    }
+}
+
+TEST(EndToEnd, aRefreshPressedInTheSecondAfterCheckSyncsLossSendsNothing) {
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    run.useWindowManager("openbox");
+    ASSERT_TRUE(run.start({"--firmware", "2.7", "--mode", "1024x768x60"}));
+    QList<Node> nodes;
+    ASSERT_TRUE(run.waitUntilConnected(nodes));
+    User user(run);
+    LoopWork loop(run);
+    AccessibleTree& tree = run.tree();
+
+    for (const Press press : {Press::Click, Press::ScreenReader}) {
+        SCOPED_TRACE(press == Press::Click ? "a click" : "a screen reader's press");
+        // Card Status open; it has read the card, so no keep-alive comes for about 10 s.
+        ASSERT_TRUE(run.waitForMenuItem(nodes, "Card Status"));
+        ASSERT_TRUE(tree.doAction(*find(nodes, "menu item", "Card Status")));
+        ASSERT_TRUE(user.shows("push button", "Refresh"));
+        QThread::msleep(500);
+        const std::optional<Node> refresh = user.node("push button", "Refresh");
+        ASSERT_TRUE(refresh);
+        const std::optional<QPoint> refreshAt = user.centreOf(*refresh);
+        ASSERT_TRUE(refreshAt);
+
+        // The card hangs up at the sync cycle's parameter read; the loss's box is answered.
+        ASSERT_TRUE(run.hangUpAtNextFrame());
+        const int lost = static_cast<int>(run.frames().size()) + 1;
+        ASSERT_TRUE(tree.doAction(*user.node("push button", "Check Sync")));
+        ASSERT_TRUE(run.waitForNodes(
+            nodes,
+            [](const QList<Node>& n) {
+                return find(n, "label", "No USB connection. ") && find(n, "push button", "OK");
+            },
+            10000))
+            << "no box for the loss:\n"
+            << describe(nodes).toStdString();
+        ASSERT_GE(run.frames().size(), lost);
+        ASSERT_EQ(commandsOf(run.frames()).at(lost - 1), kParameterRead) << "the card hung up elsewhere";
+        const std::optional<Node> ok = find(nodes, "push button", "OK");
+        ASSERT_TRUE(tree.doAction(*ok));
+
+        // Refresh pressed as soon as the box has gone, in the second the loss's work goes on after it.
+        QElapsedTimer boxOpen;
+        boxOpen.start();
+        while (servicecode::visibleAndEnabled(tree, *ok))
+            ASSERT_LT(boxOpen.elapsed(), 500) << "the box stayed";
+        if (press == Press::Click)
+            ASSERT_TRUE(user.clickAt(*refreshAt));
+        else
+            ASSERT_TRUE(tree.doAction(*refresh));
+        const QList<QByteArray> after = loop.framesAfter(lost);
+        EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << after.join('\n').toStdString();
+        EXPECT_TRUE(user.gone("push button", "Refresh")) << "Card Status stayed open";
+
+        // Connected again for the next round.
+        ASSERT_TRUE(tree.doAction(*user.node("push button", "Connect")));
+        ASSERT_TRUE(run.waitUntilConnected(nodes));
+    }
+}
+
+TEST(EndToEnd, aPresetLoadingsQuestionOpenAcrossTheKeepAlivesLossSendsNothingOnceAnswered) {
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    run.useWindowManager("openbox");
+    QList<Node> nodes;
+    ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "2.7", "--mode", "1024x768x60"}, "LOOPE2E", nodes));
+    User user(run);
+    LoopWork loop(run);
+    AccessibleTree& tree = run.tree();
+    ASSERT_TRUE(run.waitForMenuItem(nodes, "Load Auto Presets"));
+    const std::optional<Node> load = find(nodes, "menu item", "Load Auto Presets");
+
+    // The card hangs up at the next keep-alive. The keep-alive's work goes on for a second before it
+    // takes the card for lost: Load Auto Presets pressed then opens its question.
+    ASSERT_TRUE(run.hangUpAtNextFrame());
+    const int before = static_cast<int>(run.frames().size());
+    const int lost = loop.awaitFrame(kIdentityRequest);
+    ASSERT_EQ(lost, before + 1) << "the card hung up elsewhere";
+    ASSERT_TRUE(tree.doAction(*load));
+    ASSERT_TRUE(user.shows("label", "You are about to load Database of Presets to Memory of Trivelm."))
+        << "no question";
+    ASSERT_TRUE(waitFor([&] { return user.usable("push button", "Connect"); }, 10000))
+        << "the keep-alive did not lose the card";
+
+    // Answered OK: the loading sends nothing, and its box says that nothing was written.
+    ASSERT_TRUE(tree.doAction(*user.node("push button", "OK")));
+    const QList<QByteArray> after = loop.framesAfter(lost);
+    EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << after.join('\n').toStdString();
+    EXPECT_TRUE(user.shows("label", "Wrong Loading. Data is not written."))
+        << describe(run.tree().nodesOf("Trivelm")).toStdString();
+}
