@@ -36,11 +36,16 @@ public:
     }
 
 private:
-    void nameAll() { changed(0, m_table->rowCount() - 1, 0, m_table->columnCount() - 1); }
+    void nameAll() {
+        if (liveTable() != nullptr) changed(0, m_table->rowCount() - 1, 0, m_table->columnCount() - 1);
+    }
+
+    // The table, or none once it is being destroyed: its model's last signals come then.
+    QTableWidget* liveTable() const { return qobject_cast<QTableWidget*>(parent()); }
 
     // A change of a row's name renames the whole row.
     void changed(int firstRow, int lastRow, int firstColumn, int lastColumn) {
-        if (m_naming) return;
+        if (m_naming || liveTable() == nullptr) return;
         const QScopedValueRollback naming(m_naming, true);
         if (firstColumn <= m_rows.column && m_rows.column <= lastColumn) {
             firstColumn = 0;

@@ -244,6 +244,15 @@ inline QStringList namesAfter(const QList<Node>& nodes, const QString& role, con
     return names;
 }
 
+// What each of those cells shows: a cell is named by its row and its column, then ": " and its text
+// where it shows one.
+inline QStringList cellTexts(const QStringList& names) {
+    QStringList texts;
+    for (const QString& name : names)
+        texts << (name.contains(": ") ? name.section(": ", -1) : QString());
+    return texts;
+}
+
 inline bool showsText(const QList<Node>& nodes, const QString& text) {
     for (const Node& n : nodes)
         if (n.role == "text" && n.text == text) return true;

@@ -33,7 +33,7 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
         nodes,
         [](const QList<Node>& n) {
             return find(n, "push button", "Default Settings").has_value() && showsText(n, "00001") &&
-                   find(n, "cell", "High Range(5-15mA)").has_value();
+                   find(n, "cell", "Range Control: High Range(5-15mA)").has_value();
         },
         60000))
         << "the editor did not show the card's serial number and range:\n"

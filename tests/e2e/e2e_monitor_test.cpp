@@ -26,9 +26,10 @@ TEST(EndToEnd, monitorInfoOpensTheMonitorDataWindowWhichReadsTheCard) {
     ASSERT_TRUE(waitForUsableMenuItem(run, "Refresh", nodes, 60000))
         << "the monitor data window did not finish reading";
 
-    // The table's first row, headed "0": the simulated monitor's EDID header, its maker "TRV" (three
+    // The table's first row, at address 0: the simulated monitor's EDID header, its maker "TRV" (three
     // 5-bit letters 20, 18, 22: 5256h), product 1 and serial number 1, each little-endian.
-    EXPECT_EQ(namesAfter(nodes, "cell", "0", 16).join(' '), "00 FF FF FF FF FF FF 00 52 56 01 00 01 00 00 00")
+    EXPECT_EQ(cellTexts(namesAfter(nodes, "cell", "Address: 0", 16)).join(' '),
+              "00 FF FF FF FF FF FF 00 52 56 01 00 01 00 00 00")
         << describe(nodes).toStdString();
 
     // The first chunk read: "RDEE", the monitor data selector 128 and the offset 0.

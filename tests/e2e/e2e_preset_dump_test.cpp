@@ -96,14 +96,16 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     const QString firstRecord = "48 54 47 48 50 47 50 48 49 48 32 65";
     EXPECT_TRUE(run.waitForNodes(
         nodes,
-        [&](const QList<Node>& n) { return namesAfter(n, "cell", "500", 12).join(' ') == firstRecord; },
+        [&](const QList<Node>& n) {
+            return cellTexts(namesAfter(n, "cell", "Address: 500", 12)).join(' ') == firstRecord;
+        },
         30000))
         << describe(nodes).toStdString() << run.frames().join('\n').toStdString();
     // It is the table's first row.
     QString firstHeading;
     for (qsizetype i = 0; i + 1 < nodes.size() && firstHeading.isEmpty(); ++i)
         if (nodes[i].role == "row header" && nodes[i].name == "1") firstHeading = nodes[i + 1].name;
-    EXPECT_EQ(firstHeading, "500");
+    EXPECT_EQ(firstHeading, "Address: 500");
     // A window of its own to a screen reader, named by its title, not a piece of another one.
     EXPECT_TRUE(find(nodes, "frame", "Read Memory")) << describe(nodes).toStdString();
     // Its first read: "RDDB", 166, 66, page 5, offset 0.
@@ -117,7 +119,7 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
     ASSERT_TRUE(run.waitForNodes(
         nodes,
         [&](const QList<Node>& n) {
-            const QStringList lastRow = namesAfter(n, "cell", "8E0", 32);
+            const QStringList lastRow = cellTexts(namesAfter(n, "cell", "Address: 8E0", 32));
             return lastRow.size() == 32 && !lastRow.contains(QString());
         },
         30000))

@@ -48,7 +48,7 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
     EXPECT_TRUE(run.waitForNodes(
         nodes,
         [](const QList<Node>& n) {
-            const auto box = find(n, "text", "Presets :  "); // the list's edit field, named by its caption
+            const auto box = find(n, "text", "Presets :"); // the list's edit field, named by its caption
             return box && box->text == "1024x768x60";
         },
         10000))
