@@ -187,40 +187,40 @@ void MainLoop::workEnded() {
     plan();
 }
 
-cardlink::LinkTask<void> MainLoop::syncCycle(cardlink::DeviceLink::BackgroundWork& link) {
+cardlink::LinkTask<void> MainLoop::syncCycle(cardlink::DeviceLink::BackgroundWork& work) {
     cardlink::ModuleState& st = cardlink::state();
     cardlink::deviceLink().setIdleTicks(0);
     m_window.setSyncLamp(true);
 
-    st.CardParams = (co_await link.ReadParameters(cardlink::kWholeParameterBlock)).data;
+    st.CardParams = (co_await work.ReadParameters(cardlink::kWholeParameterBlock)).data;
     const SyncTexts texts = syncTexts(st.CardParams, m_history);
-    if (texts.vertical == QLatin1String(kZeroSync)) co_await link.pause(1);
+    if (texts.vertical == QLatin1String(kZeroSync)) co_await work.pause(1);
     m_window.syncVerticalBox()->setText(texts.vertical);
-    if (texts.horizontal == QLatin1String(kZeroSync)) co_await link.pause(1);
+    if (texts.horizontal == QLatin1String(kZeroSync)) co_await work.pause(1);
     m_window.syncHorizontalBox()->setText(texts.horizontal);
 
     // Nothing more goes to the card once the parameter read has lost it.
     if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
         // The transmitter's second bank, registers 32h to 3Dh.
         constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
-        const cardlink::ReadReply registers = co_await link.ReadRegisters(chip.selector, chip.secondReadCount);
+        const cardlink::ReadReply registers = co_await work.ReadRegisters(chip.selector, chip.secondReadCount);
         m_window.syncHorizontalBox()->setText(activeResolutionText(registers.data.left(chip.secondLength)));
     }
 
-    co_await link.pause(kAfterSyncMs);
+    co_await work.pause(kAfterSyncMs);
     if (shellState().SyncRequest == 1) shellState().SyncRequest = 0;
     m_window.setSyncLamp(false);
     // A link lost during the cycle has left the button disabled with its look.
     if (st.Connected) m_window.syncButton()->setEnabled(true);
 }
 
-cardlink::LinkTask<void> MainLoop::keepAlive(cardlink::DeviceLink::BackgroundWork& link) {
-    cardlink::DeviceLink& port = cardlink::deviceLink();
-    port.setIdleTicks(0);
-    if (co_await link.IsCardConnected()) co_return;
-    if (port.portRetry()) {
+cardlink::LinkTask<void> MainLoop::keepAlive(cardlink::DeviceLink::BackgroundWork& work) {
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    link.setIdleTicks(0);
+    if (co_await work.IsCardConnected()) co_return;
+    if (link.portRetry()) {
         // An exchange found the port busy since the last check: this failure is forgiven once.
-        port.setPortRetry(false);
+        link.setPortRetry(false);
         co_return;
     }
     linkLost();

@@ -75,8 +75,8 @@ private:
     // own failures.
     cardlink::LinkTask<void> work(bool sync);
     void workEnded();
-    cardlink::LinkTask<void> syncCycle(cardlink::DeviceLink::BackgroundWork& link);
-    cardlink::LinkTask<void> keepAlive(cardlink::DeviceLink::BackgroundWork& link);
+    cardlink::LinkTask<void> syncCycle(cardlink::DeviceLink::BackgroundWork& work);
+    cardlink::LinkTask<void> keepAlive(cardlink::DeviceLink::BackgroundWork& work);
     // The lost link's state and look, and every other window closed.
     void linkLost();
     void quit();

@@ -2,8 +2,9 @@
 
 // How a window outlives the handlers of it that are still running.
 //
-// Every card call waits in a nested event loop where timers and posted calls run, so a window can be
-// closed while one of its handlers is still on the stack (the link's error paths close every window,
+// Every card call of a handler waits in a nested event loop where timers and posted calls run (the main
+// loop's own work waits in none: it suspends between its steps), so a window can be closed while one of
+// its handlers is still on the stack (the link's error paths close every window,
 // and Exit closes them all). The rule, written once here:
 //
 // - A handler that talks to the card or waits on a box holds its window (WindowHold) for as long as
