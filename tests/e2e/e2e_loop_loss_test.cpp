@@ -1,6 +1,7 @@
 // The link has one owner at a time, on the real display under a window manager. What a window does while
 // the main loop's own card work runs waits for that work: an editor's File > Close during a slow
-// keep-alive leaves the keep-alive its port, and the card stays connected. And once the loop's work has
+// keep-alive leaves the keep-alive its port, and the card stays connected; a click made while the Close
+// waits is dropped with the wait, and starts nothing once it has ended. And once the loop's work has
 // lost the card, nothing reaches the card afterwards, whoever was running then: a Refresh pressed (by a
 // click, or by a screen reader over the accessibility bus) in the second after Check Sync's loss box, or
 // a preset loading whose question stood open while the keep-alive lost the card. The card hangs up and
@@ -35,14 +36,20 @@ testing::AssertionResult showsConnected(E2eSession& run) {
 struct EditorCase {
     const char* item;  // the main menu's item that opens the editor
     const char* title; // the editor's title
+    bool syncShows;    // whether the main window's Check Sync shows beside the editor
 };
 
 // Each editor opened and closed by its File > Close while the keep-alive waits for the card's late
 // answer. The first keep-alive after the editor has read the card is the one its Close meets; the next
-// one must come.
+// one must come. While the Close waits for its turn, the main window's Check Sync is clicked where the
+// editor leaves it in view: the wait drops the click, so no sync cycle follows once the Close has run.
 void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>& editors) {
     User user(run);
     LoopWork loop(run);
+    const std::optional<Node> checkSync = user.node("push button", "Check Sync");
+    ASSERT_TRUE(checkSync);
+    const std::optional<QPoint> sync = user.centreOf(*checkSync);
+    ASSERT_TRUE(sync);
     for (const EditorCase& editor : editors) {
         SCOPED_TRACE(editor.title);
         QList<Node> nodes = run.tree().nodesOf("Trivelm");
@@ -53,6 +60,9 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
 
         // Where its File menu and the menu's Close stand: the menu opened by a click, and closed again.
         const std::optional<Node> frame = frameTitled(nodes, editor.title);
+        const std::optional<QRect> editorAt = run.tree().extents(*frame);
+        ASSERT_TRUE(editorAt);
+        ASSERT_EQ(!editorAt->contains(*sync), editor.syncShows) << "Check Sync is not where the case has it";
         const std::optional<Node> fileMenu = find(run.tree().nodesUnder(*frame), "menu item", "File");
         ASSERT_TRUE(fileMenu) << describe(run.tree().nodesUnder(*frame)).toStdString();
         const std::optional<QPoint> file = user.centreOf(*fileMenu);
@@ -73,12 +83,20 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
         QThread::msleep(150);
         ASSERT_TRUE(user.clickAt(*close));
         ASSERT_LT(took.elapsed(), 450) << "the clicks came too late to meet the keep-alive's exchange";
+        if (editor.syncShows) {
+            QThread::msleep(100);
+            ASSERT_TRUE(user.clickAt(*sync));
+            ASSERT_LT(took.elapsed(), 600) << "the click came too late to meet the Close's wait";
+        }
         EXPECT_TRUE(run.waitForNodes(
             nodes, [&](const QList<Node>& n) { return !frameTitled(n, editor.title).has_value(); }, 3000))
             << "the editor stayed open";
 
         // The keep-alive ends as the card answered it: the card stays connected, and the loop goes on.
-        EXPECT_TRUE(loop.framesAfter(at).isEmpty()) << "the Close talked to the card";
+        const QList<QByteArray> after = loop.framesAfter(at);
+        EXPECT_FALSE(commandsOf(after).contains(kParameterRead))
+            << "the click made while the Close waited started a sync cycle once the wait had ended";
+        EXPECT_TRUE(after.isEmpty()) << "the Close talked to the card:\n" << after.join('\n').toStdString();
         ASSERT_TRUE(showsConnected(run));
     }
     EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the last Close";
@@ -91,7 +109,7 @@ enum class Press { Click, ScreenReader };
 
 } // namespace
 
-TEST(EndToEnd, anEditorsFileCloseDuringASlowKeepAliveLeavesTheCardConnected) {
+TEST(EndToEnd, anEditorsFileCloseDuringASlowKeepAliveLeavesTheCardConnectedAndDropsAClickMadeMeanwhile) {
     if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     // The card's firmware chooses the laser driver's editor: the old one below 10, the Omron one from 10.
@@ -100,10 +118,10 @@ TEST(EndToEnd, anEditorsFileCloseDuringASlowKeepAliveLeavesTheCardConnected) {
         QList<EditorCase> editors;
     } cards[] = {
         {"7.1",
-         {{"Flat Panel Interface", "Trivelm Optimization"},
-          {" PanelLink Transmitter", "PanelLink Transmitter"},
-          {" VCSEL Driver", "Laser Driver"}}},
-        {"12.3", {{" VCSEL Driver", "Omron Laser Driver"}}},
+         {{"Flat Panel Interface", "Trivelm Optimization", true},
+          {" PanelLink Transmitter", "PanelLink Transmitter", true},
+          {" VCSEL Driver", "Laser Driver", false}}},
+        {"12.3", {{" VCSEL Driver", "Omron Laser Driver", true}}},
     };
     for (const auto& card : cards) {
         SCOPED_TRACE(std::string("firmware ") + card.firmware);
