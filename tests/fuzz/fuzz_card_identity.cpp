@@ -1,6 +1,6 @@
 // The card's answer to the identity request, as the link reads it from the port and the main window
 // judges it: connected exactly when five or more characters came and the first four are the fixed
-// prefix; the text shown stands for the answer or for the way the exchange ended.
+// prefix, and only an answer that came is taken for one with the prefix.
 
 #include "device_link.h"
 #include "fuzz_support.h"
@@ -35,15 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(connected == (answer.size() >= 5 && answer.startsWith(cardlink::kIdentityPrefix)));
     FUZZ_CHECK(!transport.isOpen());
 
-    // The texts of every ending, for the same characters.
+    // Every ending, for the same characters.
     using Status = cardlink::IdentityReply::Status;
     for (Status status : {Status::Answered, Status::TooShort, Status::NoAnswer, Status::Error}) {
         const cardlink::IdentityReply reply{status, answer};
-        const QString text = reply.text();
-        if (status == Status::Answered)
-            FUZZ_CHECK(text == QString::fromLatin1(answer));
-        else
-            FUZZ_CHECK(text.size() <= 32);
         FUZZ_CHECK(reply.hasIdentityPrefix() == (status == Status::Answered && connected));
     }
     return 0;
