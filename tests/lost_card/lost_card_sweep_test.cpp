@@ -1029,17 +1029,8 @@ TEST_F(LostCardSweepTest, aQuestionOpenAtTheKeepAlivesLossLoadsNothingAfterIt) {
     sim.clearFrames();
     sim.setFault(cardsim::Fault::Silence);
     dialogs::clear();
-    bool lostUnderTheQuestion = false;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible() || cardlink::state().Connected) return;
-        lostUnderTheQuestion = true;
-        answer.stop();
-        dialogs::setUnattended(true); // what the loading says next is recorded
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
+    // What the loading says after the answer is recorded.
+    testsupport::OkOnceTheCardIsLost answer([] { dialogs::setUnattended(true); });
     answer.start();
     const testsupport::RealBoxes question({QString::fromLatin1(mainwindow::kMsgLoadPresets)});
     dialogs::setUnattended(false);
@@ -1047,7 +1038,7 @@ TEST_F(LostCardSweepTest, aQuestionOpenAtTheKeepAlivesLossLoadsNothingAfterIt) {
     settle();
     answer.stop();
     dialogs::setUnattended(true);
-    ASSERT_TRUE(lostUnderTheQuestion) << "the question was not open at the keep-alive's loss";
+    ASSERT_TRUE(answer.pressed()) << "the question was not open at the keep-alive's loss";
     EXPECT_FALSE(cardlink::state().Connected);
     EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "the loading talked to the card";
     EXPECT_FALSE(dialogs::shownMessages().contains(QString::fromLatin1(mainwindow::kMsgLoadingOk)));

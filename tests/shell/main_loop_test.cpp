@@ -72,6 +72,21 @@ protected:
     }
     int readerStarts = 0;
 
+    // The line hangs up at the next parameter read; the device is back at once (a cable plugged in
+    // again), so a frame sent after the loss reaches it. hungUp turns true at the hang-up.
+    void hangUpAtTheParameterRead() {
+        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [this](const cardsim::FrameRecord& f) {
+            if (hungUp || !f.bytes.startsWith("PARR")) return;
+            hungUp = true;
+            sim.vanish();
+            QTimer::singleShot(0, [this] {
+                ASSERT_TRUE(sim.start(dir.filePath("card")));
+                sim.clearFrames();
+            });
+        });
+    }
+    bool hungUp = false;
+
     // Runs actions once, posted as the keep-alive's identity request reaches the card (which answers
     // delayMs late), while the keep-alive still runs; then lets the keep-alive end.
     void duringTheKeepAlive(const std::function<void()>& actions, int delayMs = 100) {
@@ -183,18 +198,7 @@ TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
 TEST_F(MainLoopTest, nothingIsSentAfterTheSyncDisplayLostTheCard) {
     const testsupport::ExpectedBoxes lost({"No USB connection. "});
     startConnected();
-    // The line hangs up at the parameter read; the device is back at once (a cable plugged in again),
-    // so a frame sent after the loss would reach it.
-    bool hungUp = false;
-    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-        if (hungUp || !f.bytes.startsWith("PARR")) return;
-        hungUp = true;
-        sim.vanish();
-        QTimer::singleShot(0, [this] {
-            ASSERT_TRUE(sim.start(dir.filePath("card")));
-            sim.clearFrames();
-        });
-    });
+    hangUpAtTheParameterRead();
     QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
     tick();
     settle();
@@ -502,16 +506,7 @@ TEST_F(MainLoopTest, nothingStartsInTheSecondAfterTheLoopsLossBox) {
     startConnected();
     clock.pauseScale = 0.2; // the second after the box takes 200 ms
     const testsupport::RealBoxes lost({QStringLiteral("No USB connection. ")});
-    bool hungUp = false;
-    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
-        if (hungUp || !f.bytes.startsWith("PARR")) return;
-        hungUp = true;
-        sim.vanish();
-        QTimer::singleShot(0, [this] {
-            ASSERT_TRUE(sim.start(dir.filePath("card")));
-            sim.clearFrames();
-        });
-    });
+    hangUpAtTheParameterRead();
     // Once the box is answered, Refresh is pressed every few milliseconds for as long as its window is
     // open, both ways.
     int presses = 0;
@@ -557,17 +552,8 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
     startConnected();
     const testsupport::RealBoxes question({QStringLiteral("Read the card?")});
     dialogs::setUnattended(false);
-    bool lostUnderTheQuestion = false;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible() || cardlink::state().Connected) return;
-        lostUnderTheQuestion = true;
-        answer.stop();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    answer.start();
+    testsupport::OkOnceTheCardIsLost answerer;
+    answerer.start();
     sim.setFault(cardsim::Fault::Silence);
     // A command of the main window, which the loss leaves open (as Load Auto Presets is).
     duringTheKeepAlive([&] {
@@ -579,9 +565,9 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
         if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
         cardlink::deviceLink().ReadParameters(24).lastStep();
     });
-    answer.stop();
+    answerer.stop();
     dialogs::setUnattended(true);
-    ASSERT_TRUE(lostUnderTheQuestion) << "the question was not open at the loss";
+    ASSERT_TRUE(answerer.pressed()) << "the question was not open at the loss";
     EXPECT_EQ(readerStarts, 1);
     EXPECT_EQ(commandsReceived(), QStringList({"5USB"})) << "the question's handler read the card after the loss";
     expectFullLinkLostLook();

@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QLineEdit>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
 #include <QString>
@@ -145,6 +146,31 @@ inline void typeIntoNameBoxWhenShown(std::optional<QString> name, const QString&
     });
     poll->start();
 }
+
+// Presses OK on the question box open over the program as soon as the card is shown lost under it,
+// looking every 5 ms from start() until it has pressed or stop(). beforeThePress runs just before the
+// press; pressed() tells afterwards whether the question was open at the loss.
+class OkOnceTheCardIsLost {
+public:
+    explicit OkOnceTheCardIsLost(std::function<void()> beforeThePress = {}) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, beforeThePress] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || cardlink::state().Connected) return;
+            m_pressed = true;
+            m_timer.stop();
+            if (beforeThePress) beforeThePress();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    bool pressed() const { return m_pressed; }
+
+private:
+    QTimer m_timer;
+    bool m_pressed = false;
+};
 
 // A message as the user reads it, and what the user does to make the window show it (the answers to
 // any questions before it given ahead); where given, the box's title and buttons too.
