@@ -4,7 +4,7 @@
 // they hold, each cell by its row and its column with the text it shows, the register grids' columns by
 // the headers their first row shows, and the combo boxes with the key that steps their lists.
 
-#include "e2e_service_code.h"
+#include "e2e_user.h"
 
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -270,24 +270,6 @@ QStringList columnHeaders(const QList<Node>& nodes) {
     for (const Node& n : nodes)
         if (n.role == "column header") headers << n.name;
     return headers;
-}
-
-// Waits until the card has heard nothing for quietMs: the last window's opening has ended. A press made
-// while a window's operation runs is dropped, as any input then is; the keep-alive comes only after 10 s
-// without traffic.
-bool waitUntilTheCardIsQuiet(E2eSession& run, int quietMs = 2000) {
-    qsizetype heard = -1;
-    QElapsedTimer since;
-    return waitFor(
-        [&] {
-            const qsizetype now = run.frames().size();
-            if (now != heard) {
-                heard = now;
-                since.start();
-            }
-            return since.elapsed() >= quietMs;
-        },
-        60000);
 }
 
 } // namespace

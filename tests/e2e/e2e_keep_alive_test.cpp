@@ -26,9 +26,11 @@ std::optional<Node> rightArrowOf(const QList<Node>& nodes, const QString& captio
 }
 
 // Opens the console from the main menu and waits until it has read the card.
-testing::AssertionResult openConsole(User& user) {
+testing::AssertionResult openConsole(E2eSession& run, User& user) {
     if (testing::AssertionResult chosen = user.choose("Settings", "Display Adjustment"); !chosen) return chosen;
     if (!user.shows("push button", "Save", 60000)) return testing::AssertionFailure() << "no console";
+    // The console shows during its last read, which drops what the user does meanwhile.
+    if (!waitUntilTheCardIsQuiet(run)) return testing::AssertionFailure() << "the console's reads never ended";
     return testing::AssertionSuccess();
 }
 
@@ -86,7 +88,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         EXPECT_TRUE(loop.framesAfter(at).isEmpty());
     }
     // A click on a console arrow: its step writes once the keep-alive has ended.
-    ASSERT_TRUE(openConsole(user));
+    ASSERT_TRUE(openConsole(run, user));
     {
         SCOPED_TRACE("a console arrow");
         const std::optional<Node> arrow = rightArrowOf(run.tree().nodesOf("Trivelm"), "R");
@@ -143,7 +145,7 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     ASSERT_TRUE(startWithSlowCard(run, "--late-parameters", nodes));
     User user(run);
     LoopWork loop(run);
-    ASSERT_TRUE(openConsole(user));
+    ASSERT_TRUE(openConsole(run, user));
     const std::optional<Node> checkSync = user.node("push button", "Check Sync");
     ASSERT_TRUE(checkSync);
     ASSERT_TRUE(user.click(*user.node("label", "Coarse"))); // the console is the active window
@@ -151,7 +153,7 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     // The console closed by its close box while the cycle waits for the parameters.
     const int at = static_cast<int>(run.frames().size());
     ASSERT_TRUE(user.click(*checkSync));
-    ASSERT_GT(loop.awaitFrame(kParameterRead, 5000), at) << "no sync cycle";
+    ASSERT_GT(loop.awaitFrame(kParameterRead), at) << "no sync cycle";
     ASSERT_TRUE(user.click(*user.node("label", "Coarse")));
     ASSERT_TRUE(user.keys({kAltL}, kF4));
     EXPECT_TRUE(user.gone("push button", "Save", 3000)) << "the console stayed open";
@@ -163,5 +165,5 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the cycle";
     const int next = static_cast<int>(run.frames().size());
     ASSERT_TRUE(user.click(*checkSync));
-    EXPECT_GT(loop.awaitFrame(kParameterRead, 5000), next) << "no sync cycle after the first";
+    EXPECT_GT(loop.awaitFrame(kParameterRead), next) << "no sync cycle after the first";
 }

@@ -5,6 +5,7 @@
 
 #include "e2e_service_code.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace e2e {
@@ -28,6 +29,24 @@ inline QList<QByteArray> commandsOf(const QList<QByteArray>& lines) {
     for (const QByteArray& line : lines)
         commands << bytesOf(line).left(11);
     return commands;
+}
+
+// Waits until the card has heard nothing for quietMs: the last window's opening has ended. A press made
+// while a window's operation runs is dropped, as any input then is; the keep-alive comes only after 10 s
+// without traffic.
+inline bool waitUntilTheCardIsQuiet(E2eSession& run, int quietMs = 2000) {
+    qsizetype heard = -1;
+    QElapsedTimer since;
+    return waitFor(
+        [&] {
+            const qsizetype now = run.frames().size();
+            if (now != heard) {
+                heard = now;
+                since.start();
+            }
+            return since.elapsed() >= quietMs;
+        },
+        60000);
 }
 
 class LoopWork {
