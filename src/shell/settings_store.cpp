@@ -17,6 +17,7 @@
 
 #include <QDeadlineTimer>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -401,6 +405,17 @@ PlacedEntry withEntry(const QByteArray& text, const QString& section, const QStr
         qsizetype to = found->end;
         while (from < to && (charClass(text[from]) & Space))
             ++from;
+        // A value that the text's end leaves open (quotes that never close, a backslash at the end) takes
+        // in the lines after it only because nothing closes it: they are the user's lines, not the entry's.
+        // Only the entry's own line is replaced; the lines after it then read as lines of their own, and
+        // the entry is placed again in that text (where one of them is a line of the key, that one is read).
+        if (found->open) {
+            qsizetype lineBreak = from;
+            while (lineBreak < to && text[lineBreak] != '\n' && text[lineBreak] != '\r')
+                ++lineBreak;
+            if (lineBreak < to)
+                return withEntry(text.left(from) + iniValue(value) + text.mid(lineBreak), section, key, value);
+        }
         while (to > from && (charClass(text[to - 1]) & Space))
             --to;
         return {text.left(from) + iniValue(value) + text.mid(to), true, {}};
@@ -435,23 +450,117 @@ std::optional<QString> removeLinkedFile(const QString& path) {
     return std::nullopt;
 }
 
+// What stands at a lock's place and how a store treats it. The lock is never opened by anything that
+// would wait: a pipe would keep the program waiting for a writer for ever, and QLockFile opens an existing
+// lock to read whose it is. So it is looked at here first, and QLockFile is asked only where nothing stands
+// or where a regular file names a process.
+struct LockPlace {
+    enum class Kind {
+        ToTake,    // nothing, or a regular file that names a process (QLockFile tells whether that one still
+                   // runs), or what cannot be looked at (QLockFile tells why it cannot be taken)
+        NotAFile,  // a folder, a link, a pipe, a socket, a device: no program can take the lock
+        Claimed,   // a live program holds it (its native lock), or has just made it
+        Removed,   // a regular file that named no process and that no program held
+        Kept,      // such a file that cannot be removed (a folder that may not be written)
+    };
+    Kind kind = Kind::ToTake;
+    QString what; // NotAFile: what stands there
+};
+
+// A lock that names no process and that no program holds (its native lock is free) counts for nothing
+// once it has stood unchanged this long. Younger, it may be one that another program has just made and
+// not yet locked (QLockFile makes the file, then locks it, then writes its process into it).
+constexpr qint64 kUnclaimedLockAgeNs = 250'000'000;
+
+// What a file type is, as a store's answer tells it.
+QString notAFile(const QByteArray& path, mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISLNK(mode)) {
+        struct stat target {};
+        return ::stat(path.constData(), &target) == 0 ? QStringLiteral("a symbolic link")
+                                                       : QStringLiteral("a symbolic link to nothing");
+    }
+    if (S_ISFIFO(mode)) return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    return QStringLiteral("something other than a file");
+}
+
+// Whether a lock's text begins with a process number on a line of its own, as QLockFile writes it.
+bool namesAProcess(QByteArrayView text) {
+    const qsizetype end = text.indexOf('\n');
+    if (end <= 0) return false;
+    const QByteArrayView digits = text.first(end);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           digits.toByteArray().toLongLong() > 0;
+}
+
+qint64 nanoseconds(const timespec& t) {
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+LockPlace lookAtLock(const QString& lockPath) {
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return {LockPlace::Kind::ToTake, {}};
+    if (!S_ISREG(st.st_mode)) return {LockPlace::Kind::NotAFile, notAFile(name, st.st_mode)};
+    // Opened without following a link and without waiting, in case something else took its place since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {LockPlace::Kind::ToTake, {}};
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {LockPlace::Kind::Claimed, {}};
+    // QLockFile holds the native lock of its file for as long as it holds the lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return {LockPlace::Kind::Claimed, {}};
+    char text[64];
+    const ssize_t read = ::read(fd, text, sizeof text);
+    if (read > 0 && namesAProcess(QByteArrayView(text, read))) return {LockPlace::Kind::ToTake, {}};
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 changed = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+    if (nanoseconds(now) - changed < kUnclaimedLockAgeNs) return {LockPlace::Kind::Claimed, {}};
+    // Removed while its native lock is held here, and only while its name still names this file.
+    struct stat atName {};
+    if (::lstat(name.constData(), &atName) != 0 || atName.st_dev != st.st_dev || atName.st_ino != st.st_ino)
+        return {LockPlace::Kind::Removed, {}}; // another program removed it meanwhile
+    if (::unlink(name.constData()) != 0) return {LockPlace::Kind::Kept, {}};
+    qCInfo(settingsLog) << "Removed the lock" << lockPath << "that named no process and that no program held";
+    return {LockPlace::Kind::Removed, {}};
+}
+
 // Every instance of the program reads, changes and writes the user's file under one lock, the one
 // QSettings takes for its own writes of a file: a file of the file's name and ".lock" beside it, which
-// names the process that holds it (one whose process is gone no longer counts). So stores made at once by
-// several programs each land, and none reads the file while another is writing it.
+// names the process that holds it (one whose process is gone no longer counts, nor one that names no
+// process and that no program holds). So stores made at once by several programs each land, and none
+// reads the file while another is writing it. Where something that is not a file stands in the lock's
+// place, no program can take the lock: the lock is not waited for, and nothing is stored without it.
 class UserFileLock {
 public:
-    enum class State { Held, NoPlace, TakenElsewhere };
+    enum class State { Held, NoPlace, TakenElsewhere, NotAFile };
 
     explicit UserFileLock(const QString& path) : m_lock(path + QLatin1String(".lock")) {
         // Another program's store takes a moment: it is waited for, a little at a time.
         constexpr int kWaitMs = 5000;
         constexpr int kStepMs = 5;
         QDeadlineTimer deadline(kWaitMs);
-        while (!m_lock.tryLock(0)) {
-            if (m_lock.error() != QLockFile::LockFailedError) {
+        for (;;) {
+            const LockPlace place = lookAtLock(m_lock.fileName());
+            using Kind = LockPlace::Kind;
+            if (place.kind == Kind::NotAFile) {
+                m_state = State::NotAFile;
+                m_what = place.what;
+                return;
+            }
+            if (place.kind == Kind::Removed && !deadline.hasExpired()) continue;
+            if (place.kind == Kind::Kept) {
                 m_state = State::NoPlace;
                 return;
+            }
+            if (place.kind == Kind::ToTake) {
+                if (m_lock.tryLock(0)) return;
+                if (m_lock.error() != QLockFile::LockFailedError) {
+                    m_state = State::NoPlace;
+                    return;
+                }
             }
             if (deadline.hasExpired()) {
                 m_state = State::TakenElsewhere;
@@ -462,10 +571,19 @@ public:
     }
     State state() const { return m_state; }
     QString path() const { return m_lock.fileName(); }
+    // Why no store can be made, where the lock is not held; empty where it is held or a store may go on.
+    QString refusal() const {
+        if (m_state == State::TakenElsewhere)
+            return QStringLiteral("Another program keeps it locked (%1).").arg(path());
+        if (m_state == State::NotAFile)
+            return QStringLiteral("Its lock %1 is %2, not a file: remove it.").arg(path(), m_what);
+        return {};
+    }
 
 private:
     QLockFile m_lock;
     State m_state = State::Held;
+    QString m_what;
 };
 
 } // namespace
@@ -487,8 +605,7 @@ std::optional<QString> SettingsStore::writeUserFile(const QString& section, cons
     // Where no lock can be made (a folder that takes no new file) the write itself tells why it fails; a
     // link's file elsewhere is written all the same.
     const UserFileLock lock(path);
-    if (lock.state() == UserFileLock::State::TakenElsewhere)
-        return QStringLiteral("Another program keeps it locked (%1).").arg(lock.path());
+    if (const QString refused = lock.refusal(); !refused.isEmpty()) return refused;
     if (m_user == nullptr) m_user = readIni(path);
     // What another store, of this program or another one, wrote before the lock was taken is read first.
     m_user->sync();
@@ -536,7 +653,7 @@ void SettingsStore::removeUnfinishedWrites() const {
     const UserFileLock lock(path);
     if (lock.state() != UserFileLock::State::Held) {
         qCInfo(settingsLog) << "Unfinished settings files are not looked for: the lock" << lock.path()
-                            << "cannot be taken";
+                            << "cannot be taken" << lock.refusal();
         return;
     }
     QList<QFileInfo> files{QFileInfo(path)};

@@ -2,21 +2,29 @@
 #include "whole_file.h"
 #include "failing_files.h"
 #include "test_support.h"
+#include "watchdog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -288,6 +296,7 @@ TEST_F(SettingsStoreTest, aStoreReplacesTheLineQSettingsReadsAndKeepsATextThatEn
          "[General]\nStartUp\\PORT=4\n[StartUp]\nx=1\nPORT=9\n"},
         {"the key under [General], its section missing", "StartUp\\PORT=4\n[A]\nx=1\n",
          "StartUp\\PORT=4\n[A]\nx=1\n\n[StartUp]\nPORT=9\n"},
+        {"[General] written, its section missing", "[General]\nfoo=1\n", "[General]\nfoo=1\n\n[StartUp]\nPORT=9\n"},
         // The text ends inside quotes: the new section goes before the first one, where it is read.
         {"open quotes at the end", "[a]\nx=\"1", "[StartUp]\nPORT=9\n\n[a]\nx=\"1"},
         {"open quotes without sections", "x=\"1", "[StartUp]\nPORT=9\n\n[General]\nx=\"1"},
@@ -738,7 +747,7 @@ TEST_F(SettingsStoreTest, aRewriteKeepsTheFilesOwnerGroupAndPermissions) {
     EXPECT_EQ(st.st_uid, 4242u);
     EXPECT_EQ(st.st_gid, 4243u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(testsupport::fileContents(path), "[StartUp]\nPORT=9\n");
+    EXPECT_EQ(testsupport::fileContents(path).toStdString(), "[StartUp]\nPORT=9\n");
 }
 
 TEST_F(SettingsStoreTest, aPlaceThatPutsTheWindowOnTheSamePixelsIsNotWrittenAgain) {
@@ -906,4 +915,157 @@ TEST_F(SettingsStoreTest, aStartRemovesOnlyRegularFilesOfTheLeftoversNameBesideT
         EXPECT_EQ(SettingsStore(defaults.path()).port().port, 7);
     }
     QDir(folder).removeRecursively();
+}
+
+TEST_F(SettingsStoreTest, quotesLeftOpenInTheStoredEntrysValueKeepEveryLineAfterIt) {
+    // The open quotes take in the lines after them as the value; the store replaces the entry's own line
+    // and keeps those lines, which then read as the user wrote them.
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        // A line of the key among them is the one read once they are lines of their own.
+        {"a line of the key after it", "[StartUp]\nPORT=\"7\nPORT=8 ; mine\n", "[StartUp]\nPORT=9\nPORT=9 ; mine\n"},
+        {"with carriage returns", "[StartUp]\r\nPORT=\"7\r\n; my notes\r\n[Other]\r\nKey=1",
+         "[StartUp]\r\nPORT=9\r\n; my notes\r\n[Other]\r\nKey=1"},
+        {"a comment and a section", "[StartUp]\nPORT=\"7\n; my notes\n[Other]\nKey=1\n",
+         "[StartUp]\nPORT=9\n; my notes\n[Other]\nKey=1\n"},
+    };
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::putFile(path, c.before));
+        EXPECT_EQ(SettingsStore(defaults.path()).storePort(9).value_or("(stored)").toStdString(), "(stored)");
+        EXPECT_EQ(testsupport::fileContents(path).toStdString(), c.after.toStdString());
+        EXPECT_EQ(SettingsStore(defaults.path()).port().port, 9);
+    }
+    // (The last file's section.)
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("Other/Key").toString(), "1");
+}
+
+namespace {
+
+// A store or start-up's sweep, on a thread of its own: its answer and how long it took. One that still
+// runs after 8 s (it waits in an open() of a pipe) is given writers to the pipe until it ends, so that
+// the test fails instead of hanging; it counts as having taken for ever.
+struct Timed {
+    std::optional<QString> answer;
+    qint64 ms = std::numeric_limits<qint64>::max();
+};
+
+Timed timed(const QString& lockPath, const std::function<std::optional<QString>()>& run) {
+    QElapsedTimer clock;
+    clock.start();
+    std::future<std::optional<QString>> done = std::async(std::launch::async, run);
+    if (done.wait_for(std::chrono::seconds(8)) == std::future_status::ready) return {done.get(), clock.elapsed()};
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(lockPath).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return {done.get()};
+}
+
+// The text of a lock that a program now gone left: a lock as the program writes it, with the number of a
+// process that has ended.
+QByteArray lockOfAProgramGone(const QString& folder) {
+    QLockFile own(QDir(folder).filePath("own.lock"));
+    if (!own.tryLock(0)) return {};
+    QByteArray text = testsupport::fileContents(own.fileName());
+    own.unlock();
+    QProcess ended;
+    ended.start("true", {});
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    return QByteArray::number(pid) + text.mid(text.indexOf('\n'));
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, whatStandsAtTheLocksPlaceIsToldAtOnceOrCountsForNothing) {
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    const QDir folder = QFileInfo(path).dir();
+    const QString lock = path + ".lock";
+    const QString leftover = path + ".trivelm-unfinished-Ab3dE9";
+    const QByteArray gone = lockOfAProgramGone(defaults.path());
+    ASSERT_FALSE(gone.isEmpty());
+    const auto link = [&](const char* to) {
+        return [&lock, to] { return ::symlink(to, QFile::encodeName(lock).constData()) == 0; };
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* stands; // what the answer names; none where the lock counts for nothing
+    } cases[] = {
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }, "a pipe"},
+        {"a folder", [&] { return QDir().mkdir(lock); }, "a folder"},
+        {"a link to a file", link("mine.txt"), "a symbolic link"},
+        {"a link to nothing", link("nothing-here"), "a symbolic link to nothing"},
+        {"an empty file", [&] { return testsupport::putFile(lock, ""); }, nullptr},
+        {"the lock of a program gone", [&] { return testsupport::putFile(lock, gone); }, nullptr},
+    };
+    const auto clear = [&] {
+        QDir(lock).removeRecursively();
+        QFile::remove(lock);
+        QFile::remove(leftover);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::stepReached(c.name);
+        clear();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
+        ASSERT_TRUE(testsupport::putFile(folder.filePath("mine.txt"), "mine"));
+        ASSERT_TRUE(c.make());
+        const Timed store = timed(lock, [&] { return SettingsStore(defaults.path()).storePort(9); });
+        EXPECT_LT(store.ms, 1000);
+        EXPECT_EQ(store.answer.value_or("(stored)").toStdString(),
+                  c.stands ? ("Its lock " + lock + " is " + c.stands + ", not a file: remove it.").toStdString()
+                           : "(stored)");
+        EXPECT_EQ(testsupport::fileContents(path).toStdString(),
+                  c.stands ? "[StartUp]\nPORT=7\n" : "[StartUp]\nPORT=9\n");
+        EXPECT_EQ(testsupport::fileContents(folder.filePath("mine.txt")), "mine");
+
+        // Start-up's sweep: it removes a leftover only under the lock.
+        testsupport::stepReached(QString(c.name) + ", the sweep");
+        if (!c.stands) {
+            ASSERT_TRUE(c.make());
+        }
+        ASSERT_TRUE(testsupport::putFile(leftover, "[StartUp]\nPORT=8\n"));
+        const Timed sweep = timed(lock, [&] {
+            SettingsStore(defaults.path()).removeUnfinishedWrites();
+            return std::optional<QString>();
+        });
+        EXPECT_LT(sweep.ms, 1000);
+        EXPECT_EQ(QFileInfo::exists(leftover), c.stands != nullptr);
+        // What is not a file stays as it stood; a lock that counted for nothing is gone.
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(lock).constData(), &st) == 0, c.stands != nullptr);
+    }
+    clear();
+}
+
+TEST_F(SettingsStoreTest, anEmptyLockThatAnotherProgramHoldsIsWaitedFor) {
+    // Another program has just made its lock and holds it, and has not yet written its process into it.
+    const QString path = SettingsStore(defaults.path()).userFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
+    const QString lock = path + ".lock";
+    ASSERT_TRUE(testsupport::putFile(lock, ""));
+    const int theirs = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(theirs, 0);
+    ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
+    std::future<std::optional<QString>> store =
+        std::async(std::launch::async, [&] { return SettingsStore(defaults.path()).storePort(9); });
+    // Well past the age at which a lock that no program holds counts for nothing.
+    EXPECT_TRUE(store.wait_for(std::chrono::seconds(1)) == std::future_status::timeout)
+        << "the store did not wait for the other program's lock";
+    EXPECT_TRUE(QFileInfo(lock).isFile());
+    EXPECT_EQ(testsupport::fileContents(path).toStdString(), "[StartUp]\nPORT=7\n");
+    // Its store ends: the lock goes.
+    QFile::remove(lock);
+    ::close(theirs);
+    EXPECT_EQ(store.get().value_or("(stored)").toStdString(), "(stored)");
+    EXPECT_EQ(testsupport::fileContents(path).toStdString(), "[StartUp]\nPORT=9\n");
 }
