@@ -734,20 +734,22 @@ TEST_F(SettingsStoreTest, aLinkInTheFilesPlaceStaysALinkAndTheFileItNamesIsWritt
 }
 
 TEST_F(SettingsStoreTest, aRewriteKeepsTheFilesOwnerGroupAndPermissions) {
-    // Root stores (the program run through sudo) into a user's file: it stays the user's.
+    // Root stores (the program run through sudo) into a user's file: it stays the user's. Only root may
+    // give the file away; the permissions are kept whoever stores.
     const QString path = SettingsStore(defaults.path()).userFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     ASSERT_TRUE(testsupport::putFile(path, "[StartUp]\nPORT=7\n"));
     const QByteArray name = QFile::encodeName(path);
-    if (::chown(name.constData(), 4242, 4243) != 0) GTEST_SKIP() << "this test may not give a file away";
+    const bool givenAway = ::chown(name.constData(), 4242, 4243) == 0;
     ASSERT_EQ(::chmod(name.constData(), 0640), 0);
     EXPECT_EQ(SettingsStore(defaults.path()).storePort(9).value_or("(stored)").toStdString(), "(stored)");
     struct stat st {};
     ASSERT_EQ(::stat(name.constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4242u);
-    EXPECT_EQ(st.st_gid, 4243u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(testsupport::fileContents(path).toStdString(), "[StartUp]\nPORT=9\n");
+    if (!givenAway) GTEST_SKIP() << "the owner and group were not checked: this test may not give a file away";
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4243u);
 }
 
 TEST_F(SettingsStoreTest, aPlaceThatPutsTheWindowOnTheSamePixelsIsNotWrittenAgain) {
@@ -891,6 +893,7 @@ TEST_F(SettingsStoreTest, aStartRemovesOnlyRegularFilesOfTheLeftoversNameBesideT
         {"a file beside a link's file", true, "file", true},
         {"a pipe beside a link's file", true, "pipe", false},
     };
+    QString notRun;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(folder).removeRecursively();
@@ -905,16 +908,21 @@ TEST_F(SettingsStoreTest, aStartRemovesOnlyRegularFilesOfTheLeftoversNameBesideT
         }
         const QString leftover = c.linked ? elsewhere.filePath("mine.ini.trivelm-unfinished-Ab3dE9")
                                           : folder.filePath("Trivelm.ini.trivelm-unfinished-Ab3dE9");
-        if (QByteArray(c.kind) == "file")
+        if (QByteArray(c.kind) == "file") {
             ASSERT_TRUE(testsupport::putFile(leftover, "[StartUp]\nPORT=9\n"));
-        else if (!makeSpecial(leftover, c.kind))
-            continue; // (a device only root may make)
+        } else if (!makeSpecial(leftover, c.kind)) {
+            // Only root may make a device.
+            ASSERT_STREQ(c.kind, "device");
+            notRun = QStringLiteral("the case \"%1\" did not run: this test may not make a device").arg(c.name);
+            continue;
+        }
         SettingsStore(defaults.path()).removeUnfinishedWrites();
         struct stat st {};
         EXPECT_EQ(::lstat(QFile::encodeName(leftover).constData(), &st) != 0, c.removed);
         EXPECT_EQ(SettingsStore(defaults.path()).port().port, 7);
     }
     QDir(folder).removeRecursively();
+    if (!notRun.isEmpty()) GTEST_SKIP() << notRun.toStdString();
 }
 
 TEST_F(SettingsStoreTest, quotesLeftOpenInTheStoredEntrysValueKeepEveryLineAfterIt) {
