@@ -4,7 +4,9 @@
 // window where its rule says, and an access code matches exactly the code its hash was made from.
 // Storing a value changes only its entry: every other entry then reads as before, and the new one as it
 // was given, both as the program reads it and as QSettings reads the whole file; storing it again writes
-// nothing. Only a store that no line would be read as is refused, and the file is then kept.
+// nothing. Only a store that no line would be read as is refused, and the file is then kept. Where the
+// stored entry's own value is left open by the file's end (quotes never closed, a backslash at the end),
+// the lines it took in are the user's: they stay in the file, in their order.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
@@ -100,6 +102,17 @@ QList<QByteArray> seeds() {
                 .raw("\xEF\xBB\xBF; mine\r\n[frmStart]\r\nLayout = 1200,900 ; here\r\nFuzz=\"a\nFuzz=b\"\n"
                      "[frm%53tart]\nFuzz=1\\\nx\n[General]\nfrmStart\\Fuzz=2\n[Broken\nx=\"open")
                 .bytes();
+    // The entry's own quotes left open: what follows is the user's comment and another section.
+    list << fuzz::Writer()
+                .text(QStringLiteral("0,0"))
+                .text(QStringLiteral("7"))
+                .text(QStringLiteral(""))
+                .word(800)
+                .word(600)
+                .word(400)
+                .word(300)
+                .raw("[frmStart]\nFuzz=\"7\n; my notes\n[Other]\nKey=1\n")
+                .bytes();
     return list;
 }
 
@@ -141,6 +154,57 @@ QMap<QString, QString> entriesOfUserFile() {
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the value QSettings reads for frmStart/Fuzz is left open by the end of ini: a line added at the
+// end then becomes part of it.
+bool fuzzValueEndsOpen(const QByteArray& ini) {
+    const auto fuzzValue = [](const QByteArray& text) {
+        QFile file(userFile());
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_CHECK(file.write(text) == text.size());
+        file.close();
+        giveNewTime();
+        return asText(QSettings(userFile(), QSettings::IniFormat).value(QStringLiteral("frmStart/Fuzz")));
+    };
+    const bool open = fuzzValue(ini) != fuzzValue(ini + "\nx");
+    fuzzValue(ini);
+    return open;
+}
+
+QList<QByteArray> physicalLines(const QByteArray& text) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : QByteArray(text).replace('\r', '\n').split('\n'))
+        if (!line.trimmed().isEmpty()) lines << line;
+    return lines;
+}
+
+// The lines of ini after its last line of a key named Fuzz, where none of them holds a quote or a
+// backslash (so that none is part of a value of its own); nothing otherwise.
+QList<QByteArray> linesAfterTheLastFuzzLine(const QByteArray& ini) {
+    const QList<QByteArray> lines = physicalLines(ini);
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && line.left(equals).trimmed() == "Fuzz") last = i;
+    }
+    const QList<QByteArray> after = lines.mid(last + 1);
+    for (const QByteArray& line : after)
+        if (line.contains('"') || line.contains('\\')) return {};
+    return after;
+}
+
+// Whether every one of lines stands in text as a line of its own, in their order.
+bool keepsInOrder(const QByteArray& text, const QList<QByteArray>& lines) {
+    const QList<QByteArray> all = physicalLines(text);
+    qsizetype at = 0;
+    for (const QByteArray& line : lines) {
+        while (at < all.size() && all[at] != line)
+            ++at;
+        if (at++ >= all.size()) return false;
+    }
+    return true;
 }
 
 void checkPosition(const std::optional<shell::TwipsPosition>& p, shell::TwipsSize screen,
@@ -185,12 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(accessCodeMatches(typed, hashOf("5a17", typed)) == !typed.isEmpty());
     FUZZ_CHECK(!accessCodeMatches(typed, QStringLiteral(":") + hashOf("5a17", typed)));
 
-    {
-        QFile file(userFile());
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        FUZZ_CHECK(file.write(ini) == ini.size());
-    }
-    giveNewTime();
+    // The lines the entry's open value took in, where it is open.
+    const bool endsOpen = fuzzValueEndsOpen(ini);
+    const QList<QByteArray> takenIn = endsOpen ? linesAfterTheLastFuzzLine(ini) : QList<QByteArray>();
     const SettingsStore store(folders().defaults.path());
     FUZZ_CHECK(store.userFilePath() == userFile());
     const PortSetting port = store.port();
@@ -219,7 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SettingsStore(folders().defaults.path()).value(QStringLiteral("frmStart"), QStringLiteral("Fuzz")) ==
         typed);
     expected.insert(QStringLiteral("frmStart/Fuzz"), typed);
-    FUZZ_CHECK(entriesOfUserFile() == expected);
+    // Lines the open value took in read as lines of their own now: they may add or change entries.
+    if (!endsOpen) FUZZ_CHECK(entriesOfUserFile() == expected);
+    FUZZ_CHECK(keepsInOrder(fileBytes(userFile()), takenIn));
     const QByteArray written = fileBytes(userFile());
     FUZZ_CHECK(!SettingsStore(folders().defaults.path())
                     .setValue(QStringLiteral("frmStart"), QStringLiteral("Fuzz"), typed));
