@@ -50,8 +50,9 @@ public:
     // Stores the value in the user's file at once, under the lock every instance of the program takes
     // for it, where QSettings reads it, and reads it back. The file is replaced whole or not at all: when
     // it cannot be written, or would not give the value back, it and the settings stay as they were, and
-    // the answer is the reason (also logged as a warning of "trivelm.settings"). Nothing when the value
-    // is stored.
+    // the answer is the reason (also logged as a warning of "trivelm.settings"). Something other than a
+    // file in the lock's place is never opened: the store is refused at once, saying what stands there.
+    // Nothing when the value is stored.
     std::optional<QString> setValue(const QString& section, const QString& key, const QString& value);
 
     // "StartUp"/"PORT": a whole number from 1 to 32767; anything else counts as not stored.
