@@ -24,8 +24,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <ctime>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
