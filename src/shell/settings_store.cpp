@@ -652,8 +652,11 @@ void SettingsStore::removeUnfinishedWrites() const {
     const QString path = userFilePath();
     const UserFileLock lock(path);
     if (lock.state() != UserFileLock::State::Held) {
-        qCInfo(settingsLog) << "Unfinished settings files are not looked for: the lock" << lock.path()
-                            << "cannot be taken" << lock.refusal();
+        if (lock.state() == UserFileLock::State::NotAFile)
+            qCWarning(settingsLog).noquote() << "Unfinished settings files are not looked for:" << lock.refusal();
+        else
+            qCInfo(settingsLog) << "Unfinished settings files are not looked for: the lock" << lock.path()
+                                << "cannot be taken";
         return;
     }
     QList<QFileInfo> files{QFileInfo(path)};
