@@ -289,7 +289,7 @@ TEST_F(ConsoleTest, theHorizontalStartTakesBit0Of33hAndWritesItsOtherBitsBackAsT
     clickArrow("ucScrlHPoz", true);  // 256
     EXPECT_EQ(writes(), (QList<Write>{tx(0x32, 255), tx(0x33, 0xDE), tx(0x32, 0), tx(0x33, 0xDF)}));
 
-    // Default takes the row's start, 200, and keeps the card's upper bits.
+    // Default takes the row's start, 200, and sends the card's upper bits (DEh), not the row's (FEh).
     sim.clearFrames();
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);

@@ -83,9 +83,9 @@ protected:
         registerServiceWindows();
         // A memory write ends when the card's input falls silent, and the second after its frame is the
         // card's time to store it. At 5 % that second is 50 ms against a silence of 30 ms: a test program
-        // held up by a busy machine before the simulator read the frame sent the read-back in time to join
-        // the write, the card took both as one write, the read-back got no answer and Apply reported a
-        // wrong write. So that second lasts at least until the simulator has taken the write.
+        // held up by a busy machine before the simulator reads the frame sends the read-back in time to
+        // join the write, the card takes both as one write, the read-back gets no answer and Apply reports
+        // a wrong write. So that second lasts at least until the simulator has taken the write.
         QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
                          [this](const cardsim::FrameRecord& f) {
                              if (f.bytes.startsWith("WRDB")) ++writesTaken;
