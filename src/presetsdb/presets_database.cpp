@@ -37,8 +37,8 @@ QString noKeyMessage(const QString& path) {
 
 QString wrongKeyMessage(const QString& path) {
     return QStringLiteral(
-               "The presets database \"%1\" cannot be opened with the database key of the settings "
-               "(the key is wrong or the file is not a database).")
+               "The presets database \"%1\" cannot be opened with the database key from the installation's "
+               "defaults file (the key is wrong or the file is not a database).")
         .arg(shownPath(path));
 }
 

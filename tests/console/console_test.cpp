@@ -273,6 +273,34 @@ TEST_F(ConsoleTest, eachArrowStepWritesItsRegistersAtOnce) {
     }
 }
 
+// Only bit 0 of 33h belongs to the horizontal start (its bit 8); DE_CTL (bit 1) and the other upper bits
+// are the chip's own, read with the start and sent back unchanged with every start the console writes.
+TEST_F(ConsoleTest, theHorizontalStartTakesBit0Of33hAndWritesItsOtherBitsBackAsTheCardHadThem) {
+    // The default row's start is 200 with every upper bit of "33H" set: the bar's window 73..327.
+    stage(QStringLiteral("UPDATE tblDefValues SET \"01\" = 64, \"02\" = 128, \"32H\" = 200, \"33H\" = 254 "
+                         "WHERE Name = '%1'")
+              .arg(kMode));
+    setCardPosition(0, 0xDF, 0x9A); // H 256, with DE_CTL and bits 2-4, 6 and 7 set
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{73, 327, 183}));
+    sim.clearFrames();
+    clickArrow("ucScrlHPoz", false); // 255
+    clickArrow("ucScrlHPoz", true);  // 256
+    EXPECT_EQ(writes(), (QList<Write>{tx(0x32, 255), tx(0x33, 0xDE), tx(0x32, 0), tx(0x33, 0xDF)}));
+
+    // Default takes the row's start, 200, and sends the card's upper bits (DEh), not the row's (FEh).
+    sim.clearFrames();
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    shell::dialogs::answerNextMessage(MsgAnswer::Ok);
+    click("cmdDefault");
+    EXPECT_EQ(bounds("ucScrlHPoz"), (std::array<int, 3>{73, 327, 127}));
+    QList<Write> position;
+    for (const Write& w : writes())
+        if (w.selector == 96 && (w.reg == 0x32 || w.reg == 0x33)) position << w;
+    EXPECT_EQ(position, (QList<Write>{tx(0x32, 200), tx(0x33, 0xDE)}));
+}
+
 TEST_F(ConsoleTest, aBrightnessStepKeepsEveryColourBarInsideItsRange) {
     stageDefaultWindow();
     sim.digitiserRegisters()[0x0B] = char(0);   // red at its Max (127)

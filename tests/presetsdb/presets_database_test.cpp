@@ -291,8 +291,10 @@ TEST(PresetsDatabase, unusableFilesGiveOneMessageNamingTheFile) {
     };
     const Case cases[] = {
         {"missing file", dir.filePath("absent.MDB"), key, "was not found"},
-        {"wrong key", copy.path(), key + "x", "cannot be opened with the database key"},
-        {"not a database", textFile, key, "cannot be opened with the database key"},
+        {"wrong key", copy.path(), key + "x",
+         "cannot be opened with the database key from the installation's defaults file"},
+        {"not a database", textFile, key,
+         "cannot be opened with the database key from the installation's defaults file"},
         {"other tables", foreign, key, "is not a presets database of this program"},
         {"no key", copy.path(), QString(), "no database key is set"},
         {"a folder", dir.path(), key, "is not a database file"},

@@ -761,6 +761,11 @@ TEST_F(ProgramFixture, withoutItsDatabaseTheProgramRunsOnWithThoseItemsDisabled)
         // A key the database refuses comes with the installation: the box names the file it is read from,
         // and ends with what to do.
         if (QByteArray(why) == "wrong key") {
+            EXPECT_TRUE(dialogs::shownMessages()[0].startsWith(
+                "The presets database \"" + QDir::toNativeSeparators(databasePath) +
+                "\" cannot be opened with the database key from the installation's defaults file (the key is "
+                "wrong or the file is not a database).\n"))
+                << dialogs::shownMessages()[0].toStdString();
             EXPECT_TRUE(dialogs::shownMessages()[0].contains(
                 "\nThe key is the entry [Database] Key of the defaults file " +
                 dir.filePath(QString::fromLatin1(kDefaultsFileName)) + ".\n"))

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,18 @@ TEST(WatchdogFailing, casesKeepFailingSlowly) {
     }
 }
 
+// Run only by the test below, in a program of their own: 12 cases that each fail after a wait of 1.5 s,
+// one after another, as a suite's cases do when the card under them is gone.
+class WatchdogFailingOneByOne : public ::testing::TestWithParam<int> {};
+
+TEST_P(WatchdogFailingOneByOne, failsAfterAWait) {
+    if (!runByWatchdogTest()) GTEST_SKIP() << "run by WatchdogTest";
+    QThread::msleep(1500);
+    ADD_FAILURE() << "case " << GetParam() << "'s wait ran out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchdogFailingOneByOne, ::testing::Range(0, 12));
+
 namespace {
 
 struct Ended {
@@ -118,4 +131,19 @@ TEST(WatchdogTest, aProgramWhoseCasesKeepFailingSlowlyEndsAfterItsFailingLimit) 
           "since: the tests keep failing",
           "its last step: case ", "[  FAILED  ] WatchdogFailing.casesKeepFailingSlowly (stopped by the watchdog"})
         EXPECT_TRUE(failing.said.contains(QLatin1String(told))) << told << "\n" << failing.said.toStdString();
+}
+
+TEST(WatchdogTest, aProgramWhoseSeparateCasesEachFailSlowlyEndsAfterItsFailingLimit) {
+    // Each case ends as failed inside the failing limit of 2 s; together they would last 18 s. The first
+    // ends as failed, and a later one is stopped.
+    const Ended failing = runAlone("*WatchdogFailingOneByOne.*", "TRIVELM_WATCHDOG_FAILING",
+                                   {{"TRIVELM_STALL_LIMIT_S", "3"}, {"TRIVELM_FAILING_LIMIT_S", "2"}});
+    EXPECT_LT(failing.tookMs, 15000) << failing.said.toStdString();
+    EXPECT_TRUE(failing.said.contains(
+        QLatin1String("[  FAILED  ] Cases/WatchdogFailingOneByOne.failsAfterAWait/0, where GetParam() = 0 ")))
+        << failing.said.toStdString();
+    EXPECT_TRUE(failing.said.contains(QRegularExpression(
+        "\\] Cases/WatchdogFailingOneByOne\\.failsAfterAWait/[1-9][0-9]* is still running 2 s after a check "
+        "failed, with no test passed since: the tests keep failing\\.\n")))
+        << failing.said.toStdString();
 }
