@@ -1,6 +1,7 @@
 // The card memory's preset area: planning a loading from the database's rows, writing it into the
 // simulated card with its read-backs and stamp, reading the stamp's version, and the page prompt.
 
+#include "card_paced_clock.h"
 #include "card_preset_area.h"
 #include "card_simulator.h"
 #include "device_link.h"
@@ -212,6 +213,7 @@ protected:
         // A memory write ends when the card's input falls silent: its pause must be real enough.
         clock.pauseScale = 0.05;
         clock.timerScale = 0.25;
+        clock.card = &sim;
         link = std::make_unique<DeviceLink>(transport, clock, &observer);
         sim.cardMemory().fill('\xA5');
     }
@@ -226,7 +228,7 @@ protected:
 
     cardsim::CardSimulator sim;
     TermiosTransport transport;
-    RecordingClock clock;
+    testsupport::CardPacedClock clock;
     CountingObserver observer;
     std::unique_ptr<DeviceLink> link;
 };

@@ -16,7 +16,6 @@
 #include "window_registry.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,25 +77,10 @@ QByteArray slot(const QByteArray& text) {
 class CardMemoryTest : public testsupport::CardSimulatorTest {
 protected:
     void SetUp() override {
+        // A memory write ends when the card's input falls silent: its pause must take some real time.
         clock.pauseScale = 0.05;
         ASSERT_NO_FATAL_FAILURE(CardSimulatorTest::SetUp());
         registerServiceWindows();
-        // A memory write ends when the card's input falls silent, and the second after its frame is the
-        // card's time to store it. At 5 % that second is 50 ms against a silence of 30 ms: a test program
-        // held up by a busy machine before the simulator reads the frame sends the read-back in time to
-        // join the write, the card takes both as one write, the read-back gets no answer and Apply reports
-        // a wrong write. So that second lasts at least until the simulator has taken the write.
-        QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &sim,
-                         [this](const cardsim::FrameRecord& f) {
-                             if (f.bytes.startsWith("WRDB")) ++writesTaken;
-                         });
-        clock.onPause = [this](int ms) {
-            if (ms != kAfterAMemoryWriteMs) return;
-            ++writesSent;
-            QDeadlineTimer bound(2000);
-            while (writesTaken < writesSent && !bound.hasExpired())
-                cardlink::waitWithoutUserInput(1);
-        };
     }
 
     // Opens the window as the main window's menu item does; the frames of the opening are forgotten.
@@ -172,10 +156,6 @@ protected:
     void screenshot(const QString& name) { testsupport::saveScreenshot(window, name); }
 
     QPointer<frmMem_card> window;
-    // The memory writes sent (each followed by its second) and those the simulator has taken.
-    static constexpr int kAfterAMemoryWriteMs = 1000;
-    int writesSent = 0;
-    int writesTaken = 0;
 };
 
 } // namespace

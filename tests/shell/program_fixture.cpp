@@ -92,6 +92,7 @@ void ProgramFixture::SetUp() {
     databasePath = QDir(buildDir()).filePath(QStringLiteral("DBDefaults.MDB"));
     clock.pauseScale = 0.0;
     clock.timerScale = 0.1;
+    clock.card = &sim;
 }
 
 void ProgramFixture::TearDown() {

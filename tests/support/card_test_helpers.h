@@ -7,6 +7,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmInputBox.h"
+#include "card_paced_clock.h"
 #include "link_clock.h"
 #include "link_observer.h"
 #include "module_state.h"
@@ -39,12 +40,12 @@
 namespace testsupport {
 
 // A recording clock that also lets a test look at the window at every pause.
-class WatchedClock : public cardlink::RecordingClock {
+class WatchedClock : public CardPacedClock {
 public:
     std::function<void(int)> onPause;
     void pause(int ms) override {
         if (onPause) onPause(ms);
-        RecordingClock::pause(ms);
+        CardPacedClock::pause(ms);
     }
     int pauseInterval(int ms) override {
         if (onPause) onPause(ms);
@@ -236,6 +237,7 @@ protected:
         ASSERT_TRUE(sim.start()) << sim.errorString().toStdString();
         transport.setDevice(sim.devicePath());
         clock.timerScale = 0.25;
+        clock.card = &sim;
         link = std::make_unique<cardlink::DeviceLink>(transport, clock);
         shell::connectControlsToLink();
         cardlink::setDeviceLink(link.get());

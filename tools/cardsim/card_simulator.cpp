@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace cardsim {
@@ -515,6 +516,13 @@ void CardSimulator::clearFrames() {
 
 qint64 CardSimulator::elapsedMs() const {
     return d->clock.isValid() ? d->clock.elapsed() : 0;
+}
+
+bool CardSimulator::hasTakenAllSent() const {
+    if (!d->pty.isOpen()) return true;
+    int unread = 0;
+    if (::ioctl(d->pty.masterFd(), FIONREAD, &unread) == 0 && unread > 0) return false;
+    return !d->idleTimer.isActive();
 }
 
 QByteArray& CardSimulator::digitiserRegisters() {

@@ -97,6 +97,10 @@ public:
     void clearFrames();
     // Milliseconds since start(), on the same clock as FrameRecord::atMs.
     qint64 elapsedMs() const;
+    // Whether everything the tool sent has been taken: nothing waits unread in the pseudo-terminal, and no
+    // memory write waits for its input to fall silent. (A frame that lacks bytes ends only with more input:
+    // it is not waited for.)
+    bool hasTakenAllSent() const;
 
     // Card-side storage, readable and writable by tests.
     QByteArray& digitiserRegisters();   // selector 32: registers 00H-19H (26 bytes)
