@@ -1,8 +1,10 @@
 // What a screen reader announces for the boxes, bars, tables and small buttons of every window, in the
 // real program: each box by the caption beside it (or, where none stands, by what it shows), the
 // console's bars as sliders with their values and their arrows by bar and direction, the tables by what
-// they hold, each cell by its row and its column with the text it shows, the register grids' columns by
-// the headers their first row shows, and the combo boxes with the key that steps their lists.
+// they hold, each cell by its row and its column with the text it shows or what its controls show, the
+// controls in a register grid's cells as children of their cells, the register grids' columns by the
+// headers their first row shows, the combo boxes with the key that steps their lists, the status
+// lamps and the DIP switch by their states, and no name with the blanks that set a caption apart.
 
 #include "e2e_user.h"
 
@@ -16,13 +18,15 @@ using namespace e2e;
 
 namespace {
 
-// An object of a window and its name on the bus; shows: the text a box holds, or a slider's value;
-// key: the key binding of its first action (null: not checked).
+// An object of a window and its name on the bus; shows: the text a box holds, or a slider's or scroll
+// bar's value; key: the key binding of its first action; cell: the cell it stands in, its parent on the
+// bus (null: not checked).
 struct Named {
     const char* role;
     const char* name;
     const char* shows = nullptr;
     const char* key = nullptr;
+    const char* cell = nullptr;
 };
 
 struct WindowNames {
@@ -30,7 +34,7 @@ struct WindowNames {
     // main window.
     const char* menu;
     const char* item;
-    const char* frame; // the window's title
+    const char* frame; // the window's title (a test bar, a bare window, is a filler)
     std::vector<Named> named;
     bool registerGrids = false;
     std::vector<const char*> allNamed{}; // roles of which the window has no object without a name (or blank)
@@ -243,12 +247,45 @@ QString keyOf(AccessibleTree& tree, const Node& node) {
     return reply.arguments().at(0).toString();
 }
 
-// What the table asks of the window's objects that are missing or show something else, or empty.
+// The path of an object's parent as the bus gives it.
+QString parentPathOf(AccessibleTree& tree, const Node& node) {
+    const QDBusMessage reply = tree.callMethod(node.service, node.path, "org.freedesktop.DBus.Properties", "Get",
+                                               {QString(kAccessible), QString("Parent")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    const QDBusArgument arg = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> service >> path;
+    arg.endStructure();
+    return path.path();
+}
+
+// Where an object of the table does not stand in its cell: it is not among the cell's children, or
+// its parents, followed up, do not lead to the cell.
+QString outsideItsCell(AccessibleTree& tree, const QList<Node>& window, const Named& n, const Node& node) {
+    const auto cell = find(window, "cell", n.cell);
+    if (!cell) return QString("no cell named \"%1\" for \"%2\"\n").arg(n.cell, n.name);
+    const QList<Node> inside = tree.nodesUnder(*cell);
+    if (std::none_of(inside.begin(), inside.end(), [&](const Node& i) { return i.path == node.path; }))
+        return QString("the %1 \"%2\" is not in the cell \"%3\"\n").arg(n.role, n.name, n.cell);
+    Node up = node;
+    for (int depth = 0; depth < 4; ++depth) {
+        up.path = parentPathOf(tree, up);
+        if (up.path == cell->path) return {};
+    }
+    return QString("the %1 \"%2\" does not lead up to its cell \"%3\"\n").arg(n.role, n.name, n.cell);
+}
+
+// What the table asks of the window's objects that are missing or show something else, or empty; and
+// any name that carries a caption's blanks.
 QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNames& w) {
     QString s;
     for (const char* role : w.allNamed)
         for (const Node& n : window)
             if (n.role == role && n.name.trimmed().isEmpty()) s += QString("a %1 without a name\n").arg(role);
+    for (const Node& n : window)
+        if (n.name != n.name.simplified()) s += QString("a %1 named \"%2\", blanks and all\n").arg(n.role, n.name);
     for (const Named& n : w.named) {
         const auto node = find(window, n.role, n.name);
         if (!node) {
@@ -257,8 +294,10 @@ QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNam
         }
         if (n.key != nullptr && keyOf(tree, *node) != n.key)
             s += QString("\"%1\" has the key \"%2\", not \"%3\"\n").arg(n.name, keyOf(tree, *node), n.key);
+        if (n.cell != nullptr) s += outsideItsCell(tree, window, n, *node);
         if (n.shows == nullptr) continue;
-        const QString shows = n.role == QString("slider") ? valueOf(tree, *node) : node->text;
+        const bool valued = n.role == QString("slider") || n.role == QString("scroll bar");
+        const QString shows = valued ? valueOf(tree, *node) : node->text;
         if (shows != n.shows) s += QString("\"%1\" shows \"%2\", not \"%3\"\n").arg(n.name, shows, n.shows);
     }
     return s;
@@ -298,6 +337,7 @@ TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
                 [&](const QList<Node>& n) {
                     auto frame = find(n, "frame", w.frame);
                     if (!frame) frame = find(n, "dialog", w.frame);
+                    if (!frame) frame = find(n, "filler", w.frame);
                     if (!frame) return false;
                     window = run.tree().nodesUnder(*frame);
                     return missing(run.tree(), window, w).isEmpty();
