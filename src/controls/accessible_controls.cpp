@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace controls {
 
 namespace {
@@ -120,7 +122,8 @@ private:
     BitBox* box() const { return static_cast<BitBox*>(widget()); }
 };
 
-// A bit-field row holds its bit boxes and read-outs; its value is what it shows of the byte.
+// A bit-field row holds its bit boxes and read-outs, in the order they are drawn (bit 7 first); its
+// value is what it shows of the byte.
 class AccessibleBitsField : public QAccessibleWidget {
 public:
     explicit AccessibleBitsField(ucBitsField* field) : QAccessibleWidget(field, QAccessible::Grouping) {}
@@ -128,6 +131,21 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return static_cast<ucBitsField*>(widget())->shownValue();
         return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return int(parts().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> all = parts();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return c == nullptr ? -1 : int(parts().indexOf(qobject_cast<QWidget*>(c->object())));
+    }
+
+private:
+    QList<QWidget*> parts() const {
+        QList<QWidget*> all = widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        std::stable_sort(all.begin(), all.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        return all;
     }
 };
 
@@ -166,7 +184,7 @@ void trimName(QWidget* w) {
     const bool trimmedHere = w->property(kTrimmedName).toBool();
     if (!trimmedHere && !w->accessibleName().isEmpty()) return;
     const QString spoken = spokenText(captionOf(w));
-    const QString name = spoken.simplified();
+    const QString name = spoken.trimmed();
     if (name == spoken) {
         if (trimmedHere) {
             w->setProperty(kTrimmedName, false);

@@ -44,11 +44,11 @@ CellPlace placeOf(QWidget* w) {
     return {};
 }
 
+// Whether an object takes part in what its cell shows: one hidden on its own (a row's read-outs) does
+// not, one on a tab not shown yet does.
 bool shows(QAccessibleInterface* object) {
-    if (object->object() != nullptr && object->object()->isWidgetType()) {
-        const auto* w = static_cast<const QWidget*>(object->object());
-        return w->isVisibleTo(w->window());
-    }
+    if (object->object() != nullptr && object->object()->isWidgetType())
+        return !static_cast<const QWidget*>(object->object())->isHidden();
     return !object->state().invisible;
 }
 
@@ -58,10 +58,10 @@ QString nameOfCell(QTableWidget* table, int row, int column) {
     QString name = item == nullptr ? QString() : item->data(Qt::AccessibleTextRole).toString();
     if (name.isEmpty()) name = text;
     QWidget* w = table->cellWidget(row, column);
-    if (w == nullptr || !text.isEmpty()) return name;
-    const QString shown = shownBy(QAccessible::queryAccessibleInterface(w));
+    const QString shown = w == nullptr ? QString() : shownBy(QAccessible::queryAccessibleInterface(w));
     if (shown.isEmpty()) return name;
-    return name.isEmpty() ? shown : name + QStringLiteral(": ") + shown;
+    if (name.isEmpty()) return shown;
+    return name + (text.isEmpty() ? QStringLiteral(": ") : QStringLiteral(", ")) + shown;
 }
 
 QRect cellRect(const QTableWidget* table, int row, int column) {

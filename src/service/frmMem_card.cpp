@@ -240,7 +240,7 @@ void frmMem_card::buildControls() {
 
     grRepair = new QTableWidget(client);
     grRepair->setObjectName(QStringLiteral("grRepair"));
-    grRepair->setAccessibleName(lblRepiar->text()); // a table takes no name from a caption it is buddy of
+    grRepair->setAccessibleName(lblRepiar->text().trimmed()); // a table takes no name from a caption it is buddy of
     grRepair->setGeometry(twipsToPixels(kGrRepair));
     grRepair->horizontalHeader()->hide();
     grRepair->verticalHeader()->hide();

@@ -88,7 +88,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         // Named as the menu draws the item, without the blanks that set a caption apart.
-        if (t == QAccessible::Name) return controls::spokenText(m_action->text()).simplified();
+        if (t == QAccessible::Name) return controls::spokenText(m_action->text()).trimmed();
         if (t != QAccessible::Accelerator) return {};
         if (!m_action->shortcut().isEmpty()) return m_action->shortcut().toString();
         const qsizetype mark = mnemonicAt(m_action->text());

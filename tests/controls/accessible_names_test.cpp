@@ -184,7 +184,7 @@ TEST(AccessibleNames, captionsAreNamedWithoutTheBlanksThatSetThemApart) {
 
     status->setText(QStringLiteral(" 2 fiber  SHV "));
     status->repaint();
-    EXPECT_EQ(nameOf(accessible(status)), "2 fiber SHV");
+    EXPECT_EQ(nameOf(accessible(status)), "2 fiber  SHV");
     status->setText(QStringLiteral("DVI"));
     status->repaint();
     EXPECT_EQ(nameOf(accessible(status)), "DVI");
