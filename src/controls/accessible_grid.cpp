@@ -91,13 +91,17 @@ void addCellState(QAccessible::State& s, const QTableWidget* table, int row, int
 
 class AccessibleTable;
 
-// A column header of a table, from its header's text (shown or not: a register grid's headers
-// stand in its first row, and its hidden header carries the same texts for the bus).
+// A column's or a row's header of a table, from its header's text (shown or not: a register grid's
+// headers stand in its first row, and its hidden header carries the same texts for the bus).
 class AccessibleHeaderCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    AccessibleHeaderCell(QTableWidget* table, int column) : m_table(table), m_column(column) {}
+    AccessibleHeaderCell(QTableWidget* table, Qt::Orientation orientation, int section)
+        : m_table(table), m_orientation(orientation), m_section(section) {}
 
-    bool isValid() const override { return m_table != nullptr && m_column < m_table->columnCount(); }
+    bool isValid() const override {
+        if (m_table == nullptr) return false;
+        return m_section < (m_orientation == Qt::Horizontal ? m_table->columnCount() : m_table->rowCount());
+    }
     QObject* object() const override { return nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_table); }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -106,19 +110,21 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name || !isValid()) return {};
-        return m_table->model()->headerData(m_column, Qt::Horizontal).toString().simplified();
+        return m_table->model()->headerData(m_section, m_orientation).toString().simplified();
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        const QHeaderView* header = m_table->horizontalHeader();
-        const QRect r(header->sectionViewportPosition(m_column), 0, header->sectionSize(m_column),
-                      header->height());
-        return QRect(header->viewport()->mapToGlobal(r.topLeft()), r.size());
+        const QHeaderView* h = header();
+        const int at = h->sectionViewportPosition(m_section), size = h->sectionSize(m_section);
+        const QRect r = m_orientation == Qt::Horizontal ? QRect(at, 0, size, h->height()) : QRect(0, at, h->width(), size);
+        return QRect(h->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::Role role() const override {
+        return m_orientation == Qt::Horizontal ? QAccessible::ColumnHeader : QAccessible::RowHeader;
+    }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (m_table->horizontalHeader()->isHidden() || !m_table->isVisible()) s.invisible = true;
+        if (header()->isHidden() || !m_table->isVisible()) s.invisible = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
@@ -129,15 +135,20 @@ public:
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return m_column; }
-    int rowIndex() const override { return -1; }
+    int columnIndex() const override { return m_orientation == Qt::Horizontal ? m_section : -1; }
+    int rowIndex() const override { return m_orientation == Qt::Vertical ? m_section : -1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
+    QHeaderView* header() const {
+        return m_orientation == Qt::Horizontal ? m_table->horizontalHeader() : m_table->verticalHeader();
+    }
+
     QPointer<QTableWidget> m_table;
-    int m_column;
+    Qt::Orientation m_orientation;
+    int m_section;
 };
 
 // What a cell answers as a cell, wherever it stands: its place and its header.
@@ -154,7 +165,13 @@ public:
         QAccessibleInterface* header = grid == nullptr ? nullptr : grid->child(p.column);
         return header == nullptr ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{header};
     }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        const CellPlace p = place();
+        if (!p.valid()) return {};
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p.table);
+        QAccessibleInterface* header = grid == nullptr ? nullptr : grid->child(p.table->columnCount() + p.row * (p.table->columnCount() + 1));
+        return header == nullptr ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{header};
+    }
     int columnIndex() const override { return place().column; }
     int rowIndex() const override { return place().row; }
     int columnExtent() const override {
@@ -265,8 +282,7 @@ protected:
     CellPlace place() const override { return placeOf(widget()); }
 };
 
-// A table: its column headers, then its cells row by row, each cell the index of the column count
-// past the one before.
+// A table: its column headers, then each row: its header, then its cells.
 class AccessibleTable : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit AccessibleTable(QTableWidget* table) : QAccessibleWidget(table, QAccessible::Table) {}
@@ -280,11 +296,12 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    int childCount() const override { return columns() + rows() * columns(); }
+    int childCount() const override { return columns() + rows() * (columns() + 1); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
-        if (index >= columns()) {
-            const int row = index / columns() - 1, column = index % columns();
+        const int row = index < columns() ? -1 : (index - columns()) / (columns() + 1);
+        const int column = index < columns() ? index : (index - columns()) % (columns() + 1) - 1;
+        if (row >= 0 && column >= 0) {
             QWidget* w = grid()->cellWidget(row, column);
             if (auto* bare = w == nullptr ? nullptr
                                           : dynamic_cast<AccessibleBareWidget*>(QAccessible::queryAccessibleInterface(w));
@@ -297,9 +314,13 @@ public:
             QAccessible::deleteAccessibleInterface(*made);
             m_made.remove(index);
         }
-        QAccessibleInterface* cell =
-            index < columns() ? static_cast<QAccessibleInterface*>(new AccessibleHeaderCell(grid(), index))
-                              : new AccessibleCell(grid(), index / columns() - 1, index % columns());
+        QAccessibleInterface* cell = nullptr;
+        if (row < 0)
+            cell = new AccessibleHeaderCell(grid(), Qt::Horizontal, column);
+        else if (column < 0)
+            cell = new AccessibleHeaderCell(grid(), Qt::Vertical, row);
+        else
+            cell = new AccessibleCell(grid(), row, column);
         m_made.insert(index, QAccessible::registerAccessibleInterface(cell));
         return cell;
     }
@@ -308,7 +329,7 @@ public:
         QAccessibleTableCellInterface* cell = const_cast<QAccessibleInterface*>(c)->tableCellInterface();
         if (cell == nullptr || cell->table() == nullptr || cell->table()->object() != grid()) return -1;
         if (cell->rowIndex() < 0) return cell->columnIndex();
-        return (cell->rowIndex() + 1) * columns() + cell->columnIndex();
+        return indexOf(cell->rowIndex(), cell->columnIndex());
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint at = grid()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -321,7 +342,7 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
         if (row < 0 || row >= rows() || column < 0 || column >= columns()) return nullptr;
-        return child((row + 1) * columns() + column);
+        return child(indexOf(row, column));
     }
     int selectedCellCount() const override { return int(selection()->selectedIndexes().size()); }
     QList<QAccessibleInterface*> selectedCells() const override {
@@ -376,6 +397,8 @@ private:
     QTableWidget* grid() const { return static_cast<QTableWidget*>(widget()); }
     int rows() const { return grid()->rowCount(); }
     int columns() const { return grid()->columnCount(); }
+    // A cell's index among the children (column -1: the row's header).
+    int indexOf(int row, int column) const { return columns() + row * (columns() + 1) + 1 + column; }
     QItemSelectionModel* selection() const { return grid()->selectionModel(); }
 
     bool select(int row, int column, QItemSelectionModel::SelectionFlag how) {
