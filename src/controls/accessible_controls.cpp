@@ -144,7 +144,8 @@ public:
 private:
     QList<QWidget*> parts() const {
         QList<QWidget*> all = widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        std::stable_sort(all.begin(), all.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        std::stable_sort(all.begin(), all.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
         return all;
     }
 };

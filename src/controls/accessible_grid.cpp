@@ -84,12 +84,11 @@ void addCellState(QAccessible::State& s, const QTableWidget* table, int row, int
             s.checkable = true;
             s.checked = item->checkState() == Qt::Checked;
         }
-        if ((item->flags() & Qt::ItemIsEditable) && table->editTriggers() != QAbstractItemView::NoEditTriggers)
+        if ((item->flags() & Qt::ItemIsEditable) &&
+            table->editTriggers() != QAbstractItemView::NoEditTriggers)
             s.editable = true;
     }
 }
-
-class AccessibleTable;
 
 // A column's or a row's header of a table, from its header's text (shown or not: a register grid's
 // headers stand in its first row, and its hidden header carries the same texts for the bus).
@@ -116,7 +115,8 @@ public:
     QRect rect() const override {
         const QHeaderView* h = header();
         const int at = h->sectionViewportPosition(m_section), size = h->sectionSize(m_section);
-        const QRect r = m_orientation == Qt::Horizontal ? QRect(at, 0, size, h->height()) : QRect(0, at, h->width(), size);
+        const QRect r = m_orientation == Qt::Horizontal ? QRect(at, 0, size, h->height())
+                                                        : QRect(0, at, h->width(), size);
         return QRect(h->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override {
@@ -160,17 +160,12 @@ public:
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
         const CellPlace p = place();
-        if (!p.valid()) return {};
-        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p.table);
-        QAccessibleInterface* header = grid == nullptr ? nullptr : grid->child(p.column);
-        return header == nullptr ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{header};
+        return p.valid() ? header(p.table, p.column) : QList<QAccessibleInterface*>{};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override {
         const CellPlace p = place();
-        if (!p.valid()) return {};
-        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p.table);
-        QAccessibleInterface* header = grid == nullptr ? nullptr : grid->child(p.table->columnCount() + p.row * (p.table->columnCount() + 1));
-        return header == nullptr ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{header};
+        return p.valid() ? header(p.table, p.table->columnCount() + p.row * (p.table->columnCount() + 1))
+                         : QList<QAccessibleInterface*>{};
     }
     int columnIndex() const override { return place().column; }
     int rowIndex() const override { return place().row; }
@@ -189,6 +184,14 @@ public:
 
 protected:
     virtual CellPlace place() const = 0;
+
+private:
+    // The table's child at index: a header (see AccessibleTable).
+    static QList<QAccessibleInterface*> header(QTableWidget* table, int index) {
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(table);
+        QAccessibleInterface* cell = grid == nullptr ? nullptr : grid->child(index);
+        return cell == nullptr ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{cell};
+    }
 };
 
 // A cell without a widget of its own (or with one that is not a bare container, shown as its one
@@ -208,7 +211,8 @@ public:
     }
     int childCount() const override { return isValid() && m_table->cellWidget(m_row, m_column) != nullptr; }
     int indexOfChild(const QAccessibleInterface* c) const override {
-        return c != nullptr && childCount() == 1 && c->object() == m_table->cellWidget(m_row, m_column) ? 0 : -1;
+        return c != nullptr && childCount() == 1 && c->object() == m_table->cellWidget(m_row, m_column) ? 0
+                                                                                                        : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         QAccessibleInterface* c = child(0);
@@ -237,9 +241,7 @@ public:
     }
 
 protected:
-    CellPlace place() const override {
-        return isValid() ? CellPlace{m_table, m_row, m_column} : CellPlace{};
-    }
+    CellPlace place() const override { return isValid() ? CellPlace{m_table, m_row, m_column} : CellPlace{}; }
 
 private:
     QPointer<QTableWidget> m_table;
@@ -304,12 +306,14 @@ public:
         if (row >= 0 && column >= 0) {
             QWidget* w = grid()->cellWidget(row, column);
             if (auto* bare = w == nullptr ? nullptr
-                                          : dynamic_cast<AccessibleBareWidget*>(QAccessible::queryAccessibleInterface(w));
+                                          : dynamic_cast<AccessibleBareWidget*>(
+                                                QAccessible::queryAccessibleInterface(w));
                 bare != nullptr && bare->rowIndex() == row && bare->columnIndex() == column)
                 return bare;
         }
         if (const auto made = m_made.constFind(index); made != m_made.constEnd()) {
-            if (QAccessibleInterface* cell = QAccessible::accessibleInterface(*made); cell != nullptr && cell->isValid())
+            if (QAccessibleInterface* cell = QAccessible::accessibleInterface(*made);
+                cell != nullptr && cell->isValid())
                 return cell;
             QAccessible::deleteAccessibleInterface(*made);
             m_made.remove(index);
@@ -405,7 +409,8 @@ private:
         if (grid()->selectionMode() == QAbstractItemView::NoSelection) return false;
         if (row >= rows() || column >= columns()) return false;
         const QModelIndex index = grid()->model()->index(std::max(row, 0), std::max(column, 0));
-        selection()->select(index, how | (row >= 0 ? QItemSelectionModel::Rows : QItemSelectionModel::Columns));
+        selection()->select(index,
+                            how | (row >= 0 ? QItemSelectionModel::Rows : QItemSelectionModel::Columns));
         return true;
     }
 
@@ -417,8 +422,7 @@ private:
 QString shownBy(QAccessibleInterface* object) {
     if (object == nullptr || !shows(object)) return {};
     if (const QString value = object->text(QAccessible::Value); !value.isEmpty()) return value.simplified();
-    if (QAccessibleValueInterface* value = object->valueInterface())
-        return value->currentValue().toString();
+    if (QAccessibleValueInterface* value = object->valueInterface()) return value->currentValue().toString();
     if (object->role() == QAccessible::StaticText) return object->text(QAccessible::Name).simplified();
     QStringList parts;
     for (int i = 0; i < object->childCount(); ++i) {

@@ -5,9 +5,9 @@
 #include "ucSwitchSH.h"
 
 #include <QLabel>
-#include <QStringList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
@@ -115,7 +115,8 @@ void ucSwitchD10::SetValue(int Index, bool State) {
 void ucSwitchD10::nameByPositions() {
     QStringList positions;
     for (int i = 0; i < kSlots; ++i)
-        positions << QStringLiteral("%1 %2").arg(i + 1).arg(m_bank->isUp(i) ? QStringLiteral("up") : QStringLiteral("down"));
+        positions << QStringLiteral("%1 %2").arg(i + 1).arg(m_bank->isUp(i) ? QStringLiteral("up")
+                                                                            : QStringLiteral("down"));
     const QString name = QStringLiteral("Switch: ") + positions.join(QStringLiteral(", "));
     if (m_picSwitch->accessibleName() != name) m_picSwitch->setAccessibleName(name);
 }

@@ -271,7 +271,8 @@ void frmAD9888::LoadFr1() {
             }
             // The block's cell spans its colours' rows: each line is named by what it sets, the master's
             // by its label, not all by the cell's first row.
-            const QString lineName = QString::fromLatin1(i == 0 ? block.label : kRows[block.firstRow + i - 1].name);
+            const QString lineName =
+                QString::fromLatin1(i == 0 ? block.label : kRows[block.firstRow + i - 1].name);
             box->setAccessibleName(lineName);
             bar->setAccessibleName(lineName);
             box->setFixedHeight(bar->height());

@@ -185,7 +185,8 @@ void frmStatus::buildLeds(QWidget* client) {
     frLEDs->setGeometry(twipsToPixels(kLedsPlace));
     for (int k = 0; k < kLedCount; ++k) {
         const int top = kLedRowTop + k * kLedRowHeight;
-        shpLed[k] = new LedShape(k == 0 ? ledcolor::Power : ledcolor::Grey, QString::fromLatin1(kLedNames[k]), frLEDs);
+        shpLed[k] = new LedShape(k == 0 ? ledcolor::Power : ledcolor::Grey, QString::fromLatin1(kLedNames[k]),
+                                 frLEDs);
         shpLed[k]->setObjectName(QStringLiteral("shpLed_%1").arg(k));
         shpLed[k]->setGeometry(
             twipsToPixels(QRect(240, top + (kLedRowHeight - kLedSize) / 2, kLedSize, kLedSize)));

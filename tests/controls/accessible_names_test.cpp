@@ -163,8 +163,9 @@ TEST(AccessibleNames, captionsAreNamedWithoutTheBlanksThatSetThemApart) {
     auto* inFrame = new QLineEdit(frame);
     auto* given = new QLabel(QStringLiteral(" Software Version 0.01 "));
     given->setAccessibleName(QStringLiteral("Version "));
-    for (QWidget* w : {static_cast<QWidget*>(caption), static_cast<QWidget*>(box), static_cast<QWidget*>(status),
-                       static_cast<QWidget*>(frame), static_cast<QWidget*>(given)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(caption), static_cast<QWidget*>(box), static_cast<QWidget*>(status),
+          static_cast<QWidget*>(frame), static_cast<QWidget*>(given)})
         layout->addWidget(w);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -174,9 +175,8 @@ TEST(AccessibleNames, captionsAreNamedWithoutTheBlanksThatSetThemApart) {
         const char* name;
     };
     const Case named[] = {
-        {&window, "Laser Driver"}, {caption, "Device Address:"},  {box, "Device Address:"},
-        {status, "RGB"},           {frame, "PHASE ADJUSTMENT"},    {inFrame, "PHASE ADJUSTMENT"},
-        {given, "Version "},
+        {&window, "Laser Driver"},   {caption, "Device Address:"},  {box, "Device Address:"}, {status, "RGB"},
+        {frame, "PHASE ADJUSTMENT"}, {inFrame, "PHASE ADJUSTMENT"}, {given, "Version "},
     };
     for (const Case& c : named)
         EXPECT_EQ(nameOf(accessible(c.widget)), c.name) << c.widget->metaObject()->className();

@@ -129,7 +129,8 @@ const Card kCards[] = {
         {"panel", "VEN_ID [7:0] Value", nullptr, nullptr, "VEN_ID [7:0] Value: 1, 1h"},
         {"cell", "VEN_ID [15:8] Control: Read only, 01 h"}, // a text and a box
         {"text", "VEN_ID [15:8] Control", "01 h  ", nullptr, "VEN_ID [15:8] Control: Read only, 01 h"},
-        {"scroll bar", "DE_DLY [7:0] Control", "360", nullptr, "DE_DLY [7:0] Control: 360"}, // on a tab not shown
+        {"scroll bar", "DE_DLY [7:0] Control", "360", nullptr,
+         "DE_DLY [7:0] Control: 360"}, // on a tab not shown
         {"cell", "VEN_ID [7:0] Address: 00"},
         {"cell", "VEN_ID [7:0] Control: Read only"},
         {"cell", ": VEN Address"}, // a register's second row
@@ -143,7 +144,8 @@ const Card kCards[] = {
         {"table", "Registers"},
         {"cell", "VCSEL Bias Output Current Value: 9, 9h"},
         {"cell", "Range Value: 0"},
-        {"scroll bar", "VCSEL Bias Output Current Control", "9", nullptr, "VCSEL Bias Output Current Control: 2.83, 9"},
+        {"scroll bar", "VCSEL Bias Output Current Control", "9", nullptr,
+         "VCSEL Bias Output Current Control: 2.83, 9"},
         {"cell", "VCSEL Bias Output Current Address: 1"},
         {"cell", "VCSEL Modulation Output Current Address"}, // a register's second row
         {"cell", "Enable Remainder Address"},
@@ -247,7 +249,8 @@ const Card kCards[] = {
         {"cell", "Unused Address"},
         {"cell", "PREAMBLE Address: 0-3"},
         {"cell", "TC_IMAX [0:1] Control: Imax temperature compensation, 0"}, // a text and a box
-        {"text", "TC_IMAX [0:1] Control", "0", nullptr, "TC_IMAX [0:1] Control: Imax temperature compensation, 0"},
+        {"text", "TC_IMAX [0:1] Control", "0", nullptr,
+         "TC_IMAX [0:1] Control: Imax temperature compensation, 0"},
         {"cell", "CH_EN Address: 30"}},
        true,
        {"table", "cell", "check box", "scroll bar", "combo box"}}}},
@@ -272,8 +275,8 @@ QString keyOf(AccessibleTree& tree, const Node& node) {
 
 // The path of an object's parent as the bus gives it.
 QString parentPathOf(AccessibleTree& tree, const Node& node) {
-    const QDBusMessage reply = tree.callMethod(node.service, node.path, "org.freedesktop.DBus.Properties", "Get",
-                                               {QString(kAccessible), QString("Parent")});
+    const QDBusMessage reply = tree.callMethod(node.service, node.path, "org.freedesktop.DBus.Properties",
+                                               "Get", {QString(kAccessible), QString("Parent")});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     const QDBusArgument arg = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     QString service;
@@ -308,7 +311,8 @@ QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNam
         for (const Node& n : window)
             if (n.role == role && n.name.trimmed().isEmpty()) s += QString("a %1 without a name\n").arg(role);
     for (const Node& n : window)
-        if (n.name != n.name.trimmed()) s += QString("a %1 named \"%2\", blanks and all\n").arg(n.role, n.name);
+        if (n.name != n.name.trimmed())
+            s += QString("a %1 named \"%2\", blanks and all\n").arg(n.role, n.name);
     for (const Named& n : w.named) {
         const auto node = find(window, n.role, n.name);
         if (!node) {
@@ -365,7 +369,8 @@ TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
                     window = run.tree().nodesUnder(*frame);
                     return missing(run.tree(), window, w).isEmpty();
                 },
-                40000); // the console reads the card for a while on a loaded machine; within the watchdog's 45 s
+                40000); // the console reads the card for a while on a loaded machine; within the watchdog's
+                        // 45 s
             EXPECT_TRUE(named) << (window.isEmpty() ? "the window did not open\n" : "")
                                << missing(run.tree(), window, w).toStdString()
                                << describe(window.isEmpty() ? nodes : window).toStdString();
