@@ -1,13 +1,25 @@
 #include "accessible_controls.h"
 
+#include "accessible_grid.h"
+#include "bit_box.h"
 #include "text_combo_box.h"
+#include "ucBitsField.h"
 #include "ucScrollChange.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QEvent>
+#include <QGroupBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -89,6 +101,55 @@ private:
     TextComboBox* box() const { return static_cast<TextComboBox*>(widget()); }
 };
 
+// A bit box is a check box, checked while it shows "1"; a box that takes no part in its row shows
+// nothing and is disabled. Its name is its bit's ("Bit 7").
+class AccessibleBitBox : public QAccessibleWidget {
+public:
+    explicit AccessibleBitBox(BitBox* box) : QAccessibleWidget(box, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = box()->text() == QLatin1String("1");
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    BitBox* box() const { return static_cast<BitBox*>(widget()); }
+};
+
+// A bit-field row holds its bit boxes and read-outs, in the order they are drawn (bit 7 first); its
+// value is what it shows of the byte.
+class AccessibleBitsField : public QAccessibleWidget {
+public:
+    explicit AccessibleBitsField(ucBitsField* field) : QAccessibleWidget(field, QAccessible::Grouping) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<ucBitsField*>(widget())->shownValue();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return int(parts().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> all = parts();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return c == nullptr ? -1 : int(parts().indexOf(qobject_cast<QWidget*>(c->object())));
+    }
+
+private:
+    QList<QWidget*> parts() const {
+        QList<QWidget*> all = widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        std::stable_sort(all.begin(), all.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        return all;
+    }
+};
+
 // Asked first with the object's own class name, then its base classes'; Qt's answer for the base
 // class comes after.
 QAccessibleInterface* controlsFactory(const QString& className, QObject* object) {
@@ -96,10 +157,93 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
         return new AccessibleBar(static_cast<ucScrollChange*>(object));
     if (className == QLatin1String("TextComboBox"))
         return new AccessibleTextCombo(static_cast<TextComboBox*>(object));
-    return nullptr;
+    if (className == QLatin1String("BitBox")) return new AccessibleBitBox(static_cast<BitBox*>(object));
+    if (className == QLatin1String("ucBitsField"))
+        return new AccessibleBitsField(static_cast<ucBitsField*>(object));
+    return accessibleTablePart(className, object);
 }
 
+// Marks a name given here, which follows its caption; a name the window gave is not touched.
+constexpr char kTrimmedName[] = "trivelmTrimmedName";
+
+// The caption Qt names a widget by when it has no name of its own.
+QString captionOf(const QWidget* w) {
+    if (w->isWindow()) return w->windowTitle();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(w)) return frame->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    if (const auto* menu = qobject_cast<const QMenu*>(w)) return menu->title();
+    const QWidget* parent = w->parentWidget();
+    if (parent == nullptr) return {};
+    for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->buddy() == w) return label->text();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(parent)) return frame->title();
+    return {};
+}
+
+void trimName(QWidget* w) {
+    const bool trimmedHere = w->property(kTrimmedName).toBool();
+    if (!trimmedHere && !w->accessibleName().isEmpty()) return;
+    const QString spoken = spokenText(captionOf(w));
+    const QString name = spoken.trimmed();
+    if (name == spoken) {
+        if (trimmedHere) {
+            w->setProperty(kTrimmedName, false);
+            w->setAccessibleName(QString());
+        }
+        return;
+    }
+    w->setProperty(kTrimmedName, true);
+    if (w->accessibleName() != name) w->setAccessibleName(name);
+}
+
+// Looks at each widget as it is first shown, at each window title, and at each caption as it is
+// drawn: a caption's text changes without an event of its own, but is drawn anew.
+class NameTrimmer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::WindowTitleChange:
+            if (object->isWidgetType()) trimName(static_cast<QWidget*>(object));
+            break;
+        case QEvent::Paint:
+            if (auto* label = qobject_cast<QLabel*>(object)) {
+                trimName(label);
+                if (label->buddy() != nullptr) trimName(label->buddy());
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+QString spokenText(const QString& caption) {
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&') {
+            if (i + 1 >= caption.size() || caption.at(i + 1) != u'&') continue;
+            ++i;
+        }
+        text += caption.at(i);
+    }
+    return text;
+}
+
+void keepNamesTrimmed() {
+    static QPointer<NameTrimmer> trimmer;
+    if (trimmer != nullptr || qApp == nullptr) return;
+    trimmer = new NameTrimmer(qApp);
+    qApp->installEventFilter(trimmer);
+}
 
 void installAccessibleControls() {
     static const bool installed = [] {
@@ -107,6 +251,7 @@ void installAccessibleControls() {
         return true;
     }();
     (void)installed;
+    keepNamesTrimmed();
 }
 
 } // namespace controls

@@ -1,5 +1,6 @@
 #include "bit_box.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,12 @@ void BitBox::setText(const QString& text) {
     if (text == m_text) return;
     m_text = text;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State checked;
+        checked.checked = true;
+        QAccessibleStateChangeEvent change(this, checked);
+        QAccessible::updateAccessibility(&change);
+    }
 }
 
 void BitBox::setBackground(const QColor& color) {

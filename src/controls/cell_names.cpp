@@ -1,6 +1,13 @@
 #include "cell_names.h"
 
+#include "accessible_controls.h"
+#include "text_combo_box.h"
+#include "ucScrollChange.h"
+
 #include <QAbstractItemModel>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
 #include <QObject>
 #include <QScopedValueRollback>
 #include <QStringList>
@@ -11,6 +18,10 @@
 namespace controls {
 
 namespace {
+
+// Marks a name this namer gave a control, which it may give again as the row's name changes; a name the
+// window gave stays.
+constexpr char kNamedAsCell[] = "trivelmNamedAsCell";
 
 QString textOf(const QTableWidget* table, int row, int column) {
     const QTableWidgetItem* cell = table->item(row, column);
@@ -32,7 +43,24 @@ public:
         connect(model, &QAbstractItemModel::modelReset, this, [this] { nameAll(); });
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { nameAll(); });
         connect(model, &QAbstractItemModel::columnsInserted, this, [this] { nameAll(); });
+        // A control placed in a cell later is named once it stands there.
+        table->viewport()->installEventFilter(this);
         nameAll();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && !m_controlsDue) {
+            m_controlsDue = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_controlsDue = false;
+                    if (liveTable() != nullptr) nameControls(m_firstRow, m_table->rowCount() - 1);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
     }
 
 private:
@@ -54,6 +82,34 @@ private:
         for (int r = std::max(firstRow, m_firstRow); r <= lastRow; ++r)
             for (int c = firstColumn; c <= lastColumn; ++c)
                 name(r, c);
+        nameControls(std::max(firstRow, m_firstRow), lastRow);
+    }
+
+    // The controls in a cell are named by its row and its column ("VCO Range Control"); the cell itself
+    // adds what they show.
+    void nameControls(int firstRow, int lastRow) {
+        for (int r = firstRow; r <= lastRow; ++r)
+            for (int c = 0; c < m_table->columnCount(); ++c)
+                if (QWidget* content = m_table->cellWidget(r, c); content != nullptr)
+                    nameControlsIn(content, cellName(r, c));
+    }
+
+    static void nameControlsIn(QWidget* parent, const QString& name) {
+        for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QLabel*>(w) != nullptr) continue; // a caption is named by its text
+            const QMetaObject* kind = w->metaObject();
+            if (kind == &QWidget::staticMetaObject || kind == &QFrame::staticMetaObject) {
+                nameControlsIn(w, name);
+                continue;
+            }
+            if (!w->accessibleName().isEmpty() && !w->property(kNamedAsCell).toBool()) continue;
+            w->setProperty(kNamedAsCell, true);
+            if (auto* combo = qobject_cast<TextComboBox*>(w))
+                combo->nameByContents(name);
+            else if (w->accessibleName() != name)
+                w->setAccessibleName(name);
+            if (auto* bar = qobject_cast<ucScrollChange*>(w)) bar->nameArrows(name);
+        }
     }
 
     void name(int row, int column) {
@@ -68,18 +124,25 @@ private:
         if (cell->data(Qt::AccessibleTextRole).toString() != name) cell->setData(Qt::AccessibleTextRole, name);
     }
 
-    QString nameOf(int row, int column) const {
+    QString columnName(int column) const {
         const QTableWidgetItem* header = m_table->horizontalHeaderItem(column);
-        const QString columnName = header == nullptr ? QString() : header->text().simplified();
+        return header == nullptr ? QString() : header->text().simplified();
+    }
+
+    QString nameOf(int row, int column) const {
         const QString text = textOf(m_table, row, column);
         if (column == m_rows.column && !text.isEmpty())
-            return columnName.isEmpty() ? text : columnName + QStringLiteral(": ") + text;
-        QStringList parts{rowName(row)};
-        if (!columnName.isEmpty()) parts << columnName;
-        parts.removeAll(QString());
-        QString name = parts.join(QLatin1Char(' '));
+            return columnName(column).isEmpty() ? text : columnName(column) + QStringLiteral(": ") + text;
+        QString name = cellName(row, column);
         if (column != m_rows.column && !text.isEmpty()) name += QStringLiteral(": ") + text;
         return name;
+    }
+
+    // The cell's row and column, without what it shows.
+    QString cellName(int row, int column) const {
+        QStringList parts{rowName(row), columnName(column)};
+        parts.removeAll(QString());
+        return parts.join(QLatin1Char(' '));
     }
 
     QString rowName(int row) const {
@@ -93,11 +156,13 @@ private:
     RowNames m_rows;
     int m_firstRow;
     bool m_naming = false;
+    bool m_controlsDue = false;
 };
 
 } // namespace
 
 void keepCellsNamed(QTableWidget* table, RowNames rows, int firstRow) {
+    installAccessibleControls();
     new CellNamer(table, rows, firstRow);
 }
 

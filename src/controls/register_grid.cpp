@@ -1,5 +1,6 @@
 #include "register_grid.h"
 
+#include "accessible_controls.h"
 #include "cell_names.h"
 #include "colors.h"
 #include "twips.h"
@@ -22,6 +23,7 @@ constexpr int kCellMargin = 50; // twips
 
 QTableWidget* makeRegisterGrid(QWidget* parent, int rows, const std::array<int, 4>& columnWidths,
                                int rowHeight, QPoint at) {
+    installAccessibleControls(); // before the cells' containers are made
     auto* grid = new QTableWidget(rows, static_cast<int>(kGridHeaders.size()), parent);
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();

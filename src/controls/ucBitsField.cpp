@@ -5,6 +5,7 @@
 #include "twips.h"
 
 #include <QLabel>
+#include <QStringList>
 
 namespace {
 
@@ -63,6 +64,7 @@ ucBitsField::ucBitsField(QWidget* parent) : QWidget(parent) {
         box->setGeometry(twipsToPixels(QRect(kBoxLeft[i], kBoxTop, kBoxWidth, kBoxHeight)));
         box->setText(QStringLiteral("0"));
         box->setBackground(toQColor(designBackground(i)));
+        box->setAccessibleName(QStringLiteral("Bit %1").arg(i));
         connect(box, &BitBox::clicked, this, [this, i] { clickBox(i); });
         m_box[i] = box;
     }
@@ -125,6 +127,14 @@ bool ucBitsField::FSum_Visible() const {
 void ucBitsField::setFSum_Visible(bool visible) {
     m_lblFSum->setVisible(visible);
     m_lblHex->setVisible(visible);
+}
+
+QString ucBitsField::shownValue() const {
+    if (FSum_Visible()) return m_lblFSum->text() + QStringLiteral(", ") + m_lblHex->text();
+    QStringList bits;
+    for (int i = 7; i >= 0; --i)
+        if (m_visible[i]) bits << m_box[i]->text();
+    return bits.join(QLatin1Char(' '));
 }
 
 void ucBitsField::WriteByte(int value) {

@@ -39,6 +39,10 @@ public:
     bool FSum_Visible() const;
     void setFSum_Visible(bool visible);
 
+    // What the row shows of its byte, as a screen reader reads it: the read-outs ("32, 20h"), or where
+    // they are hidden the bits that take part, bit 7 first ("1 0").
+    QString shownValue() const;
+
     // Shows value in the visible boxes (hidden bits still take their weight from it) and refreshes the
     // read-outs. Raises no event; leaves BitIndex at 0.
     void WriteByte(int value);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
@@ -89,7 +90,6 @@ ucSwitchD10::ucSwitchD10(QWidget* parent) : QWidget(parent) {
     m_picSwitch = new QLabel(this);
     m_picSwitch->setObjectName(QStringLiteral("picSwitch"));
     m_picSwitch->setGeometry(twipsToPixels(kPicSwitchPlace));
-    m_picSwitch->setAccessibleName(QStringLiteral("Switch"));
 
     // Twelve equal zones over 10.5 slot widths put ten levers on the ten slots.
     const double bankWidth = kPicSwitchPlace.width() / 10.5 * ucSwitchSH::LeverCount;
@@ -100,6 +100,7 @@ ucSwitchD10::ucSwitchD10(QWidget* parent) : QWidget(parent) {
     m_bank->setGeometry(twipsToPixels(
         QRect(kBankPlace.x(), kBankPlace.y(), static_cast<int>(std::lround(bankWidth)), kBankHeight)));
     m_picSwitch->setPixmap(drawBody(m_picSwitch->size(), bankWidth));
+    nameByPositions();
 
     setFixedSize(twipsToPixels(
         QSize(kPicDirPlace.width() + kPicSwitchPlace.width() + 10, kPicSwitchPlace.height() + 10)));
@@ -107,6 +108,17 @@ ucSwitchD10::ucSwitchD10(QWidget* parent) : QWidget(parent) {
 
 void ucSwitchD10::SetValue(int Index, bool State) {
     m_bank->SetSwitch(Index, State);
+    nameByPositions();
+}
+
+// "Switch: 1 up, 2 down, ..." for the ten levers over the numbered slots.
+void ucSwitchD10::nameByPositions() {
+    QStringList positions;
+    for (int i = 0; i < kSlots; ++i)
+        positions << QStringLiteral("%1 %2").arg(i + 1).arg(m_bank->isUp(i) ? QStringLiteral("up")
+                                                                            : QStringLiteral("down"));
+    const QString name = QStringLiteral("Switch: ") + positions.join(QStringLiteral(", "));
+    if (m_picSwitch->accessibleName() != name) m_picSwitch->setAccessibleName(name);
 }
 
 void ucSwitchD10::mousePressEvent(QMouseEvent* event) {

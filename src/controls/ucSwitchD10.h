@@ -29,6 +29,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The switch picture is named by its levers' positions on the accessibility bus.
+    void nameByPositions();
+
     QLabel* m_picDir = nullptr;
     QLabel* m_picSwitch = nullptr;
     ucSwitchSH* m_bank = nullptr;

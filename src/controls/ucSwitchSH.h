@@ -19,6 +19,8 @@ public:
     // Puts lever Index up when State is true, down when it is false; returns State. An Index
     // outside 0 to 11 moves nothing.
     bool SetSwitch(int Index, bool State = false);
+    // Whether lever Index stands up; false outside 0 to 11.
+    bool isUp(int Index) const { return Index >= 0 && Index < LeverCount && m_up[Index]; }
     int Zone() const { return m_zone; }
 
     QSize sizeHint() const override;

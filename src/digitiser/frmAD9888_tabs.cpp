@@ -269,6 +269,12 @@ void frmAD9888::LoadFr1() {
                 bar->setValue(v);
                 box->setText(QString::number(v));
             }
+            // The block's cell spans its colours' rows: each line is named by what it sets, the master's
+            // by its label, not all by the cell's first row.
+            const QString lineName =
+                QString::fromLatin1(i == 0 ? block.label : kRows[block.firstRow + i - 1].name);
+            box->setAccessibleName(lineName);
+            bar->setAccessibleName(lineName);
             box->setFixedHeight(bar->height());
             auto* lineLayout = new QHBoxLayout;
             lineLayout->setSpacing(twipsToPixels(kCellMargin));

@@ -212,6 +212,7 @@ void frmStart::buildControls() {
     notice.setColor(QPalette::Base, controls::toQColor(kNoticeColour));
     m_txtMsg->setPalette(notice);
     place(m_txtMsg, "txtMsg", 120, 1080, 1815, 375)->hide();
+    m_txtMsg->setAccessibleName(QStringLiteral("Notice")); // no caption stands beside it
 
     m_cmdExit = new QPushButton(QStringLiteral("E&xit"), m_client);
     place(m_cmdExit, "cmdExit", 4680, 5040, 975, 350);

@@ -240,7 +240,8 @@ void frmMem_card::buildControls() {
 
     grRepair = new QTableWidget(client);
     grRepair->setObjectName(QStringLiteral("grRepair"));
-    grRepair->setAccessibleName(lblRepiar->text()); // a table takes no name from a caption it is buddy of
+    // A table takes no name from a caption it is buddy of: the caption's text, without its blanks.
+    grRepair->setAccessibleName(lblRepiar->text().trimmed());
     grRepair->setGeometry(twipsToPixels(kGrRepair));
     grRepair->horizontalHeader()->hide();
     grRepair->verticalHeader()->hide();

@@ -61,12 +61,20 @@ constexpr QSize kRefreshSize{1215, 420};
 // ---------------------------------------------------------------------------------------------
 // Small controls
 
-LedShape::LedShape(quint32 fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
+LedShape::LedShape(quint32 fill, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_fill(fill), m_caption(caption) {
+    nameByState();
+}
 
 void LedShape::setFillColor(quint32 fill) {
     if (fill == m_fill) return;
     m_fill = fill;
     update();
+    nameByState();
+}
+
+void LedShape::nameByState() {
+    setAccessibleName(m_caption + QStringLiteral(": ") + QString::fromLatin1(ledStateOf(m_fill)));
 }
 
 void LedShape::paintEvent(QPaintEvent*) {
@@ -177,14 +185,15 @@ void frmStatus::buildLeds(QWidget* client) {
     frLEDs->setGeometry(twipsToPixels(kLedsPlace));
     for (int k = 0; k < kLedCount; ++k) {
         const int top = kLedRowTop + k * kLedRowHeight;
-        shpLed[k] = new LedShape(k == 0 ? ledcolor::Power : ledcolor::Grey, frLEDs);
+        shpLed[k] = new LedShape(k == 0 ? ledcolor::Power : ledcolor::Grey, QString::fromLatin1(kLedNames[k]),
+                                 frLEDs);
         shpLed[k]->setObjectName(QStringLiteral("shpLed_%1").arg(k));
         shpLed[k]->setGeometry(
             twipsToPixels(QRect(240, top + (kLedRowHeight - kLedSize) / 2, kLedSize, kLedSize)));
         lblL1[k] = new QLabel(QString::fromLatin1(kLedNames[k]), frLEDs);
         lblL1[k]->setObjectName(QStringLiteral("lblL1_%1").arg(k));
         lblL1[k]->setGeometry(twipsToPixels(QRect(480, top, kLedsPlace.width() - 540, kLedRowHeight)));
-        lblL1[k]->setBuddy(shpLed[k]); // the LED is named on the accessibility bus by its caption
+        lblL1[k]->setBuddy(shpLed[k]);
     }
 }
 

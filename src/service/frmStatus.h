@@ -29,7 +29,8 @@ namespace service {
 class LedShape : public QWidget {
     Q_OBJECT
 public:
-    explicit LedShape(quint32 fill, QWidget* parent = nullptr);
+    // Named on the accessibility bus by its caption and its state ("Diagnostics: red").
+    LedShape(quint32 fill, const QString& caption, QWidget* parent = nullptr);
     quint32 fillColor() const { return m_fill; }
     void setFillColor(quint32 fill);
 
@@ -37,7 +38,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void nameByState();
+
     quint32 m_fill;
+    QString m_caption;
 };
 
 // The message of a print error in this window; the error number and its description follow.

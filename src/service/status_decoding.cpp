@@ -63,6 +63,18 @@ std::optional<StatusView> decodeStatus(const cardlink::CardParameterBlock& block
     return v;
 }
 
+const char* ledStateOf(quint32 fill) {
+    switch (fill) {
+    case ledcolor::Grey:
+        return "off";
+    case ledcolor::Red:
+    case ledcolor::RedError:
+        return "red";
+    default:
+        return "green";
+    }
+}
+
 QString statusValueText(double value) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);

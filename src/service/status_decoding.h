@@ -22,6 +22,9 @@ inline constexpr quint32 RedError = 0x1FF; // indicators 2 and 3
 inline constexpr quint32 Power = 0x80FF80; // indicator 0, never changed
 } // namespace ledcolor
 
+// What an indicator's colour says, as a screen reader reads it: "off" (grey), "green" or "red".
+const char* ledStateOf(quint32 fill);
+
 inline constexpr int kLedCount = 9;
 inline constexpr int kLeverCount = 10;
 inline constexpr int kValueRows = 4;

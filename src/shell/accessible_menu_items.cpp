@@ -1,5 +1,7 @@
 #include "accessible_menu_items.h"
 
+#include "accessible_controls.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QKeySequence>
@@ -20,21 +22,6 @@ qsizetype mnemonicAt(const QString& caption) {
         if (caption.at(i + 1) != u'&') return i;
     }
     return -1;
-}
-
-// The caption as it is read out, and as the menu draws it: without any mark ("&Test&Bars" shows
-// "TestBars"), "&&" as one "&".
-QString spokenCaption(const QString& caption) {
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&') {
-            if (i + 1 >= caption.size() || caption.at(i + 1) != u'&') continue;
-            ++i;
-        }
-        text += caption.at(i);
-    }
-    return text;
 }
 
 // The menu or menu bar that shows the action.
@@ -100,7 +87,8 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return spokenCaption(m_action->text());
+        // Named as the menu draws the item, without the blanks that set a caption apart.
+        if (t == QAccessible::Name) return controls::spokenText(m_action->text()).trimmed();
         if (t != QAccessible::Accelerator) return {};
         if (!m_action->shortcut().isEmpty()) return m_action->shortcut().toString();
         const qsizetype mark = mnemonicAt(m_action->text());

@@ -25,6 +25,7 @@ frmTestC::frmTestC(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("imPicT"));
     m_picture->setScaledContents(true);
+    m_picture->setAccessibleName(QStringLiteral("Color Bars")); // the picture it shows
     m_picture->setGeometry(controls::twipsToPixels(QRect(0, 0, kPictureWidth, kPictureHeight)));
     m_picture->installEventFilter(this);
 }

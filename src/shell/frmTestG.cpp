@@ -21,6 +21,7 @@ frmTestG::frmTestG(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("impicT"));
     m_picture->setScaledContents(true);
+    m_picture->setAccessibleName(QStringLiteral("Gray Bars")); // the picture it shows
     m_picture->setGeometry(controls::twipsToPixels(QRect(0, 0, kPictureWidth, kPictureHeight)));
 }
 

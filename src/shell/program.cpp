@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "accessible_controls.h"
 #include "accessible_menu_items.h"
 #include "busy_pointer.h"
 #include "command_gate.h"
@@ -46,6 +47,7 @@ Program::Program(const ProgramOptions& options) : m_options(options), m_settings
     m_busyPointer = std::make_unique<BusyPointer>();
     m_cursorBlink = std::make_unique<CursorBlinkRest>();
     installAccessibleMenuItems();
+    controls::installAccessibleControls();
 }
 
 Program::~Program() {

@@ -1,8 +1,10 @@
 // What a screen reader announces for the boxes, bars, tables and small buttons of every window, in the
 // real program: each box by the caption beside it (or, where none stands, by what it shows), the
 // console's bars as sliders with their values and their arrows by bar and direction, the tables by what
-// they hold, each cell by its row and its column with the text it shows, the register grids' columns by
-// the headers their first row shows, and the combo boxes with the key that steps their lists.
+// they hold, each cell by its row and its column with the text it shows or what its controls show, the
+// controls in a register grid's cells as children of their cells, the register grids' columns by the
+// headers their first row shows, the combo boxes with the key that steps their lists, the status
+// lamps and the DIP switch by their states, and no name with the blanks that set a caption apart.
 
 #include "e2e_user.h"
 
@@ -16,13 +18,15 @@ using namespace e2e;
 
 namespace {
 
-// An object of a window and its name on the bus; shows: the text a box holds, or a slider's value;
-// key: the key binding of its first action (null: not checked).
+// An object of a window and its name on the bus; shows: the text a box holds, or a slider's or scroll
+// bar's value; key: the key binding of its first action; cell: the cell it stands in, its parent on the
+// bus (null: not checked).
 struct Named {
     const char* role;
     const char* name;
     const char* shows = nullptr;
     const char* key = nullptr;
+    const char* cell = nullptr;
 };
 
 struct WindowNames {
@@ -30,7 +34,7 @@ struct WindowNames {
     // main window.
     const char* menu;
     const char* item;
-    const char* frame; // the window's title
+    const char* frame; // the window's title (a test bar, a bare window, is a filler)
     std::vector<Named> named;
     bool registerGrids = false;
     std::vector<const char*> allNamed{}; // roles of which the window has no object without a name (or blank)
@@ -58,21 +62,32 @@ const Card kCards[] = {
         {"text", "Horizontal Sync", ""},
         {"text", "Firmware Version:", " 2.7"},
         {"text", "Card Type", "Transmitter"},
+        {"text", "Notice"}, // the hidden notice box
+        {"label", "Software Version 0.01"},
+        {"menu item", "PanelLink Transmitter"},
+        {"menu item", "VCSEL Driver"},
         {"graphic", "Trivelm"}}, // the title picture
        false,
        {"graphic"}},
       {"Settings",
        "Flat Panel Interface",
        "Trivelm Optimization",
-       {{"text", " Device Address:", "1 0 0 1 1 0 0 0"},
+       {{"text", "Device Address:", "1 0 0 1 1 0 0 0"},
         {"text", "Check Sum :"},
         {"table", "00 - 0DH"},
         {"table", "0EH - OFH"},
         {"table", "10H - 14H"},
         {"table", "15H - 19H"},
-        {"cell", "Chip Revision Value"},
+        // A cell says what its controls show; each control stands in its cell.
+        {"cell", "Chip Revision Value: 3, 3h"},
+        {"panel", "Chip Revision Value", nullptr, nullptr, "Chip Revision Value: 3, 3h"},
+        {"check box", "Bit 7", nullptr, nullptr, "Chip Revision Value: 3, 3h"},
         {"cell", "Chip Revision Control"},
-        {"cell", "PLL Divisor(MSB) Control"},
+        {"scroll bar", "PLL Divisor(MSB) Control", "1687", nullptr, "PLL Divisor(MSB) Control: 1687"},
+        {"text", "PLL Divisor(LSB) Control", "1687", nullptr, "PLL Divisor(LSB) Control: 1687"},
+        {"combo box", "VCO Range Control", nullptr, "Down", "VCO Range Control: 2"},
+        {"text", "Input Bandwidth Control", "75 MHz", nullptr, "Input Bandwidth Control: 75 MHz"},
+        {"scroll bar", "Green Gain", "128", nullptr, "Red Gain Control: CNT, 128"}, // a block over three rows
         {"cell", "Chip Revision Address: 00"},
         {"cell", "Name: Chip Revision"},
         {"cell", "Charge Pump Address"},
@@ -80,12 +95,12 @@ const Card kCards[] = {
         {"cell", "Detected COAST Polarity Address"},
         {"cell", "Test Register 1 Control: Must be set to 11111110"}},
        true,
-       {"table", "cell"}},
+       {"table", "cell", "check box", "scroll bar", "combo box"}},
       // The digitiser's single register dialog, and the name box its Save As asks with.
       {"Tools",
        "Load/Read Register",
        "Load / Read Register",
-       {{"text", " Device Address:"},
+       {{"text", "Device Address:"},
         {"combo box", "Register Address:", nullptr, "Down"},
         {"text", "Register Address:", ""},
         {"list", "Register Address:"}},
@@ -103,34 +118,40 @@ const Card kCards[] = {
        {"combo box", "list", "text"},
        "Cancel"},
       {"Settings",
-       " PanelLink Transmitter",
        "PanelLink Transmitter",
-       {{"text", " Device Address:"},
+       "PanelLink Transmitter",
+       {{"text", "Device Address:"},
         {"text", "Check Sum :", " 539"},
         {"table", "00 - 07"},
         {"table", "08 - 0EH"},
         {"table", "32H -3DH"},
-        {"cell", "VEN_ID [7:0] Value"},
-        {"cell", "DE_DLY [7:0] Control"},
+        {"cell", "VEN_ID [7:0] Value: 1, 1h"},
+        {"panel", "VEN_ID [7:0] Value", nullptr, nullptr, "VEN_ID [7:0] Value: 1, 1h"},
+        {"cell", "VEN_ID [15:8] Control: Read only, 01 h"}, // a text and a box
+        {"text", "VEN_ID [15:8] Control", "01 h  ", nullptr, "VEN_ID [15:8] Control: Read only, 01 h"},
+        {"scroll bar", "DE_DLY [7:0] Control", "360", nullptr,
+         "DE_DLY [7:0] Control: 360"}, // on a tab not shown
         {"cell", "VEN_ID [7:0] Address: 00"},
         {"cell", "VEN_ID [7:0] Control: Read only"},
         {"cell", ": VEN Address"}, // a register's second row
         {"cell", ": EDGE Control: Rising edge of IDCK+"}},
        true,
-       {"table", "cell"}},
+       {"table", "cell", "check box", "scroll bar", "combo box"}},
       {"Settings",
-       " VCSEL Driver",
-       "Laser Driver ",
+       "VCSEL Driver",
+       "Laser Driver",
        {{"text", "Serial #", "00001"},
         {"table", "Registers"},
-        {"cell", "VCSEL Bias Output Current Value"},
-        {"cell", "Range Value"},
+        {"cell", "VCSEL Bias Output Current Value: 9, 9h"},
+        {"cell", "Range Value: 0"},
+        {"scroll bar", "VCSEL Bias Output Current Control", "9", nullptr,
+         "VCSEL Bias Output Current Control: 2.83, 9"},
         {"cell", "VCSEL Bias Output Current Address: 1"},
         {"cell", "VCSEL Modulation Output Current Address"}, // a register's second row
         {"cell", "Enable Remainder Address"},
         {"cell", "Range Control: Low Range(2-12mA)"}},
        true,
-       {"table", "cell"}},
+       {"table", "cell", "check box", "scroll bar", "combo box"}},
       {"Presets",
        "List of Presets",
        "List of Resolutions",
@@ -144,15 +165,15 @@ const Card kCards[] = {
       {"View",
        "Card Memory",
        "Card Memory",
-       {{"text", " * Part Number", "TRV-FO-2200-T"},
-        {"text", " * Serial Number", "T22-0418-07"},
-        {"text", " * Date of Manufacture", "03/17/2009"},
-        {"text", " * Sales Order", "SO-55102"},
-        {"text", " * Calibration Code of Technician     /Final/", "K.M. 12/2009"},
-        {"text", " * Running time of Card/Module in days", "1461"},
-        {"text", " * Card/Module temperature /max/ \u00B0C", "33"},
-        {"text", " * Duration of exceeded Card/Module     temperature in days", "2"},
-        {"table", " * Service date of repairs"}},
+       {{"text", "* Part Number", "TRV-FO-2200-T"},
+        {"text", "* Serial Number", "T22-0418-07"},
+        {"text", "* Date of Manufacture", "03/17/2009"},
+        {"text", "* Sales Order", "SO-55102"},
+        {"text", "* Calibration Code of Technician     /Final/", "K.M. 12/2009"},
+        {"text", "* Running time of Card/Module in days", "1461"},
+        {"text", "* Card/Module temperature /max/ \u00B0C", "33"},
+        {"text", "* Duration of exceeded Card/Module     temperature in days", "2"},
+        {"table", "* Service date of repairs"}},
        false,
        {"text", "table"}},
       // The bars' values from 0 at their Min, as the card's registers give them.
@@ -188,10 +209,13 @@ const Card kCards[] = {
         {"graphic", "Card Picture"},
         {"graphic", "Switch Legend"},
         {"graphic", "Switch Direction"},
-        {"graphic", "Switch"},
-        {"filler", "Power"}, // the LEDs
-        {"filler", "Tx Error"},
-        {"filler", "USB"}},
+        {"graphic", "Switch: 1 up, 2 up, 3 down, 4 down, 5 down, 6 down, 7 down, 8 down, 9 down, 10 down"},
+        {"filler", "Power: green"}, // the LEDs, by their states
+        {"filler", "Diagnostics: red"},
+        {"filler", "Tx Error: off"},
+        {"filler", "USB: green"},
+        {"label", "RGB"},
+        {"label", "2 fiber  SHV"}},
        false,
        {"table", "graphic"}},
       {"Settings",
@@ -203,27 +227,33 @@ const Card kCards[] = {
         {"cell", "Address 0 01: FF"},
         {"cell", "Address 10 09: EE"}},
        false,
-       {"table", "text", "cell"}}}},
+       {"table", "text", "cell"}},
+      // The test bars, bare windows each with its picture.
+      {"View", "Test Bars", "Test Color", {{"graphic", "Color Bars"}}, false, {"graphic"}},
+      {nullptr, nullptr, "Form1", {{"graphic", "Gray Bars"}}, false, {"graphic"}}}},
     // Each grid by its tab; a cell that shows no text by its row's name and its column.
     {{"--firmware", "12.3"},
      {{"Settings",
-       " VCSEL Driver",
-       "Omron Laser Driver ",
+       "VCSEL Driver",
+       "Omron Laser Driver",
        {{"text", "Serial #", "00001"},
         {"table", "00 - 17"},
         {"table", "18 - 37 - Ch.0"},
         {"table", "38 - 57 - Ch.1"},
         {"table", "58 - 77 - Ch.2"},
         {"table", "78 - 97 - Ch.3"},
-        {"cell", "PREAMBLE Value"},
+        {"cell", "PREAMBLE Value: 9, 9h"},
         {"cell", "PREAMBLE Control"},
-        {"cell", "TC_IMAX [0:1] Value"},
+        {"cell", "TC_IMAX [0:1] Value: 0 0"}, // the bits of a field
+        {"scroll bar", "IMAX[0:1:2:3:4:5] Control", "24", nullptr, "IMAX[0:1:2:3:4:5] Control: 24"},
         {"cell", "Unused Address"},
         {"cell", "PREAMBLE Address: 0-3"},
-        {"cell", "TC_IMAX [0:1] Control: Imax temperature compensation"},
+        {"cell", "TC_IMAX [0:1] Control: Imax temperature compensation, 0"}, // a text and a box
+        {"text", "TC_IMAX [0:1] Control", "0", nullptr,
+         "TC_IMAX [0:1] Control: Imax temperature compensation, 0"},
         {"cell", "CH_EN Address: 30"}},
        true,
-       {"table", "cell"}}}},
+       {"table", "cell", "check box", "scroll bar", "combo box"}}}},
 };
 
 // A slider's value as the bus gives it, in its shortest form.
@@ -243,12 +273,46 @@ QString keyOf(AccessibleTree& tree, const Node& node) {
     return reply.arguments().at(0).toString();
 }
 
-// What the table asks of the window's objects that are missing or show something else, or empty.
+// The path of an object's parent as the bus gives it.
+QString parentPathOf(AccessibleTree& tree, const Node& node) {
+    const QDBusMessage reply = tree.callMethod(node.service, node.path, "org.freedesktop.DBus.Properties",
+                                               "Get", {QString(kAccessible), QString("Parent")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    const QDBusArgument arg = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> service >> path;
+    arg.endStructure();
+    return path.path();
+}
+
+// Where an object of the table does not stand in its cell: it is not among the cell's children, or
+// its parents, followed up, do not lead to the cell.
+QString outsideItsCell(AccessibleTree& tree, const QList<Node>& window, const Named& n, const Node& node) {
+    const auto cell = find(window, "cell", n.cell);
+    if (!cell) return QString("no cell named \"%1\" for \"%2\"\n").arg(n.cell, n.name);
+    const QList<Node> inside = tree.nodesUnder(*cell);
+    if (std::none_of(inside.begin(), inside.end(), [&](const Node& i) { return i.path == node.path; }))
+        return QString("the %1 \"%2\" is not in the cell \"%3\"\n").arg(n.role, n.name, n.cell);
+    Node up = node;
+    for (int depth = 0; depth < 4; ++depth) {
+        up.path = parentPathOf(tree, up);
+        if (up.path == cell->path) return {};
+    }
+    return QString("the %1 \"%2\" does not lead up to its cell \"%3\"\n").arg(n.role, n.name, n.cell);
+}
+
+// What the table asks of the window's objects that are missing or show something else, or empty; and
+// any name that carries a caption's blanks.
 QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNames& w) {
     QString s;
     for (const char* role : w.allNamed)
         for (const Node& n : window)
             if (n.role == role && n.name.trimmed().isEmpty()) s += QString("a %1 without a name\n").arg(role);
+    for (const Node& n : window)
+        if (n.name != n.name.trimmed())
+            s += QString("a %1 named \"%2\", blanks and all\n").arg(n.role, n.name);
     for (const Named& n : w.named) {
         const auto node = find(window, n.role, n.name);
         if (!node) {
@@ -257,8 +321,10 @@ QString missing(AccessibleTree& tree, const QList<Node>& window, const WindowNam
         }
         if (n.key != nullptr && keyOf(tree, *node) != n.key)
             s += QString("\"%1\" has the key \"%2\", not \"%3\"\n").arg(n.name, keyOf(tree, *node), n.key);
+        if (n.cell != nullptr) s += outsideItsCell(tree, window, n, *node);
         if (n.shows == nullptr) continue;
-        const QString shows = n.role == QString("slider") ? valueOf(tree, *node) : node->text;
+        const bool valued = n.role == QString("slider") || n.role == QString("scroll bar");
+        const QString shows = valued ? valueOf(tree, *node) : node->text;
         if (shows != n.shows) s += QString("\"%1\" shows \"%2\", not \"%3\"\n").arg(n.name, shows, n.shows);
     }
     return s;
@@ -298,11 +364,13 @@ TEST(EndToEnd, boxesBarsTablesAndArrowsAreNamedOnTheAccessibilityBus) {
                 [&](const QList<Node>& n) {
                     auto frame = find(n, "frame", w.frame);
                     if (!frame) frame = find(n, "dialog", w.frame);
+                    if (!frame) frame = find(n, "filler", w.frame);
                     if (!frame) return false;
                     window = run.tree().nodesUnder(*frame);
                     return missing(run.tree(), window, w).isEmpty();
                 },
-                60000); // the console reads the card for a while on a loaded machine
+                40000); // the console reads the card for a while on a loaded machine; within the watchdog's
+                        // 45 s
             EXPECT_TRUE(named) << (window.isEmpty() ? "the window did not open\n" : "")
                                << missing(run.tree(), window, w).toStdString()
                                << describe(window.isEmpty() ? nodes : window).toStdString();

@@ -31,7 +31,7 @@ TEST(EndToEnd, aDoubleClickOnLoadOrReadRunsTheOperationOnce) {
     E2eSession run;
     QList<Node> nodes;
     ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "7.1"}, kCode, nodes));
-    ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
+    ASSERT_TRUE(chooseMenuItem(run, "Settings", "VCSEL Driver", nodes));
     ASSERT_TRUE(run.waitForNodes(
         nodes, [&](const QList<Node>& n) { return showsText(n, "00001") && usable(run, n, "Load"); }, 60000))
         << "the editor did not open:\n"

@@ -13,7 +13,7 @@ TEST(EndToEnd, theLaserItemOpensTheOmronEditorWhichReadsTheStream) {
     E2eSession run;
     QList<Node> nodes;
     ASSERT_TRUE(startWithServiceCode(run, {"--firmware", "12.3"}, kCode, nodes));
-    ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
+    ASSERT_TRUE(chooseMenuItem(run, "Settings", "VCSEL Driver", nodes));
 
     // The editor shows the simulated card's serial number once it has read the stream.
     ASSERT_TRUE(run.waitForNodes(

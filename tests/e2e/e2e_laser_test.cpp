@@ -25,7 +25,7 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
     ASSERT_TRUE(
         startWithServiceCode(run, {"--firmware", "7.1", "--laser", "9,77,24,15,16,255,15,159"}, kCode, nodes));
     // The card's firmware chooses the old driver without asking.
-    ASSERT_TRUE(chooseMenuItem(run, "Settings", " VCSEL Driver", nodes));
+    ASSERT_TRUE(chooseMenuItem(run, "Settings", "VCSEL Driver", nodes));
 
     // The editor shows the simulated card's serial number once it has read the settings, and the range
     // of the driver's register 2 in the "Range" row.

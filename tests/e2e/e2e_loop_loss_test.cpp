@@ -119,9 +119,9 @@ TEST(EndToEnd, anEditorsFileCloseDuringASlowKeepAliveLeavesTheCardConnectedAndDr
     } cards[] = {
         {"7.1",
          {{"Flat Panel Interface", "Trivelm Optimization", true},
-          {" PanelLink Transmitter", "PanelLink Transmitter", true},
-          {" VCSEL Driver", "Laser Driver", false}}},
-        {"12.3", {{" VCSEL Driver", "Omron Laser Driver", true}}},
+          {"PanelLink Transmitter", "PanelLink Transmitter", true},
+          {"VCSEL Driver", "Laser Driver", false}}},
+        {"12.3", {{"VCSEL Driver", "Omron Laser Driver", true}}},
     };
     for (const auto& card : cards) {
         SCOPED_TRACE(std::string("firmware ") + card.firmware);
@@ -165,7 +165,7 @@ TEST(EndToEnd, aRefreshPressedInTheSecondAfterCheckSyncsLossSendsNothing) {
         ASSERT_TRUE(run.waitForNodes(
             nodes,
             [](const QList<Node>& n) {
-                return find(n, "label", "No USB connection. ") && find(n, "push button", "OK");
+                return find(n, "label", "No USB connection.") && find(n, "push button", "OK");
             },
             10000))
             << "no box for the loss:\n"

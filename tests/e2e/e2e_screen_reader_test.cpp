@@ -40,8 +40,8 @@ TEST(EndToEnd, aScreenReaderIsAnsweredAtOnceWhileALinkFailureBoxIsUp) {
     // the status window's, the card memory window's first read; or another program holds the port for
     // longer than the link waits for it.
     const BoxCase cases[] = {
-        {"Display Adjustment", Fault::CardUnplugged, "No USB connection. "},
-        {"Card Status", Fault::CardUnplugged, "No USB connection. "},
+        {"Display Adjustment", Fault::CardUnplugged, "No USB connection."},
+        {"Card Status", Fault::CardUnplugged, "No USB connection."},
         {"Card Memory", Fault::CardUnplugged, "No USB connection. The program is terminated."},
         {"Card Memory", Fault::PortHeld, "is held by another program"},
     };
