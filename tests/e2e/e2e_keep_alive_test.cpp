@@ -66,7 +66,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         const QString before = user.node("text", "Virtual COMM#  for USB")->text;
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(user.keys({}, kDigit7));
+        ASSERT_TRUE(user.keys(*port, {}, kDigit7));
         ASSERT_TRUE(user.click(*checkSync));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty()) << "Check Sync did not read the card";
@@ -79,7 +79,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         SCOPED_TRACE("Ctrl+Shift+E");
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(user.keys({servicecode::kControlL, servicecode::kShiftL}, servicecode::kKeyE));
+        ASSERT_TRUE(user.keys(*port, {servicecode::kControlL, servicecode::kShiftL}, servicecode::kKeyE));
         ASSERT_TRUE(user.shows("label", "Enter your password :", 5000)) << "no prompt";
         const std::optional<Node> cancel = user.node("push button", "Cancel");
         ASSERT_TRUE(cancel);
@@ -104,10 +104,12 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
     // The console's close box (the window manager's Alt+F4): the console closes at once.
     {
         SCOPED_TRACE("the console's close box");
-        ASSERT_TRUE(user.click(*user.node("label", "Coarse"))); // the console is the active window
+        const std::optional<Node> coarse = user.node("label", "Coarse");
+        ASSERT_TRUE(coarse);
+        ASSERT_TRUE(user.click(*coarse)); // the console is the active window
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(user.keys({kAltL}, kF4));
+        ASSERT_TRUE(user.keys(*coarse, {kAltL}, kF4));
         EXPECT_TRUE(user.gone("push button", "Save", 3000)) << "the console stayed open";
         EXPECT_TRUE(loop.framesAfter(at).isEmpty());
     }
@@ -122,7 +124,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty());
         EXPECT_EQ(commandsOf(after).first(), kParameterRead) << after.join('\n').toStdString();
-        ASSERT_TRUE(user.keys({kAltL}, kF4));
+        ASSERT_TRUE(user.keys(*user.node("push button", "Refresh"), {kAltL}, kF4));
         ASSERT_TRUE(user.gone("push button", "Refresh"));
     }
     // Exit chosen by clicks: the program ends, and nothing more goes to the card.
@@ -147,15 +149,16 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     LoopWork loop(run);
     ASSERT_TRUE(openConsole(run, user));
     const std::optional<Node> checkSync = user.node("push button", "Check Sync");
-    ASSERT_TRUE(checkSync);
-    ASSERT_TRUE(user.click(*user.node("label", "Coarse"))); // the console is the active window
+    const std::optional<Node> coarse = user.node("label", "Coarse");
+    ASSERT_TRUE(checkSync && coarse);
+    ASSERT_TRUE(user.click(*coarse)); // the console is the active window
 
     // The console closed by its close box while the cycle waits for the parameters.
     const int at = static_cast<int>(run.frames().size());
     ASSERT_TRUE(user.click(*checkSync));
     ASSERT_GT(loop.awaitFrame(kParameterRead), at) << "no sync cycle";
-    ASSERT_TRUE(user.click(*user.node("label", "Coarse")));
-    ASSERT_TRUE(user.keys({kAltL}, kF4));
+    ASSERT_TRUE(user.click(*coarse));
+    ASSERT_TRUE(user.keys(*coarse, {kAltL}, kF4));
     EXPECT_TRUE(user.gone("push button", "Save", 3000)) << "the console stayed open";
     const QList<QByteArray> cycle = loop.framesAfter(at);
     ASSERT_FALSE(cycle.isEmpty());

@@ -82,32 +82,12 @@ private:
     E2eSession& m_run;
 };
 
-// The user at the display: clicks of the pointer and keys through the X server, and what the windows
-// show, read through the accessibility bus.
-class User {
+// The user at the display: clicks of the pointer and keys through the X server (e2e_input.h), and what
+// the windows show, read through the accessibility bus.
+class User : public Input {
 public:
-    explicit User(E2eSession& run) : m_run(run), m_tree(run.tree()) {}
+    explicit User(E2eSession& run) : Input(run), m_run(run), m_tree(run.tree()) {}
 
-    // Where the middle of what node shows stands on the screen.
-    std::optional<QPoint> centreOf(const Node& node) {
-        const std::optional<QRect> at = m_tree.extents(node);
-        if (!at || at->isEmpty()) return std::nullopt;
-        return at->center();
-    }
-    // A click of the pointer through the X server at a point of the screen.
-    bool clickAt(QPoint at) {
-        return m_tree
-                   .callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
-                               "GenerateMouseEvent", {at.x(), at.y(), QString("b1c")})
-                   .type() == QDBusMessage::ReplyMessage;
-    }
-    // A click at the middle of what node shows.
-    testing::AssertionResult click(const Node& node) {
-        const std::optional<QPoint> at = centreOf(node);
-        if (!at) return testing::AssertionFailure() << "no place for " << node.name.toStdString();
-        if (!clickAt(*at)) return testing::AssertionFailure() << "the click was not sent";
-        return testing::AssertionSuccess();
-    }
     // The menu item named item once its menu shows it, usable and on the screen.
     std::optional<Node> shownMenuItem(const QString& item) {
         QList<Node> nodes;
@@ -133,15 +113,6 @@ public:
         const std::optional<Node> itemNode = shownMenuItem(item);
         if (!itemNode) return testing::AssertionFailure() << "the item " << item.toStdString() << " did not show";
         return click(*itemNode);
-    }
-    bool keys(std::initializer_list<int> held, int key) {
-        bool sent = true;
-        for (int k : held)
-            sent = sent && m_tree.key(k, true);
-        sent = sent && m_tree.key(key, true) && m_tree.key(key, false);
-        for (auto k = std::rbegin(held); k != std::rend(held); ++k)
-            sent = sent && m_tree.key(*k, false);
-        return sent;
     }
     bool shows(const QString& role, const QString& name, int timeoutMs = 10000) {
         QList<Node> nodes;
