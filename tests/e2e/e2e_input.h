@@ -4,9 +4,9 @@
 // Under a window manager a click on a window that is not the active one is first the window manager's
 // (it gives that window the keyboard, then hands the press on); input sent while it still holds the
 // previous click gets lost, and keys go to whichever window is active. So a click returns only once the
-// program has received it whole, a press and then a release, and its window is the active one; keys are
-// sent only once their window is the active one. When either does not come, the failure names the
-// window that was active.
+// program has received it whole, a press and then a release (its platform logs both, kInputLogRule), and
+// keys are sent only once their window is the active one. When either does not come, the failure names
+// the window that was active.
 
 #include "e2e_harness.h"
 
@@ -28,11 +28,10 @@ public:
         if (!at || at->isEmpty()) return std::nullopt;
         return at->center();
     }
-    // A click of the pointer at a point of the window that shows `in` (any of its objects), once the
-    // program has received it whole and that window is the active one, or it has closed (the click
-    // closed it).
+    // A click of the pointer at a point of the window that shows `in` (any of its objects); it returns
+    // once the program has received it whole. The click makes that window the active one, unless what
+    // it does opens another.
     testing::AssertionResult clickAt(QPoint at, const Node& in) {
-        const Node window = m_tree.windowOf(in);
         const qint64 before = m_run.programOutputSize();
         if (m_tree
                 .callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
@@ -40,13 +39,12 @@ public:
                  .type() != QDBusMessage::ReplyMessage)
             return testing::AssertionFailure() << "the click was not sent";
         m_lastClickSent.start();
-        const auto arrived = [&] { return pressedAndReleased(m_run.programOutput(before)); };
-        const auto taken = [&] { return !shown(window) || m_tree.isActive(window); };
-        if (waitUntil([&] { return arrived() && taken(); })) return testing::AssertionSuccess();
+        const QByteArray seen = waitForClick(before);
+        if (pressedAndReleased(seen)) return testing::AssertionSuccess();
         return testing::AssertionFailure()
-               << "the click at " << at.x() << "," << at.y() << " in " << nameOf(window).toStdString()
-               << (arrived() ? " came whole, but the window did not become the active one"
-                             : " did not reach the program whole (a press, then a release)")
+               << "the click at " << at.x() << "," << at.y() << " in " << nameOf(m_tree.windowOf(in)).toStdString()
+               << " did not reach the program whole: it saw "
+               << (seen.contains(kPress) ? "the press, but no release" : "no press")
                << "; the active window was " << activeWindowName().toStdString();
     }
     // When the last click was sent: a click made while an operation waits reaches the program only as
@@ -95,20 +93,25 @@ private:
     static constexpr char kAppName[] = "Trivelm";
     static constexpr int kTimeoutMs = 5000;
 
-    // Whether the program's log (from the click on) shows the first button pressed, then released.
+    // The program's log lines of the first button's press and release.
+    static constexpr char kPress[] = "mouse press, button 1,";
+    static constexpr char kRelease[] = "mouse release, button 1,";
+
+    // Whether the program's log (from a click on) shows the first button pressed, then released.
     static bool pressedAndReleased(const QByteArray& log) {
-        const qsizetype press = log.indexOf("mouse press, button 1,");
-        return press >= 0 && log.indexOf("mouse release, button 1,", press) >= 0;
+        const qsizetype press = log.indexOf(kPress);
+        return press >= 0 && log.indexOf(kRelease, press) >= 0;
+    }
+    // What the program logged from byte `from` on, once the click has come whole or the wait has ended.
+    QByteArray waitForClick(qint64 from) {
+        QByteArray seen;
+        waitUntil([&] {
+            seen = m_run.programOutput(from);
+            return pressedAndReleased(seen);
+        });
+        return seen;
     }
     static QString nameOf(const Node& window) { return window.role + " \"" + window.name + '"'; }
-
-    // Whether the window is still one of the program's.
-    bool shown(const Node& window) {
-        if (m_run.app().state() != QProcess::Running) return false;
-        for (const Node& w : m_tree.windowsOf(kAppName))
-            if (w.path == window.path) return true;
-        return false;
-    }
     // Looks every 10 ms, so that what the test does next follows within milliseconds.
     bool waitUntil(const std::function<bool()>& done) {
         QElapsedTimer t;
