@@ -4,6 +4,7 @@
 // accessible objects as the accessibility bus shows them. E2eSession starts a virtual display with
 // its own session and accessibility buses, the card simulator program and the real program.
 
+#include "frame_text.h"
 #include "test_support.h"
 #include "watchdog.h"
 
@@ -95,6 +96,19 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs) {
     // The program came where the test waited for it: the test goes on (watchdog.h).
     testsupport::stepReached(QStringLiteral("a state the test waited for came"));
     return true;
+}
+
+// A frame line of the simulator's log without its time stamp: the frame's bytes in hex.
+inline QByteArray bytesOf(const QByteArray& line) {
+    return line.mid(line.indexOf(' ') + 1);
+}
+
+// The frames of the simulator's log lines, as the card received them and a failure prints them.
+inline testsupport::Frames framesOf(const QList<QByteArray>& lines) {
+    QList<QByteArray> frames;
+    for (const QByteArray& line : lines)
+        frames << QByteArray::fromHex(bytesOf(line));
+    return frames;
 }
 
 // One accessible object of the program, as the accessibility bus shows it.

@@ -11,7 +11,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr char kWrite[] = "57 52 45 45"; // "WREE"
+constexpr char kWrite[] = "WREE";
 constexpr int kDigit7 = 16;              // an X key code
 
 // The right arrow of the console's bar captioned caption: the second picture after its caption.
@@ -70,7 +70,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.click(*checkSync));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty()) << "Check Sync did not read the card";
-        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << after.join('\n').toStdString();
+        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << framesOf(after).lines();
         EXPECT_EQ(user.node("text", "Virtual COMM#  for USB")->text, before + "7");
     }
     // Ctrl+Shift+E: the access code's prompt opens as the keys come, while the keep-alive still waits;
@@ -98,8 +98,8 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.click(*arrow));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty()) << "the step wrote nothing";
-        for (const QByteArray& command : commandsOf(after))
-            EXPECT_EQ(command, kWrite) << after.join('\n').toStdString();
+        for (const std::string& command : commandsOf(after))
+            EXPECT_EQ(command, kWrite) << framesOf(after).lines();
     }
     // The console's close box (the window manager's Alt+F4): the console closes at once.
     {
@@ -123,7 +123,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.shows("push button", "Refresh"));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty());
-        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << after.join('\n').toStdString();
+        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << framesOf(after).lines();
         ASSERT_TRUE(user.keys(*user.node("push button", "Refresh"), {kAltL}, kF4));
         ASSERT_TRUE(user.gone("push button", "Refresh"));
     }
@@ -135,7 +135,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.choose("File", "Exit"));
         EXPECT_TRUE(run.app().waitForFinished(10000)) << "the program did not end";
         const QList<QByteArray> after = run.frames().mid(at);
-        EXPECT_TRUE(after.isEmpty()) << after.join('\n').toStdString();
+        EXPECT_TRUE(after.isEmpty()) << framesOf(after).lines();
     }
 }
 
@@ -162,7 +162,7 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     EXPECT_TRUE(user.gone("push button", "Save", 3000)) << "the console stayed open";
     const QList<QByteArray> cycle = loop.framesAfter(at);
     ASSERT_FALSE(cycle.isEmpty());
-    EXPECT_EQ(commandsOf(cycle).first(), kParameterRead) << cycle.join('\n').toStdString();
+    EXPECT_EQ(commandsOf(cycle).first(), kParameterRead) << framesOf(cycle).lines();
 
     // Both services go on: the keep-alive comes, and so does the next cycle asked for.
     EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the cycle";

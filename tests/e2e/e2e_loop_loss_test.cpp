@@ -97,7 +97,7 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
         const QList<QByteArray> after = loop.framesAfter(at);
         EXPECT_FALSE(commandsOf(after).contains(kParameterRead))
             << "the click made while the Close waited started a sync cycle once the wait had ended";
-        EXPECT_TRUE(after.isEmpty()) << "the Close talked to the card:\n" << after.join('\n').toStdString();
+        EXPECT_TRUE(after.isEmpty()) << "the Close talked to the card:\n" << framesOf(after).lines();
         ASSERT_TRUE(showsConnected(run));
     }
     EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the last Close";
@@ -186,7 +186,7 @@ TEST(EndToEnd, aRefreshPressedInTheSecondAfterCheckSyncsLossSendsNothing) {
         else
             ASSERT_TRUE(tree.doAction(*refresh));
         const QList<QByteArray> after = loop.framesAfter(lost);
-        EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << after.join('\n').toStdString();
+        EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << framesOf(after).lines();
         EXPECT_TRUE(user.gone("push button", "Refresh")) << "Card Status stayed open";
 
         // Connected again for the next round.
@@ -223,7 +223,7 @@ TEST(EndToEnd, aPresetLoadingsQuestionOpenAcrossTheKeepAlivesLossSendsNothingOnc
     // Answered OK: the loading sends nothing, and its box says that nothing was written.
     ASSERT_TRUE(tree.doAction(*user.node("push button", "OK")));
     const QList<QByteArray> after = loop.framesAfter(lost);
-    EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << after.join('\n').toStdString();
+    EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << framesOf(after).lines();
     EXPECT_TRUE(user.shows("label", "Wrong Loading. Data is not written."))
         << describe(run.tree().nodesOf("Trivelm")).toStdString();
 }

@@ -10,24 +10,22 @@
 
 namespace e2e {
 
-inline constexpr char kIdentityRequest[] = "35 55 53 42"; // "5USB"
-inline constexpr char kParameterRead[] = "50 41 52 52";   // "PARR"
+inline constexpr char kIdentityRequest[] = "5USB";
+inline constexpr char kParameterRead[] = "PARR";
 
 // X key codes of the virtual display's keyboard.
 inline constexpr int kAltL = 64;
 inline constexpr int kF4 = 70;
 inline constexpr int kEscape = 9;
 
-// A frame line of the simulator's log without its time stamp.
-inline QByteArray bytesOf(const QByteArray& line) {
-    return line.mid(line.indexOf(' ') + 1);
-}
-
-// The commands of frame lines: their first four bytes.
-inline QList<QByteArray> commandsOf(const QList<QByteArray>& lines) {
-    QList<QByteArray> commands;
-    for (const QByteArray& line : lines)
-        commands << bytesOf(line).left(11);
+// The commands of frame lines, as text ("5USB", "PARR").
+inline QList<std::string> commandsOf(const QList<QByteArray>& lines) {
+    QList<std::string> commands;
+    const testsupport::Frames frames = framesOf(lines);
+    for (const QByteArray& frame : frames.list()) {
+        const std::string text = testsupport::frameText(frame);
+        commands << text.substr(0, text.find(' '));
+    }
     return commands;
 }
 
@@ -64,7 +62,7 @@ public:
         while (t.elapsed() <= timeoutMs) {
             const QList<QByteArray> lines = m_run.frames();
             for (int i = before; i < lines.size(); ++i)
-                if (bytesOf(lines[i]).startsWith(command)) {
+                if (QByteArray::fromHex(bytesOf(lines[i])).startsWith(command)) {
                     testsupport::stepReached(QStringLiteral("the frame came"));
                     return i + 1;
                 }
