@@ -552,8 +552,7 @@ public:
             return testing::AssertionSuccess();
         return testing::AssertionFailure()
                << "no connected card; program " << (app().state() == QProcess::Running ? "running" : "ended")
-               << ", output: " << programOutput().toStdString()
-               << ", objects seen: " << nodes.size();
+               << ", output: " << programOutput().toStdString() << ", objects seen: " << nodes.size();
     }
 
     // Waits until the program offers the menu item of that name; nodes holds the last look.

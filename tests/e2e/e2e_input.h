@@ -35,15 +35,15 @@ public:
         const qint64 before = m_run.programOutputSize();
         if (m_tree
                 .callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
-                             "GenerateMouseEvent", {at.x(), at.y(), QString("b1c")})
-                 .type() != QDBusMessage::ReplyMessage)
+                            "GenerateMouseEvent", {at.x(), at.y(), QString("b1c")})
+                .type() != QDBusMessage::ReplyMessage)
             return testing::AssertionFailure() << "the click was not sent";
         m_lastClickSent.start();
         const QByteArray seen = waitForClick(before);
         if (pressedAndReleased(seen)) return testing::AssertionSuccess();
         return testing::AssertionFailure()
-               << "the click at " << at.x() << "," << at.y() << " in " << nameOf(m_tree.windowOf(in)).toStdString()
-               << " did not reach the program whole: it saw "
+               << "the click at " << at.x() << "," << at.y() << " in "
+               << nameOf(m_tree.windowOf(in)).toStdString() << " did not reach the program whole: it saw "
                << (seen.contains(kPress) ? "the press, but no release" : "no press")
                << "; the active window was " << activeWindowName().toStdString();
     }
@@ -69,7 +69,8 @@ public:
                        << activeWindowName().toStdString();
         } else {
             const std::optional<QPoint> at = centreOf(in);
-            if (!at || !m_tree.movePointer(*at)) return testing::AssertionFailure() << "the pointer did not move";
+            if (!at || !m_tree.movePointer(*at))
+                return testing::AssertionFailure() << "the pointer did not move";
         }
         bool sent = true;
         for (int k : held)
@@ -123,8 +124,11 @@ private:
         return true;
     }
 
+protected:
     E2eSession& m_run;
     AccessibleTree& m_tree;
+
+private:
     QElapsedTimer m_lastClickSent;
 };
 

@@ -87,7 +87,8 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
         if (editor.syncShows) {
             QThread::msleep(100);
             ASSERT_TRUE(user.clickAt(*sync, *checkSync));
-            ASSERT_LT(took.msecsTo(user.lastClickSent()), 600) << "the click came too late to meet the Close's wait";
+            ASSERT_LT(took.msecsTo(user.lastClickSent()), 600)
+                << "the click came too late to meet the Close's wait";
         }
         EXPECT_TRUE(run.waitForNodes(
             nodes, [&](const QList<Node>& n) { return !frameTitled(n, editor.title).has_value(); }, 3000))

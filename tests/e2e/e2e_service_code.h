@@ -64,7 +64,8 @@ inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArr
     AccessibleTree& tree = run.tree();
     const auto label = find(nodes, "label", "Virtual COMM#  for USB");
     if (!label) return testing::AssertionFailure() << "no main window:\n" << describe(nodes).toStdString();
-    if (testing::AssertionResult sent = Input(run).keys(*label, {kControlL, kShiftL}, kKeyE); !sent) return sent;
+    if (testing::AssertionResult sent = Input(run).keys(*label, {kControlL, kShiftL}, kKeyE); !sent)
+        return sent;
 
     if (!run.waitForNodes(
             nodes, [](const QList<Node>& n) { return find(n, "label", "Enter your password :").has_value(); },

@@ -44,8 +44,7 @@ TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "menu item", "Test Bars").has_value(); }, 60000))
-        << "no \"Test Bars\" item; program output: " << run.programOutput().toStdString()
-        << describe(nodes);
+        << "no \"Test Bars\" item; program output: " << run.programOutput().toStdString() << describe(nodes);
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Test Bars")));
 
     std::optional<QRect> test, color;
@@ -135,7 +134,8 @@ public:
         const auto label = find(m_run.tree().nodesOf("Trivelm"), "label", captionText);
         const auto at = label ? m_run.tree().extents(*label) : std::nullopt;
         if (!at) return std::nullopt;
-        const testing::AssertionResult clicked = Input(m_run).clickAt(QPoint(at->center().x(), at->top() - 8), *label);
+        const testing::AssertionResult clicked =
+            Input(m_run).clickAt(QPoint(at->center().x(), at->top() - 8), *label);
         EXPECT_TRUE(clicked);
         if (!clicked) return std::nullopt;
         if (!waitFor([&] { return window(windowTitle).has_value(); }, 10000)) return std::nullopt;

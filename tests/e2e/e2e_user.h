@@ -84,7 +84,7 @@ private:
 // the windows show, read through the accessibility bus.
 class User : public Input {
 public:
-    explicit User(E2eSession& run) : Input(run), m_run(run), m_tree(run.tree()) {}
+    explicit User(E2eSession& run) : Input(run) {}
 
     // The menu item named item once its menu shows it, usable and on the screen.
     std::optional<Node> shownMenuItem(const QString& item) {
@@ -130,10 +130,6 @@ public:
         const std::optional<Node> n = node(role, name);
         return n && servicecode::visibleAndEnabled(m_tree, *n);
     }
-
-private:
-    E2eSession& m_run;
-    AccessibleTree& m_tree;
 };
 
 } // namespace e2e

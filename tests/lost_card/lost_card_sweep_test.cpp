@@ -542,7 +542,8 @@ TEST_F(LostCardSweepTest, everyWindowAndMainMenuItemThatTalksToTheCardHasItsOper
         ASSERT_NO_FATAL_FAILURE(chooseMain(qPrintable(item)));
         settle();
         EXPECT_EQ(framesSent(), Frames())
-            << qPrintable(item) << " talks to the card, but no operation chooses it: add its row to operations()";
+            << qPrintable(item)
+            << " talks to the card, but no operation chooses it: add its row to operations()";
     }
 }
 
@@ -863,7 +864,8 @@ TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInThei
         EXPECT_EQ(movedAtOnce, c.clicks);
         EXPECT_EQ(framesDuringTheLoopsWork, 0) << "a start talked to the card inside the keep-alive";
         settle();
-        EXPECT_EQ(Frames(heads(testsupport::receivedFrames(sim))), Frames(QList<QByteArray>{"5USB"} + c.expected));
+        EXPECT_EQ(Frames(heads(testsupport::receivedFrames(sim))),
+                  Frames(QList<QByteArray>{"5USB"} + c.expected));
         EXPECT_EQ(shell::shellState().SyncRequest, c.syncAsked ? 1 : 0);
         // Check Sync's request is the main loop's: it is not served here.
         shell::shellState().SyncRequest = 0;

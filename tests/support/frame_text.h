@@ -20,7 +20,8 @@ namespace testsupport {
 inline std::string frameText(const QByteArray& frame) {
     const int letters = frame.startsWith("CMDR") ? 8 : 4;
     int command = 0;
-    while (command < letters && command < frame.size() && std::isalnum(static_cast<unsigned char>(frame[command])))
+    while (command < letters && command < frame.size() &&
+           std::isalnum(static_cast<unsigned char>(frame[command])))
         ++command;
     if (command < letters && command < frame.size()) command = 0;
     std::string text = frame.left(command).toStdString();
