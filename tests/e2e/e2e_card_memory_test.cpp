@@ -24,7 +24,7 @@ TEST(EndToEnd, cardMemoryOpensTheWindowWhichReadsTheServiceRecord) {
         nodes, [](const QList<Node>& n) { return showsText(n, "TRV-FO-2200-T") && showsText(n, "1461"); },
         30000))
         << "the card memory window did not show the simulated card's service record; program output: "
-        << run.app().readAllStandardError().toStdString();
+        << run.programOutput().toStdString();
 
     // One read of each field: the running time and the five texts with length 30, then the When/Who and
     // the What head of the three records and the When/Who that ends the table, with length 32 ("RDDB", the

@@ -26,7 +26,7 @@ TEST(EndToEnd, displayAdjustmentOpensTheConsoleWhichReadsTheCardsRegisters) {
         },
         60000))
         << "the console did not show the card's resolution; program output: "
-        << run.app().readAllStandardError().toStdString();
+        << run.programOutput().toStdString();
     // A window of its own to a screen reader, named by its title, not a piece of another one.
     EXPECT_TRUE(find(nodes, "frame", "Adjustment Interface"));
 

@@ -4,6 +4,7 @@
 // accessible objects as the accessibility bus shows them. E2eSession starts a virtual display with
 // its own session and accessibility buses, the card simulator program and the real program.
 
+#include "frame_text.h"
 #include "test_support.h"
 #include "watchdog.h"
 
@@ -43,15 +44,22 @@ inline constexpr char kRegistryService[] = "org.a11y.atspi.Registry";
 inline constexpr char kDeviceEventController[] = "/org/a11y/atspi/registry/deviceeventcontroller";
 // The program's exit code after a sanitizer report (a sanitizer build's).
 inline constexpr int kSanitizerExitCode = 86;
+// The logging rule under which the program's platform logs each press and release of the pointer that
+// reaches one of its windows ("XI2 mouse press, button 1, ...").
+inline constexpr char kInputLogRule[] = "qt.qpa.input.events=true";
 
 // A helper program that is stopped when the test ends.
 class Helper {
 public:
-    Helper(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    // What the program writes to its standard error goes to errorFile when one is given: a file keeps it
+    // whole for the test to read at any time, and the program never waits for a pipe that nobody reads.
+    Helper(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+           const QString& errorFile = {}) {
         m_process.setProgram(program);
         m_process.setArguments(args);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (!errorFile.isEmpty()) m_process.setStandardErrorFile(errorFile);
         m_process.start();
     }
     ~Helper() {
@@ -90,6 +98,19 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+// A frame line of the simulator's log without its time stamp: the frame's bytes in hex.
+inline QByteArray bytesOf(const QByteArray& line) {
+    return line.mid(line.indexOf(' ') + 1);
+}
+
+// The frames of the simulator's log lines, as the card received them and a failure prints them.
+inline testsupport::Frames framesOf(const QList<QByteArray>& lines) {
+    QList<QByteArray> frames;
+    for (const QByteArray& line : lines)
+        frames << QByteArray::fromHex(bytesOf(line));
+    return frames;
+}
+
 // One accessible object of the program, as the accessibility bus shows it.
 struct Node {
     QString role;
@@ -97,18 +118,24 @@ struct Node {
     QString text;
     QString service;
     QString path;
+    QString window; // the path of the program's window it stands in (empty for the program itself)
 };
+
+// AT-SPI state bits (first word of GetState).
+inline constexpr uint kStateActive = 1u << 1;
 
 class AccessibleTree {
 public:
     explicit AccessibleTree(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
-    // Every object of the application named appName, depth first.
+    // Every object of the application named appName, depth first: the application, then each of its
+    // windows with what it shows.
     QList<Node> nodesOf(const QString& appName) {
         QList<Node> nodes;
-        for (const auto& [service, path] :
-             children("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")) {
-            if (name(service, path) == appName) walk(service, path, nodes);
+        if (const std::optional<Node> app = application(appName)) {
+            nodes.append(*app);
+            for (const auto& [service, path] : children(app->service, app->path))
+                walk(service, path, path, nodes);
         }
         return nodes;
     }
@@ -116,8 +143,33 @@ public:
     // The object and every object under it, depth first (a window's own objects).
     QList<Node> nodesUnder(const Node& node) {
         QList<Node> nodes;
-        walk(node.service, node.path, nodes);
+        walk(node.service, node.path, node.window, nodes);
         return nodes;
+    }
+
+    // The application named appName, as the desktop's registry lists it.
+    std::optional<Node> application(const QString& appName) {
+        for (const auto& [service, path] : children(kRegistryService, "/org/a11y/atspi/accessible/root"))
+            if (name(service, path) == appName) return describeObject(service, path, {});
+        return std::nullopt;
+    }
+    // The windows of the application named appName.
+    QList<Node> windowsOf(const QString& appName) {
+        QList<Node> windows;
+        if (const std::optional<Node> app = application(appName))
+            for (const auto& [service, path] : children(app->service, app->path))
+                windows.append(describeObject(service, path, path));
+        return windows;
+    }
+    // The window that shows node (the node itself when it is a window).
+    Node windowOf(const Node& node) { return describeObject(node.service, node.window, node.window); }
+    // Whether the window is the active one: the one the window manager gave the keyboard.
+    bool isActive(const Node& window) {
+        const QDBusMessage reply = call(window.service, window.path, kAccessible, "GetState");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+        QList<uint> words;
+        reply.arguments().at(0).value<QDBusArgument>() >> words;
+        return !words.isEmpty() && (words[0] & kStateActive) != 0;
     }
 
     bool doAction(const Node& node) {
@@ -206,10 +258,11 @@ private:
         return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
     }
 
-    void walk(const QString& service, const QString& path, QList<Node>& nodes) {
+    Node describeObject(const QString& service, const QString& path, const QString& window) {
         Node node;
         node.service = service;
         node.path = path;
+        node.window = window;
         node.name = name(service, path);
         const QDBusMessage role = call(service, path, kAccessible, "GetRoleName");
         if (role.type() == QDBusMessage::ReplyMessage) node.role = role.arguments().value(0).toString();
@@ -217,9 +270,13 @@ private:
             const QDBusMessage text = call(service, path, "org.a11y.atspi.Text", "GetText", {0, -1});
             if (text.type() == QDBusMessage::ReplyMessage) node.text = text.arguments().value(0).toString();
         }
-        nodes.append(node);
+        return node;
+    }
+
+    void walk(const QString& service, const QString& path, const QString& window, QList<Node>& nodes) {
+        nodes.append(describeObject(service, path, window));
         for (const auto& [childService, childPath] : children(service, path))
-            walk(childService, childPath, nodes);
+            walk(childService, childPath, window, nodes);
     }
 
     QDBusConnection m_bus;
@@ -377,7 +434,13 @@ public:
             appEnv.insert(options, (given.isEmpty() ? QString() : given + ':') +
                                        QString("exitcode=%1").arg(kSanitizerExitCode));
         }
-        m_app = std::make_unique<Helper>(QDir(programDir).filePath("trivelm"), QStringList{}, appEnv);
+        // The program logs the pointer's presses and releases as its windows receive them: the tests' input
+        // waits until a click has arrived whole (e2e_input.h).
+        const QString rules = appEnv.value("QT_LOGGING_RULES");
+        appEnv.insert("QT_LOGGING_RULES",
+                      (rules.isEmpty() ? QString() : rules + ';') + QString::fromLatin1(kInputLogRule));
+        m_app = std::make_unique<Helper>(QDir(programDir).filePath("trivelm"), QStringList{}, appEnv,
+                                         programOutputPath());
         if (!m_app->process().waitForStarted(5000))
             return testing::AssertionFailure() << "the program did not start";
 
@@ -396,7 +459,7 @@ public:
                 app.terminate();
                 app.waitForFinished(3000);
             }
-            const QByteArray errors = app.readAllStandardError();
+            const QByteArray errors = programOutput();
             if (app.exitStatus() == QProcess::NormalExit && app.exitCode() == kSanitizerExitCode)
                 ADD_FAILURE() << "the program stopped on a sanitizer report:\n" << errors.toStdString();
             // A wait that nothing answered for is logged, with where it was made, and fails the test.
@@ -423,6 +486,14 @@ public:
 
     AccessibleTree& tree() { return *m_tree; }
     QProcess& app() { return m_app->process(); }
+    bool hasWindowManager() const { return !m_windowManager.isEmpty(); }
+    // What the program has written to its standard error so far, from byte `from` on.
+    QByteArray programOutput(qint64 from = 0) const {
+        QFile f(programOutputPath());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(from)) return {};
+        return f.readAll();
+    }
+    qint64 programOutputSize() const { return QFileInfo(programOutputPath()).size(); }
     // What the display shows now. The display keeps its picture in a file of the X window dump format
     // (big-endian header words; 32-bit pixels of the display's own byte order).
     QImage screen() const {
@@ -462,6 +533,7 @@ public:
         return defaults.status() == QSettings::NoError;
     }
     QString frameLogPath() const { return m_tmp.filePath("frames.log"); }
+    QString programOutputPath() const { return m_tmp.filePath("program.err"); }
     // Where the simulator publishes its device, the port the program uses.
     QString linkPath() const { return m_tmp.filePath("card"); }
     // The frames the simulator received so far, one line each.
@@ -480,8 +552,7 @@ public:
             return testing::AssertionSuccess();
         return testing::AssertionFailure()
                << "no connected card; program " << (app().state() == QProcess::Running ? "running" : "ended")
-               << ", output: " << app().readAllStandardError().toStdString()
-               << ", objects seen: " << nodes.size();
+               << ", output: " << programOutput().toStdString() << ", objects seen: " << nodes.size();
     }
 
     // Waits until the program offers the menu item of that name; nodes holds the last look.

@@ -61,8 +61,7 @@ TEST(EndToEnd, aDoubleClickOnLoadOrReadRunsTheOperationOnce) {
         ASSERT_TRUE(run.waitForNodes(
             nodes, [&](const QList<Node>& n) { return usable(run, n, c.button); }, 20000));
         QThread::msleep(3000); // Read's status stays 2 s after its buttons come back
-        EXPECT_EQ(countFramesOf(run.frames(), c.hexCommand), before + 1)
-            << run.frames().join('\n').toStdString();
+        EXPECT_EQ(countFramesOf(run.frames(), c.hexCommand), before + 1) << framesOf(run.frames()).lines();
     }
 }
 
@@ -189,6 +188,6 @@ TEST(EndToEnd, keysTypedDuringReadsStatusStartNothingAfterIt) {
         QThread::msleep(100);
         altR();
         QThread::msleep(3500);
-        EXPECT_EQ(countFramesOf(run.frames(), kFirstRead), reads + 1) << run.frames().join('\n').toStdString();
+        EXPECT_EQ(countFramesOf(run.frames(), kFirstRead), reads + 1) << framesOf(run.frames()).lines();
     }
 }

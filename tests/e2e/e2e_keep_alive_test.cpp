@@ -11,7 +11,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr char kWrite[] = "57 52 45 45"; // "WREE"
+constexpr char kWrite[] = "WREE";
 constexpr int kDigit7 = 16;              // an X key code
 
 // The right arrow of the console's bar captioned caption: the second picture after its caption.
@@ -66,11 +66,11 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         const QString before = user.node("text", "Virtual COMM#  for USB")->text;
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(user.keys({}, kDigit7));
+        ASSERT_TRUE(user.keys(*port, {}, kDigit7));
         ASSERT_TRUE(user.click(*checkSync));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty()) << "Check Sync did not read the card";
-        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << after.join('\n').toStdString();
+        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << framesOf(after).lines();
         EXPECT_EQ(user.node("text", "Virtual COMM#  for USB")->text, before + "7");
     }
     // Ctrl+Shift+E: the access code's prompt opens as the keys come, while the keep-alive still waits;
@@ -79,7 +79,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         SCOPED_TRACE("Ctrl+Shift+E");
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(user.keys({servicecode::kControlL, servicecode::kShiftL}, servicecode::kKeyE));
+        ASSERT_TRUE(user.keys(*port, {servicecode::kControlL, servicecode::kShiftL}, servicecode::kKeyE));
         ASSERT_TRUE(user.shows("label", "Enter your password :", 5000)) << "no prompt";
         const std::optional<Node> cancel = user.node("push button", "Cancel");
         ASSERT_TRUE(cancel);
@@ -98,16 +98,18 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.click(*arrow));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty()) << "the step wrote nothing";
-        for (const QByteArray& command : commandsOf(after))
-            EXPECT_EQ(command, kWrite) << after.join('\n').toStdString();
+        for (const std::string& command : commandsOf(after))
+            EXPECT_EQ(command, kWrite) << framesOf(after).lines();
     }
     // The console's close box (the window manager's Alt+F4): the console closes at once.
     {
         SCOPED_TRACE("the console's close box");
-        ASSERT_TRUE(user.click(*user.node("label", "Coarse"))); // the console is the active window
+        const std::optional<Node> coarse = user.node("label", "Coarse");
+        ASSERT_TRUE(coarse);
+        ASSERT_TRUE(user.click(*coarse)); // the console is the active window
         const int at = loop.awaitFrame(kIdentityRequest);
         ASSERT_GT(at, 0) << "no keep-alive";
-        ASSERT_TRUE(user.keys({kAltL}, kF4));
+        ASSERT_TRUE(user.keys(*coarse, {kAltL}, kF4));
         EXPECT_TRUE(user.gone("push button", "Save", 3000)) << "the console stayed open";
         EXPECT_TRUE(loop.framesAfter(at).isEmpty());
     }
@@ -121,8 +123,8 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.shows("push button", "Refresh"));
         const QList<QByteArray> after = loop.framesAfter(at);
         ASSERT_FALSE(after.isEmpty());
-        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << after.join('\n').toStdString();
-        ASSERT_TRUE(user.keys({kAltL}, kF4));
+        EXPECT_EQ(commandsOf(after).first(), kParameterRead) << framesOf(after).lines();
+        ASSERT_TRUE(user.keys(*user.node("push button", "Refresh"), {kAltL}, kF4));
         ASSERT_TRUE(user.gone("push button", "Refresh"));
     }
     // Exit chosen by clicks: the program ends, and nothing more goes to the card.
@@ -133,7 +135,7 @@ TEST(EndToEnd, whatTheUserStartsDuringASlowKeepAliveRunsAsItComesAndTalksAfterIt
         ASSERT_TRUE(user.choose("File", "Exit"));
         EXPECT_TRUE(run.app().waitForFinished(10000)) << "the program did not end";
         const QList<QByteArray> after = run.frames().mid(at);
-        EXPECT_TRUE(after.isEmpty()) << after.join('\n').toStdString();
+        EXPECT_TRUE(after.isEmpty()) << framesOf(after).lines();
     }
 }
 
@@ -147,19 +149,20 @@ TEST(EndToEnd, aWindowClosedDuringASlowCheckSyncClosesAndBothServicesGoOn) {
     LoopWork loop(run);
     ASSERT_TRUE(openConsole(run, user));
     const std::optional<Node> checkSync = user.node("push button", "Check Sync");
-    ASSERT_TRUE(checkSync);
-    ASSERT_TRUE(user.click(*user.node("label", "Coarse"))); // the console is the active window
+    const std::optional<Node> coarse = user.node("label", "Coarse");
+    ASSERT_TRUE(checkSync && coarse);
+    ASSERT_TRUE(user.click(*coarse)); // the console is the active window
 
     // The console closed by its close box while the cycle waits for the parameters.
     const int at = static_cast<int>(run.frames().size());
     ASSERT_TRUE(user.click(*checkSync));
     ASSERT_GT(loop.awaitFrame(kParameterRead), at) << "no sync cycle";
-    ASSERT_TRUE(user.click(*user.node("label", "Coarse")));
-    ASSERT_TRUE(user.keys({kAltL}, kF4));
+    ASSERT_TRUE(user.click(*coarse));
+    ASSERT_TRUE(user.keys(*coarse, {kAltL}, kF4));
     EXPECT_TRUE(user.gone("push button", "Save", 3000)) << "the console stayed open";
     const QList<QByteArray> cycle = loop.framesAfter(at);
     ASSERT_FALSE(cycle.isEmpty());
-    EXPECT_EQ(commandsOf(cycle).first(), kParameterRead) << cycle.join('\n').toStdString();
+    EXPECT_EQ(commandsOf(cycle).first(), kParameterRead) << framesOf(cycle).lines();
 
     // Both services go on: the keep-alive comes, and so does the next cycle asked for.
     EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the cycle";

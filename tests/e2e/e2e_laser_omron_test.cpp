@@ -23,8 +23,8 @@ TEST(EndToEnd, theLaserItemOpensTheOmronEditorWhichReadsTheStream) {
         },
         60000))
         << "the Omron editor did not show the card's serial number:\n"
-        << describe(nodes).toStdString() << run.frames().join('\n').toStdString()
-        << run.app().readAllStandardError().toStdString();
+        << describe(nodes).toStdString() << framesOf(run.frames()).lines()
+        << run.programOutput().toStdString();
     const char* settingsRead = "52 44 45 45 40 ff"; // "RDEE", 64, 255
     EXPECT_EQ(countFrames(run.frames(), settingsRead), 1);
 

@@ -37,8 +37,8 @@ TEST(EndToEnd, theLaserItemOpensTheOldDriversEditorWhichReadsTheCard) {
         },
         60000))
         << "the editor did not show the card's serial number and range:\n"
-        << describe(nodes).toStdString() << run.app().readAllStandardError().toStdString()
-        << run.frames().join('\n').toStdString();
+        << describe(nodes).toStdString() << run.programOutput().toStdString()
+        << framesOf(run.frames()).lines();
     const QList<QByteArray> lines = run.frames();
     EXPECT_TRUE(hasFrame(lines, "52 44 45 45 40 ff")) << "no settings read (\"RDEE\", 64, 255)";
     EXPECT_TRUE(hasFrame(lines, "52 44 45 45 58 ff")) << "no serial number read (\"RDEE\", 88, 255)";

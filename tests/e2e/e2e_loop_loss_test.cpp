@@ -66,12 +66,13 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
         const std::optional<Node> fileMenu = find(run.tree().nodesUnder(*frame), "menu item", "File");
         ASSERT_TRUE(fileMenu) << describe(run.tree().nodesUnder(*frame)).toStdString();
         const std::optional<QPoint> file = user.centreOf(*fileMenu);
-        ASSERT_TRUE(file && user.clickAt(*file));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(user.clickAt(*file, *fileMenu));
         const std::optional<Node> closeItem = user.shownMenuItem("Close");
         ASSERT_TRUE(closeItem) << "the File menu did not open";
         const std::optional<QPoint> close = user.centreOf(*closeItem);
         ASSERT_TRUE(close);
-        ASSERT_TRUE(user.keys({}, kEscape));
+        ASSERT_TRUE(user.keys(*fileMenu, {}, kEscape));
         QThread::msleep(300);
 
         // File > Close by two clicks while the keep-alive waits 700 ms for its answer.
@@ -79,14 +80,15 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
         ASSERT_GT(at, 0) << "no keep-alive";
         QElapsedTimer took;
         took.start();
-        ASSERT_TRUE(user.clickAt(*file));
+        ASSERT_TRUE(user.clickAt(*file, *fileMenu));
         QThread::msleep(150);
-        ASSERT_TRUE(user.clickAt(*close));
+        ASSERT_TRUE(user.clickAt(*close, *closeItem));
         ASSERT_LT(took.elapsed(), 450) << "the clicks came too late to meet the keep-alive's exchange";
         if (editor.syncShows) {
             QThread::msleep(100);
-            ASSERT_TRUE(user.clickAt(*sync));
-            ASSERT_LT(took.elapsed(), 600) << "the click came too late to meet the Close's wait";
+            ASSERT_TRUE(user.clickAt(*sync, *checkSync));
+            ASSERT_LT(took.msecsTo(user.lastClickSent()), 600)
+                << "the click came too late to meet the Close's wait";
         }
         EXPECT_TRUE(run.waitForNodes(
             nodes, [&](const QList<Node>& n) { return !frameTitled(n, editor.title).has_value(); }, 3000))
@@ -96,7 +98,7 @@ void closeEachEditorDuringTheKeepAlive(E2eSession& run, const QList<EditorCase>&
         const QList<QByteArray> after = loop.framesAfter(at);
         EXPECT_FALSE(commandsOf(after).contains(kParameterRead))
             << "the click made while the Close waited started a sync cycle once the wait had ended";
-        EXPECT_TRUE(after.isEmpty()) << "the Close talked to the card:\n" << after.join('\n').toStdString();
+        EXPECT_TRUE(after.isEmpty()) << "the Close talked to the card:\n" << framesOf(after).lines();
         ASSERT_TRUE(showsConnected(run));
     }
     EXPECT_GT(loop.awaitFrame(kIdentityRequest), 0) << "no keep-alive after the last Close";
@@ -181,11 +183,11 @@ TEST(EndToEnd, aRefreshPressedInTheSecondAfterCheckSyncsLossSendsNothing) {
         while (servicecode::visibleAndEnabled(tree, *ok))
             ASSERT_LT(boxOpen.elapsed(), 500) << "the box stayed";
         if (press == Press::Click)
-            ASSERT_TRUE(user.clickAt(*refreshAt));
+            ASSERT_TRUE(user.clickAt(*refreshAt, *refresh));
         else
             ASSERT_TRUE(tree.doAction(*refresh));
         const QList<QByteArray> after = loop.framesAfter(lost);
-        EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << after.join('\n').toStdString();
+        EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << framesOf(after).lines();
         EXPECT_TRUE(user.gone("push button", "Refresh")) << "Card Status stayed open";
 
         // Connected again for the next round.
@@ -222,7 +224,7 @@ TEST(EndToEnd, aPresetLoadingsQuestionOpenAcrossTheKeepAlivesLossSendsNothingOnc
     // Answered OK: the loading sends nothing, and its box says that nothing was written.
     ASSERT_TRUE(tree.doAction(*user.node("push button", "OK")));
     const QList<QByteArray> after = loop.framesAfter(lost);
-    EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << after.join('\n').toStdString();
+    EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << framesOf(after).lines();
     EXPECT_TRUE(user.shows("label", "Wrong Loading. Data is not written."))
         << describe(run.tree().nodesOf("Trivelm")).toStdString();
 }

@@ -100,7 +100,7 @@ TEST(EndToEnd, readAutopresetsAsksForAPageAndDumpsItFromTheCardMemory) {
             return cellTexts(namesAfter(n, "cell", "Address: 500", 12)).join(' ') == firstRecord;
         },
         30000))
-        << describe(nodes).toStdString() << run.frames().join('\n').toStdString();
+        << describe(nodes).toStdString() << framesOf(run.frames()).lines();
     // It is the table's first row.
     QString firstHeading;
     for (qsizetype i = 0; i + 1 < nodes.size() && firstHeading.isEmpty(); ++i)

@@ -67,6 +67,6 @@ TEST(EndToEnd, theListOfPresetsLoadsTheChosenPresetIntoTheCard) {
     // from 32h read back ("RDEE", 96, 254).
     ASSERT_TRUE(waitFor([&] { return hasFrame(run.frames(), "52 44 45 45 60 fe"); }, 60000))
         << "the load did not end; frames:\n"
-        << run.frames().join('\n').toStdString();
+        << framesOf(run.frames()).lines();
     EXPECT_TRUE(hasFrame(run.frames(), "57 52 45 45 20 ff", false));
 }

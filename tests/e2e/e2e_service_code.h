@@ -4,7 +4,7 @@
 // program's settings, typed into the main window as a user does (Ctrl+Shift+E, then the code in the
 // masked prompt), and a revealed menu item opened from its menu.
 
-#include "e2e_harness.h"
+#include "e2e_input.h"
 
 #include <QCryptographicHash>
 
@@ -56,28 +56,23 @@ inline bool visibleAndEnabled(AccessibleTree& tree, const Node& node) {
 
 } // namespace servicecode
 
-// With the program connected (nodes its last look): the pointer goes over a label of the main window,
-// so that the keyboard reaches it, Ctrl+Shift+E opens the prompt, the code goes into its masked box
-// and OK closes it.
+// With the program connected (nodes its last look): Ctrl+Shift+E in the main window opens the prompt,
+// the code goes into its masked box and OK closes it.
 inline testing::AssertionResult enterServiceCode(E2eSession& run, const QByteArray& code,
                                                  QList<Node>& nodes) {
     using namespace servicecode;
     AccessibleTree& tree = run.tree();
     const auto label = find(nodes, "label", "Virtual COMM#  for USB");
     if (!label) return testing::AssertionFailure() << "no main window:\n" << describe(nodes).toStdString();
-    const std::optional<QRect> at = tree.extents(*label);
-    if (!at || !tree.movePointer(at->center()))
-        return testing::AssertionFailure() << "the pointer did not move";
-    if (!(tree.key(kControlL, true) && tree.key(kShiftL, true) && tree.key(kKeyE, true) &&
-          tree.key(kKeyE, false) && tree.key(kShiftL, false) && tree.key(kControlL, false)))
-        return testing::AssertionFailure() << "the keys were not sent";
+    if (testing::AssertionResult sent = Input(run).keys(*label, {kControlL, kShiftL}, kKeyE); !sent)
+        return sent;
 
     if (!run.waitForNodes(
             nodes, [](const QList<Node>& n) { return find(n, "label", "Enter your password :").has_value(); },
             10000))
         return testing::AssertionFailure()
                << "no access code prompt:\n"
-               << describe(nodes).toStdString() << run.app().readAllStandardError().toStdString();
+               << describe(nodes).toStdString() << run.programOutput().toStdString();
     // The prompt's masked box, named by its label.
     const auto answer = find(nodes, "text", "Enter your password :");
     if (!answer) return testing::AssertionFailure() << "no answer box:\n" << describe(nodes).toStdString();

@@ -20,7 +20,7 @@ TEST(EndToEnd, startsWithTheStoredPortShowsTheTransmitterAndExits) {
         },
         60000);
     ASSERT_TRUE(connected) << "the window never showed a connected transmitter; program output: "
-                           << run.app().readAllStandardError().toStdString();
+                           << run.programOutput().toStdString();
     EXPECT_TRUE(showsText(nodes, " 2.7"));
     EXPECT_TRUE(find(nodes, "label", "Firmware Version:"));
 

@@ -2,7 +2,7 @@
 // each bar is stacked by its whole height, frame included, so no title bar covers the bar below it,
 // and the phase bar comes back from full screen as tall as it was.
 
-#include "e2e_harness.h"
+#include "e2e_input.h"
 
 using namespace e2e;
 
@@ -10,11 +10,16 @@ namespace {
 
 constexpr int kSpaceKeycode = 65; // X key code of the space bar
 
-std::optional<QRect> windowExtents(AccessibleTree& tree, const QList<Node>& nodes, const QString& title) {
-    // The bars are plain top-level widgets: "filler" objects named by their titles; the console is a
-    // "frame".
+// The bars are plain top-level widgets: "filler" objects named by their titles; the console is a
+// "frame".
+std::optional<Node> windowTitled(const QList<Node>& nodes, const QString& title) {
     auto window = find(nodes, "filler", title);
     if (!window) window = find(nodes, "frame", title);
+    return window;
+}
+
+std::optional<QRect> windowExtents(AccessibleTree& tree, const QList<Node>& nodes, const QString& title) {
+    const std::optional<Node> window = windowTitled(nodes, title);
     if (!window) return std::nullopt;
     return tree.extents(*window);
 }
@@ -39,8 +44,7 @@ TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
     QList<Node> nodes;
     ASSERT_TRUE(run.waitForNodes(
         nodes, [](const QList<Node>& n) { return find(n, "menu item", "Test Bars").has_value(); }, 60000))
-        << "no \"Test Bars\" item; program output: " << run.app().readAllStandardError().toStdString()
-        << describe(nodes);
+        << "no \"Test Bars\" item; program output: " << run.programOutput().toStdString() << describe(nodes);
     ASSERT_TRUE(run.tree().doAction(*find(nodes, "menu item", "Test Bars")));
 
     std::optional<QRect> test, color;
@@ -64,15 +68,13 @@ TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
     EXPECT_GT(step, test->height()) << "stacked by the inside height: the frame covers the bar above";
     EXPECT_LE(color->bottom(), test->top()) << "the colour bar reaches into the phase bar";
 
-    // Full screen and back, by the space bar over the phase bar.
+    // Full screen and back, by the space bar in the phase bar.
     const QRect stripe = *test;
-    auto pressSpace = [&] {
-        run.tree().movePointer(test->center());
-        QThread::msleep(200);
-        run.tree().key(kSpaceKeycode, true);
-        run.tree().key(kSpaceKeycode, false);
-    };
-    pressSpace();
+    const std::optional<Node> phaseBar = windowTitled(nodes, "Test");
+    ASSERT_TRUE(phaseBar);
+    Input input(run);
+    auto pressSpace = [&] { return input.keys(*phaseBar, {}, kSpaceKeycode); };
+    ASSERT_TRUE(pressSpace());
     ASSERT_TRUE(waitFor(
         [&] {
             test = windowExtents(run.tree(), run.tree().nodesOf("Trivelm"), "Test");
@@ -80,7 +82,7 @@ TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
         },
         10000))
         << "the phase bar did not go full screen";
-    pressSpace();
+    ASSERT_TRUE(pressSpace());
     ASSERT_TRUE(waitFor(
         [&] {
             test = windowExtents(run.tree(), run.tree().nodesOf("Trivelm"), "Test");
@@ -96,16 +98,6 @@ TEST(EndToEnd, testBarsStackByTheirFramesAndComeBackFromFullScreenAsTheyWere) {
 }
 
 namespace {
-
-// A click of the first mouse button at a point of the screen.
-bool clickAt(AccessibleTree& tree, QPoint at) {
-    tree.movePointer(at);
-    QThread::msleep(100);
-    const QDBusMessage reply =
-        tree.callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
-                        "GenerateMouseEvent", {at.x(), at.y(), QString("b1c")});
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
 
 // The console's test-bar pictures, as a user finds them: just above their captions.
 class ConsoleBars {
@@ -139,9 +131,13 @@ public:
 
     // Clicks the picture above a caption and waits until the window of that title has settled.
     std::optional<QRect> clickPicture(const QString& captionText, const QString& windowTitle) {
-        const auto label = caption(captionText);
-        if (!label) return std::nullopt;
-        if (!clickAt(m_run.tree(), QPoint(label->center().x(), label->top() - 8))) return std::nullopt;
+        const auto label = find(m_run.tree().nodesOf("Trivelm"), "label", captionText);
+        const auto at = label ? m_run.tree().extents(*label) : std::nullopt;
+        if (!at) return std::nullopt;
+        const testing::AssertionResult clicked =
+            Input(m_run).clickAt(QPoint(at->center().x(), at->top() - 8), *label);
+        EXPECT_TRUE(clicked);
+        if (!clicked) return std::nullopt;
         if (!waitFor([&] { return window(windowTitle).has_value(); }, 10000)) return std::nullopt;
         QThread::msleep(1000); // framed and placed
         return window(windowTitle);

@@ -10,24 +10,22 @@
 
 namespace e2e {
 
-inline constexpr char kIdentityRequest[] = "35 55 53 42"; // "5USB"
-inline constexpr char kParameterRead[] = "50 41 52 52";   // "PARR"
+inline constexpr char kIdentityRequest[] = "5USB";
+inline constexpr char kParameterRead[] = "PARR";
 
 // X key codes of the virtual display's keyboard.
 inline constexpr int kAltL = 64;
 inline constexpr int kF4 = 70;
 inline constexpr int kEscape = 9;
 
-// A frame line of the simulator's log without its time stamp.
-inline QByteArray bytesOf(const QByteArray& line) {
-    return line.mid(line.indexOf(' ') + 1);
-}
-
-// The commands of frame lines: their first four bytes.
-inline QList<QByteArray> commandsOf(const QList<QByteArray>& lines) {
-    QList<QByteArray> commands;
-    for (const QByteArray& line : lines)
-        commands << bytesOf(line).left(11);
+// The commands of frame lines, as text ("5USB", "PARR").
+inline QList<std::string> commandsOf(const QList<QByteArray>& lines) {
+    QList<std::string> commands;
+    const testsupport::Frames frames = framesOf(lines);
+    for (const QByteArray& frame : frames.list()) {
+        const std::string text = testsupport::frameText(frame);
+        commands << text.substr(0, text.find(' '));
+    }
     return commands;
 }
 
@@ -64,7 +62,7 @@ public:
         while (t.elapsed() <= timeoutMs) {
             const QList<QByteArray> lines = m_run.frames();
             for (int i = before; i < lines.size(); ++i)
-                if (bytesOf(lines[i]).startsWith(command)) {
+                if (QByteArray::fromHex(bytesOf(lines[i])).startsWith(command)) {
                     testsupport::stepReached(QStringLiteral("the frame came"));
                     return i + 1;
                 }
@@ -82,32 +80,12 @@ private:
     E2eSession& m_run;
 };
 
-// The user at the display: clicks of the pointer and keys through the X server, and what the windows
-// show, read through the accessibility bus.
-class User {
+// The user at the display: clicks of the pointer and keys through the X server (e2e_input.h), and what
+// the windows show, read through the accessibility bus.
+class User : public Input {
 public:
-    explicit User(E2eSession& run) : m_run(run), m_tree(run.tree()) {}
+    explicit User(E2eSession& run) : Input(run) {}
 
-    // Where the middle of what node shows stands on the screen.
-    std::optional<QPoint> centreOf(const Node& node) {
-        const std::optional<QRect> at = m_tree.extents(node);
-        if (!at || at->isEmpty()) return std::nullopt;
-        return at->center();
-    }
-    // A click of the pointer through the X server at a point of the screen.
-    bool clickAt(QPoint at) {
-        return m_tree
-                   .callMethod(kRegistryService, kDeviceEventController, "org.a11y.atspi.DeviceEventController",
-                               "GenerateMouseEvent", {at.x(), at.y(), QString("b1c")})
-                   .type() == QDBusMessage::ReplyMessage;
-    }
-    // A click at the middle of what node shows.
-    testing::AssertionResult click(const Node& node) {
-        const std::optional<QPoint> at = centreOf(node);
-        if (!at) return testing::AssertionFailure() << "no place for " << node.name.toStdString();
-        if (!clickAt(*at)) return testing::AssertionFailure() << "the click was not sent";
-        return testing::AssertionSuccess();
-    }
     // The menu item named item once its menu shows it, usable and on the screen.
     std::optional<Node> shownMenuItem(const QString& item) {
         QList<Node> nodes;
@@ -134,15 +112,6 @@ public:
         if (!itemNode) return testing::AssertionFailure() << "the item " << item.toStdString() << " did not show";
         return click(*itemNode);
     }
-    bool keys(std::initializer_list<int> held, int key) {
-        bool sent = true;
-        for (int k : held)
-            sent = sent && m_tree.key(k, true);
-        sent = sent && m_tree.key(key, true) && m_tree.key(key, false);
-        for (auto k = std::rbegin(held); k != std::rend(held); ++k)
-            sent = sent && m_tree.key(*k, false);
-        return sent;
-    }
     bool shows(const QString& role, const QString& name, int timeoutMs = 10000) {
         QList<Node> nodes;
         return m_run.waitForNodes(
@@ -161,10 +130,6 @@ public:
         const std::optional<Node> n = node(role, name);
         return n && servicecode::visibleAndEnabled(m_tree, *n);
     }
-
-private:
-    E2eSession& m_run;
-    AccessibleTree& m_tree;
 };
 
 } // namespace e2e

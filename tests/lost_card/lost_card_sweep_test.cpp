@@ -13,6 +13,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
+#include "frame_text.h"
 #include "frmConsole.h"
 #include "laser_windows.h"
 #include "main_loop.h"
@@ -58,6 +59,7 @@
 #include <functional>
 
 using shell::MsgAnswer;
+using testsupport::Frames;
 using testsupport::ProgramFixture;
 namespace dialogs = shell::dialogs;
 
@@ -196,6 +198,9 @@ void pressEveryCommand() {
 
 class LostCardSweep : public ProgramFixture {
 protected:
+    // The frames the card received, oldest first, as a failure prints them.
+    Frames framesSent() const { return Frames(testsupport::receivedFrames(sim)); }
+
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
         registerProgramWindows(shell::windowRegistry());
@@ -536,8 +541,9 @@ TEST_F(LostCardSweepTest, everyWindowAndMainMenuItemThatTalksToTheCardHasItsOper
         sim.clearFrames();
         ASSERT_NO_FATAL_FAILURE(chooseMain(qPrintable(item)));
         settle();
-        EXPECT_TRUE(testsupport::receivedFrames(sim).isEmpty())
-            << qPrintable(item) << " talks to the card, but no operation chooses it: add its row to operations()";
+        EXPECT_EQ(framesSent(), Frames())
+            << qPrintable(item)
+            << " talks to the card, but no operation chooses it: add its row to operations()";
     }
 }
 
@@ -693,7 +699,7 @@ TEST_F(LostCardSweepTest, noCommandStartsWhileAnOperationTalksToTheCard) {
             }
             EXPECT_GT(presses, 0);
             EXPECT_EQ(openedByAPress, 0);
-            EXPECT_EQ(testsupport::receivedFrames(sim), alone);
+            EXPECT_EQ(framesSent(), Frames(alone));
             EXPECT_EQ(dialogs::shownMessages(), shownAlone);
         }
     }
@@ -773,7 +779,7 @@ TEST_F(LostCardSweepTest, commandsThatMeetTheKeepAliveStartAtOnceAndTalkAfterIt)
     EXPECT_EQ(framesDuringTheLoopsWork, 0) << "a frame came between the keep-alive's";
     EXPECT_FALSE(cardlink::deviceLink().portRetry()) << "an exchange nested in the keep-alive's";
     settle();
-    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"} + savedAlone);
+    EXPECT_EQ(framesSent(), Frames(QList<QByteArray>{"5USB"} + savedAlone));
     EXPECT_EQ(shell::shellState().SyncRequest, 1);
     EXPECT_FALSE(child<QPushButton>("cmdSync")->isEnabled());
 }
@@ -858,14 +864,15 @@ TEST_F(LostCardSweepTest, clicksAndPressesDuringTheKeepAliveRunOnceAfterItInThei
         EXPECT_EQ(movedAtOnce, c.clicks);
         EXPECT_EQ(framesDuringTheLoopsWork, 0) << "a start talked to the card inside the keep-alive";
         settle();
-        EXPECT_EQ(heads(testsupport::receivedFrames(sim)), QList<QByteArray>{"5USB"} + c.expected);
+        EXPECT_EQ(Frames(heads(testsupport::receivedFrames(sim))),
+                  Frames(QList<QByteArray>{"5USB"} + c.expected));
         EXPECT_EQ(shell::shellState().SyncRequest, c.syncAsked ? 1 : 0);
         // Check Sync's request is the main loop's: it is not served here.
         shell::shellState().SyncRequest = 0;
         sim.clearFrames();
         ASSERT_TRUE(duringTheKeepAlive([] {}));
         settle();
-        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "a start ran again after a later keep-alive";
+        EXPECT_EQ(framesSent(), Frames({"5USB"})) << "a start ran again after a later keep-alive";
     }
 }
 
@@ -923,8 +930,8 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveIsCarriedOutAtOnce) {
         settle();
         const QList<QByteArray> sent = testsupport::receivedFrames(sim);
         ASSERT_FALSE(sent.isEmpty());
-        EXPECT_EQ(sent.first(), "5USB");
-        EXPECT_EQ(sent.size() > 1 && sent.at(1).startsWith("WREE"), c.writes) << sent.join(' ').toStdString();
+        EXPECT_EQ(Frames({sent.first()}), Frames({"5USB"}));
+        EXPECT_EQ(sent.size() > 1 && sent.at(1).startsWith("WREE"), c.writes) << Frames(sent).lines();
         EXPECT_FALSE(sent.contains("PARR")) << "Card Status read the card after Exit";
         if (!c.ends) {
             EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmConsole")), nullptr) << "the console is open";
@@ -1014,7 +1021,7 @@ TEST_F(LostCardSweepTest, startsMadeDuringAFailedKeepAliveSendNothingAfterTheLos
         ASSERT_TRUE(duringTheKeepAlive(c.act));
         settle();
         EXPECT_FALSE(cardlink::state().Connected);
-        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
+        EXPECT_EQ(framesSent(), Frames({"5USB"}));
         EXPECT_EQ(shell::shellState().SyncRequest, 0);
         EXPECT_EQ(shell::windowRegistry().find(c.window), nullptr) << "the window stayed open";
         sim.setFault(cardsim::Fault::None);
@@ -1040,7 +1047,7 @@ TEST_F(LostCardSweepTest, aQuestionOpenAtTheKeepAlivesLossLoadsNothingAfterIt) {
     dialogs::setUnattended(true);
     ASSERT_TRUE(answer.pressed()) << "the question was not open at the keep-alive's loss";
     EXPECT_FALSE(cardlink::state().Connected);
-    EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "the loading talked to the card";
+    EXPECT_EQ(framesSent(), Frames({"5USB"})) << "the loading talked to the card";
     EXPECT_FALSE(dialogs::shownMessages().contains(QString::fromLatin1(mainwindow::kMsgLoadingOk)));
     EXPECT_TRUE(dialogs::shownMessages().contains(QString::fromLatin1(mainwindow::kMsgNotWritten)))
         << dialogs::shownMessages().join(QLatin1Char('|')).toStdString();
@@ -1048,8 +1055,11 @@ TEST_F(LostCardSweepTest, aQuestionOpenAtTheKeepAlivesLossLoadsNothingAfterIt) {
 }
 
 // File > Close of the digitiser's, the transmitter's and the laser driver's editor, chosen while the
-// keep-alive waits for the card: the close waits for the keep-alive (keys typed meanwhile are dropped),
-// the card stays connected, and the next keep-alive comes and finds it.
+// keep-alive waits for the card: the close waits for the keep-alive, the card stays connected, and the
+// next keep-alive comes and finds it. A key sent to the main window while the close waits is dropped by
+// the wait's filter. The offscreen platform holds no input back, so the input an X display holds back
+// during the wait and hands over at its end is not met here: the end-to-end test of the same Close
+// (e2e_loop_loss_test.cpp) clicks Check Sync on the real display while the Close waits.
 TEST_F(LostCardSweepTest, anEditorsFileCloseDuringTheKeepAliveKeepsTheCard) {
     const struct {
         const char* item;
@@ -1065,7 +1075,7 @@ TEST_F(LostCardSweepTest, anEditorsFileCloseDuringTheKeepAliveKeepsTheCard) {
         const QString typedBefore = port->text();
         sim.clearFrames();
         ASSERT_TRUE(duringTheKeepAlive([&] {
-            // A key typed into the main window while the close waits.
+            // A key sent to the main window while the close waits.
             QTimer::singleShot(20, port, [port] { QTest::keyClick(port, Qt::Key_7); });
             chooseMenu(loaded(c.window), "mnuClose");
         }));
@@ -1073,11 +1083,11 @@ TEST_F(LostCardSweepTest, anEditorsFileCloseDuringTheKeepAliveKeepsTheCard) {
         EXPECT_EQ(loaded(c.window), nullptr) << "the editor did not close";
         EXPECT_EQ(port->text(), typedBefore) << "a key typed while the close waited reached the main window";
         EXPECT_TRUE(cardlink::state().Connected) << "the close lost the card";
-        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"});
+        EXPECT_EQ(framesSent(), Frames({"5USB"}));
         sim.clearFrames();
         ASSERT_TRUE(duringTheKeepAlive([] {}));
         EXPECT_TRUE(cardlink::state().Connected);
-        EXPECT_EQ(testsupport::receivedFrames(sim), QList<QByteArray>{"5USB"}) << "no keep-alive came after";
+        EXPECT_EQ(framesSent(), Frames({"5USB"})) << "no keep-alive came after";
     }
 }
 
@@ -1136,7 +1146,7 @@ TEST_F(LostCardSweepTest, nothingStartsUnderAnotherWindowsQuestion) {
         ASSERT_TRUE(boxCame) << "no question came";
         EXPECT_TRUE(outsideAnExchange);
         // Answered No, the operation sends nothing more either.
-        EXPECT_EQ(testsupport::receivedFrames(sim), framesAtTheBox);
+        EXPECT_EQ(framesSent(), Frames(framesAtTheBox));
         EXPECT_EQ(dialogs::shownMessages().size(), 1) << dialogs::shownMessages().join('|').toStdString();
         EXPECT_EQ(shell::windowRegistry().loadedNames(), openBefore);
     }

@@ -1,3 +1,4 @@
+#include "frame_text.h"
 #include "program_fixture.h"
 #include "test_support.h"
 
@@ -31,6 +32,7 @@
 
 using namespace shell;
 using namespace mainwindow;
+using testsupport::Frames;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -41,6 +43,9 @@ constexpr int kServiceIntervalMs = 33;
 
 class MainLoopTest : public ProgramFixture {
 protected:
+    // The commands the card received, oldest first, as a failure prints them.
+    Frames commandsSent() const { return Frames::ofCommands(commandsReceived()); }
+
     // Starts connected to the simulated card, with one other window open.
     void startConnected() {
         storeUserSetting("StartUp", "PORT", "3");
@@ -166,8 +171,8 @@ TEST_F(MainLoopTest, checkSyncShowsTheSyncValuesAndTheActiveResolution) {
     // replaced by the active resolution read from the transmitter chip.
     EXPECT_EQ(text("txtPar1"), " 60.00");
     EXPECT_EQ(text("txtH"), " 1024x768");
-    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
-    EXPECT_EQ(sim.frames().last().bytes, QByteArray("RDEE\x60\xFE"));
+    EXPECT_EQ(commandsSent(), Frames({"PARR", "RDEE"}));
+    EXPECT_EQ(Frames({sim.frames().last().bytes}), Frames({"RDEE\x60\xFE"}));
     EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock()); // the registers are only shown
     EXPECT_EQ(shell::shellState().SyncRequest, 0);
     EXPECT_TRUE(enabled("cmdSync"));
@@ -184,7 +189,7 @@ TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
     tick();
     EXPECT_EQ(text("txtPar1"), "0");
     EXPECT_EQ(text("txtH"), "0");
-    EXPECT_EQ(commandsReceived(), QStringList({"PARR"}));
+    EXPECT_EQ(commandsSent(), Frames({"PARR"}));
 
     // A short parameter reply shows "No Data" and still reads the transmitter.
     sim.clearFrames();
@@ -192,7 +197,7 @@ TEST_F(MainLoopTest, withoutVideoTheTransmitterIsNotRead) {
     window().cmdSync_Click();
     tick();
     EXPECT_EQ(text("txtPar1"), "No Data");
-    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
+    EXPECT_EQ(commandsSent(), Frames({"PARR", "RDEE"}));
 }
 
 TEST_F(MainLoopTest, nothingIsSentAfterTheSyncDisplayLostTheCard) {
@@ -213,7 +218,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     idleUpToTheKeepAlive();
     EXPECT_TRUE(commandsReceived().isEmpty());
     tick();
-    EXPECT_EQ(commandsReceived(), QStringList({"5USB"}));
+    EXPECT_EQ(commandsSent(), Frames({"5USB"}));
     EXPECT_TRUE(cardlink::state().Connected);
     EXPECT_EQ(program->link().idleTicks(), 1);
     // Card traffic of a window starts the count again.
@@ -243,7 +248,7 @@ TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsTypedAtOnce) {
     });
     idleUpToTheKeepAlive();
     tick();
-    ASSERT_EQ(commandsReceived(), QStringList({"5USB"}));
+    ASSERT_EQ(commandsSent(), Frames({"5USB"}));
     EXPECT_EQ(typedInside, before + QLatin1Char('9'));
     settle();
     EXPECT_EQ(port->text(), before + QLatin1Char('9'));
@@ -261,7 +266,7 @@ TEST_F(MainLoopTest, aSlowKeepAliveLeavesThePointerAlone) {
     QElapsedTimer took;
     took.start();
     tick();
-    ASSERT_EQ(commandsReceived(), QStringList({"5USB"}));
+    ASSERT_EQ(commandsSent(), Frames({"5USB"}));
     ASSERT_GE(took.elapsed(), 600) << "the keep-alive was not slow";
     EXPECT_TRUE(cardlink::state().Connected);
     settle();
@@ -493,7 +498,7 @@ TEST_F(MainLoopTest, aStartThatWaitsForASlowKeepAliveShowsTheBusyPointer) {
     sim.config().identityDelayMs = 0;
     ASSERT_TRUE(watch);
     EXPECT_EQ(framesAtStart, 0) << "the start came after the keep-alive's request";
-    EXPECT_EQ(commandsReceived(), QStringList({"5USB", "PARR"}));
+    EXPECT_EQ(commandsSent(), Frames({"5USB", "PARR"}));
     EXPECT_GE(watch->firstBusyMs(), 300);
     EXPECT_FALSE(testsupport::PointerWatch::busyNow());
 }
@@ -569,7 +574,7 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
     dialogs::setUnattended(true);
     ASSERT_TRUE(answerer.pressed()) << "the question was not open at the loss";
     EXPECT_EQ(readerStarts, 1);
-    EXPECT_EQ(commandsReceived(), QStringList({"5USB"})) << "the question's handler read the card after the loss";
+    EXPECT_EQ(commandsSent(), Frames({"5USB"})) << "the question's handler read the card after the loss";
     expectFullLinkLostLook();
 
     sim.setFault(cardsim::Fault::None);
@@ -580,7 +585,7 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
     ASSERT_NE(readerButton("cmdRefresh"), nullptr);
     sim.clearFrames();
     QTest::mouseClick(readerButton("cmdRefresh"), Qt::LeftButton);
-    EXPECT_EQ(commandsReceived(), QStringList({"PARR"})) << "a start after Connect was taken for one of the loss";
+    EXPECT_EQ(commandsSent(), Frames({"PARR"})) << "a start after Connect was taken for one of the loss";
 }
 
 // Exit chosen, or the main window closed, while the keep-alive waits for the card's answer ends the
@@ -616,7 +621,7 @@ TEST_F(MainLoopTest, exitDuringTheKeepAliveEndsItAndClosesItsPortAtOnce) {
         EXPECT_TRUE(cardlink::state().ExitRequested);
         EXPECT_FALSE(workStands) << "Exit left the keep-alive standing";
         EXPECT_FALSE(portOpen) << "the keep-alive ended at Exit left its port open";
-        EXPECT_EQ(commandsReceived(), QStringList({"5USB"}));
+        EXPECT_EQ(commandsSent(), Frames({"5USB"}));
     }
 }
 
@@ -640,9 +645,9 @@ TEST_F(MainLoopTest, noSecondPieceOfTheLoopsWorkStartsWhileOneRuns) {
     tick();
     between.stop();
     ASSERT_TRUE(passed) << "no pass came between the cycle's exchanges";
-    EXPECT_EQ(commandsReceived(), QStringList({"PARR"})) << "a second work talked to the card";
+    EXPECT_EQ(commandsSent(), Frames({"PARR"})) << "a second work talked to the card";
     tick();
-    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "5USB"}));
+    EXPECT_EQ(commandsSent(), Frames({"PARR", "5USB"}));
 }
 
 // The loop's own pauses last as long as asked, in real time: the keep-alive's identity request comes
