@@ -545,10 +545,11 @@ public:
         return lines;
     }
     // Waits until the program shows a connected card (a slow start included); nodes holds the last look.
+    // It gives up before the test watchdog's 45 s, so that a start that never connects says why.
     testing::AssertionResult waitUntilConnected(QList<Node>& nodes) {
         if (waitForNodes(
                 nodes, [](const QList<Node>& n) { return find(n, "push button", "Connected").has_value(); },
-                60000))
+                40000))
             return testing::AssertionSuccess();
         return testing::AssertionFailure()
                << "no connected card; program " << (app().state() == QProcess::Running ? "running" : "ended")
