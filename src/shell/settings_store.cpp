@@ -509,15 +509,18 @@ LockPlace lookAtLock(const QString& lockPath) {
     if (fd < 0) return {LockPlace::Kind::ToTake, {}};
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {LockPlace::Kind::Claimed, {}};
-    // QLockFile holds the native lock of its file for as long as it holds the lock.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return {LockPlace::Kind::Claimed, {}};
     char text[64];
     const ssize_t read = ::read(fd, text, sizeof text);
     if (read > 0 && namesAProcess(QByteArrayView(text, read))) return {LockPlace::Kind::ToTake, {}};
+    // QLockFile makes the file, takes its native lock and then writes into it: a young lock may be one
+    // that another program is taking. It is not touched, not even to try its native lock, which would
+    // make that program's attempt fail.
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 changed = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
     if (nanoseconds(now) - changed < kUnclaimedLockAgeNs) return {LockPlace::Kind::Claimed, {}};
+    // QLockFile holds the native lock of its file for as long as it holds the lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return {LockPlace::Kind::Claimed, {}};
     // Removed while its native lock is held here, and only while its name still names this file.
     struct stat atName {};
     if (::lstat(name.constData(), &atName) != 0 || atName.st_dev != st.st_dev || atName.st_ino != st.st_ino)
