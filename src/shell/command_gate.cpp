@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace shell {
 
@@ -25,6 +27,14 @@ namespace {
 QWidget* windowOf(const QObject* context) {
     if (context == nullptr || !context->isWidgetType()) return nullptr;
     return static_cast<const QWidget*>(context)->window();
+}
+
+// The index of the signal that starts a command, kept on its source so that it goes with it.
+constexpr char kCommandSignal[] = "trivelmCommandSignal";
+
+CommandWatch& commandWatch() {
+    static CommandWatch watch;
+    return watch;
 }
 
 // The windows whose close requests are kept, in the order the requests came, and whether a run of them
@@ -136,9 +146,31 @@ void keepCloseRequestsDuringWaits() {
     });
 }
 
+QList<CommandSource> commandsOf(const QWidget* window) {
+    QList<CommandSource> commands;
+    if (window == nullptr) return commands;
+    for (QObject* o : window->findChildren<QObject*>()) {
+        const QVariant signal = o->property(kCommandSignal);
+        if (signal.isValid()) commands.append({o, o->metaObject()->method(signal.toInt())});
+    }
+    return commands;
+}
+
+CommandWatch setCommandWatch(CommandWatch watch) {
+    return std::exchange(commandWatch(), std::move(watch));
+}
+
 HandlerRuns::HandlerRuns(const QObject* receiver) : m_frame(windowOf(receiver)) {}
 
 namespace detail {
+
+void keepCommand(QObject* source, const QMetaMethod& signal) {
+    source->setProperty(kCommandSignal, signal.methodIndex());
+}
+
+void commandStarts(const QObject* context, const QObject* source) {
+    if (const CommandWatch& watch = commandWatch()) watch(windowOf(context), source);
+}
 
 bool admitStart(QObject* context, QObject* source, Command kind) {
     // What the user can neither see nor use starts nothing, not even a kept close, whoever asks.

@@ -28,6 +28,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -87,7 +89,31 @@ enum class Command {
     Closes, // it closes its window: a refused one is kept as a close request
 };
 
+// A command as onCommand connected it: what starts it (the button, menu item or picture) and the signal
+// of that source which starts it (clicked, triggered, or the picture's own click).
+struct CommandSource {
+    QPointer<QObject> source;
+    QMetaMethod signal;
+};
+
+// The commands of window that were connected through onCommand, those of its menus and tool bars too.
+// The rule keeps with each source the signal that starts it, so that every command of a window can be
+// found and pressed: the lost-card sweep presses each to learn which talk to the card.
+QList<CommandSource> commandsOf(const QWidget* window);
+
+// Told of each command the rule lets start, its window and its source, before its handler runs: the
+// lost-card sweep learns so which commands its operations start. Empty: nothing is told. Answers the
+// watch it replaces.
+using CommandWatch = std::function<void(const QWidget* window, const QObject* source)>;
+CommandWatch setCommandWatch(CommandWatch watch);
+
 namespace detail {
+// Keeps with source that its signal starts a command (see commandsOf).
+void keepCommand(QObject* source, const QMetaMethod& signal);
+
+// Tells the command watch that a command of context's window starts from source.
+void commandStarts(const QObject* context, const QObject* source);
+
 // Asks the rule for a start of context's window from source (the button, the menu item or the control
 // that starts it): nothing starts from a source that is not usable. A refused Close becomes a kept
 // close request.
@@ -119,7 +145,9 @@ void invokeHandler(Receiver* receiver, const Handler& handler, const Args&... ar
 template <typename Receiver, typename Handler>
 auto gated(Receiver* receiver, QObject* source, Handler handler, Command kind) {
     return [receiver, source = QPointer<QObject>(source), handler, kind] {
-        if (admitStart(receiver, source, kind)) invokeHandler(receiver, handler);
+        if (!admitStart(receiver, source, kind)) return;
+        commandStarts(receiver, source);
+        invokeHandler(receiver, handler);
     };
 }
 } // namespace detail
@@ -129,6 +157,7 @@ auto gated(Receiver* receiver, QObject* source, Handler handler, Command kind) {
 template <typename Receiver, typename Handler>
 QMetaObject::Connection onCommand(QAbstractButton* button, Receiver* receiver, Handler handler,
                                   Command kind = Command::Runs) {
+    detail::keepCommand(button, QMetaMethod::fromSignal(&QAbstractButton::clicked));
     return QObject::connect(button, &QAbstractButton::clicked, receiver,
                             detail::gated(receiver, button, std::move(handler), kind));
 }
@@ -137,6 +166,7 @@ QMetaObject::Connection onCommand(QAbstractButton* button, Receiver* receiver, H
 template <typename Receiver, typename Handler>
 QMetaObject::Connection onCommand(QAction* action, Receiver* receiver, Handler handler,
                                   Command kind = Command::Runs) {
+    detail::keepCommand(action, QMetaMethod::fromSignal(&QAction::triggered));
     return QObject::connect(action, &QAction::triggered, receiver,
                             detail::gated(receiver, action, std::move(handler), kind));
 }
@@ -146,6 +176,7 @@ QMetaObject::Connection onCommand(QAction* action, Receiver* receiver, Handler h
 template <typename Source, typename Receiver, typename Handler>
 QMetaObject::Connection onCommand(Source* source, void (Source::*clicked)(), Receiver* receiver,
                                   Handler handler, Command kind = Command::Runs) {
+    detail::keepCommand(source, QMetaMethod::fromSignal(clicked));
     return QObject::connect(source, clicked, receiver,
                             detail::gated(receiver, source, std::move(handler), kind));
 }

@@ -6,10 +6,12 @@
 // box runs its own loop (a real box) and lets the keep-alive find it. A third runs each operation with
 // every command of every window pressed at each of its pauses, as a screen reader or an automation
 // tool presses them past the input: none may start. The table itself must be whole: every window that
-// reads the card as it opens and every main-menu item that talks to the card has its operation.
+// reads the card as it opens, every main-menu item and every command of a window that talks to the card
+// has its operation.
 
 #include "program_fixture.h"
 
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
@@ -24,6 +26,7 @@
 #include "service_windows.h"
 #include "shell_state.h"
 #include "shell_windows.h"
+#include "status_pictures.h"
 #include "test_support.h"
 #include "transmitter_windows.h"
 #include "ucScrollChange.h"
@@ -56,7 +59,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 using shell::MsgAnswer;
 using testsupport::Frames;
@@ -122,10 +127,12 @@ public:
 
 // Answers every message or input box that really runs, once its own loop has turned a few times: the
 // boxes shown after the card is lost run for real, as the user meets them. A message box gets its
-// escape button (OK where it has only that), an input box Cancel.
+// escape button (OK where it has only that), or, asked for, the answer an operation gives ahead: Yes
+// where it asks, OK otherwise. An input box gets Cancel.
 class BoxAnswerer {
 public:
-    BoxAnswerer() {
+    enum class Answers { Escape, Yes };
+    explicit BoxAnswerer(Answers answers = Answers::Escape) : m_answers(answers) {
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -137,7 +144,12 @@ public:
             if (++m_turns < 3) return;
             ++answered;
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                QAbstractButton* b = box->escapeButton();
+                QAbstractButton* b = nullptr;
+                if (m_answers == Answers::Yes) {
+                    b = box->button(QMessageBox::Yes);
+                    if (b == nullptr) b = box->button(QMessageBox::Ok);
+                }
+                if (b == nullptr) b = box->escapeButton();
                 if (b == nullptr) b = box->buttons().value(0);
                 if (b != nullptr) QTest::mouseClick(b, Qt::LeftButton);
                 return;
@@ -152,6 +164,7 @@ public:
 
 private:
     const testsupport::RealBoxes m_boxes = testsupport::RealBoxes::any();
+    const Answers m_answers;
     QTimer m_timer;
     QPointer<QWidget> m_box;
     int m_turns = 0;
@@ -196,6 +209,81 @@ void pressEveryCommand() {
     }
 }
 
+// The command of that object name of the loaded window of that name.
+std::optional<shell::CommandSource> commandOf(const QString& window, const QString& command) {
+    for (const shell::CommandSource& c : shell::commandsOf(shell::windowRegistry().find(window)))
+        if (c.source && c.source->objectName() == command) return c;
+    return std::nullopt;
+}
+
+// Presses a command past the input, as a screen reader or an automation tool does: a button clicked, a
+// menu item triggered, a picture's own click signalled. The rule decides whether it starts.
+void pressCommand(const shell::CommandSource& command) {
+    QObject* source = command.source;
+    if (auto* button = qobject_cast<QAbstractButton*>(source))
+        button->click();
+    else if (auto* action = qobject_cast<QAction*>(source))
+        action->trigger();
+    else if (source != nullptr) {
+        EXPECT_TRUE(command.signal.invoke(source)) << source->objectName().toStdString();
+    }
+}
+
+// While one stands, a window of the program that runs modally is met inside its own loop once no wait
+// runs: the first registered one is handed to `inside` and then closed; another (the name input box)
+// is cancelled. Message and input boxes are not the program's windows: they are answered ahead or by
+// the box answerer.
+class ModalWindows {
+public:
+    explicit ModalWindows(std::function<void()> inside = {}) : m_inside(std::move(inside)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { meet(); });
+        m_timer.start();
+    }
+    bool met() const { return m_met; }
+
+private:
+    void meet() {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (m_busy || modal == nullptr || !modal->isVisible() || cardlink::waitRunning()) return;
+        shell::WindowRegistry& registry = shell::windowRegistry();
+        if (registry.find(modal->objectName()) != modal) return;
+        m_busy = true;
+        if (!m_met && registry.hasFactory(modal->objectName())) {
+            m_met = true;
+            if (m_inside) m_inside();
+        }
+        if (modal && modal->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+            else
+                modal->close();
+        }
+        m_busy = false;
+    }
+    std::function<void()> m_inside;
+    QTimer m_timer;
+    bool m_busy = false;
+    bool m_met = false;
+};
+
+// Presses the command of that loaded window (a file or printer box it shows is cancelled: the sweep has
+// no file to give; its other boxes run for real, for the box answerer) and runs `there` where the press
+// leads: inside the window it runs modally, if it opens one, or else once the press is over.
+void pressThen(const QString& window, const QString& command, const std::function<void()>& there) {
+    const std::optional<shell::CommandSource> found = commandOf(window, command);
+    ASSERT_TRUE(found) << "the steps no longer lead to " << window.toStdString() << "'s "
+                       << command.toStdString();
+    ModalWindows modal(there);
+    dialogs::answerNextFile({});
+    dialogs::answerNextPrinter(std::nullopt);
+    dialogs::setUnattended(false);
+    pressCommand(*found);
+    testsupport::settle();
+    dialogs::setUnattended(true);
+    if (!modal.met()) there();
+}
+
 class LostCardSweep : public ProgramFixture {
 protected:
     // The frames the card received, oldest first, as a failure prints them.
@@ -204,6 +292,9 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
         registerProgramWindows(shell::windowRegistry());
+        // The pictures the program shows lie beside it (Card Status's picture of the card opens the
+        // pinout only when it finds its picture).
+        service::setPictureFolder(testsupport::buildDir());
         card = testsupport::CardContents::of(sim);
     }
 
@@ -389,6 +480,14 @@ QList<Operation> LostCardSweepTest::operations() {
     auto clickOn = [](const char* window, const char* button) {
         return [window, button](S&) { click(window, button); };
     };
+    // An editor's Save As: the name box reads the card as it opens and is then cancelled, so that the
+    // sweep writes no preset.
+    auto saveAsCancelled = [](const char* window) {
+        return [window](S&) {
+            const ModalWindows nameBox;
+            click(window, "cmdSave");
+        };
+    };
     auto menuOf = [](const char* window, const char* item) {
         return [window, item](S& s) { s.chooseMenu(loaded(window), item); };
     };
@@ -416,13 +515,20 @@ QList<Operation> LostCardSweepTest::operations() {
         {"transmitter open", 2, none, noAnswers, openTransmitter, {}},
         {"transmitter Read", 2, openTransmitter, noAnswers, clickOn("frmTransmitter", "cmdRead"), {}},
         {"transmitter Load", 2, openTransmitter, noAnswers, clickOn("frmTransmitter", "cmdLoad"), {}},
+        {"transmitter File Read", 2, openTransmitter, noAnswers, menuOf("frmTransmitter", "mnuRead"), {}},
+        {"transmitter File Load", 2, openTransmitter, noAnswers, menuOf("frmTransmitter", "mnuLoad"), {}},
+        {"transmitter Save As", 2, openTransmitter, noAnswers, saveAsCancelled("frmTransmitter"), {}},
         {"laser open", 2, none, noAnswers, openLaser, {}},
         {"laser Read", 2, openLaser, noAnswers, clickOn("frmLaser", "cmdRead"), {}},
         {"laser Load", 2, openLaser, noAnswers, clickOn("frmLaser", "cmdLoad"), {}},
+        {"laser File Read", 2, openLaser, noAnswers, menuOf("frmLaser", "mnuRead"), {}},
+        {"laser File Load", 2, openLaser, noAnswers, menuOf("frmLaser", "mnuLoad"), {}},
         {"laser Save Serial#", 2, openLaser, noAnswers, menuOf("frmLaser", "mnuSaveN"), {}},
         {"Omron laser open", 12, none, noAnswers, openLaser, {}},
         {"Omron laser Read", 12, openLaser, noAnswers, clickOn("frmLaserOmron", "cmdRead"), {}},
         {"Omron laser Load", 12, openLaser, noAnswers, clickOn("frmLaserOmron", "cmdLoad"), {}},
+        {"Omron laser File Read", 12, openLaser, noAnswers, menuOf("frmLaserOmron", "mnuRead"), {}},
+        {"Omron laser File Load", 12, openLaser, noAnswers, menuOf("frmLaserOmron", "mnuLoad"), {}},
         {"Omron laser Save Serial#", 12, openLaser, noAnswers, menuOf("frmLaserOmron", "mnuSaveN"), {}},
         {"presets list open", 2, none, noAnswers, openPresets, {}},
         {"presets list Load",
@@ -488,6 +594,9 @@ QList<Operation> LostCardSweepTest::operations() {
         {"digitiser open", 2, none, noAnswers, openDigitiser, {}},
         {"digitiser Read", 2, openDigitiser, noAnswers, clickOn("frmAD9888", "cmdRead"), {}},
         {"digitiser Load", 2, openDigitiser, noAnswers, clickOn("frmAD9888", "cmdLoad"), {}},
+        {"digitiser File Read", 2, openDigitiser, noAnswers, menuOf("frmAD9888", "mnuRead"), {}},
+        {"digitiser File Load", 2, openDigitiser, noAnswers, menuOf("frmAD9888", "mnuLoad"), {}},
+        {"digitiser Save As", 2, openDigitiser, noAnswers, saveAsCancelled("frmAD9888"), {}},
         {"register dialog Read", 2, openDigitiser, noAnswers, inRegisterDialog("cmdRead", std::nullopt), {}},
         {"register dialog Load",
          2,
@@ -507,29 +616,106 @@ QStringList mainMenuItems() {
 #undef MAIN_MENU_ITEM_NAME
     };
 }
+
+// Brings a fresh program, connected to the card, to a place and runs `there` there.
+using Steps = std::function<void(LostCardSweep&, const std::function<void()>& there)>;
+
+// A command of a registered window as the check found it: its window, its object name, the steps that
+// bring a fresh program to where the user may press it, and, for a failure to tell, how they get there.
+struct FoundCommand {
+    QString window;
+    QString command;
+    int firmwareMajor;
+    Steps steps;
+    QString reached;
+};
+
 } // namespace
 
 // The table of operations is whole: every window that reads the card as it opens is opened by an
-// operation, and every main-menu item that talks to the card is chosen by one. A window or item added to
-// the program and forgotten in operations() fails, naming the row to add.
+// operation, every main-menu item that talks to the card is chosen by one (Exit, which ends the program,
+// aside), and every command of a registered window that talks to the card is pressed by one. A window,
+// item or command added to the program and forgotten in operations() fails, naming the row to add.
+//
+// A window's commands are what it connected through onCommand (its buttons, menu items and clickable
+// pictures), found where the operations lead: in every registered window open once an operation's steps
+// have prepared it or once it has run, and in every window that a command pressed there opened (one that
+// runs modally is met inside its own loop). Each is pressed once, in a fresh program with the card
+// connected, at the first place where the user may press it, its questions answered as an operation
+// answers them ahead (Yes, OK); if the card then received a frame, an operation must press it. Closing
+// commands are pressed as any other: none talks to the card now, and one that came to (a last write as
+// its window closes) would need its operation as much. A command that opens a window which reads the
+// card as it opens sends that opening's frames, which the first part holds to an operation of its own.
+// The main window is no registered window: its menu items are checked by choosing them.
 TEST_F(LostCardSweepTest, everyWindowAndMainMenuItemThatTalksToTheCardHasItsOperation) {
+    using S = LostCardSweep;
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    const auto keyOf = [](const QString& window, const QString& command) {
+        return window + QLatin1Char('/') + command;
+    };
+    // The commands found, each once, and the windows whose commands were looked for.
+    QSet<QString> found;
+    QList<FoundCommand> toPress;
+    QSet<QString> looked;
+    const auto findCommands = [&](int firmwareMajor, const Steps& steps, const QString& reached) {
+        for (const QString& name : registry.loadedNames()) {
+            if (!registry.hasFactory(name)) continue;
+            QWidget* w = registry.find(name);
+            looked.insert(name);
+            // Under a window that runs modally the others' commands start nothing.
+            if (shell::startAnswer(w) != shell::StartAnswer::Now) continue;
+            for (const shell::CommandSource& c : shell::commandsOf(w)) {
+                const QString key = keyOf(name, c.source->objectName());
+                if (found.contains(key) || !shell::sourceUsable(c.source)) continue;
+                found.insert(key);
+                toPress.append({name, c.source->objectName(), firmwareMajor, steps, reached});
+            }
+        }
+    };
+
     QSet<QString> opened;
     QSet<QString> chosen;
+    QSet<QString> started; // the commands the operations press
+    const auto stopWatching = qScopeGuard([] { shell::setCommandWatch({}); });
     for (const Operation& op : operations()) {
         SCOPED_TRACE(op.name);
+        const QString name = QString::fromLatin1(op.name);
         ASSERT_NO_FATAL_FAILURE(startConnected(op.firmwareMajor));
         ASSERT_NO_FATAL_FAILURE(op.prepare(*this));
         settle();
-        const QStringList before = shell::windowRegistry().loadedNames();
+        findCommands(
+            op.firmwareMajor,
+            [op](S& s, const std::function<void()>& there) {
+                op.prepare(s);
+                testsupport::settle();
+                there();
+            },
+            "the steps that prepare \"" + name + "\"");
+        const QStringList before = registry.loadedNames();
+        shell::setCommandWatch([&](const QWidget* window, const QObject* source) {
+            if (window != nullptr) started.insert(keyOf(window->objectName(), source->objectName()));
+        });
         op.answers();
         ASSERT_NO_FATAL_FAILURE(op.act(*this));
         settle();
-        for (const QString& name : shell::windowRegistry().loadedNames())
-            if (!before.contains(name)) opened.insert(name);
+        shell::setCommandWatch({});
+        for (const QString& w : registry.loadedNames())
+            if (!before.contains(w)) opened.insert(w);
         chosen += chosenMainItems;
+        findCommands(
+            op.firmwareMajor,
+            [op](S& s, const std::function<void()>& there) {
+                op.prepare(s);
+                testsupport::settle();
+                op.answers();
+                op.act(s);
+                testsupport::settle();
+                there();
+            },
+            "\"" + name + "\"");
     }
-    for (const QString& name : shell::windowRegistry().registeredNames()) {
-        if (!shell::windowRegistry().readsAsItOpens(name)) continue;
+    for (const QString& name : registry.registeredNames()) {
+        if (!registry.readsAsItOpens(name)) continue;
         EXPECT_TRUE(opened.contains(name)) << qPrintable(name)
                                            << " reads the card as it opens, but no operation opens it: add its "
                                               "row \"… open\" to operations()";
@@ -544,6 +730,58 @@ TEST_F(LostCardSweepTest, everyWindowAndMainMenuItemThatTalksToTheCardHasItsOper
         EXPECT_EQ(framesSent(), Frames())
             << qPrintable(item)
             << " talks to the card, but no operation chooses it: add its row to operations()";
+    }
+
+    ASSERT_FALSE(toPress.isEmpty()) << "no window showed a command connected through onCommand";
+
+    const BoxAnswerer answerer(BoxAnswerer::Answers::Yes);
+    // The list grows as presses open windows with commands of their own.
+    for (qsizetype i = 0; i < toPress.size(); ++i) {
+        const FoundCommand c = toPress.at(i);
+        const QString key = keyOf(c.window, c.command);
+        SCOPED_TRACE(qPrintable(key));
+        ASSERT_NO_FATAL_FAILURE(startConnected(c.firmwareMajor));
+        const Steps pressedFirst = [c](S& s, const std::function<void()>& there) {
+            c.steps(s, [&] { pressThen(c.window, c.command, there); });
+        };
+        QStringList openedByIt;
+        bool pressed = false;
+        c.steps(*this, [&] {
+            pressed = true;
+            const QStringList before = registry.loadedNames();
+            sim.clearFrames();
+            pressThen(c.window, c.command, [&] {
+                for (const QString& w : registry.loadedNames())
+                    if (!before.contains(w)) openedByIt << w;
+                findCommands(c.firmwareMajor, pressedFirst, c.reached + ", then " + key);
+            });
+        });
+        settle();
+        ASSERT_TRUE(pressed) << "the steps of " << qPrintable(c.reached) << " stopped short";
+        const QList<QByteArray> sent = testsupport::receivedFrames(sim);
+        if (sent.isEmpty() || started.contains(key)) continue;
+        if (std::any_of(openedByIt.cbegin(), openedByIt.cend(),
+                        [&](const QString& w) { return registry.readsAsItOpens(w); }))
+            continue;
+        ADD_FAILURE() << qPrintable(c.window) << "'s " << qPrintable(c.command) << " talks to the card ("
+                      << sent.size() << " frames, the first " << Frames({sent.first()}).lines()
+                      << "), but no operation presses it: add its row to operations(), whose act presses "
+                      << qPrintable(c.command) << " (the check pressed it after " << qPrintable(c.reached)
+                      << ")";
+    }
+    // A registered window that no operation's steps and no command pressed opened has had its commands
+    // pressed by nobody: one that has commands fails.
+    for (const QString& name : registry.registeredNames()) {
+        if (looked.contains(name)) continue;
+        ASSERT_NO_FATAL_FAILURE(startConnected(2));
+        const qsizetype commands = shell::commandsOf(registry.window(name)).size();
+        registry.close(name);
+        settle();
+        if (commands > 0)
+            ADD_FAILURE()
+                << qPrintable(name) << " has " << commands
+                << " commands, but no operation's steps and no command the check pressed open it: add "
+                   "an operation whose steps open it";
     }
 }
 
