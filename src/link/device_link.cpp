@@ -1,5 +1,6 @@
 #include "device_link.h"
 
+#include "connection.h"
 #include "held_waits.h"
 #include "module_state.h"
 
@@ -284,10 +285,8 @@ template <typename Make> auto DeviceLink::procedure(const char* what, const Make
 
 bool DeviceLink::takeTurn() {
     waitForTheLoopsWork();
-    // The handlers that were running when the loop's work lost the card stop talking to it.
-    const QList<quint64> running = runningHandlers();
-    return std::none_of(running.cbegin(), running.cend(),
-                        [this](quint64 handler) { return handler <= m_handlersAtLoss; });
+    // An operation whose connection a loss has ended (the loop's work's, or its own) sends nothing more.
+    return !aRunningHandlersConnectionEnded();
 }
 
 void DeviceLink::waitForTheLoopsWork() {
@@ -310,18 +309,12 @@ LinkTask<void> DeviceLink::startWork(const std::function<LinkTask<void>()>& make
 
 void DeviceLink::runWorkCode(const std::function<void()>& code) {
     const ProgramScope scope("the main loop's card work");
-    const bool connected = state().Connected;
-    {
-        const bool before = std::exchange(m_workRunsNow, true);
-        const auto leave = qScopeGuard([&] { m_workRunsNow = before; });
-        code();
-    }
-    // Everything a handler running now could still send waits beneath this code on the stack, or for its
-    // turn: it sends nothing more.
-    if (connected && !state().Connected) m_handlersAtLoss = handlersStarted();
+    const bool before = std::exchange(m_workRunsNow, true);
+    const auto leave = qScopeGuard([&] { m_workRunsNow = before; });
+    code();
 }
 
-DeviceLink::BackgroundWork::BackgroundWork(DeviceLink& link) : m_link(link) {
+DeviceLink::BackgroundWork::BackgroundWork(DeviceLink& link) : m_link(link), m_connection(currentConnection()) {
     if (m_link.m_workStands || !m_link.m_workRunsNow)
         qFatal("The main loop's card work is started by DeviceLink::startWork only, one at a time.");
     m_link.m_workStands = true;
@@ -343,16 +336,26 @@ DeviceLink& DeviceLink::BackgroundWork::ownLink() const {
     return m_link;
 }
 
+bool DeviceLink::BackgroundWork::sends() const {
+    return !connectionEnded(m_connection);
+}
+
 LinkTask<bool> DeviceLink::BackgroundWork::IsCardConnected() {
-    return ownLink().isCardConnectedSteps();
+    DeviceLink& link = ownLink();
+    if (!sends()) co_return false;
+    co_return co_await link.isCardConnectedSteps();
 }
 
 LinkTask<ReadReply> DeviceLink::BackgroundWork::ReadRegisters(int sel, int n) {
-    return ownLink().readRegistersSteps(sel, n);
+    DeviceLink& link = ownLink();
+    if (!sends()) co_return ReadReply::failure();
+    co_return co_await link.readRegistersSteps(sel, n);
 }
 
 LinkTask<ReadReply> DeviceLink::BackgroundWork::ReadParameters(int n) {
-    return ownLink().readParametersSteps(n);
+    DeviceLink& link = ownLink();
+    if (!sends()) co_return ReadReply::failure();
+    co_return co_await link.readParametersSteps(n);
 }
 
 LinkTask<void> DeviceLink::BackgroundWork::pause(int ms) {
@@ -750,6 +753,7 @@ LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
     };
     auto lost = [this](LinkLostLook look) {
         state().Connected = false;
+        endConnection();
         if (m_observer) m_observer->applyLinkLostLook(look);
     };
     auto closeOthers = [this] {
@@ -766,6 +770,7 @@ LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
             // The program ends: the technician is told why.
             state().Connected = false;
             state().ExitRequested = true;
+            endConnection();
             tell(QString::fromLatin1(kMsgProgramTerminated));
             co_await pause(kAfterLinkLost);
             if (m_observer) m_observer->closeAllWindows();

@@ -12,12 +12,12 @@
 //
 // The link has one owner at a time. While the main loop's work stands, everything a handler asks of the
 // link (an exchange, closing the port, setting its device) first waits for that work to end, in a wait
-// that drops input; the work never finds its port closed or changed under it. When the work loses the
-// card, every handler running at that moment sends nothing more, wherever it stood (waiting for its
-// turn, under a box of its own, in a pause): each of its later exchanges fails at once, as on a lost
-// link. A handler started after the loss talks to the card as in any disconnected program. The work's
-// own loss path (its box and the second after it) waits where it stands, as a handler's does, so that
-// nothing starts meanwhile.
+// that drops input; the work never finds its port closed or changed under it. A loss of the card,
+// whichever exchange finds it, ends the connection (connection.h): every operation started in it, a
+// handler's or the work's, sends nothing more, wherever it stands (waiting for its turn, under a box of
+// its own, in a pause): each of its later exchanges fails at once, as on a lost link. A handler started
+// after the loss talks to the card as in any disconnected program. The work's own loss path (its box and
+// the second after it) waits where it stands, as a handler's does, so that nothing starts meanwhile.
 
 #include "link_clock.h"
 #include "link_observer.h"
@@ -115,8 +115,6 @@ public:
     ~DeviceLink() override;
 
     void setObserver(LinkObserver* observer) { m_observer = observer; }
-    SerialTransport& transport() { return m_transport; }
-    LinkClock& clock() { return m_clock; }
 
     // True while a procedure runs (a handler's, or the main loop's in the background); timer-driven code
     // that would talk to the card skips its turn.
@@ -143,14 +141,17 @@ public:
     private:
         // Ends the program when code other than the work's own asks for a step.
         DeviceLink& ownLink() const;
+        // Whether the connection the work started in goes on: once a loss has ended it, the work's
+        // exchanges send nothing and fail at once.
+        bool sends() const;
         DeviceLink& m_link;
+        quint64 m_connection;
     };
     // Starts the main loop's work: make starts its coroutine (which makes its BackgroundWork first), and
     // runs it up to its first step that suspends; a timer or the port's data resume it from the event loop.
     LinkTask<void> startWork(const std::function<LinkTask<void>()>& make);
-    // Whether the main loop's work has the link, and whether it waits at one of its steps (it can be
-    // ended there; otherwise its code is on the stack, in its loss path).
-    bool backgroundWorkRunning() const { return m_workStands; }
+    // Whether the main loop's work waits at one of its steps (it can be ended there; otherwise its code is
+    // on the stack, in its loss path).
     bool backgroundWorkSuspended() const { return m_suspendedAt != 0; }
     // Milliseconds since the last procedure ended (a very large number before the first).
     qint64 msSinceLastExchange() const {
@@ -164,8 +165,6 @@ public:
     void closePortIfOpen();
     // Sets the port's device path (start-up and Connect do this), once the main loop's work has ended.
     void setDevice(const QString& path);
-    // The reply timer's current interval; the identity exchange uses whatever was set last.
-    int replyTimerInterval() const { return m_timerInterval; }
     // Why the last exchange took its error path (None when it did not); cleared as each one starts.
     LinkFailure lastFailure() const { return m_lastFailure; }
     // The device path of the port.
@@ -174,8 +173,6 @@ public:
     // Idle services of the main loop since the last card exchange: every procedure but the identity
     // exchange starts it again; the main loop counts it up and runs the keep-alive past 300.
     int idleTicks() const { return m_idleTicks; }
-    // The reply timer fired; false outside a wait, except after the identity exchange's answer.
-    bool replyTimedOut() const { return m_replyTimedOut; }
     void setIdleTicks(int ticks) { m_idleTicks = ticks; }
     // An exchange found the port busy (open, or held by another program) since the keep-alive last
     // forgave a failure for it.
@@ -195,9 +192,6 @@ public:
     Waited<ReadReply> ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
     Waited<ReadReply> SendMonitorCommand(const QByteArray& command);
 
-    // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
-    // of IsCardConnected, which no window calls on its own.
-    Waited<IdentityReply> SendCardCommand();
     // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
     Waited<bool> IsCardConnected();
 
@@ -210,6 +204,9 @@ signals:
     void backgroundWorkEnded();
 
 private:
+    // The link's tests look at its transport and its reply timer, and run the identity exchange alone.
+    friend struct DeviceLinkProbe;
+
     enum class Policy {
         Write,
         ReadRegisters,
@@ -229,16 +226,19 @@ private:
     class StepsWaitHere;
     struct Read;
 
+    // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
+    // of IsCardConnected.
+    Waited<IdentityReply> SendCardCommand();
+
     // Runs an exchange's steps in a handler's procedure: after the main loop's work, each step waiting
     // there and then. what names the procedure; make starts the coroutine.
     template <typename Make> auto procedure(const char* what, const Make& make);
-    // Waits while the main loop's work has the link. False: the exchange is to send nothing (the work
-    // lost the card while a handler still running now was running).
+    // Waits while the main loop's work has the link. False: the exchange is to send nothing (a loss has
+    // ended the connection a handler running now started in).
     bool takeTurn();
     // Waits until the main loop's work has ended, input dropped, unless its own code is on the stack.
     void waitForTheLoopsWork();
-    // Runs code of the main loop's work (its start, or a resume): its steps suspend, and a loss of the
-    // card meanwhile is remembered for the handlers running then.
+    // Runs code of the main loop's work (its start, or a resume): its steps suspend.
     void runWorkCode(const std::function<void()>& code);
     // Resumes the main loop's work where it suspended at step, from the program's event loop, when it
     // still waits there.
@@ -269,17 +269,16 @@ private:
     LinkClock& m_clock;
     LinkObserver* m_observer;
     QTimer m_replyTimer;
-    int m_timerInterval = 1200;
+    int m_timerInterval = 1200; // the reply timer's interval: the identity exchange uses whatever was set last
     QPointer<QEventLoop> m_waitLoop;
     QTimer m_stepTimer; // a background step's pause
     int m_exchanges = 0;          // exchanges on the stack
     bool m_workStands = false;    // the main loop's work has the link
     quint64 m_suspendedAt = 0;    // the step the work waits at, by its number (0: it waits at none)
     bool m_workRunsNow = false;   // the code running now is the work's own: its steps suspend
-    quint64 m_handlersAtLoss = 0; // handlers started when the work last lost the card
     QElapsedTimer m_sinceExchange;
     LinkFailure m_lastFailure = LinkFailure::None;
-    bool m_replyTimedOut = false; // the reply timer fired
+    bool m_replyTimedOut = false; // the reply timer fired; false outside a wait, but after the identity answer
     int m_idleTicks = 0;
     bool m_portRetry = false;
 };

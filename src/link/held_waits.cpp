@@ -1,6 +1,7 @@
 #include "held_waits.h"
 
 #include "call_place.h"
+#include "connection.h"
 #include "link_clock.h"
 
 #include <QList>
@@ -18,11 +19,12 @@ Q_LOGGING_CATEGORY(lcHolds, "trivelm.holds", QtWarningMsg)
 
 namespace {
 
-// A running handler: its level and its window (nullptr: not known).
+// A running handler: its level, its window (nullptr: not known) and the connection it started in.
 struct Handler {
     NestingLevel level;
     const QObject* window;
     quint64 serial;
+    Connection connection;
     bool operator==(const Handler&) const = default;
 };
 
@@ -127,24 +129,20 @@ namespace {
 quint64 g_handlersStarted = 0;
 } // namespace
 
-HandlerFrame::HandlerFrame(const QObject* window) : m_level(currentNestingLevel()), m_window(window) {
-    m_serial = ++g_handlersStarted;
-    handlers().append({m_level, m_window, m_serial});
+HandlerFrame::HandlerFrame(const QObject* window)
+    : m_level(currentNestingLevel()), m_window(window), m_serial(++g_handlersStarted),
+      m_connection(currentConnection()) {
+    handlers().append({m_level, m_window, m_serial, m_connection});
 }
 
 HandlerFrame::~HandlerFrame() {
-    removeLast(handlers(), {m_level, m_window, m_serial});
+    removeLast(handlers(), {m_level, m_window, m_serial, m_connection});
 }
 
-QList<quint64> runningHandlers() {
-    QList<quint64> serials;
-    for (const Handler& h : std::as_const(handlers()))
-        serials.append(h.serial);
-    return serials;
-}
-
-quint64 handlersStarted() {
-    return g_handlersStarted;
+bool aRunningHandlersConnectionEnded() {
+    const QList<Handler>& running = handlers();
+    return std::any_of(running.cbegin(), running.cend(),
+                       [](const Handler& h) { return connectionEnded(h.connection); });
 }
 
 bool insideRunningHandler() {

@@ -74,13 +74,12 @@ private:
     NestingLevel m_level;
     const QObject* m_window;
     quint64 m_serial;
+    quint64 m_connection;
 };
 
-// The handlers running now, each by a number of its own that no later handler takes: the handlers started
-// so far, counting this one.
-QList<quint64> runningHandlers();
-// How many handlers have started so far: the number of the last one.
-quint64 handlersStarted();
+// Whether a handler running now started in a connection that has ended (connection.h): the code running
+// now is part of an operation that sends nothing more.
+bool aRunningHandlersConnectionEnded();
 
 // Whether the code running now is the innermost running handler's own (not an event that reached the
 // program inside one of its waits or under one of its boxes).

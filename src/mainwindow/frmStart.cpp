@@ -3,6 +3,7 @@
 #include "card_parameters.h"
 #include "colors.h"
 #include "command_gate.h"
+#include "connection.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "main_window_widgets.h"
@@ -491,6 +492,7 @@ void frmStart::cmdConnect_Click() {
             .lastStep();
         return;
     }
+    cardlink::startConnection();
     applyLook(Look::ConnectedCommon);
     const std::optional<QString> notSaved = m_settings.storePort(st.ComPort);
     reenableCardButtons();

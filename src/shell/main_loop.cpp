@@ -1,6 +1,7 @@
 #include "main_loop.h"
 
 #include "command_gate.h"
+#include "connection.h"
 #include "device_link.h"
 #include "held_waits.h"
 #include "module_state.h"
@@ -143,8 +144,11 @@ void MainLoop::serve(int idleServices) {
     } else {
         // An idle service. The program sleeps in the event loop between ticks, so the short sleep that
         // throttled a spinning loop has nothing left to do here.
-        if (link.idleTicks() > kIdleServicesBeforeKeepAlive) start(false);
-        link.setIdleTicks(link.idleTicks() + idleServices);
+        const bool keepAlive = link.idleTicks() > kIdleServicesBeforeKeepAlive;
+        if (keepAlive) start(false);
+        // The keep-alive starts the count again: the idle time a late pass stands for went before it, so
+        // only this pass counts after it.
+        link.setIdleTicks(link.idleTicks() + (keepAlive ? 1 : idleServices));
     }
     if (m_inService) m_work.whenEnded([this] { workEnded(); });
 }
@@ -199,8 +203,8 @@ cardlink::LinkTask<void> MainLoop::syncCycle(cardlink::DeviceLink::BackgroundWor
     if (texts.horizontal == QLatin1String(kZeroSync)) co_await work.pause(1);
     m_window.syncHorizontalBox()->setText(texts.horizontal);
 
-    // Nothing more goes to the card once the parameter read has lost it.
-    if (st.Connected && texts.horizontal != QLatin1String(kZeroSync)) {
+    // Nothing more goes to the card once the parameter read has lost it: the work's connection has ended.
+    if (texts.horizontal != QLatin1String(kZeroSync)) {
         // The transmitter's second bank, registers 32h to 3Dh.
         constexpr const cardlink::RegisterChip& chip = cardlink::kTransmitterChip;
         const cardlink::ReadReply registers = co_await work.ReadRegisters(chip.selector, chip.secondReadCount);
@@ -227,6 +231,7 @@ cardlink::LinkTask<void> MainLoop::keepAlive(cardlink::DeviceLink::BackgroundWor
 }
 
 void MainLoop::linkLost() {
+    cardlink::endConnection();
     m_window.showCardLook(ProgramWindow::CardLook::Lost);
     cardlink::state().Connected = false;
     m_window.setSyncLamp(false);

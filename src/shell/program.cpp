@@ -4,6 +4,7 @@
 #include "accessible_menu_items.h"
 #include "busy_pointer.h"
 #include "command_gate.h"
+#include "connection.h"
 #include "cursor_blink.h"
 #include "device_link.h"
 #include "dialogs.h"
@@ -104,6 +105,7 @@ void Program::startUp() {
         // Reading and showing the card, and telling of a card without parameters, are the main window's
         // handlers: only its hold answers for them.
         const HandlerRuns mainWindowReads(m_window.get());
+        cardlink::startConnection();
         m_window->showCardLook(ProgramWindow::CardLook::Connected);
         const cardlink::Waited<ProgramWindow::CardOutcome> outcome = m_window->readAndShowCard();
         // A main window closed meanwhile has told of it as a lost link.

@@ -483,6 +483,9 @@ public:
     // included), and is there again at once: the program sees its device gone, and whatever it sends
     // afterwards reaches the card and its frame log. Returns once the simulator has taken the request.
     testing::AssertionResult hangUpAtNextFrame() { return askCard(SIGUSR2, "hanging up"); }
+    // The card hangs up now, an answer it still owes included, and is there again at once, as above.
+    // Returns once it has.
+    testing::AssertionResult hangUpNow() { return askCard(SIGHUP, "hung up"); }
 
     AccessibleTree& tree() { return *m_tree; }
     QProcess& app() { return m_app->process(); }

@@ -4,9 +4,9 @@
 // waits is dropped with the wait, and starts nothing once it has ended. And once the loop's work has
 // lost the card, nothing reaches the card afterwards, whoever was running then: a Refresh pressed (by a
 // click, or by a screen reader over the accessibility bus) in the second after Check Sync's loss box, or
-// a preset loading whose question stood open while the keep-alive lost the card. The card hangs up and
-// is there again at once (trivelm-cardsim's SIGUSR2), so that whatever the program sends after the loss
-// reaches the card's frame log.
+// a preset loading whose question stood open while the keep-alive lost the card; and after Disconnect
+// too. The card hangs up and is there again at once (trivelm-cardsim's SIGUSR2 at its next frame, SIGHUP
+// at once), so that whatever the program sends after the loss reaches the card's frame log.
 
 #include "e2e_user.h"
 
@@ -227,4 +227,96 @@ TEST(EndToEnd, aPresetLoadingsQuestionOpenAcrossTheKeepAlivesLossSendsNothingOnc
     EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << framesOf(after).lines();
     EXPECT_TRUE(user.shows("label", "Wrong Loading. Data is not written."))
         << describe(run.tree().nodesOf("Trivelm")).toStdString();
+}
+
+// Disconnect chosen while Check Sync's cycle waits for the card's late parameters, and then the card
+// hangs up: the loss, found after Disconnect, still ends what the user started before it. Card Status's
+// Refresh, waiting for its turn, and Load Auto Presets, whose question stands open and is answered OK,
+// send nothing after the loss.
+TEST(EndToEnd, aLossFoundAfterDisconnectEndsWhatWasStartedBeforeIt) {
+    if (const QString why = E2eSession::skipReasonWithWindowManager(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    E2eSession run;
+    run.useWindowManager("openbox");
+    QList<Node> nodes;
+    // The card answers every parameter read 800 ms late, within the program's reply timer.
+    constexpr int kLateMs = 800;
+    ASSERT_TRUE(startWithServiceCode(
+        run, {"--firmware", "2.7", "--mode", "1024x768x60", "--late-parameters", QString::number(kLateMs)},
+        "LOSSE2E", nodes));
+    User user(run);
+    LoopWork loop(run);
+    AccessibleTree& tree = run.tree();
+    // The OK button of the box that shows text.
+    const auto okOf = [&](const QString& text) -> std::optional<Node> {
+        const QList<Node> now = tree.nodesOf("Trivelm");
+        const std::optional<Node> label = find(now, "label", text);
+        if (!label) return std::nullopt;
+        for (const Node& n : now)
+            if (n.role == "push button" && n.name == "OK" && n.window == label->window) return n;
+        return std::nullopt;
+    };
+
+    // The card's late answer leaves the test less than a second between its read and the hang-up, too
+    // little to read the accessibility tree in: the controls are looked up beforehand, and the presses
+    // are not waited for (a button pressed over the bus clicks itself 100 ms later).
+    const struct {
+        const char* name;
+        std::function<std::optional<Node>()> prepare; // before the cycle: answers what starts the round
+        std::function<void()> after;                  // once the loss's box is answered
+    } rounds[] = {
+        {"Card Status's Refresh waiting for its turn",
+         [&]() -> std::optional<Node> {
+             if (!run.waitForMenuItem(nodes, "Card Status")) return std::nullopt;
+             if (!tree.doAction(*find(nodes, "menu item", "Card Status"))) return std::nullopt;
+             if (!user.shows("push button", "Refresh")) return std::nullopt;
+             return user.node("push button", "Refresh");
+         },
+         [&] { EXPECT_TRUE(user.gone("push button", "Refresh")) << "Card Status stayed open"; }},
+        {"Load Auto Presets' question answered after the loss",
+         [&]() -> std::optional<Node> {
+             if (!run.waitForMenuItem(nodes, "Load Auto Presets")) return std::nullopt;
+             return find(nodes, "menu item", "Load Auto Presets");
+         },
+         [&] {
+             const std::optional<Node> ok =
+                 okOf("You are about to load Database of Presets to Memory of Trivelm.");
+             ASSERT_TRUE(ok) << "the question was not open at the loss";
+             ASSERT_TRUE(tree.doAction(*ok));
+             EXPECT_TRUE(user.shows("label", "Wrong Loading. Data is not written."));
+             if (const std::optional<Node> told = okOf("Wrong Loading. Data is not written.")) tree.doAction(*told);
+         }},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const std::optional<Node> start = round.prepare();
+        ASSERT_TRUE(start) << "nothing to start the round with";
+        ASSERT_TRUE(waitFor([&] { return user.usable("push button", "Check Sync"); }, 10000))
+            << "Check Sync is not offered:\n" << describe(tree.nodesOf("Trivelm")).toStdString();
+        QThread::msleep(300);
+        const std::optional<Node> sync = user.node("push button", "Check Sync");
+        const std::optional<Node> disconnect = user.node("push button", "Disconnect");
+        ASSERT_TRUE(sync && disconnect) << describe(tree.nodesOf("Trivelm")).toStdString();
+        ASSERT_TRUE(tree.doAction(*sync));
+        const int read = loop.awaitFrame(kParameterRead);
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+        ASSERT_TRUE(tree.doAction(*disconnect));
+        ASSERT_TRUE(tree.doAction(*start));
+        QThread::msleep(250);
+        // The card has not answered yet: its answer goes with it.
+        ASSERT_LT(sinceRead.elapsed(), kLateMs - 100) << "too slow to act before the card's late answer";
+        ASSERT_TRUE(run.hangUpNow());
+        ASSERT_TRUE(waitFor([&] { return okOf("No USB connection.").has_value(); }, 10000))
+            << "no box for the loss:\n"
+            << describe(tree.nodesOf("Trivelm")).toStdString();
+        ASSERT_TRUE(tree.doAction(*okOf("No USB connection.")));
+        ASSERT_NO_FATAL_FAILURE(round.after());
+        const QList<QByteArray> after = loop.framesAfter(read);
+        EXPECT_TRUE(after.isEmpty()) << "sent after the loss:\n" << framesOf(after).lines();
+
+        // Connected again for the next round.
+        ASSERT_TRUE(tree.doAction(*user.node("push button", "Connect")));
+        ASSERT_TRUE(run.waitUntilConnected(nodes));
+    }
 }

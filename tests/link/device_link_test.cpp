@@ -27,6 +27,7 @@ using Kind = RecordingClock::Kind;
 
 #include "port_holder.h"
 #include "test_support.h"
+#include "device_link_probe.h"
 
 using testsupport::bytes;
 using testsupport::pumpUntil;
@@ -156,7 +157,7 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
         EXPECT_EQ(lastFrame(++n), c.frame);
         EXPECT_EQ(clock.events(), c.schedule);
         EXPECT_FALSE(transport.isOpen());
-        EXPECT_FALSE(link->replyTimedOut());
+        EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
         // Every procedure clears the idle count except the identity exchange.
         EXPECT_EQ(link->idleTicks(), QByteArray(c.name) == "IsCardConnected" ? 7 : 0);
     }
@@ -164,7 +165,7 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
 }
 
 TEST_F(DeviceLinkTest, identityExchangeUsesTheIntervalSetLast) {
-    EXPECT_EQ(link->replyTimerInterval(), 1200);
+    EXPECT_EQ(cardlink::DeviceLinkProbe::replyTimerInterval(*link), 1200);
     link->IsCardConnected().lastStep();
     EXPECT_TRUE(clock.events().contains(T(1200)));
     link->ReadParameters(24).lastStep();
@@ -219,7 +220,7 @@ TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
         EXPECT_EQ(r.failed, c.failed);
         EXPECT_EQ(r.data.size(), c.kept);
         EXPECT_FALSE(transport.isOpen());
-        EXPECT_FALSE(link->replyTimedOut());
+        EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
     }
     EXPECT_TRUE(observer.log.isEmpty()) << observer.log.join(", ").toStdString();
 }
@@ -238,7 +239,7 @@ TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
     const ReadReply r = *link->ReadParameters(24);
     EXPECT_TRUE(r.failed);
     EXPECT_GE(t.elapsed(), 250); // 1000 ms scaled by a quarter
-    EXPECT_FALSE(link->replyTimedOut());
+    EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
 }
@@ -251,11 +252,11 @@ TEST_F(DeviceLinkTest, identityAnswers) {
 
     sim.setFault(Fault::Short, 4, 1);
     EXPECT_FALSE(*link->IsCardConnected());
-    EXPECT_FALSE(link->replyTimedOut());
+    EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
 
     sim.setFault(Fault::Silence, 0, 1);
     EXPECT_FALSE(*link->IsCardConnected());
-    EXPECT_FALSE(link->replyTimedOut());
+    EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
 }
@@ -343,7 +344,7 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     QElapsedTimer wall;
     wall.start();
-    const IdentityReply reply = *link.SendCardCommand();
+    const IdentityReply reply = *cardlink::DeviceLinkProbe::SendCardCommand(link);
     timespec end{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
     const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
@@ -692,7 +693,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
         RecordingObserver observer;
         DeviceLink link(talking, clock, &observer);
         talking.open();
-        const IdentityReply reply = *link.SendCardCommand();
+        const IdentityReply reply = *cardlink::DeviceLinkProbe::SendCardCommand(link);
         EXPECT_EQ(reply.status, IdentityReply::Status::Error);
         EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
         EXPECT_FALSE(*link.IsCardConnected());
@@ -783,7 +784,7 @@ TEST(DeviceLinkBackgroundWork, aResumePostedForAWorkThatHasEndedIsNotTakenByTheN
     EXPECT_FALSE(secondResumed);
     EXPECT_TRUE(link.backgroundWorkSuspended()) << "the second work was taken for the first";
     b.reset();
-    EXPECT_FALSE(link.backgroundWorkRunning());
+    EXPECT_FALSE(cardlink::DeviceLinkProbe::workStands(link));
 }
 
 // The forms the link's rules forbid end the program with a message instead of going on: the result of

@@ -32,6 +32,7 @@
 #include "ucScrollChange.h"
 #include "watchdog.h"
 #include "window_registry.h"
+#include "device_link_probe.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -321,7 +322,7 @@ protected:
         storeUserSetting("StartUp", "PORT", "3");
         sweepClock.timerScale = 0.1;
         sweepClock.cardGone = false;
-        sweepClock.portOpen = [this] { return program && program->link().transport().isOpen(); };
+        sweepClock.portOpen = [this] { return program && cardlink::DeviceLinkProbe::transport(program->link()).isOpen(); };
         shell::ProgramOptions options;
         options.defaultsDir = dir.path();
         options.databasePath = databasePath;
@@ -379,7 +380,7 @@ protected:
         sim.config().identityDelayMs = 100;
         auto at = QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, [&](const cardsim::FrameRecord& f) {
             if (f.bytes != "5USB") {
-                if (link.backgroundWorkRunning()) ++framesDuringTheLoopsWork;
+                if (cardlink::DeviceLinkProbe::workStands(link)) ++framesDuringTheLoopsWork;
                 return;
             }
             if (seen) return;
@@ -388,7 +389,7 @@ protected:
             QMetaObject::invokeMethod(
                 qApp,
                 [&] {
-                    ran = link.backgroundWorkRunning() && link.exchangeRunning();
+                    ran = cardlink::DeviceLinkProbe::workStands(link) && link.exchangeRunning();
                     if (ran) actions();
                 },
                 Qt::QueuedConnection);
@@ -1176,9 +1177,9 @@ TEST_F(LostCardSweepTest, aCloseOrExitDuringTheKeepAliveIsCarriedOutAtOnce) {
         }
         EXPECT_EQ(shell::windowRegistry().find(QStringLiteral("frmStatus")), nullptr) << "Card Status opened";
         EXPECT_EQ(cardlink::state().ExitRequested, c.ends);
-        EXPECT_FALSE(cardlink::deviceLink().backgroundWorkRunning());
+        EXPECT_FALSE(cardlink::DeviceLinkProbe::workStands(cardlink::deviceLink()));
         if (c.ends) {
-            EXPECT_FALSE(cardlink::deviceLink().transport().isOpen()) << "the ended keep-alive left its port open";
+            EXPECT_FALSE(cardlink::DeviceLinkProbe::transport(cardlink::deviceLink()).isOpen()) << "the ended keep-alive left its port open";
             checkSync();
             settle();
         }

@@ -12,6 +12,7 @@
 #include "service_windows.h"
 #include "test_support.h"
 #include "window_registry.h"
+#include "device_link_probe.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -138,7 +139,7 @@ TEST_F(CardMemoryPortTest, theOpeningSaysWhyTheCardMemoryCouldNotBeRead) {
         bool linkLost;
         int atLeastMs;
     } cases[] = {
-        {"missing port", [&] { program->link().transport().setDevice(missing); },
+        {"missing port", [&] { cardlink::DeviceLinkProbe::transport(program->link()).setDevice(missing); },
          "The card memory could not be read: the port " + missing + " does not exist. The window closes.",
          true, 0},
         {"held port", [&] { ASSERT_TRUE(holder.hold(sim.devicePath(), 3000)); },

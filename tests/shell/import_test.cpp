@@ -7,6 +7,7 @@
 #include "frmWait.h"
 #include "module_state.h"
 #include "test_support.h"
+#include "device_link_probe.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -103,7 +104,7 @@ TEST_F(ImportTest, aFileIsWrittenChunkByChunkIntoTheMonitorData) {
         EXPECT_EQ(asked[2].text, "File : " + path + " is loaded to the Trivelm.");
         EXPECT_FALSE(shown("txtMsg"));
         EXPECT_EQ(waitWindow(), nullptr);
-        EXPECT_FALSE(program->link().transport().isOpen());
+        EXPECT_FALSE(cardlink::DeviceLinkProbe::transport(program->link()).isOpen());
     }
 }
 
@@ -141,7 +142,7 @@ TEST_F(ImportTest, cancelInTheDialogOrAtTheQuestionWritesNothing) {
 
 TEST_F(ImportTest, aFailedWriteStopsTheImportWithAMessage) {
     const QString path = file(256);
-    program->link().transport().setDevice(dir.filePath("unplugged"));
+    cardlink::DeviceLinkProbe::transport(program->link()).setDevice(dir.filePath("unplugged"));
     clock.clear();
     {
         const testsupport::ExpectedBoxes failed(

@@ -12,6 +12,7 @@
 #include "shell_state.h"
 #include "window_hold.h"
 #include "window_registry.h"
+#include "device_link_probe.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -104,7 +105,7 @@ protected:
                 QMetaObject::invokeMethod(
                     &window(),
                     [&] {
-                        ASSERT_TRUE(program->link().backgroundWorkRunning()) << "the keep-alive has ended";
+                        ASSERT_TRUE(cardlink::DeviceLinkProbe::workStands(program->link())) << "the keep-alive has ended";
                         actions();
                     },
                     Qt::QueuedConnection);
@@ -348,7 +349,7 @@ TEST_F(MainLoopTest, aCardThatVanishesLeavesTheProgramDisconnected) {
         }
         EXPECT_EQ(dialogs::shownMessages(), c.messages);
         expectFullLinkLostLook();
-        EXPECT_FALSE(program->link().transport().isOpen());
+        EXPECT_FALSE(cardlink::DeviceLinkProbe::transport(program->link()).isOpen());
         settle();
         EXPECT_TRUE(other.isNull());
         EXPECT_FALSE(cardlink::state().ExitRequested);
@@ -588,6 +589,145 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
     EXPECT_EQ(commandsSent(), Frames({"PARR"})) << "a start after Connect was taken for one of the loss";
 }
 
+// Disconnect chosen while the loop's work waits for a late answer, and then the card is lost: the loss
+// found after Disconnect still ends the connection, and what the user started before the loss sends
+// nothing after it, whether it stood under its own question or waited for its turn (a window's Refresh,
+// Connect). Lost two ways: a keep-alive that the card does not answer, and a Check Sync cycle whose
+// card hangs up.
+TEST_F(MainLoopTest, aLossFoundAfterDisconnectEndsWhatWasStartedBeforeIt) {
+    clock.timerScale = 1.0;
+    const testsupport::RealBoxes question({QStringLiteral("Read the card?")});
+    const testsupport::ExpectedBoxes expected({QString::fromLatin1(kMsgCheckUsb), "No USB connection. "});
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>& actions)> lose; // runs actions while the work waits
+        Frames sent;                                                   // all the card receives
+    } losses[] = {
+        {"a keep-alive the card does not answer",
+         [this](const std::function<void()>& actions) {
+             sim.setFault(cardsim::Fault::Silence);
+             duringTheKeepAlive(actions);
+         },
+         Frames({"5USB"})},
+        {"a Check Sync cycle whose card hangs up",
+         [this](const std::function<void()>& actions) {
+             sim.config().parameterDelayMs = 300;
+             bool ran = false;
+             const QMetaObject::Connection at = QObject::connect(
+                 &sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
+                     if (ran || !f.bytes.startsWith("PARR")) return;
+                     ran = true;
+                     QMetaObject::invokeMethod(&window(), actions, Qt::QueuedConnection);
+                     // The line hangs up while the work still waits for the answer; the device is back at
+                     // once, so a frame sent after the loss reaches it.
+                     QTimer::singleShot(100, &window(), [this] {
+                         sim.vanish();
+                         ASSERT_TRUE(sim.start(dir.filePath("card")));
+                         sim.clearFrames();
+                     });
+                 });
+             QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+             tick();
+             settle();
+             QObject::disconnect(at);
+             sim.config().parameterDelayMs = 0;
+             ASSERT_TRUE(ran) << "no sync cycle came";
+         },
+         Frames()},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> start; // made during the loop's work, after Disconnect
+    } starts[] = {
+        {"a question of the main window",
+         [this] {
+             // A command of the main window, which the loss leaves open (as Load Auto Presets is).
+             testsupport::OkOnceTheCardIsLost answerer({}, [this] { return !program->mainLoop().workRunning(); });
+             answerer.start();
+             dialogs::setUnattended(false);
+             const HandlerRuns command(&window());
+             const WindowHold hold(&window());
+             const cardlink::Waited<MsgAnswer> answer = showMessage(
+                 QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
+             dialogs::setUnattended(true);
+             ASSERT_TRUE(answerer.pressed()) << "the question was not open at the loss";
+             if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
+             cardlink::deviceLink().ReadParameters(24).lastStep();
+         }},
+        {"a window's Refresh", [this] { QTest::mouseClick(readerButton("cmdRefresh"), Qt::LeftButton); }},
+        {"Connect", [this] { QTest::mouseClick(child<QPushButton>("cmdConnect"), Qt::LeftButton); }},
+    };
+    startConnected();
+    for (const auto& loss : losses) {
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::string(loss.name) + ", " + start.name);
+            loss.lose([&] {
+                QTest::mouseClick(child<QPushButton>("cmdDisconnect"), Qt::LeftButton);
+                ASSERT_FALSE(cardlink::state().Connected);
+                start.start();
+            });
+            EXPECT_EQ(commandsSent(), loss.sent) << "sent after the loss";
+
+            // Connected again for the next case.
+            sim.setFault(cardsim::Fault::None);
+            connectOnPort();
+            ASSERT_TRUE(cardlink::state().Connected);
+            other = windowRegistry().window("frmStatus");
+            other->show();
+            sim.clearFrames();
+            dialogs::clear();
+        }
+    }
+}
+
+// Disconnect chosen while a Check Sync cycle waits for the card's late parameters leaves the card where
+// it is: the cycle goes on as it would have, reading the transmitter's registers for the active
+// resolution.
+TEST_F(MainLoopTest, disconnectDuringACheckSyncCycleLeavesItsRegisterRead) {
+    clock.timerScale = 1.0;
+    ASSERT_TRUE(sim.setMode("1024x768x60"));
+    startConnected();
+    sim.config().parameterDelayMs = 200;
+    bool disconnected = false;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
+        if (!f.bytes.startsWith("PARR") || disconnected) return;
+        disconnected = true;
+        QMetaObject::invokeMethod(
+            &window(), [this] { QTest::mouseClick(child<QPushButton>("cmdDisconnect"), Qt::LeftButton); },
+            Qt::QueuedConnection);
+    });
+    QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+    tick();
+    settle();
+    ASSERT_TRUE(disconnected);
+    EXPECT_FALSE(cardlink::state().Connected);
+    EXPECT_EQ(commandsSent(), Frames({"PARR", "RDEE"}));
+    EXPECT_EQ(Frames({sim.frames().last().bytes}), Frames({"RDEE\x60\xFE"}));
+}
+
+// A pass that comes 10 s late, after a handler waited that long without card traffic, starts the
+// keep-alive once: the idle time it stands for went before that keep-alive, not after it.
+TEST_F(MainLoopTest, aLatePassStartsOneKeepAlive) {
+    serviceIntervalMs = 5; // 301 idle services in 1.5 s
+    startConnected();
+    QList<qint64> keepAlives;
+    QElapsedTimer since;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
+        if (f.bytes == "5USB") keepAlives.append(since.elapsed());
+    });
+    QTimer::singleShot(0, &window(), [&] {
+        const HandlerRuns command(&window());
+        const WindowHold hold(&window());
+        program->link().setIdleTicks(kIdleServicesBeforeKeepAlive + 1);
+        cardlink::passPendingEvents(1600).lastStep();
+        since.start();
+        // Time enough for a keep-alive and a pass after it, far too little for a second keep-alive.
+        QTimer::singleShot(600, &window(), [this] { child<QPushButton>("cmdExit")->click(); });
+    });
+    program->runMainLoop();
+    EXPECT_EQ(keepAlives.size(), 1) << "keep-alives at " << testing::PrintToString(keepAlives) << " ms";
+}
+
 // Exit chosen, or the main window closed, while the keep-alive waits for the card's answer ends the
 // keep-alive there and then, and its port with it.
 TEST_F(MainLoopTest, exitDuringTheKeepAliveEndsItAndClosesItsPortAtOnce) {
@@ -612,10 +752,10 @@ TEST_F(MainLoopTest, exitDuringTheKeepAliveEndsItAndClosesItsPortAtOnce) {
         bool workStands = true;
         bool portOpen = true;
         duringTheKeepAlive([&] {
-            portOpenBefore = program->link().transport().isOpen();
+            portOpenBefore = cardlink::DeviceLinkProbe::transport(program->link()).isOpen();
             c.exit();
-            workStands = program->link().backgroundWorkRunning();
-            portOpen = program->link().transport().isOpen();
+            workStands = cardlink::DeviceLinkProbe::workStands(program->link());
+            portOpen = cardlink::DeviceLinkProbe::transport(program->link()).isOpen();
         });
         ASSERT_TRUE(portOpenBefore) << "the keep-alive did not have its port open";
         EXPECT_TRUE(cardlink::state().ExitRequested);

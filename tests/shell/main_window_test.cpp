@@ -16,6 +16,7 @@
 #include "twips.h"
 #include "window_registry.h"
 #include "window_roles.h"
+#include "device_link_probe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -558,14 +559,14 @@ TEST_F(ProgramFixture, aTypedPortIsUsedAsItIs) {
     startProgram();
     dialogs::clear();
     connectOnPort("25");
-    EXPECT_EQ(program->link().transport().device(), dir.filePath("port25"));
+    EXPECT_EQ(cardlink::DeviceLinkProbe::transport(program->link()).device(), dir.filePath("port25"));
     EXPECT_EQ(dialogs::shownMessages(), QStringList({kCheckUsbText}));
 
     // A number no port can have is not tried at all.
     dialogs::clear();
-    program->link().transport().setDevice({});
+    cardlink::DeviceLinkProbe::transport(program->link()).setDevice({});
     connectOnPort("99999");
-    EXPECT_EQ(program->link().transport().device(), "");
+    EXPECT_EQ(cardlink::DeviceLinkProbe::transport(program->link()).device(), "");
     EXPECT_EQ(dialogs::shownMessages(), QStringList({kCheckUsbText}));
 }
 

@@ -153,11 +153,13 @@ inline void typeIntoNameBoxWhenShown(std::optional<QString> name, const QString&
 // press; pressed() tells afterwards whether the question was open at the loss.
 class OkOnceTheCardIsLost {
 public:
-    explicit OkOnceTheCardIsLost(std::function<void()> beforeThePress = {}) {
+    // lost tells when the card counts as lost (by default: once the program is not connected).
+    explicit OkOnceTheCardIsLost(std::function<void()> beforeThePress = {}, std::function<bool()> lost = {}) {
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, beforeThePress] {
+        if (!lost) lost = [] { return !cardlink::state().Connected; };
+        QObject::connect(&m_timer, &QTimer::timeout, [this, beforeThePress, lost] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || cardlink::state().Connected) return;
+            if (box == nullptr || !box->isVisible() || !lost()) return;
             m_pressed = true;
             m_timer.stop();
             if (beforeThePress) beforeThePress();

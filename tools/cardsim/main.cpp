@@ -32,10 +32,14 @@ int g_signalPipe[2] = {-1, -1};
 constexpr char kStopRequest = 1;
 constexpr char kUnplugRequest = 2;
 constexpr char kHangUpRequest = 3;
+constexpr char kHangUpNowRequest = 4;
 
 void onSignal(int signal) {
     const int saved = errno;
-    const char c = signal == SIGUSR1 ? kUnplugRequest : signal == SIGUSR2 ? kHangUpRequest : kStopRequest;
+    const char c = signal == SIGUSR1   ? kUnplugRequest
+                   : signal == SIGUSR2 ? kHangUpRequest
+                   : signal == SIGHUP  ? kHangUpNowRequest
+                                       : kStopRequest;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
     errno = saved;
 }
@@ -102,7 +106,9 @@ int main(int argc, char** argv) {
                        "SIGUSR2 hangs the card up at the next frame, whatever its command: the device vanishes as\n"
                        "that frame arrives and comes back at once at the path --link publishes, so that what the\n"
                        "tool sends afterwards reaches the card and the log; the program says \"hanging up\" when\n"
-                       "it has taken the signal.")
+                       "it has taken the signal.\n"
+                       "SIGHUP hangs the card up at once, an answer it still owes included, and has it back at\n"
+                       "once as SIGUSR2 does; the program says \"hung up\" when it has.")
             .arg(cardsim::CardConfig{}.firmwareMajor)
             .arg(cardsim::CardConfig{}.firmwareMinor)
             .arg(QString::fromLatin1(kDefaultMode)));
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGUSR1, &action, nullptr);
     ::sigaction(SIGUSR2, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     // Armed by SIGUSR1: the tool's keep-alive (an identity request) may come first and is answered.
     bool unplugArmed = false;
     // Armed by SIGUSR2: the next frame, whatever it is.
@@ -199,8 +206,20 @@ int main(int argc, char** argv) {
     });
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char c;
-        if (::read(g_signalPipe[0], &c, 1) == 1 && (c == kUnplugRequest || c == kHangUpRequest)) {
+        char c = kStopRequest;
+        if (::read(g_signalPipe[0], &c, 1) != 1) c = kStopRequest;
+        if (c == kHangUpNowRequest) {
+            sim.vanish();
+            if (!sim.start(parser.value(linkOption))) {
+                std::fprintf(stderr, "trivelm-cardsim: %s\n", qPrintable(sim.errorString()));
+                app.exit(kStartFailed);
+                return;
+            }
+            std::printf("hung up\n");
+            std::fflush(stdout);
+            return;
+        }
+        if (c == kUnplugRequest || c == kHangUpRequest) {
             (c == kUnplugRequest ? unplugArmed : hangUpArmed) = true;
             std::printf(c == kUnplugRequest ? "unplugging\n" : "hanging up\n");
             std::fflush(stdout);
