@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "held_waits.h"
 #include "module_state.h"
+#include "run.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -119,16 +120,19 @@ template <typename T> T failed() {
 }
 } // namespace
 
-namespace {
-// The steps the main loop's work has suspended at so far; each takes the next number, so that a resume
-// posted for a step of a work that has ended meanwhile finds that it is not its own.
-quint64 g_suspensions = 0;
-} // namespace
+// The main loop's work is a run of its own, inside a program scope.
+class DeviceLink::WorkRun : public Run {
+protected:
+    void around(const std::function<void()>& code) override {
+        const ProgramScope scope("the main loop's card work");
+        code();
+    }
+};
 
 // One step of an exchange that waits: a pause of the card's timing, a retry's pause for a held port, a
 // pass of pending events, or the wait for a reply. In a handler's procedure it waits there and then
-// (await_ready runs it); in the main loop's work it suspends the coroutine and a timer or the port's
-// data resume it from the event loop.
+// (await_ready runs it); in a run's code (the main loop's work) it suspends the coroutine and a timer or
+// the port's data resume it from the event loop.
 class DeviceLink::Step {
 public:
     enum class Kind { Pause, HeldPortRetry, PendingEvents, Reply };
@@ -137,12 +141,13 @@ public:
     Step& operator=(const Step&) = delete;
     ~Step() {
         disconnectAll();
-        // Ended where it waited (its work was destroyed): a resume posted for it finds nothing.
-        if (m_number != 0 && m_link.m_suspendedAt == m_number) m_link.m_suspendedAt = 0;
+        // Ended where it waited (its run's coroutine was destroyed): a resume posted for it finds nothing.
+        if (m_number != 0 && m_run) m_run->stepGone(m_number);
     }
 
     bool await_ready() {
-        if (m_link.m_workRunsNow) return false;
+        m_run = Run::current();
+        if (m_run) return false;
         switch (m_kind) {
         case Kind::Pause:
             m_link.m_clock.pause(m_value);
@@ -163,7 +168,7 @@ public:
     bool await_suspend(std::coroutine_handle<> work) {
         m_work = work;
         const bool suspends = start();
-        if (suspends) m_link.m_suspendedAt = m_number = ++g_suspensions;
+        if (suspends) m_number = m_run->suspend();
         return suspends;
     }
 
@@ -194,7 +199,9 @@ private:
     // A timer for the pause's length, stepped towards its deadline as a handler's pause is.
     bool startDeadline(int ms) {
         m_deadline = QDeadlineTimer(std::max(ms, 0), Qt::PreciseTimer);
-        m_connections.append(connect(&m_link.m_stepTimer, &QTimer::timeout, &m_link, [this] { nextStep(); }));
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_connections.append(connect(&m_timer, &QTimer::timeout, &m_link, [this] { nextStep(); }));
         nextStep();
         return true;
     }
@@ -204,7 +211,7 @@ private:
             return;
         }
         m_started = true; // a pass of events at least, as a zero pause of a handler has
-        m_link.m_stepTimer.start(timerStepTowards(m_deadline));
+        m_timer.start(timerStepTowards(m_deadline));
     }
 
     bool startReplyWait() {
@@ -233,33 +240,21 @@ private:
     }
     void finish() {
         disconnectAll();
-        if (m_kind != Kind::Reply) m_link.m_stepTimer.stop();
-        m_link.resumeLater(m_work, m_number);
+        m_timer.stop();
+        m_run->resumeLater(m_work, m_number);
     }
 
     DeviceLink& m_link;
     Kind m_kind;
     int m_value; // ms, or a reply's length
+    Run* m_run = nullptr; // the run whose code made the step (none: it waits where it stands)
     std::coroutine_handle<> m_work;
     quint64 m_number = 0; // the suspension's number (0: it waited where it stands)
+    QTimer m_timer;       // a pause's steps
     QDeadlineTimer m_deadline;
     bool m_started = false;
     bool m_gone = false;
     QList<QMetaObject::Connection> m_connections;
-};
-
-// While one stands, the steps of the code running now wait where they stand: a handler's procedure,
-// and the main loop's work in its loss path.
-class DeviceLink::StepsWaitHere {
-public:
-    explicit StepsWaitHere(DeviceLink& link) : m_link(link), m_before(std::exchange(link.m_workRunsNow, false)) {}
-    ~StepsWaitHere() { m_link.m_workRunsNow = m_before; }
-    StepsWaitHere(const StepsWaitHere&) = delete;
-    StepsWaitHere& operator=(const StepsWaitHere&) = delete;
-
-private:
-    DeviceLink& m_link;
-    bool m_before;
 };
 
 // A handler's procedure: checked once as it begins (its pauses, reply wait and error path are a part of
@@ -268,7 +263,7 @@ template <typename Make> auto DeviceLink::procedure(const char* what, const Make
     using Result = decltype(make().result());
     const CheckedWait wait(what);
     const bool sends = takeTurn();
-    const StepsWaitHere here(*this);
+    const Run::Outside here;
     const auto run = [&]() -> Result {
         auto task = make();
         // A handler's steps wait where they stand: the coroutine has ended.
@@ -291,7 +286,7 @@ bool DeviceLink::takeTurn() {
 
 void DeviceLink::waitForTheLoopsWork() {
     // The loop's own code on the stack (its loss path closes windows) has nothing beneath it to wait for.
-    if (!m_workStands || m_suspendedAt == 0) return;
+    if (!m_workStands || !m_workRun->suspended()) return;
     InputDroppingWait wait("a wait for the main loop's card work");
     QEventLoop loop;
     const QMetaObject::Connection ended = connect(this, &DeviceLink::backgroundWorkEnded, &loop, &QEventLoop::quit);
@@ -303,19 +298,20 @@ void DeviceLink::waitForTheLoopsWork() {
 
 LinkTask<void> DeviceLink::startWork(const std::function<LinkTask<void>()>& make) {
     LinkTask<void> work;
-    runWorkCode([&] { work = make(); });
+    m_workRun->runAsOwn([&] { work = make(); });
     return work;
 }
 
-void DeviceLink::runWorkCode(const std::function<void()>& code) {
-    const ProgramScope scope("the main loop's card work");
-    const bool before = std::exchange(m_workRunsNow, true);
-    const auto leave = qScopeGuard([&] { m_workRunsNow = before; });
-    code();
+bool DeviceLink::backgroundWorkSuspended() const {
+    return m_workRun->suspended();
+}
+
+bool DeviceLink::workRunsNow() const {
+    return Run::current() == m_workRun.get();
 }
 
 DeviceLink::BackgroundWork::BackgroundWork(DeviceLink& link) : m_link(link), m_connection(currentConnection()) {
-    if (m_link.m_workStands || !m_link.m_workRunsNow)
+    if (m_link.m_workStands || !m_link.workRunsNow())
         qFatal("The main loop's card work is started by DeviceLink::startWork only, one at a time.");
     m_link.m_workStands = true;
 }
@@ -323,15 +319,13 @@ DeviceLink::BackgroundWork::BackgroundWork(DeviceLink& link) : m_link(link), m_c
 DeviceLink::BackgroundWork::~BackgroundWork() {
     // Ended where it stood (Exit), its reply wait and its port go with it; at its own end they are over.
     m_link.m_workStands = false;
-    m_link.m_suspendedAt = 0;
-    m_link.m_stepTimer.stop();
     m_link.disarmReplyTimer();
     m_link.closePort();
     emit m_link.backgroundWorkEnded();
 }
 
 DeviceLink& DeviceLink::BackgroundWork::ownLink() const {
-    if (!m_link.m_workRunsNow || !m_link.m_workStands)
+    if (!m_link.workRunsNow() || !m_link.m_workStands)
         qFatal("A step of the main loop's card work was called by code other than the work's own.");
     return m_link;
 }
@@ -363,18 +357,6 @@ LinkTask<void> DeviceLink::BackgroundWork::pause(int ms) {
     co_await link.pause(ms);
 }
 
-void DeviceLink::resumeLater(std::coroutine_handle<> work, quint64 step) {
-    // Posted, not resumed in the timer's or the port's signal: the step may close the port whose
-    // notifier is telling it of data.
-    QMetaObject::invokeMethod(
-        this,
-        [this, work, step] {
-            if (m_suspendedAt != step) return;
-            m_suspendedAt = 0;
-            runWorkCode([work] { work.resume(); });
-        },
-        Qt::QueuedConnection);
-}
 
 struct DeviceLink::ExchangeScope {
     explicit ExchangeScope(DeviceLink& l) : link(l) {
@@ -393,11 +375,10 @@ bool IdentityReply::hasIdentityPrefix() const {
 }
 
 DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserver* observer, QObject* parent)
-    : QObject(parent), m_transport(transport), m_clock(clock), m_observer(observer) {
+    : QObject(parent), m_transport(transport), m_clock(clock), m_observer(observer),
+      m_workRun(std::make_unique<WorkRun>()) {
     m_replyTimer.setSingleShot(true);
     m_replyTimer.setTimerType(Qt::PreciseTimer);
-    m_stepTimer.setSingleShot(true);
-    m_stepTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         // The reply timer's tick: the wait is over.
         m_replyTimedOut = true;
@@ -738,7 +719,7 @@ void DeviceLink::noteFailure(const LinkError& error) {
 LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
     // The loop's work too waits where it stands from here on, as a handler's loss does: nothing starts
     // under the loss's box or in the pause after it.
-    const StepsWaitHere here(*this);
+    const Run::Outside here;
     // A program already ending says nothing more.
     const bool quiet = programEnding();
     noteFailure(error);

@@ -34,6 +34,7 @@
 #include <coroutine>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 class QEventLoop;
@@ -152,7 +153,7 @@ public:
     LinkTask<void> startWork(const std::function<LinkTask<void>()>& make);
     // Whether the main loop's work waits at one of its steps (it can be ended there; otherwise its code is
     // on the stack, in its loss path).
-    bool backgroundWorkSuspended() const { return m_suspendedAt != 0; }
+    bool backgroundWorkSuspended() const;
     // Milliseconds since the last procedure ended (a very large number before the first).
     qint64 msSinceLastExchange() const {
         return m_sinceExchange.isValid() ? m_sinceExchange.elapsed() : std::numeric_limits<qint64>::max();
@@ -223,7 +224,7 @@ public:
 private:
     struct ExchangeScope;
     class Step;
-    class StepsWaitHere;
+    class WorkRun;
     struct Read;
 
     // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
@@ -238,11 +239,8 @@ private:
     bool takeTurn();
     // Waits until the main loop's work has ended, input dropped, unless its own code is on the stack.
     void waitForTheLoopsWork();
-    // Runs code of the main loop's work (its start, or a resume): its steps suspend.
-    void runWorkCode(const std::function<void()>& code);
-    // Resumes the main loop's work where it suspended at step, from the program's event loop, when it
-    // still waits there.
-    void resumeLater(std::coroutine_handle<> work, quint64 step);
+    // Whether the code running now is the main loop's work's own: its steps suspend.
+    bool workRunsNow() const;
     void closePort();
 
     // Opens the port. With retryWhenBusy, a port found open is closed and opened again, and a port held
@@ -271,11 +269,9 @@ private:
     QTimer m_replyTimer;
     int m_timerInterval = 1200; // the reply timer's interval: the identity exchange uses whatever was set last
     QPointer<QEventLoop> m_waitLoop;
-    QTimer m_stepTimer; // a background step's pause
     int m_exchanges = 0;          // exchanges on the stack
     bool m_workStands = false;    // the main loop's work has the link
-    quint64 m_suspendedAt = 0;    // the step the work waits at, by its number (0: it waits at none)
-    bool m_workRunsNow = false;   // the code running now is the work's own: its steps suspend
+    std::unique_ptr<WorkRun> m_workRun; // the main loop's work runs as its own run
     QElapsedTimer m_sinceExchange;
     LinkFailure m_lastFailure = LinkFailure::None;
     bool m_replyTimedOut = false; // the reply timer fired; false outside a wait, but after the identity answer
