@@ -825,4 +825,17 @@ TEST(DeviceLinkRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
             (void)kept->ReadParameters(24);
         },
         "called by code other than the work's own");
+    EXPECT_DEATH(
+        {
+            QuietPort port;
+            RecordingClock clock;
+            DeviceLink link(port, clock);
+            const auto stands = [&]() -> LinkTask<void> {
+                DeviceLink::BackgroundWork work(link);
+                co_await work.pause(10000);
+            };
+            const LinkTask<void> first = link.startWork(stands);
+            const LinkTask<void> second = link.startWork(stands);
+        },
+        "one at a time");
 }
