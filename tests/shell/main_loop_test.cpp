@@ -255,6 +255,33 @@ TEST_F(MainLoopTest, aKeyThatMeetsTheKeepAliveIsTypedAtOnce) {
     EXPECT_EQ(port->text(), before + QLatin1Char('9'));
 }
 
+// On the real clock too: a key typed while the keep-alive waits out its pause before the identity
+// request is typed at once. A pause of the loop's work that waited where it stands would drop it.
+TEST_F(MainLoopTest, aKeyTypedInTheKeepAlivesPauseOnTheRealClockIsTyped) {
+    clock.pauseScale = 1.0;
+    clock.timerScale = 1.0;
+    startConnected();
+    auto* port = child<QLineEdit>("txtCom");
+    port->setFocus();
+    port->end(false);
+    const QString before = port->text();
+    bool typedInThePause = false;
+    QString typed;
+    idleUpToTheKeepAlive();
+    // The keep-alive opens the port 200 ms after it starts; the key comes 50 ms in.
+    QTimer::singleShot(50, port, [&] {
+        typedInThePause = program->mainLoop().workRunning() && commandsReceived().isEmpty();
+        QTest::keyClick(port, Qt::Key_9);
+        typed = port->text();
+    });
+    tick();
+    ASSERT_EQ(commandsSent(), Frames({"5USB"}));
+    ASSERT_TRUE(typedInThePause) << "the key did not come in the keep-alive's pause";
+    EXPECT_EQ(typed.toStdString(), (before + QLatin1Char('9')).toStdString());
+    settle();
+    EXPECT_EQ(port->text().toStdString(), (before + QLatin1Char('9')).toStdString());
+}
+
 // The keep-alive holds no input back: however long the card takes, the pointer stays.
 TEST_F(MainLoopTest, aSlowKeepAliveLeavesThePointerAlone) {
     startConnected();
