@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <stdexcept>
 #include <optional>
 
 using namespace shell;
@@ -879,4 +880,47 @@ TEST_F(MainLoopTest, closesKeptDuringAWaitAreCarriedOutInTheirOrder) {
     }
     settle();
     EXPECT_EQ(closed, QStringList({"first", "second"}));
+}
+
+namespace {
+// A main window whose sync lamp throws as the loop's work lights it.
+class ThrowingLampWindow : public ProgramWindow {
+public:
+    void Form_Load(const QString&, const NoDatabaseKey&) override {}
+    void showCardLook(CardLook) override {}
+    cardlink::Waited<CardOutcome> readAndShowCard() override { return {"a card read", CardOutcome::Shown}; }
+    cardlink::Waited<void> showNoParameters() override { return cardlink::Waited<void>("a box"); }
+    void showAtStartUp(int) override {}
+    void setSyncLamp(bool lit) override {
+        if (lit) throw std::runtime_error("the lamp broke");
+    }
+    QLineEdit* syncVerticalBox() const override { return nullptr; }
+    QLineEdit* syncHorizontalBox() const override { return nullptr; }
+    QPushButton* syncButton() const override { return nullptr; }
+    void showLinkMessage(const QString&) override {}
+    void closeAllWindows() override {}
+    void closeOtherWindows() override {}
+    void applyLinkLostLook(cardlink::LinkLostLook) override {}
+};
+
+QStringList g_criticals;
+void keepCriticals(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg) g_criticals << text;
+}
+} // namespace
+
+// An exception that escapes the loop's work is a fault of the program: it is reported, and the work
+// counts as ended, so that the loop goes on.
+TEST_F(MainLoopTest, anExceptionThatEndsTheLoopsWorkIsReported) {
+    startConnected();
+    ThrowingLampWindow lamp;
+    MainLoop loop(lamp);
+    shellState().SyncRequest = 1;
+    g_criticals.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepCriticals);
+    loop.serviceTick();
+    qInstallMessageHandler(before);
+    shellState().SyncRequest = 0;
+    EXPECT_EQ(g_criticals, QStringList({"The main loop's card work ended with an exception: the lamp broke"}));
+    EXPECT_FALSE(loop.workRunning());
 }
