@@ -297,8 +297,14 @@ TEST(EndToEnd, aLossFoundAfterDisconnectEndsWhatWasStartedBeforeIt) {
         const std::optional<Node> sync = user.node("push button", "Check Sync");
         const std::optional<Node> disconnect = user.node("push button", "Disconnect");
         ASSERT_TRUE(sync && disconnect) << describe(tree.nodesOf("Trivelm")).toStdString();
-        ASSERT_TRUE(tree.doAction(*sync));
-        const int read = loop.awaitFrame(kParameterRead);
+        // A press that meets Card Status's own late read is dropped, as a click would be: pressed again
+        // until the cycle's parameter read goes out.
+        int read = -1;
+        for (int press = 0; press < 5 && read < 0; ++press) {
+            ASSERT_TRUE(tree.doAction(*sync));
+            read = loop.awaitFrame(kParameterRead, 3000);
+        }
+        ASSERT_GT(read, 0) << "Check Sync read nothing";
         QElapsedTimer sinceRead;
         sinceRead.start();
         ASSERT_TRUE(tree.doAction(*disconnect));
