@@ -340,7 +340,7 @@ void frmConsole::Form_Load() {
     lblRez->setText(shared.SelectedPresetName);
     if (shared.SelectedPresetName.isEmpty()) {
         const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
         // The card's parameters are the program's: kept whatever became of the window.
         const bool open = params.windowOpen();
         st.CardParams = params->data;
@@ -352,7 +352,7 @@ void frmConsole::Form_Load() {
         if (shared.DemoMode == 1) return enterDemoMode();
         const QString name = shell::currentResolutionName(st.CardParams);
         if (name.isEmpty()) {
-            if (shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {},
+            if (shell::showMessageWaiting(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {},
                                    MsgIcon::Critical, this)
                     .windowOpen())
                 close();
@@ -477,7 +477,7 @@ cardlink::Waited<void> frmConsole::readPositions() {
 
     // The digitiser's first bank (00H on) and the transmitter's second (32h on).
     cardlink::Waited<cardlink::ReadReply> dig =
-        link.ReadRegisters(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
+        link.ReadRegistersWaiting(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
     if (!dig.windowOpen()) return std::move(dig).map(nothingMore);
     if (!dig->ok() || dig->data.size() < kDigitiserBytesUsed) return failed(std::move(dig));
     placing.post([this, &hold, data = dig->data] {
@@ -485,7 +485,7 @@ cardlink::Waited<void> frmConsole::readPositions() {
     });
 
     cardlink::Waited<cardlink::ReadReply> tx =
-        link.ReadRegisters(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
+        link.ReadRegistersWaiting(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
     placing.flush();
     if (!tx.windowOpen()) return std::move(tx).map(nothingMore);
     if (!tx->ok() || tx->data.size() < kTransmitterBytesUsed) return failed(std::move(tx));
@@ -506,7 +506,7 @@ cardlink::Waited<void> frmConsole::readPositions() {
     });
 
     cardlink::Waited<cardlink::ReadReply> serial =
-        link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
+        link.ReadRegistersWaiting(cardlink::selector::LaserSerial, kLaserSerialLength);
     placing.flush();
     if (!serial.windowOpen()) return std::move(serial).map(nothingMore);
     if (!serial->ok() || serial->data.size() < 2) {
@@ -610,7 +610,7 @@ cardlink::Waited<void> frmConsole::writeBar(Bar which, int reg33Upper) {
     const QList<RegisterWrite> writes = barWrites(which, reading(which), reg33Upper);
     for (qsizetype k = 0; k < writes.size(); ++k) {
         const RegisterWrite& w = writes.at(k);
-        cardlink::Waited<void> written = cardlink::deviceLink().WriteRegister(
+        cardlink::Waited<void> written = cardlink::deviceLink().WriteRegisterWaiting(
             w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
         if (!written.windowOpen() || k + 1 == writes.size()) return std::move(written).handOn();
     }
@@ -621,7 +621,7 @@ cardlink::Waited<void> frmConsole::step(Bar which) {
     const shell::WindowHold hold(this);
     ConsoleFields& f = consoleFields();
     cardlink::Waited<void> settled = which == Bar::Coarse || which == Bar::Phase
-                                         ? cardlink::pause(1)
+                                         ? cardlink::pauseWaiting(1)
                                          : cardlink::Waited<void>("no pause before the step");
     if (!settled.windowOpen()) return std::move(settled).handOn();
     // Live only with the card's registers read, 33h among them.
@@ -654,7 +654,7 @@ void frmConsole::cmdSave_Click() {
     const QString title = appTitle();
     if (st.Connected) {
         const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
         // The card's parameters are the program's: kept whatever became of the window.
         const bool open = params.windowOpen();
         st.CardParams = params->data;
@@ -663,14 +663,14 @@ void frmConsole::cmdSave_Click() {
         st.CardParams.clear();
     }
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
-        shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None, this)
+        shell::showMessageWaiting(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None, this)
             .lastStep();
         return;
     }
     shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
     const QString name = shared.SelectedPresetName;
     const cardlink::Waited<MsgAnswer> save =
-        shell::showMessage(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
+        shell::showMessageWaiting(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
                            QString::fromLatin1(kTitleSave), MsgIcon::None, this);
     if (!save.windowOpen() || *save != MsgAnswer::Yes) return;
 
@@ -678,7 +678,7 @@ void frmConsole::cmdSave_Click() {
     // The last step: the message, if any, and the buttons back.
     auto end = [&](const QString& message) {
         if (!message.isEmpty() &&
-            !shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this).windowOpen())
+            !shell::showMessageWaiting(message, MsgButtons::Ok, title, MsgIcon::None, this).windowOpen())
             return;
         // Every caller comes straight after a wait whose answer said the window is open.
         setButtonsEnabled(true);
@@ -713,14 +713,14 @@ void frmConsole::cmdSave_Click() {
     QString badColumn;
     const std::optional<QByteArray> record = customerPresetRecord(**stored, &badColumn);
     if (!record) return end(QString::fromLatin1(kMsgBadStoredValue).arg(badColumn, name));
-    if (!cardlink::pause(1).windowOpen()) return;
+    if (!cardlink::pauseWaiting(1).windowOpen()) return;
 
     const auto code = db->resolutionCode(name);
     if (!code.ok()) return end(code.error());
     // Only a slot inside the preset area is written.
     const std::optional<int> address = code->has_value() ? recordAddressOfCode(**code) : std::nullopt;
     if (!address) return end(QString::fromLatin1(kMsgNoCurrentData));
-    if (!cardlink::deviceLink().WriteDBBlock(*address / 256, *address % 256, *record).windowOpen()) return;
+    if (!cardlink::deviceLink().WriteDBBlockWaiting(*address / 256, *address % 256, *record).windowOpen()) return;
     end({});
 }
 
@@ -732,12 +732,12 @@ void frmConsole::cmdDefault_Click() {
     const QString title = appTitle();
     // The last step: a message.
     auto tell = [&](const char* message) {
-        shell::showMessage(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this)
+        shell::showMessageWaiting(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this)
             .lastStep();
     };
     if (st.Connected) {
         const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
         // The card's parameters are the program's: kept whatever became of the window.
         const bool open = params.windowOpen();
         st.CardParams = params->data;
@@ -752,7 +752,7 @@ void frmConsole::cmdDefault_Click() {
     if (f.Active == 0 || f.TxRegsRead.size() < 2) return tell(kMsgNoCardValues);
     const QString name = shared.SelectedPresetName;
     const cardlink::Waited<MsgAnswer> sure =
-        shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
+        shell::showMessageWaiting(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
                            QString::fromLatin1(kTitleDefault), MsgIcon::None, this);
     if (!sure.windowOpen() || *sure != MsgAnswer::Ok) return;
 
@@ -769,7 +769,7 @@ void frmConsole::cmdDefault_Click() {
     for (RegisterColumn column : kDefaultColumns) {
         const std::optional<int> v = row.registerValue(column);
         if (!v || *v < 0 || *v > 255) {
-            shell::showMessage(
+            shell::showMessageWaiting(
                 QString::fromLatin1(kMsgBadStoredValue).arg(presetsdb::columnName(column), name),
                 MsgButtons::Ok, title, MsgIcon::None, this)
                 .lastStep();
@@ -780,10 +780,10 @@ void frmConsole::cmdDefault_Click() {
     auto d = [&](RegisterColumn column) { return values.at(column); };
 
     setButtonsEnabled(false);
-    if (!cardlink::passPendingEvents().windowOpen()) return;
+    if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
     const auto updated = db->updateCustomerValues(name, values);
     if (!updated.ok() || !*updated) {
-        if (shell::showMessage(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
+        if (shell::showMessageWaiting(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
                                MsgButtons::Ok, title, MsgIcon::None, this)
                 .windowOpen())
             setButtonsEnabled(true);
@@ -857,7 +857,7 @@ void frmConsole::picSharp_Click() {
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
         return;
     }
-    if (!cardlink::passPendingEvents().windowOpen()) return;
+    if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
     // The bar's opening waits under its own hold: this window's says whether it is still open.
     QWidget* test = shell::testBarWindow(shell::frmTest::kName);
     if (!hold || test == nullptr) return;
@@ -879,7 +879,7 @@ void frmConsole::picSharp_Click() {
         top = c.top() + c.height();
         st.PhaseBarState = code(PhaseBarCode::BesideConsole);
     }
-    if (!cardlink::passPendingEvents().windowOpen() ||
+    if (!cardlink::passPendingEventsWaiting().windowOpen() ||
         !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName)))
         return;
     placeBarWindow(test, top, stripe).lastStep();
@@ -888,7 +888,7 @@ void frmConsole::picSharp_Click() {
 cardlink::Waited<void> frmConsole::openColorBars(bool gray) {
     const shell::WindowHold hold(this);
     shell::ShellState& st = shell::shellState();
-    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
     if (!passed.windowOpen()) return std::move(passed).handOn();
     const QPointer<QWidget> test = shell::testBarWindow(shell::frmTest::kName);
     auto* bars =

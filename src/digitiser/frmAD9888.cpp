@@ -175,14 +175,14 @@ void frmAD9888::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
     const QByteArray block = DigitizerLoadBlock();
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteEEBlock(cardlink::selector::Digitiser, block).windowOpen()) return;
+    if (!link.WriteEEBlockWaiting(cardlink::selector::Digitiser, block).windowOpen()) return;
     const cardlink::Waited<cardlink::ReadReply> back =
-        link.ReadRegisters(cardlink::selector::Digitiser, cardlink::kDigitiserChip.firstReadCount);
+        link.ReadRegistersWaiting(cardlink::selector::Digitiser, cardlink::kDigitiserChip.firstReadCount);
     if (!back.windowOpen()) return;
     // The first reply holds the registers compared.
     if (back->ok() && cardlink::kDigitiserChip.loadReadBackMatches(back->data, block)) {
         if (!showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs).windowOpen()) return;
-    } else if (!shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
+    } else if (!shell::showMessageWaiting(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
                                    shell::MsgIcon::None, this)
                     .windowOpen()) {
         return;
@@ -677,7 +677,7 @@ void frmAD9888::mnuLRReg_Click() {
     const QString name = QString::fromLatin1(frmRLReg::kName);
     // The editor waits until the dialog is closed.
     if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name)))
-        shell::runModal(*dialog, hold).lastStep();
+        shell::runModalWaiting(*dialog, hold).lastStep();
 }
 
 void frmAD9888::mnuTestBars_Click() {

@@ -184,7 +184,7 @@ void frmRLReg::ucBitsFieldR_ClickBit() {
     const std::optional<int> r = currentRegister();
     if (!r) return;
     cardlink::deviceLink()
-        .WriteRegister(cardlink::selector::Digitiser, *r,
+        .WriteRegisterWaiting(cardlink::selector::Digitiser, *r,
                        QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())))
         .lastStep();
 }
@@ -197,22 +197,22 @@ void frmRLReg::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     const std::optional<int> r = currentRegister();
     if (!r) return;
-    const cardlink::Waited<shell::MsgAnswer> load = shell::showMessage(
+    const cardlink::Waited<shell::MsgAnswer> load = shell::showMessageWaiting(
         QString::fromLatin1(kMsgLoadRegister), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
     if (!load.windowOpen() || *load != shell::MsgAnswer::Yes) return;
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteRegister(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)))
+    if (!link.WriteRegisterWaiting(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)))
              .windowOpen())
         return;
     const cardlink::Waited<cardlink::ReadReply> back =
-        link.ReadRegisterShort(cardlink::selector::Digitiser, *r);
+        link.ReadRegisterShortWaiting(cardlink::selector::Digitiser, *r);
     if (!back.windowOpen()) return;
     // A read that failed verifies nothing.
     if (!back->ok() || back->data.isEmpty() || static_cast<quint8>(back->data.at(0)) != v) {
-        shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
+        shell::showMessageWaiting(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::None, this)
             .lastStep();
         return;
@@ -226,7 +226,7 @@ void frmRLReg::cmdRead_Click() {
     if (!r) return;
     const shell::WindowHold hold(this);
     const cardlink::Waited<cardlink::ReadReply> s =
-        cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
+        cardlink::deviceLink().ReadRegisterShortWaiting(cardlink::selector::Digitiser, *r);
     if (!s.windowOpen()) return;
     // A failed read is no value: nothing changes.
     if (!s->ok() || s->data.isEmpty()) {

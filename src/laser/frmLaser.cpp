@@ -338,7 +338,7 @@ void frmLaser::cmdLoad_Click() {
     const shell::WindowHold hold(this);
     beginLoad();
     const QByteArray written = composedImage();
-    if (!cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written).windowOpen()) return;
+    if (!cardlink::deviceLink().WriteEEBlockWaiting(cardlink::selector::LaserSettings, written).windowOpen()) return;
     QString status = QString::fromLatin1(kStatusReset);
     // A load that clears the registers is not read back.
     if (!clearsRegisters(written)) {
@@ -351,7 +351,7 @@ void frmLaser::cmdLoad_Click() {
         // The rows show what the card holds now, whether the check passed or not.
         if (whole) {
             SetToTable(back->data);
-            if (!cardlink::pause(kLoadSettleMs).windowOpen()) return;
+            if (!cardlink::pauseWaiting(kLoadSettleMs).windowOpen()) return;
         }
     }
     if (!showStatus(status, cmdLoad, kLoadStatusMs).windowOpen()) return;
@@ -362,7 +362,7 @@ void frmLaser::cmdDefault_Click() {
     const shell::WindowHold hold(this);
     setButtonsEnabled(false);
     applyRows(kOldLaserDefaults);
-    if (!cardlink::pause(kDefaultSettleMs).windowOpen()) return;
+    if (!cardlink::pauseWaiting(kDefaultSettleMs).windowOpen()) return;
     // Load and Read too: the user sends the defaults with Load.
     setButtonsEnabled(true);
 }

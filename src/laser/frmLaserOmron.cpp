@@ -366,7 +366,7 @@ bool frmLaserOmron::SetToTable(const QByteArray& settings) {
 
 cardlink::Waited<bool> frmLaserOmron::beginOpeningRead() {
     const shell::WindowHold hold(this);
-    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
     const bool begins = passed.windowOpen() && cardlink::state().Connected;
     if (begins) setCardButtonsEnabled(true);
     return std::move(passed).map([begins] { return begins; });
@@ -390,19 +390,19 @@ void frmLaserOmron::cmdLoad_Click() {
     beginLoad();
     const QByteArray block = loadBlock(stream());
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteEEBlock(cardlink::selector::LaserSettings, block).windowOpen()) return;
+    if (!link.WriteEEBlockWaiting(cardlink::selector::LaserSettings, block).windowOpen()) return;
     const cardlink::Waited<cardlink::ReadReply> back =
-        link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+        link.ReadRegistersWaiting(cardlink::selector::LaserSettings, kSettingsReadCount);
     if (!back.windowOpen()) return;
     const bool loaded = readBackMatches(*back, block);
     // The rows show what the card returned, also after a failed check.
-    if (back->ok() && SetToTable(back->data) && !cardlink::pause(kLoadSettleMs).windowOpen()) return;
+    if (back->ok() && SetToTable(back->data) && !cardlink::pauseWaiting(kLoadSettleMs).windowOpen()) return;
     if (!showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
              .windowOpen())
         return;
     endLoad();
-    if (!cardlink::pause(omron::kPowerMessageDelayMs).windowOpen()) return;
-    shell::showMessage(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
+    if (!cardlink::pauseWaiting(omron::kPowerMessageDelayMs).windowOpen()) return;
+    shell::showMessageWaiting(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
                        shell::MsgIcon::None, this)
         .lastStep();
 }
@@ -419,7 +419,7 @@ cardlink::Waited<void> frmLaserOmron::showDefaults() {
     // The elements between the stream's two ends, which no refresh changes.
     for (int k = kPreambleElement + 1; k < kLastBitsElement; ++k)
         ucBitsField1_ClickBit(k);
-    cardlink::Waited<void> settled = cardlink::pause(omron::kDefaultSettleMs);
+    cardlink::Waited<void> settled = cardlink::pauseWaiting(omron::kDefaultSettleMs);
     if (settled.windowOpen()) {
         cmdDefault->setEnabled(true);
         setCardButtonsEnabled(cardlink::state().Connected);

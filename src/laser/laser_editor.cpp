@@ -77,7 +77,7 @@ cardlink::Waited<void> LaserEditor::showStatus(const QString& text, const QWidge
 }
 
 cardlink::Waited<cardlink::ReadReply> LaserEditor::readSettingsReply() {
-    return cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+    return cardlink::deviceLink().ReadRegistersWaiting(cardlink::selector::LaserSettings, kSettingsReadCount);
 }
 
 void LaserEditor::setFileLoadReadEnabled(bool enabled) {
@@ -110,7 +110,7 @@ void LaserEditor::cmdRead_Click() {
     const cardlink::Waited<cardlink::ReadReply> settings = readSettingsReply();
     if (!settings.windowOpen()) return;
     const bool read = settings->ok() && SetToTable(settings->data);
-    if (read && !cardlink::pause(kReadSettleMs).windowOpen()) return;
+    if (read && !cardlink::pauseWaiting(kReadSettleMs).windowOpen()) return;
     setButtonsEnabled(true);
     setFileLoadReadEnabled(true);
     showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs).lastStep();

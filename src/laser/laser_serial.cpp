@@ -112,7 +112,7 @@ void LaserSerial::txtSerial_Change() {
 
 cardlink::Waited<bool> LaserSerial::readAtOpening() {
     cardlink::Waited<cardlink::ReadReply> reply =
-        cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+        cardlink::deviceLink().ReadRegistersWaiting(cardlink::selector::LaserSerial, kSerialLength);
     if (!reply.windowOpen()) return std::move(reply).map([](const cardlink::ReadReply&) { return false; });
     m_cardText = reply->ok() ? serialFromReply(reply->data) : cardlink::ShownCardText{};
     m_box->setText(m_cardText.shown);
@@ -125,9 +125,9 @@ bool LaserSerial::save() {
     const QString text = m_box->text();
     const QByteArray written = m_cardText.bytesFor(text);
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteEEBlock(cardlink::selector::LaserSerial, written).windowOpen()) return false;
+    if (!link.WriteEEBlockWaiting(cardlink::selector::LaserSerial, written).windowOpen()) return false;
     const cardlink::Waited<cardlink::ReadReply> readBack =
-        link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+        link.ReadRegistersWaiting(cardlink::selector::LaserSerial, kSerialLength);
     if (!readBack.windowOpen()) return false;
     const bool saved = serialReadBackMatches(written, *readBack);
     // The box keeps the text the card now holds; after a failure what the card holds is not known.

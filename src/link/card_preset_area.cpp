@@ -35,15 +35,15 @@ enum class ReadBack {
 // compared, one read per kReadBackCompared bytes of the data. Answers its last step.
 Waited<ReadBack> writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
     const auto stopped = [](const auto&...) { return ReadBack::Stopped; };
-    Waited<void> before = link.pauseFor(kPauseBeforeWriteMs);
+    Waited<void> before = link.pauseForWaiting(kPauseBeforeWriteMs);
     if (!before.windowOpen()) return std::move(before).map(stopped);
-    Waited<void> written = link.WriteDBBlock(high(address), low(address), data);
+    Waited<void> written = link.WriteDBBlockWaiting(high(address), low(address), data);
     if (!written.windowOpen()) return std::move(written).map(stopped);
-    Waited<void> settled = link.pauseFor(kPauseBeforeReadBackMs);
+    Waited<void> settled = link.pauseForWaiting(kPauseBeforeReadBackMs);
     if (!settled.windowOpen()) return std::move(settled).map(stopped);
     for (int from = 0; from < compared; from += kReadBackCompared) {
         const int at = address + from;
-        Waited<ReadReply> reply = link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
+        Waited<ReadReply> reply = link.ReadDBBlockWaiting(selector::CardMemory, kReadLengthByte, high(at), low(at));
         if (!reply.windowOpen()) return std::move(reply).map(stopped);
         const int n = std::min(kReadBackCompared, compared - from);
         const bool same = !reply->failed && reply->data.left(n) == data.mid(from, n);
@@ -117,17 +117,17 @@ Waited<PresetAreaEnding> writePresetArea(DeviceLink& link, const PresetAreaPlan&
     }
     const QByteArray stamp(kStamp);
     // The stamp follows the last record without a pause of its own.
-    Waited<void> written = link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp);
+    Waited<void> written = link.WriteDBBlockWaiting(high(kStampAddress), low(kStampAddress), stamp);
     if (!written.windowOpen()) return std::move(written).map(ends(PresetAreaEnding::Stopped));
     Waited<ReadReply> reply =
-        link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
+        link.ReadDBBlockWaiting(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
     if (!reply.windowOpen()) return std::move(reply).map(ends(PresetAreaEnding::Stopped));
     const bool same = !reply->failed && reply->data.left(kStampCompared) == stamp.left(kStampCompared);
     return std::move(reply).map(ends(same ? PresetAreaEnding::Loaded : PresetAreaEnding::NotWritten));
 }
 
 Waited<std::optional<QString>> readPresetDbVersion(DeviceLink& link) {
-    return link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress))
+    return link.ReadDBBlockWaiting(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress))
         .map([](const ReadReply& reply) -> std::optional<QString> {
             if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) return std::nullopt;
             return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));

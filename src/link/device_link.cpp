@@ -156,7 +156,7 @@ public:
             waitWithoutUserInput(m_value);
             break;
         case Kind::PendingEvents:
-            waitWithoutUserInput(0);
+            waitWithoutUserInput(m_value);
             break;
         case Kind::Reply:
             m_link.waitForReply(m_value);
@@ -189,7 +189,7 @@ private:
         case Kind::HeldPortRetry:
             return startDeadline(m_value);
         case Kind::PendingEvents:
-            return startDeadline(0);
+            return startDeadline(m_value);
         case Kind::Reply:
             return startReplyWait();
         }
@@ -207,6 +207,15 @@ private:
     }
     void nextStep() {
         if (m_deadline.hasExpired() && m_started) {
+            if (m_kind == Kind::Pause) {
+                // The clock may have the pause last until something it waits for has happened.
+                if (!m_over.isValid()) m_over.start();
+                if (!m_link.m_clock.pauseMayEnd(m_over.elapsed())) {
+                    m_timer.start(1);
+                    return;
+                }
+                m_link.m_clock.pauseEnded();
+            }
             finish();
             return;
         }
@@ -222,6 +231,9 @@ private:
             if (replyDone()) finish();
         }));
         m_connections.append(connect(&link.m_replyTimer, &QTimer::timeout, &link, [this] { finish(); }));
+        // A window's operation's wait ends early where its window's close aborts it; the loop's work's does not.
+        if (m_run != link.m_workRun.get())
+            m_connections.append(connect(&link, &DeviceLink::replyWaitAborted, &link, [this] { finish(); }));
         return true;
     }
     bool replyDone() {
@@ -252,6 +264,7 @@ private:
     quint64 m_number = 0; // the suspension's number (0: it waited where it stands)
     QTimer m_timer;       // a pause's steps
     QDeadlineTimer m_deadline;
+    QElapsedTimer m_over; // runs once the deadline has passed
     bool m_started = false;
     bool m_gone = false;
     QList<QMetaObject::Connection> m_connections;
@@ -282,6 +295,53 @@ bool DeviceLink::takeTurn() {
     waitForTheLoopsWork();
     // An operation whose connection a loss has ended (the loop's work's, or its own) sends nothing more.
     return !aRunningHandlersConnectionEnded();
+}
+
+// An operation's wait for the main loop's work to end: it suspends the operation until the work has gone.
+class DeviceLink::WorkEnds {
+public:
+    explicit WorkEnds(DeviceLink& link) : m_link(link) {}
+    WorkEnds(const WorkEnds&) = delete;
+    WorkEnds& operator=(const WorkEnds&) = delete;
+    ~WorkEnds() {
+        QObject::disconnect(m_ended);
+        if (m_step != 0 && m_run) m_run->stepGone(m_step);
+    }
+
+    bool await_ready() const { return !m_link.m_workStands; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        m_run = Run::current();
+        if (m_run == nullptr) qFatal("A card procedure was awaited by code outside every run.");
+        m_step = m_run->suspend();
+        m_ended = connect(&m_link, &DeviceLink::backgroundWorkEnded, &m_link, [this, awaiting] {
+            QObject::disconnect(m_ended);
+            m_run->resumeLater(awaiting, m_step);
+        });
+    }
+    void await_resume() { m_step = 0; }
+
+private:
+    DeviceLink& m_link;
+    QPointer<Run> m_run;
+    quint64 m_step = 0;
+    QMetaObject::Connection m_ended;
+};
+
+LinkTask<bool> DeviceLink::turn() {
+    while (m_workStands)
+        co_await WorkEnds(*this);
+    // An operation whose connection a loss has ended sends nothing more.
+    co_return !aRunningHandlersConnectionEnded();
+}
+
+template <typename T> LinkTask<T> DeviceLink::afterTurn(std::function<LinkTask<T>()> make) {
+    const bool sends = co_await turn();
+    if constexpr (std::is_void_v<T>) {
+        if (sends) co_await make();
+    } else {
+        if (!sends) co_return failed<T>();
+        co_return co_await make();
+    }
 }
 
 void DeviceLink::waitForTheLoopsWork() {
@@ -396,6 +456,7 @@ void DeviceLink::abortReplyWait() {
     m_replyTimedOut = true;
     m_replyTimer.stop();
     if (m_waitLoop) m_waitLoop->quit();
+    emit replyWaitAborted();
 }
 
 void DeviceLink::closePortIfOpen() {
@@ -567,24 +628,24 @@ LinkTask<ReadReply> DeviceLink::readProcedure(Read read) {
     co_return ReadReply::failure();
 }
 
-Waited<void> DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
+Waited<void> DeviceLink::WriteRegisterWaiting(int sel, int reg, const QByteArray& data) {
     return procedure("the card procedure WriteRegister",
                      [&] { return runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming); });
 }
 
-Waited<void> DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
+Waited<void> DeviceLink::WriteEEBlockWaiting(int sel, const QByteArray& block) {
     return procedure("the card procedure WriteEEBlock",
                      [&] { return runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming); });
 }
 
-Waited<void> DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
+Waited<void> DeviceLink::WriteDBBlockWaiting(int highByte, int lowByte, const QByteArray& data) {
     return procedure("the card procedure WriteDBBlock", [&] {
         return runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
                         kWriteDBBlockTiming);
     });
 }
 
-Waited<void> DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
+Waited<void> DeviceLink::WriteMonitorBlockWaiting(int offset, const QByteArray& data) {
     return procedure("the card procedure WriteMonitorBlock", [&] {
         return runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
     });
@@ -599,20 +660,22 @@ LinkTask<ReadReply> DeviceLink::readRegistersSteps(int sel, int n) {
                           afterHeader});
 }
 
-Waited<ReadReply> DeviceLink::ReadRegisters(int sel, int n) {
+Waited<ReadReply> DeviceLink::ReadRegistersWaiting(int sel, int n) {
     return procedure("the card procedure ReadRegisters", [&] { return readRegistersSteps(sel, n); });
 }
 
-Waited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
-    return procedure("the card procedure ReadRegisterShort", [&] {
-        return readProcedure({frame("RDEE", {sel, reg}), kReadRegisterShortTiming, Policy::ReadRegisterShort,
-                              false, [](const QByteArray& reply) {
-                                  // The value and the two bytes after it follow the header; anything shorter
-                                  // is a failed read.
-                                  if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
-                                  return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
-                              }});
-    });
+LinkTask<ReadReply> DeviceLink::readRegisterShortSteps(int sel, int reg) {
+    return readProcedure({frame("RDEE", {sel, reg}), kReadRegisterShortTiming, Policy::ReadRegisterShort, false,
+                          [](const QByteArray& reply) {
+                              // The value and the two bytes after it follow the header; anything shorter
+                              // is a failed read.
+                              if (reply.size() < kReplyHeader + kShortReadLength) return ReadReply::failure();
+                              return ReadReply::of(reply.mid(kReplyHeader, kShortReadLength));
+                          }});
+}
+
+Waited<ReadReply> DeviceLink::ReadRegisterShortWaiting(int sel, int reg) {
+    return procedure("the card procedure ReadRegisterShort", [&] { return readRegisterShortSteps(sel, reg); });
 }
 
 LinkTask<ReadReply> DeviceLink::readParametersSteps(int n) {
@@ -620,25 +683,29 @@ LinkTask<ReadReply> DeviceLink::readParametersSteps(int n) {
                           Policy::ReadParameters, true, afterHeader});
 }
 
-Waited<ReadReply> DeviceLink::ReadParameters(int n) {
+Waited<ReadReply> DeviceLink::ReadParametersWaiting(int n) {
     return procedure("the card procedure ReadParameters", [&] { return readParametersSteps(n); });
 }
 
-Waited<ReadReply> DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
-    return procedure("the card procedure ReadDBBlock", [&] {
-        return readProcedure({frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming,
-                              Policy::ReadDBBlock, false, afterHeader});
-    });
+LinkTask<ReadReply> DeviceLink::readDBBlockSteps(int sel, int lengthByte, int highByte, int lowByte) {
+    return readProcedure({frame("RDDB", {sel, lengthByte, highByte, lowByte}), kReadDBBlockTiming,
+                          Policy::ReadDBBlock, false, afterHeader});
 }
 
-Waited<ReadReply> DeviceLink::SendMonitorCommand(const QByteArray& command) {
-    return procedure("the card procedure SendMonitorCommand", [&] {
-        return readProcedure({command, kMonitorCommandTiming, Policy::ReadParameters, true,
-                              [](const QByteArray& reply) {
-                                  if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
-                                  return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
-                              }});
-    });
+Waited<ReadReply> DeviceLink::ReadDBBlockWaiting(int sel, int lengthByte, int highByte, int lowByte) {
+    return procedure("the card procedure ReadDBBlock",
+                     [&] { return readDBBlockSteps(sel, lengthByte, highByte, lowByte); });
+}
+
+LinkTask<ReadReply> DeviceLink::monitorCommandSteps(const QByteArray& command) {
+    return readProcedure({command, kMonitorCommandTiming, Policy::ReadParameters, true, [](const QByteArray& reply) {
+                              if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
+                              return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
+                          }});
+}
+
+Waited<ReadReply> DeviceLink::SendMonitorCommandWaiting(const QByteArray& command) {
+    return procedure("the card procedure SendMonitorCommand", [&] { return monitorCommandSteps(command); });
 }
 
 Waited<IdentityReply> DeviceLink::SendCardCommand() {
@@ -698,8 +765,72 @@ LinkTask<bool> DeviceLink::isCardConnectedSteps() {
     co_return false;
 }
 
-Waited<bool> DeviceLink::IsCardConnected() {
+Waited<bool> DeviceLink::IsCardConnectedWaiting() {
     return procedure("the card procedure IsCardConnected", [&] { return isCardConnectedSteps(); });
+}
+
+Awaited<void> DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
+    return Awaited(afterTurn<void>(
+        [this, f = frame("WREE", {sel, reg}, data)] { return runWrite(f, kWriteRegisterTiming); }));
+}
+
+Awaited<void> DeviceLink::WriteEEBlock(int sel, const QByteArray& block) {
+    return Awaited(afterTurn<void>(
+        [this, f = frame("WREE", {sel, kBlockWrite}, block)] { return runWrite(f, kWriteEEBlockTiming); }));
+}
+
+Awaited<void> DeviceLink::WriteDBBlock(int highByte, int lowByte, const QByteArray& data) {
+    return Awaited(afterTurn<void>(
+        [this, f = frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data)] {
+            return runWrite(f, kWriteDBBlockTiming);
+        }));
+}
+
+Awaited<void> DeviceLink::WriteMonitorBlock(int offset, const QByteArray& data) {
+    return Awaited(afterTurn<void>([this, f = frame("WRM2", {offset, kMonitorWriteMarker}, data)] {
+        return runWrite(f, kWriteMonitorBlockTiming);
+    }));
+}
+
+Awaited<ReadReply> DeviceLink::ReadRegisters(int sel, int n) {
+    return Awaited(afterTurn<ReadReply>([this, sel, n] { return readRegistersSteps(sel, n); }));
+}
+
+Awaited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
+    return Awaited(afterTurn<ReadReply>([this, sel, reg] { return readRegisterShortSteps(sel, reg); }));
+}
+
+Awaited<ReadReply> DeviceLink::ReadParameters(int n) {
+    return Awaited(afterTurn<ReadReply>([this, n] { return readParametersSteps(n); }));
+}
+
+Awaited<ReadReply> DeviceLink::ReadDBBlock(int sel, int lengthByte, int highByte, int lowByte) {
+    return Awaited(afterTurn<ReadReply>(
+        [this, sel, lengthByte, highByte, lowByte] { return readDBBlockSteps(sel, lengthByte, highByte, lowByte); }));
+}
+
+Awaited<ReadReply> DeviceLink::SendMonitorCommand(const QByteArray& command) {
+    return Awaited(afterTurn<ReadReply>([this, command] { return monitorCommandSteps(command); }));
+}
+
+Awaited<bool> DeviceLink::IsCardConnected() {
+    return Awaited(afterTurn<bool>([this] { return isCardConnectedSteps(); }));
+}
+
+Awaited<void> DeviceLink::pauseFor(int ms) {
+    return Awaited(pauseSteps(ms));
+}
+
+Awaited<void> DeviceLink::passEvents(int ms) {
+    return Awaited(eventSteps(ms));
+}
+
+LinkTask<void> DeviceLink::pauseSteps(int ms) {
+    co_await pause(ms);
+}
+
+LinkTask<void> DeviceLink::eventSteps(int ms) {
+    co_await Step(*this, Step::Kind::PendingEvents, ms);
 }
 
 void DeviceLink::noteFailure(const LinkError& error) {
@@ -787,17 +918,27 @@ bool hasDeviceLink() {
     return g_link != nullptr;
 }
 
-Waited<void> DeviceLink::pauseFor(int ms) {
+Waited<void> DeviceLink::pauseForWaiting(int ms) {
     m_clock.pause(ms);
     return Waited<void>("a pause");
 }
 
-Waited<void> pause(int ms) {
-    if (g_link) return g_link->pauseFor(ms);
+Waited<void> pauseWaiting(int ms) {
+    if (g_link) return g_link->pauseForWaiting(ms);
     return Waited<void>("a pause");
 }
 
-Waited<void> passPendingEvents(int ms) {
+Awaited<void> pause(int ms) {
+    Q_ASSERT(g_link);
+    return g_link->pauseFor(ms);
+}
+
+Awaited<void> passPendingEvents(int ms) {
+    Q_ASSERT(g_link);
+    return g_link->passEvents(ms);
+}
+
+Waited<void> passPendingEventsWaiting(int ms) {
     waitWithoutUserInput(ms);
     return Waited<void>("a pass of events");
 }

@@ -22,6 +22,7 @@
 #include "link_clock.h"
 #include "link_observer.h"
 #include "link_task.h"
+#include "run.h"
 #include "serial_transport.h"
 #include "waited.h"
 
@@ -180,29 +181,48 @@ public:
     bool portRetry() const { return m_portRetry; }
     void setPortRetry(bool retry) { m_portRetry = retry; }
 
+    // The procedures as a window's operation (shell/operation.h) awaits them: each waits its turn after
+    // the main loop's work, and its steps suspend the operation instead of waiting where they stand.
+    Awaited<void> WriteRegister(int selector, int reg, const QByteArray& data);
+    Awaited<void> WriteEEBlock(int selector, const QByteArray& block);
+    Awaited<void> WriteDBBlock(int highByte, int lowByte, const QByteArray& data);
+    Awaited<void> WriteMonitorBlock(int offset, const QByteArray& data);
+    Awaited<ReadReply> ReadRegisters(int selector, int n);
+    Awaited<ReadReply> ReadRegisterShort(int selector, int reg);
+    Awaited<ReadReply> ReadParameters(int n);
+    Awaited<ReadReply> ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
+    Awaited<ReadReply> SendMonitorCommand(const QByteArray& command);
+    Awaited<bool> IsCardConnected();
+    // A fixed pause of the card's timing, and a pass of pending events (ms > 0: those that come for ms
+    // milliseconds), awaited by an operation.
+    Awaited<void> pauseFor(int ms);
+    Awaited<void> passEvents(int ms);
+
     // Writes.
-    Waited<void> WriteRegister(int selector, int reg, const QByteArray& data);
-    Waited<void> WriteEEBlock(int selector, const QByteArray& block);
-    Waited<void> WriteDBBlock(int highByte, int lowByte, const QByteArray& data);
-    Waited<void> WriteMonitorBlock(int offset, const QByteArray& data);
+    Waited<void> WriteRegisterWaiting(int selector, int reg, const QByteArray& data);
+    Waited<void> WriteEEBlockWaiting(int selector, const QByteArray& block);
+    Waited<void> WriteDBBlockWaiting(int highByte, int lowByte, const QByteArray& data);
+    Waited<void> WriteMonitorBlockWaiting(int offset, const QByteArray& data);
 
     // Reads.
-    Waited<ReadReply> ReadRegisters(int selector, int n);
-    Waited<ReadReply> ReadRegisterShort(int selector, int reg); // three bytes, the register's value first
-    Waited<ReadReply> ReadParameters(int n);
-    Waited<ReadReply> ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
-    Waited<ReadReply> SendMonitorCommand(const QByteArray& command);
+    Waited<ReadReply> ReadRegistersWaiting(int selector, int n);
+    Waited<ReadReply> ReadRegisterShortWaiting(int selector, int reg); // three bytes, the register's value first
+    Waited<ReadReply> ReadParametersWaiting(int n);
+    Waited<ReadReply> ReadDBBlockWaiting(int selector, int lengthByte, int highByte, int lowByte);
+    Waited<ReadReply> SendMonitorCommandWaiting(const QByteArray& command);
 
     // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
-    Waited<bool> IsCardConnected();
+    Waited<bool> IsCardConnectedWaiting();
 
     // A fixed pause of the card's timing between procedures, on this link's clock (the pauses inside a
     // procedure are a part of it).
-    Waited<void> pauseFor(int ms);
+    Waited<void> pauseForWaiting(int ms);
 
 signals:
     // The BackgroundWork has gone.
     void backgroundWorkEnded();
+    // A handler's reply wait was ended (abortReplyWait).
+    void replyWaitAborted();
 
 private:
     // The link's tests look at its transport and its reply timer, and run the identity exchange alone.
@@ -225,6 +245,7 @@ private:
     struct ExchangeScope;
     class Step;
     class WorkRun;
+    class WorkEnds;
     struct Read;
 
     // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
@@ -237,6 +258,10 @@ private:
     // Waits while the main loop's work has the link. False: the exchange is to send nothing (a loss has
     // ended the connection a handler running now started in).
     bool takeTurn();
+    // The same for an operation's exchange: it suspends while the work has the link.
+    LinkTask<bool> turn();
+    // An operation's procedure: its turn, then its steps (make starts them).
+    template <typename T> LinkTask<T> afterTurn(std::function<LinkTask<T>()> make);
     // Waits until the main loop's work has ended, input dropped, unless its own code is on the stack.
     void waitForTheLoopsWork();
     // Whether the code running now is the main loop's work's own: its steps suspend.
@@ -258,6 +283,11 @@ private:
     LinkTask<bool> isCardConnectedSteps();
     LinkTask<ReadReply> readRegistersSteps(int selector, int n);
     LinkTask<ReadReply> readParametersSteps(int n);
+    LinkTask<ReadReply> readRegisterShortSteps(int selector, int reg);
+    LinkTask<ReadReply> readDBBlockSteps(int selector, int lengthByte, int highByte, int lowByte);
+    LinkTask<ReadReply> monitorCommandSteps(const QByteArray& command);
+    LinkTask<void> pauseSteps(int ms);
+    LinkTask<void> eventSteps(int ms);
     LinkTask<IdentityReply> identitySteps();
     LinkTask<void> handleFailure(Policy policy, LinkError error);
     // Logs a failure with the device path and remembers it as the exchange's last failure.
@@ -282,11 +312,15 @@ private:
 // The program's one device link.
 DeviceLink& deviceLink();
 // A fixed pause on the program's link clock (nothing when no link is set up).
-Waited<void> pause(int ms);
+Waited<void> pauseWaiting(int ms);
+// The same, awaited by an operation.
+Awaited<void> pause(int ms);
+// Processes the pending events as passPendingEventsWaiting does, awaited by an operation.
+Awaited<void> passPendingEvents(int ms = 0);
 // Processes the events pending now once (ms > 0: those that come for ms milliseconds), user input held
 // back and dropped, as a pause does; the link's clock does not see it. A window's work between two steps
 // shows before the next one.
-Waited<void> passPendingEvents(int ms = 0);
+Waited<void> passPendingEventsWaiting(int ms = 0);
 void setDeviceLink(DeviceLink* link);
 bool hasDeviceLink();
 

@@ -129,9 +129,10 @@ namespace {
 quint64 g_handlersStarted = 0;
 } // namespace
 
-HandlerFrame::HandlerFrame(const QObject* window)
-    : m_level(currentNestingLevel()), m_window(window), m_serial(++g_handlersStarted),
-      m_connection(currentConnection()) {
+HandlerFrame::HandlerFrame(const QObject* window) : HandlerFrame(window, currentConnection()) {}
+
+HandlerFrame::HandlerFrame(const QObject* window, quint64 connection)
+    : m_level(currentNestingLevel()), m_window(window), m_serial(++g_handlersStarted), m_connection(connection) {
     handlers().append({m_level, m_window, m_serial, m_connection});
 }
 

@@ -66,6 +66,8 @@ private:
 class HandlerFrame {
 public:
     explicit HandlerFrame(const QObject* window);
+    // The frame of an operation that started in connection and runs again after a step.
+    HandlerFrame(const QObject* window, quint64 connection);
     ~HandlerFrame();
     HandlerFrame(const HandlerFrame&) = delete;
     HandlerFrame& operator=(const HandlerFrame&) = delete;

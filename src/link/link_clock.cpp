@@ -24,14 +24,16 @@ std::function<void(QObject*)> g_closeRequestKept;
 // Sees every event of the application while a wait runs.
 class InputFilter : public QObject {
 public:
-    // The event loop level at the start of each running wait, innermost last.
+    // The deepest event loop level at which each running wait drops input, innermost last.
     QList<int> levels;
+    // What an operation's box lets through.
+    std::function<bool(const QObject*)> through;
     // Input taken in (dropped or kept) so far.
     int taken = 0;
 
     // Whether input arriving now meets a wait rather than a modal dialog's loop opened inside one.
     bool droppingNow() const {
-        return !levels.isEmpty() && QThread::currentThread()->loopLevel() <= levels.last() + 1;
+        return !levels.isEmpty() && QThread::currentThread()->loopLevel() <= levels.last();
     }
 
     // The releases kept during the waits, delivered when the last one has ended.
@@ -45,8 +47,9 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        // A modal dialog's own loop inside the wait takes its input as usual.
-        if (!droppingNow()) return false;
+        // A modal dialog's own loop inside the wait takes its input as usual, and so does a box an
+        // operation waits for.
+        if (!droppingNow() || letThrough(receiver)) return false;
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
@@ -89,6 +92,8 @@ protected:
     }
 
 private:
+    bool letThrough(const QObject* receiver) const { return through && through(receiver); }
+
     // Only the close box's request is kept: its window passes it on to the window's widget as a
     // spontaneous event. The program's own closes reach the widget as plain events and go on.
     static bool keepClose(QObject* receiver, QEvent* event) {
@@ -133,12 +138,12 @@ void eventLoopPass(QEventLoop::ProcessEventsFlags flags) {
 
 } // namespace
 
-InputDroppingWait::InputDroppingWait(const char* what) {
-    checkHeldWait(what);
+InputDroppingWait::InputDroppingWait(const char* what, Loop loop) {
+    if (what != nullptr) checkHeldWait(what);
     InputFilter* filter = inputFilter();
     if (filter == nullptr) return;
     const bool first = filter->levels.isEmpty();
-    filter->levels.append(QThread::currentThread()->loopLevel());
+    filter->levels.append(QThread::currentThread()->loopLevel() + (loop == Loop::Own ? 1 : 0));
     if (!first) return;
     QCoreApplication::instance()->installEventFilter(filter);
     if (g_droppingBegan) g_droppingBegan();
@@ -181,6 +186,24 @@ void setInputDroppingHooks(std::function<void()> began, std::function<void()> en
 
 bool waitRunning() {
     return g_filter && !g_filter->levels.isEmpty();
+}
+
+bool busyNow() {
+    return waitRunning() && !g_filter->through;
+}
+
+void letInputThrough(std::function<bool(const QObject*)> passes) {
+    InputFilter* filter = inputFilter();
+    if (filter == nullptr) return;
+    filter->through = std::move(passes);
+    // The pointer is no busy one over a box.
+    if (g_droppingEnded) g_droppingEnded();
+}
+
+void stopLettingInputThrough() {
+    if (!g_filter) return;
+    g_filter->through = nullptr;
+    if (busyNow() && g_droppingBegan) g_droppingBegan();
 }
 
 int waitDepth() {

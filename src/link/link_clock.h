@@ -4,6 +4,7 @@
 // that tests can see the exact schedule and run it in less than real time.
 
 #include <QList>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -24,7 +25,10 @@ namespace cardlink {
 // (checkHeldWait, held_waits.h).
 class InputDroppingWait {
 public:
-    explicit InputDroppingWait(const char* what);
+    // Whether the wait runs an event loop of its own (a pause, a reply wait), or none: a window's
+    // operation, whose steps suspend it, holds input at its own level for its whole run.
+    enum class Loop { Own, None };
+    explicit InputDroppingWait(const char* what, Loop loop = Loop::Own);
     ~InputDroppingWait();
     InputDroppingWait(const InputDroppingWait&) = delete;
     InputDroppingWait& operator=(const InputDroppingWait&) = delete;
@@ -38,6 +42,13 @@ public:
 // Whether a wait that drops input runs, that is, whether the code that sees it runs inside a handler's
 // wait.
 bool waitRunning();
+// Whether the program is busy to the user: a wait runs and no box of an operation is up.
+bool busyNow();
+
+// Input whose receiver passes (a box an operation shows and waits for, with what lies in it) goes
+// through while the operation holds input, until it is stopped; the pointer is no busy one meanwhile.
+void letInputThrough(std::function<bool(const QObject* receiver)> passes);
+void stopLettingInputThrough();
 // How many waits are on the stack (0 outside them).
 int waitDepth();
 
@@ -74,6 +85,14 @@ public:
     virtual int pauseInterval(int ms) = 0;
     // The interval to give a reply timer of ms milliseconds.
     virtual int replyTimerInterval(int ms) = 0;
+    // Whether a pause not waited for here may end once its interval has run out, msOver milliseconds
+    // ago; otherwise it is asked again a millisecond later.
+    virtual bool pauseMayEnd(qint64 msOver) {
+        Q_UNUSED(msOver);
+        return true;
+    }
+    // Told as such a pause ends.
+    virtual void pauseEnded() {}
 };
 
 // Real time.

@@ -16,6 +16,10 @@ public:
         pausedMs += ms;
         RealClock::pause(ms);
     }
+    int pauseInterval(int ms) override {
+        pausedMs += ms;
+        return RealClock::pauseInterval(ms);
+    }
 };
 
 } // namespace cardlink

@@ -26,7 +26,7 @@ bool announcesExtensionBlock(const QByteArray& firstBlock) {
 }
 
 Waited<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk) {
-    return link.ReadRegisters(selector::MonitorData, chunk.offset)
+    return link.ReadRegistersWaiting(selector::MonitorData, chunk.offset)
         .map([&chunk](const ReadReply& reply) -> std::optional<QByteArray> {
             if (reply.failed || reply.data.size() < chunk.length) return std::nullopt;
             return reply.data.left(chunk.length);
@@ -73,7 +73,7 @@ Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& 
         if (steps.beforeChunk && !steps.beforeChunk(k + 1))
             return Waited<MonitorWriteEnding>("no write (stopped before a chunk)",
                                               MonitorWriteEnding::Stopped);
-        Waited<void> written = link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length));
+        Waited<void> written = link.WriteMonitorBlockWaiting(chunk.offset, data.mid(chunk.offset, chunk.length));
         if (!written.windowOpen()) return std::move(written).map(ends(MonitorWriteEnding::Stopped));
         if (steps.writeFailed && steps.writeFailed())
             return std::move(written).map(ends(MonitorWriteEnding::WriteFailed));
@@ -81,7 +81,7 @@ Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& 
             Waited<void> shown = steps.afterChunk();
             if (!shown.windowOpen()) return std::move(shown).map(ends(MonitorWriteEnding::Stopped));
         }
-        Waited<void> paused = link.pauseFor(edidChunkPauseMs(chunk));
+        Waited<void> paused = link.pauseForWaiting(edidChunkPauseMs(chunk));
         const bool open = paused.windowOpen();
         if (!open || k + 1 == plan.size())
             return std::move(paused).map(

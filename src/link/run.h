@@ -6,16 +6,31 @@
 //
 // The code of a run runs as its own (runAsOwn): its start, and each resume. While it does, Run::current()
 // names it, and a wait made there suspends the coroutine and tells the run (suspend), whose resumeLater
-// then resumes it. A run waits at one step at a time; a resume meant for a step it no longer waits at (a
-// run ended meanwhile, its coroutine destroyed where it stood) finds nothing to resume. Code outside
+// then resumes it. A run may wait at steps inside each other (its own code awaits an exchange, whose
+// steps wait in turn); a resume meant for a step it no longer waits at (a run ended meanwhile, its
+// coroutine destroyed where it stood) finds nothing to resume. Code outside
 // every run (a window's handler, for now) waits where it stands.
+//
+// A run may end at a step of its own code (goesOn): there, once the step is over, its coroutine is
+// ended (endsHere) instead of resumed. A window's operation ends so once its window has closed. The
+// steps inside a card exchange resume unchecked: an exchange that has begun is carried to its end.
 
+#include "link_task.h"
+
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 
+class QString;
+
 namespace cardlink {
+
+// What an exception that ended a run says of itself.
+QString describeException(const std::exception_ptr& error);
 
 class Run : public QObject {
 public:
@@ -33,10 +48,14 @@ public:
     // A step of the run suspends: the number to resume it by.
     quint64 suspend();
     // Whether the run waits at a step.
-    bool suspended() const { return m_suspendedAt != 0; }
+    bool suspended() const { return !m_waitingAt.isEmpty(); }
     // The step is over: the run's coroutine is resumed from the event loop at handle, when the run still
     // waits at that step then.
-    void resumeLater(std::coroutine_handle<> handle, quint64 step);
+    enum class Resume {
+        Always,     // a step inside an exchange
+        UnlessEnds, // a step of the run's own code: the run ends there when it does not go on
+    };
+    void resumeLater(std::coroutine_handle<> handle, quint64 step, Resume how = Resume::Always);
     // The step went (its coroutine was destroyed where it waited): no resume is meant for it any more.
     void stepGone(quint64 step);
 
@@ -55,10 +74,47 @@ public:
 protected:
     // What the run's own code runs inside (a scope of the program's around it); by default, nothing.
     virtual void around(const std::function<void()>& code) { code(); }
+    // Whether the run goes on at a step of its own code; by default, always.
+    virtual bool goesOn() const { return true; }
+    // Ends the run where it waits (a step of its own code, where it does not go on).
+    virtual void endsHere() {}
 
 private:
-    quint64 m_steps = 0;       // the steps it has suspended at so far
-    quint64 m_suspendedAt = 0; // the step it waits at, by its number (0: none)
+    quint64 m_steps = 0;          // the steps it has suspended at so far
+    QList<quint64> m_waitingAt;   // the steps it waits at, by their numbers
+};
+
+// What a run's own code awaits of work that goes on apart from its code (a card procedure, a pause, a
+// box): the run waits at a step of its own until that work has ended, and there goes on or ends
+// (goesOn). Awaited outside every run, it ends the program: such code belongs to a run.
+template <typename T> class [[nodiscard]] Awaited {
+public:
+    explicit Awaited(LinkTask<T> task) : m_task(std::move(task)) {}
+    Awaited(Awaited&&) noexcept = default;
+    Awaited(const Awaited&) = delete;
+    Awaited& operator=(const Awaited&) = delete;
+    ~Awaited() {
+        if (m_step != 0 && m_run) m_run->stepGone(m_step);
+    }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        m_run = Run::current();
+        if (m_run == nullptr) qFatal("A card call, pause or box was awaited by code outside every run.");
+        m_step = m_run->suspend();
+        m_task.whenEnded([run = m_run, awaiting, step = m_step] {
+            run->resumeLater(awaiting, step, Run::Resume::UnlessEnds);
+        });
+    }
+    T await_resume() {
+        m_step = 0;
+        return m_task.result();
+    }
+
+private:
+    LinkTask<T> m_task;
+    QPointer<Run> m_run;
+    quint64 m_step = 0;
 };
 
 } // namespace cardlink

@@ -6,7 +6,7 @@
 // the window that code belongs to may close meanwhile (the link's error paths close every window). Each
 // such wait answers with a Waited, and the code asks it before it goes on:
 //
-//     const auto reply = link.ReadRegisters(selector, n);
+//     const auto reply = link.ReadRegistersWaiting(selector, n);
 //     if (!reply.windowOpen()) return;
 //     use(reply->data);
 //

@@ -349,7 +349,7 @@ cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const
     // The box ends with what the user can do, when there is something.
     QString text = QString::fromLatin1(kMsgNoDatabase).arg(error);
     if (!remedy.isEmpty()) text += QLatin1Char('\n') + remedy;
-    cardlink::Waited<MsgAnswer> told = showMessage(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
+    cardlink::Waited<MsgAnswer> told = showMessageWaiting(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
     if (told.windowOpen()) keepDatabaseItemsDisabled();
     return std::move(told).map([](MsgAnswer) {});
 }
@@ -420,7 +420,7 @@ cardlink::Waited<frmStart::CardOutcome> frmStart::readAndShowCard() {
     const WindowHold hold(this);
     cardlink::ModuleState& st = cardlink::state();
     cardlink::Waited<cardlink::ReadReply> reply =
-        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
     const auto outcome = [&reply](CardOutcome o) {
         return std::move(reply).map([o](const auto&) { return o; });
     };
@@ -446,7 +446,7 @@ cardlink::Waited<frmStart::CardOutcome> frmStart::readAndShowCard() {
 cardlink::Waited<void> frmStart::showNoParameters() {
     const WindowHold hold(this);
     applyLook(Look::ConnectFailed);
-    return showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this)
+    return showMessageWaiting(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this)
         .map([](MsgAnswer) {});
 }
 
@@ -476,7 +476,7 @@ void frmStart::cmdConnect_Click() {
     bool card = false;
     if (st.ComPort > 0) {
         link.setDevice(m_settings.devicePath(st.ComPort));
-        const cardlink::Waited<bool> answered = link.IsCardConnected();
+        const cardlink::Waited<bool> answered = link.IsCardConnectedWaiting();
         if (!answered.windowOpen()) return;
         card = *answered;
     }
@@ -486,7 +486,7 @@ void frmStart::cmdConnect_Click() {
         // other operation's does (Connect does not wait for it to come free). A number that was not tried
         // has no failure of its own.
         const bool held = st.ComPort > 0 && link.lastFailure() == cardlink::LinkFailure::PortHeld;
-        showMessage(held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
+        showMessageWaiting(held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
                          : QString::fromLatin1(kMsgCheckUsb),
                     MsgButtons::Ok, {}, MsgIcon::None, this)
             .lastStep();
@@ -504,7 +504,7 @@ void frmStart::cmdConnect_Click() {
     // The next start-up connects to the stored port: a port that could not be stored is told, after the
     // card's answer.
     if (notSaved)
-        showMessage(QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved),
+        showMessageWaiting(QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved),
                     MsgButtons::Ok, {}, MsgIcon::Warning, this)
             .lastStep();
 }
@@ -559,7 +559,7 @@ void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 cardlink::Waited<void> frmStart::askAccessCode() {
     const WindowHold hold(this);
     cardlink::Waited<std::optional<QString>> typed =
-        showInput(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
+        showInputWaiting(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
     if (!typed.windowOpen()) return std::move(typed).map([](const auto&) {});
     if (const std::optional<QString>& answer = *typed; answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
@@ -567,7 +567,7 @@ cardlink::Waited<void> frmStart::askAccessCode() {
         else if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Full"))))
             applyLook(Look::FullCode);
     }
-    return cardlink::pause(1);
+    return cardlink::pauseWaiting(1);
 }
 
 void frmStart::Form_Resize() {
@@ -624,7 +624,7 @@ void frmStart::showLinkMessage(const QString& text) {
     if (cardlink::state().ExitRequested)
         showEndingMessage(text, this);
     else
-        showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+        showMessageWaiting(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmStart::closeAllWindows() {

@@ -113,7 +113,7 @@ void frmStart::mnuDisplayAdj_Click() {
             names = cardlink::ResolutionNames::read(st.Db);
         });
         const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
         // The card's parameters are the program's: kept whatever became of the window.
         const bool open = params.windowOpen();
         st.CardParams = params->data;
@@ -122,7 +122,7 @@ void frmStart::mnuDisplayAdj_Click() {
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
             if (!*block.rgbInput()) {
-                if (!showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
+                if (!showMessageWaiting(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
                                  this)
                          .windowOpen())
                     return registry.dropPrepared(console);
@@ -149,7 +149,7 @@ void frmStart::mnuLaser_Click() {
     // The user chooses the editor; false when the window closed meanwhile.
     auto ask = [this, &editor] {
         const cardlink::Waited<MsgAnswer> answer =
-            showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
+            showMessageWaiting(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
                         QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
         if (!answer.windowOpen()) return false;
         editor = *answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
@@ -161,7 +161,7 @@ void frmStart::mnuLaser_Click() {
     } else {
         if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1) {
             const cardlink::Waited<cardlink::ReadReply> params =
-                cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+                cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
             const bool open = params.windowOpen();
             st.CardParams = params->data;
             if (!open) return;
@@ -196,7 +196,7 @@ void frmStart::mnuDatabase_Click() {
     const cardlink::CardParameterBlock block(st.CardParams);
     const bool dvi = block.size() >= cardlink::CardParameterBlock::kIdentityLength && !*block.rgbInput();
     if (st.Connected && dvi) {
-        showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this)
+        showMessageWaiting(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this)
             .lastStep();
         return;
     }
@@ -219,7 +219,7 @@ void frmStart::mnuAutoPresets_Click() {
     m_cmdDisconnect->setEnabled(false);
 
     const cardlink::Waited<MsgAnswer> load =
-        showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
+        showMessageWaiting(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
                     QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this);
     if (!load.windowOpen()) return;
     if (*load != MsgAnswer::Ok) {
@@ -238,8 +238,8 @@ void frmStart::mnuAutoPresets_Click() {
         cardlink::planPresetArea(lists ? lists->vGroups : QStringList(), presetRowsOfRate());
     if (!plan.ok()) {
         closeWaitWindow();
-        if (!showMessage(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this).windowOpen()) return;
-        if (!cardlink::pause(kNoticeMs).windowOpen()) return;
+        if (!showMessageWaiting(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this).windowOpen()) return;
+        if (!cardlink::pauseWaiting(kNoticeMs).windowOpen()) return;
         m_txtMsg->hide();
         endPresetLoading(disconnectEnabled);
         return;
@@ -257,16 +257,16 @@ void frmStart::mnuAutoPresets_Click() {
     switch (*ending) {
     case cardlink::PresetAreaEnding::Loaded:
         m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
-        if (!cardlink::passPendingEvents().windowOpen()) return;
-        if (!cardlink::pause(kNoticeMs).windowOpen()) return;
+        if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
+        if (!cardlink::pauseWaiting(kNoticeMs).windowOpen()) return;
         m_txtMsg->hide();
         closeWaitWindow();
-        if (!showMessage(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this)
+        if (!showMessageWaiting(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this)
                  .windowOpen())
             return;
         break;
     case cardlink::PresetAreaEnding::NotWritten:
-        if (!showMessage(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this)
+        if (!showMessageWaiting(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this)
                  .windowOpen())
             return;
         m_txtMsg->hide();
@@ -290,7 +290,7 @@ void frmStart::endPresetLoading(bool disconnectEnabled) {
 void frmStart::mnuDBversion_Click() {
     const WindowHold held(this);
     if (!cardlink::state().Connected) {
-        showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this)
+        showMessageWaiting(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this)
             .lastStep();
         return;
     }
@@ -299,14 +299,14 @@ void frmStart::mnuDBversion_Click() {
     if (!version.windowOpen()) return;
     const QString text =
         *version ? QString::fromLatin1(kMsgDbVersion) + **version : QString::fromLatin1(kMsgDbVersionNotRead);
-    showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+    showMessageWaiting(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmStart::mnuReadAutopresets_Click() {
     const WindowHold held(this);
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
-    const cardlink::Waited<std::optional<QString>> page = showInput(
+    const cardlink::Waited<std::optional<QString>> page = showInputWaiting(
         QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage), QString::fromLatin1(kDefaultPage));
     if (!page.windowOpen()) return;
     shellState().AutoPresetPage = page->value_or(QString());
@@ -321,7 +321,7 @@ void frmStart::mnuReadAutopresets_Click() {
     if (!held) return;
     setEnabled(true);
     if (!typed.isEmpty() && !valid)
-        showMessage(QString::fromLatin1(kMsgBadPage).arg(typed), MsgButtons::Ok,
+        showMessageWaiting(QString::fromLatin1(kMsgBadPage).arg(typed), MsgButtons::Ok,
                     QString::fromLatin1(kTitlePage), MsgIcon::None, this)
             .lastStep();
 }
@@ -332,36 +332,36 @@ void frmStart::mnuReadAutopresets_Click() {
 void frmStart::mnuFile2Mem_Click() {
     const WindowHold held(this);
     const cardlink::Waited<QString> chosen =
-        showOpenFile(QString::fromLatin1(kTitleImport),
+        showOpenFileWaiting(QString::fromLatin1(kTitleImport),
                      programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
                      QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
     if (!chosen.windowOpen() || chosen->isEmpty()) return;
     const QString path = *chosen;
     const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
     if (file.status == cardlink::MonitorFile::Status::NotValid) {
-        showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {}, MsgIcon::None,
+        showMessageWaiting(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {}, MsgIcon::None,
                     this)
             .lastStep();
         return;
     }
     if (file.status == cardlink::MonitorFile::Status::Unreadable) {
-        showMessage(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error), MsgButtons::Ok, {},
+        showMessageWaiting(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error), MsgButtons::Ok, {},
                     MsgIcon::None, this)
             .lastStep();
         return;
     }
     const cardlink::Waited<MsgAnswer> confirmed =
-        showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this);
+        showMessageWaiting(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this);
     if (!confirmed.windowOpen() || *confirmed != MsgAnswer::Ok) return;
 
-    if (!cardlink::pause(1).windowOpen()) return;
+    if (!cardlink::pauseWaiting(1).windowOpen()) return;
     QPointer<frmWait> wait = showWaitWindow();
     if (wait) {
         wait->ProgBar()->setMaximum(kImportSteps);
         wait->ProgBar()->setValue(1);
     }
     showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
-    if (!cardlink::passPendingEvents().windowOpen()) return;
+    if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
 
     const int failuresBefore = m_linkFailures;
     cardlink::MonitorWriteSteps steps;
@@ -372,7 +372,7 @@ void frmStart::mnuFile2Mem_Click() {
         }
         return true;
     };
-    steps.afterChunk = [] { return cardlink::passPendingEvents(); };
+    steps.afterChunk = [] { return cardlink::passPendingEventsWaiting(); };
     steps.writeFailed = [&] { return m_linkFailures != failuresBefore; };
     const cardlink::Waited<cardlink::MonitorWriteEnding> ending =
         cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
@@ -382,11 +382,11 @@ void frmStart::mnuFile2Mem_Click() {
     switch (*ending) {
     case cardlink::MonitorWriteEnding::Written:
         cardlink::deviceLink().closePortIfOpen();
-        showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
+        showMessageWaiting(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
             .lastStep();
         break;
     case cardlink::MonitorWriteEnding::WriteFailed:
-        showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
+        showMessageWaiting(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
             .lastStep();
         break;
     case cardlink::MonitorWriteEnding::Stopped:

@@ -138,7 +138,7 @@ void frmReadEEPresets::readTable() {
         for (int half = 0; half < 2; ++half) {
             const int from = address + half * kReadBytes;
             const cardlink::Waited<cardlink::ReadReply> answer =
-                link.ReadDBBlock(cardlink::selector::CardMemory, 66, from / 256, from % 256);
+                link.ReadDBBlockWaiting(cardlink::selector::CardMemory, 66, from / 256, from % 256);
             if (!answer.windowOpen()) return;
             display.post([this, r, half, reply = *answer] {
                 // A failed or short read shows its missing bytes as such, never as numbers.

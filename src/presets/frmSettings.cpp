@@ -204,7 +204,7 @@ cardlink::Waited<void> frmSettings::fillList() {
     if (db == nullptr) return cardlink::Waited<void>("no box (no database)");
     const auto names = db->listPresetNames();
     if (!names)
-        return shell::showMessage(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
+        return shell::showMessageWaiting(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
                                   shell::MsgIcon::None, this)
             .map([](shell::MsgAnswer) {});
     cboPresets->addItems(*names);
@@ -230,7 +230,7 @@ void frmSettings::readCardOnOpening() {
     if (!st().Connected || !cardlink::hasDeviceLink()) return;
     const shell::WindowHold hold(this);
     const cardlink::Waited<cardlink::ReadReply> params =
-        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
     // The card's parameters are the program's: kept whatever became of the window.
     const bool open = params.windowOpen();
     st().CardParams = params->data;
@@ -276,7 +276,7 @@ cardlink::Waited<void> frmSettings::loadChosenPreset() {
     // The row and its values are checked before anything is asked or written: a name that is not
     // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
     auto refuse = [&](const QString& text) {
-        return shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this)
+        return shell::showMessageWaiting(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this)
             .map([](shell::MsgAnswer) {});
     };
     if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
@@ -288,7 +288,7 @@ cardlink::Waited<void> frmSettings::loadChosenPreset() {
     if (!blocks.blocks) return refuse(latin(kMsgBadPresetValue).arg(name, blocks.badColumn));
 
     cardlink::Waited<shell::MsgAnswer> load =
-        shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
+        shell::showMessageWaiting(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
                            shell::MsgIcon::None, this);
     if (!load.windowOpen() || *load != shell::MsgAnswer::Yes)
         return std::move(load).map([](shell::MsgAnswer) {});
@@ -302,12 +302,12 @@ cardlink::Waited<void> frmSettings::loadChosenPreset() {
     auto loadChip = [&](const cardlink::RegisterChip& chip, const QByteArray& block,
                         std::optional<QByteArray>& image) {
         const auto stops = [](const auto&...) { return false; };
-        cardlink::Waited<void> written = link.WriteEEBlock(chip.selector, block);
+        cardlink::Waited<void> written = link.WriteEEBlockWaiting(chip.selector, block);
         if (!goOn(written)) return std::move(written).map(stops);
-        cardlink::Waited<cardlink::ReadReply> first = link.ReadRegisters(chip.selector, chip.firstReadCount);
+        cardlink::Waited<cardlink::ReadReply> first = link.ReadRegistersWaiting(chip.selector, chip.firstReadCount);
         if (!goOn(first)) return std::move(first).map(stops);
         cardlink::Waited<cardlink::ReadReply> second =
-            link.ReadRegisters(chip.selector, chip.secondReadCount);
+            link.ReadRegistersWaiting(chip.selector, chip.secondReadCount);
         if (!goOn(second)) return std::move(second).map(stops);
         image = chip.joinImage(*first, *second);
         return std::move(second).map([](const cardlink::ReadReply&) { return true; });
@@ -349,9 +349,9 @@ cardlink::Waited<void> frmSettings::showVerdict(const QString& text) {
     txtMsg->setText(text);
     txtMsg->raise();
     txtMsg->show();
-    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
     if (!shown.windowOpen()) return std::move(shown).handOn();
-    cardlink::Waited<void> kept = cardlink::pause(kVerdictMs);
+    cardlink::Waited<void> kept = cardlink::pauseWaiting(kVerdictMs);
     if (kept.windowOpen()) txtMsg->hide();
     return std::move(kept).handOn();
 }
@@ -383,13 +383,13 @@ void frmSettings::cmdRemove_Click() {
         }
     }
     if (i == 0 || i < 0) {
-        shell::showMessage(latin(i == 0 ? kMsgCantDelete : kMsgNoRowSelected), shell::MsgButtons::OkCancel,
+        shell::showMessageWaiting(latin(i == 0 ? kMsgCantDelete : kMsgNoRowSelected), shell::MsgButtons::OkCancel,
                            {}, shell::MsgIcon::None, this)
             .lastStep();
         return;
     }
     const QString name = cboPresets->text();
-    const cardlink::Waited<shell::MsgAnswer> remove = shell::showMessage(
+    const cardlink::Waited<shell::MsgAnswer> remove = shell::showMessageWaiting(
         latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {}, shell::MsgIcon::Question, this);
     if (!remove.windowOpen()) return;
     if (*remove != shell::MsgAnswer::Yes) {
@@ -401,7 +401,7 @@ void frmSettings::cmdRemove_Click() {
     // its own (a database that cannot be written is no failure to read it).
     const auto removed = st().Db->removePreset(name);
     if (!removed) {
-        shell::showMessage(latin(kMsgNotRemoved).arg(name, removed.error()), shell::MsgButtons::Ok, {},
+        shell::showMessageWaiting(latin(kMsgNotRemoved).arg(name, removed.error()), shell::MsgButtons::Ok, {},
                            shell::MsgIcon::Critical, this)
             .lastStep();
         return;
@@ -481,7 +481,7 @@ bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 
 cardlink::Waited<void> frmSettings::askAccessCode() {
     const shell::WindowHold hold(this);
-    cardlink::Waited<std::optional<QString>> typed = shell::showInput(
+    cardlink::Waited<std::optional<QString>> typed = shell::showInputWaiting(
         latin(kPasswordPrompt), shell::shellState().AppTitle, {}, shell::InputEcho::Masked, this);
     if (!typed.windowOpen()) return std::move(typed).map([](const std::optional<QString>&) {});
     if (const std::optional<QString>& answer = *typed;
@@ -490,7 +490,7 @@ cardlink::Waited<void> frmSettings::askAccessCode() {
         m_serviceCodeEntered = true;
         cmdRemove->show();
     }
-    return cardlink::pause(1);
+    return cardlink::pauseWaiting(1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,7 +512,7 @@ cardlink::Waited<void> frmSettings::printTable(presetsdb::PresetTable table, con
     QPrinter& printer = **chosen;
     // The last step of a print that did not happen.
     auto fail = [this, nothingMore](const QString& text) {
-        return shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
+        return shell::showMessageWaiting(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
                                   shell::MsgIcon::None, this)
             .map(nothingMore);
     };

@@ -97,7 +97,7 @@ bool printerInstalled() {
 cardlink::Waited<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageOrientation(QPageLayout::Landscape);
-    return shell::showPrinterDialog(*printer, parent).map([&printer](bool chosen) {
+    return shell::showPrinterDialogWaiting(*printer, parent).map([&printer](bool chosen) {
         return chosen ? std::move(printer) : std::unique_ptr<QPrinter>();
     });
 }

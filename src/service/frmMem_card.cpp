@@ -271,7 +271,7 @@ void frmMem_card::setClientHeight(int pixels) {
 cardlink::Waited<std::optional<QByteArray>> frmMem_card::readMemory(int address, int count) {
     const shell::WindowHold hold(this);
     return cardlink::deviceLink()
-        .ReadDBBlock(cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address))
+        .ReadDBBlockWaiting(cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address))
         .map([](const cardlink::ReadReply& reply) {
             return reply.failed ? std::nullopt : std::optional<QByteArray>(reply.data);
         });
@@ -284,9 +284,9 @@ cardlink::Waited<bool> frmMem_card::writeAndCheck(int address, const QByteArray&
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
     cardlink::Waited<void> written =
-        cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
+        cardlink::deviceLink().WriteDBBlockWaiting(CardMemAddrHigh, CardMemAddrLow, data);
     if (!written.windowOpen()) return std::move(written).map(notChecked);
-    cardlink::Waited<void> settled = cardlink::pause(kAfterWriteMs);
+    cardlink::Waited<void> settled = cardlink::pauseWaiting(kAfterWriteMs);
     if (!settled.windowOpen()) return std::move(settled).map(notChecked);
     cardlink::Waited<std::optional<QByteArray>> back = readMemory(address, count);
     if (!back.windowOpen()) return std::move(back).map(notChecked);
@@ -371,7 +371,7 @@ void frmMem_card::failOpening() {
         // The link may have closed this window already: its last word then opens over the main window,
         // whose hold answers for it. A program that ends shows no box.
         const shell::WindowHold over(shell::boxOwner(this));
-        if (!shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen())
+        if (!shell::showMessageWaiting(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen())
             return;
     }
     // The box may have been the main window's wait: this window's hold says whether it is still open.
@@ -446,7 +446,7 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 void frmMem_card::cmdApplyMem_Click() {
     if (EditState != 2) return;
     const shell::WindowHold hold(this);
-    const cardlink::Waited<shell::MsgAnswer> save = shell::showMessage(
+    const cardlink::Waited<shell::MsgAnswer> save = shell::showMessageWaiting(
         QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
     if (!save.windowOpen() || *save != shell::MsgAnswer::Yes) return;
     for (int i = 1; i <= 5; ++i) {
@@ -462,7 +462,7 @@ void frmMem_card::cmdApplyMem_Click() {
             box(i)->setText(decodeIdText(field, data));
             saved = {data, box(i)->text()};
         } else {
-            if (!shell::showMessage(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
+            if (!shell::showMessageWaiting(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
                                     shell::MsgIcon::None, this)
                      .windowOpen())
                 return;
@@ -480,7 +480,7 @@ void frmMem_card::cmdAddR_Click() {
     const QString title = QString::fromLatin1(kTitleWriteRepair);
     // The last step of a record that is not added.
     auto refuse = [this](const QString& text) {
-        shell::showMessage(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
+        shell::showMessageWaiting(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
                            shell::MsgIcon::None, this)
             .lastStep();
     };
@@ -488,7 +488,7 @@ void frmMem_card::cmdAddR_Click() {
     if (n >= kRepairRecordCapacity) return refuse(QString::fromLatin1(kMsgTableFull));
 
     const cardlink::Waited<std::optional<QString>> whenWhoTyped =
-        shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this);
+        shell::showInputWaiting(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this);
     if (!whenWhoTyped.windowOpen()) return;
     const QString whenWho = whenWhoTyped->value_or(QString());
     if (whenWho.trimmed().isEmpty()) return;
@@ -498,7 +498,7 @@ void frmMem_card::cmdAddR_Click() {
     if (!whenWhoListed(whenWho)) return refuse(QString::fromLatin1(kMsgWhenWhoNotListed));
 
     const cardlink::Waited<std::optional<QString>> whatTyped =
-        shell::showInput(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this);
+        shell::showInputWaiting(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this);
     if (!whatTyped.windowOpen()) return;
     const QString what = whatTyped->value_or(QString());
     if (what.isEmpty()) return;
@@ -507,7 +507,7 @@ void frmMem_card::cmdAddR_Click() {
     if (!fitsOneByteEach(what)) return refuse(QString::fromLatin1(kMsgNotOneByte));
     if (!whatShown(what)) return refuse(QString::fromLatin1(kMsgWhatNotShown));
 
-    const cardlink::Waited<shell::MsgAnswer> confirmed = shell::showMessage(
+    const cardlink::Waited<shell::MsgAnswer> confirmed = shell::showMessageWaiting(
         repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title, shell::MsgIcon::None, this);
     if (!confirmed.windowOpen() || *confirmed != shell::MsgAnswer::Yes) return;
 
@@ -522,7 +522,7 @@ void frmMem_card::cmdAddR_Click() {
         const cardlink::Waited<bool> written = writeAndCheck(writes[k].address, writes[k].data, kSlotCount);
         if (!written.windowOpen()) return;
         if (*written) continue;
-        if (!shell::showMessage(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
+        if (!shell::showMessageWaiting(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
                                 shell::MsgIcon::None, this)
                  .windowOpen())
             return;
@@ -540,7 +540,7 @@ void frmMem_card::cmdAddR_Click() {
 void frmMem_card::cmdClear_Click() {
     const shell::WindowHold hold(this);
     cmdClear->setEnabled(false);
-    const cardlink::Waited<shell::MsgAnswer> clear = shell::showMessage(
+    const cardlink::Waited<shell::MsgAnswer> clear = shell::showMessageWaiting(
         QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
     if (!clear.windowOpen()) return;
     if (*clear == shell::MsgAnswer::Yes) {
@@ -554,14 +554,14 @@ void frmMem_card::cmdClear_Click() {
         if (done) {
             for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
                 b->setText(QStringLiteral("0"));
-        } else if (!shell::showMessage(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
+        } else if (!shell::showMessageWaiting(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
                                        shell::MsgIcon::None, this)
                         .windowOpen()) {
             return;
         }
     }
     const cardlink::Waited<shell::MsgAnswer> erase =
-        shell::showMessage(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
+        shell::showMessageWaiting(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
                            QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None, this);
     if (erase.windowOpen() && *erase == shell::MsgAnswer::Yes) eraseRepairTable().lastStep();
 }
@@ -575,11 +575,11 @@ cardlink::Waited<void> frmMem_card::eraseRepairTable() {
         cardlink::Waited<bool> erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount);
         if (!erased.windowOpen()) return std::move(erased).map([](bool) {});
         if (!*erased)
-            return shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
+            return shell::showMessageWaiting(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
                                       shell::MsgIcon::None, this)
                 .map([](shell::MsgAnswer) {});
         grRepair->removeRow(n + 1);
-        cardlink::Waited<void> between = cardlink::pause(kBetweenErasesMs);
+        cardlink::Waited<void> between = cardlink::pauseWaiting(kBetweenErasesMs);
         if (!between.windowOpen() || n == 0) return std::move(between).handOn();
     }
     return cardlink::Waited<void>("no record to erase");

@@ -301,7 +301,7 @@ void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
     cmdDefaultR->setVisible(transmitter);
     mnuRefresh->setEnabled(true);
     if (!*whole)
-        shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+        shell::showMessageWaiting(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
 }
 
 void frmReadEEMon::mnuRefresh_Click() {
@@ -315,14 +315,14 @@ cardlink::Waited<void> frmReadEEMon::refresh() {
     cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
     if (!st.Connected)
-        return shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
+        return shell::showMessageWaiting(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
                                   this)
             .map(nothingMore);
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
         cardlink::Waited<cardlink::ReadReply> answer =
-            cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
+            cardlink::deviceLink().SendMonitorCommandWaiting(kRefreshCommand);
         if (!answer.windowOpen()) return std::move(answer).map(nothingMore);
         reply = answer->failed ? QByteArray(1, '\0') : answer->data.left(2);
     }
@@ -334,7 +334,7 @@ cardlink::Waited<void> frmReadEEMon::refresh() {
     } else if (reply == "NO") {
         message = latin(kMsgCouldntRead);
     }
-    cardlink::Waited<MsgAnswer> told = shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this);
+    cardlink::Waited<MsgAnswer> told = shell::showMessageWaiting(message, MsgButtons::Ok, {}, MsgIcon::None, this);
     if (told.windowOpen()) mnuRefresh->setEnabled(true);
     return std::move(told).map(nothingMore);
 }
@@ -362,14 +362,14 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     };
     if (!cardlink::state().Connected)
         return end(
-            shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this));
+            shell::showMessageWaiting(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this));
     const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
     cardlink::Waited<MsgAnswer> sureAnswer =
-        shell::showMessage(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this);
+        shell::showMessageWaiting(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this);
     if (!sureAnswer.windowOpen()) return std::move(sureAnswer).map([](MsgAnswer) {});
     if (*sureAnswer != MsgAnswer::Ok) return end(std::move(sureAnswer));
     cardlink::Waited<MsgAnswer> goAhead =
-        shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this);
+        shell::showMessageWaiting(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this);
     if (!goAhead.windowOpen()) return std::move(goAhead).map([](MsgAnswer) {});
     if (*goAhead != MsgAnswer::Ok) return end(std::move(goAhead));
 
@@ -386,7 +386,7 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     txtMsg->move(cmdDefault->x() + cmdDefault->width(), cmdDefault->y());
     txtMsg->show();
     // The progress window goes also when this window was closed meanwhile.
-    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
     if (!shown.windowOpen()) {
         shell::closeWaitWindow();
         return std::move(shown).handOn();
@@ -400,7 +400,7 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
         }
         return true;
     };
-    steps.afterChunk = [] { return cardlink::passPendingEvents(); };
+    steps.afterChunk = [] { return cardlink::passPendingEventsWaiting(); };
     // A write whose link failed has run the link's error path (the windows close, or the card is
     // disconnected): nothing more is written.
     steps.writeFailed = [] { return !cardlink::state().Connected; };
@@ -413,7 +413,7 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     cardlink::deviceLink().closePortIfOpen();
     if (*ending != cardlink::MonitorWriteEnding::Written) return end(std::move(ending));
     cardlink::Waited<MsgAnswer> loaded =
-        shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
+        shell::showMessageWaiting(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
     if (!loaded.windowOpen()) return std::move(loaded).map([](MsgAnswer) {});
     return end(refresh());
 }
@@ -421,7 +421,7 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
 void frmReadEEMon::cmdTransmit_Click() {
     const shell::WindowHold hold(this);
     cmdTransmit->setEnabled(false);
-    if (cardlink::deviceLink().SendMonitorCommand(kTransmitCommand).windowOpen())
+    if (cardlink::deviceLink().SendMonitorCommandWaiting(kTransmitCommand).windowOpen())
         cmdTransmit->setEnabled(true);
 }
 
@@ -429,16 +429,16 @@ void frmReadEEMon::mnuSave_Click() {
     const shell::WindowHold hold(this);
     // Only whole data make a monitor data file.
     if (!cardlink::isMonitorFileSize(m_edidRaw.size())) {
-        shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+        shell::showMessageWaiting(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
         return;
     }
     // The file chosen, or the empty text.
     const auto ask = [this](const QString& initial) {
-        return shell::showSaveFile(latin(kTitleSave), initial, latin(kFileFilter), this)
+        return shell::showSaveFileWaiting(latin(kTitleSave), initial, latin(kFileFilter), this)
             .map([](const QString& chosen) { return withDefaultSuffix(chosen); });
     };
     const auto mayReplace = [this](const QString& path) {
-        return shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this)
+        return shell::showMessageWaiting(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this)
             .map([](MsgAnswer answer) { return answer == MsgAnswer::Yes; });
     };
     const cardlink::Waited<QString> chosen = ask(latin(cardlink::kMonitorFileName));
@@ -462,30 +462,30 @@ void frmReadEEMon::mnuSave_Click() {
     }
     if (!confirmed) {
         const cardlink::Waited<MsgAnswer> save =
-            shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
+            shell::showMessageWaiting(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
         if (!save.windowOpen() || *save != MsgAnswer::Ok) return;
     }
     const cardlink::Waited<bool> written = writeFile(path);
     if (written.windowOpen() && *written)
-        shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this).lastStep();
+        shell::showMessageWaiting(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this).lastStep();
 }
 
 cardlink::Waited<bool> frmReadEEMon::writeFile(const QString& path) {
     // The old file stays whole unless the new one is complete.
     const std::optional<QString> error = cardlink::writeWholeFile(path, m_edidRaw);
     if (!error) return cardlink::Waited<bool>("no box (the file is written)", true);
-    return shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this)
+    return shell::showMessageWaiting(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this)
         .map([](MsgAnswer) { return false; });
 }
 
 void frmReadEEMon::mnuPrint_Click() {
     const shell::WindowHold hold(this);
     if (m_edidRaw.isEmpty()) {
-        shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+        shell::showMessageWaiting(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
         return;
     }
     QPrinter printer;
-    const cardlink::Waited<bool> chosen = shell::showPrinterDialog(printer, this);
+    const cardlink::Waited<bool> chosen = shell::showPrinterDialogWaiting(printer, this);
     if (!chosen.windowOpen() || !*chosen) return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
@@ -496,7 +496,7 @@ void frmReadEEMon::mnuPrint_Click() {
                                  ? shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason)
                                  : latin(kMsgPrinterUnusable);
         const cardlink::Waited<MsgAnswer> again =
-            shell::showMessage(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this);
+            shell::showMessageWaiting(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this);
         if (!again.windowOpen() || *again != MsgAnswer::Ok) return;
     }
 }

@@ -241,33 +241,29 @@ void frmStatus::resizeEvent(QResizeEvent* event) {
                      (SSFrame1->height() - cmdRefresh->height()) / 2);
 }
 
-void frmStatus::Form_Load() {
-    const shell::WindowHold hold(this);
-    if (m_loaded) return;
+shell::Op frmStatus::Form_Load() {
+    if (m_loaded) co_return;
     m_loaded = true;
-    readAndShow(true).lastStep();
+    co_await readAndShow(true);
 }
 
-cardlink::Waited<void> frmStatus::Show_Status() {
-    return readAndShow(false).map([](bool) {});
+cardlink::LinkTask<void> frmStatus::Show_Status() {
+    co_await readAndShow(false);
 }
 
-cardlink::Waited<bool> frmStatus::readAndShow(bool opening) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<bool> frmStatus::readAndShow(bool opening) {
     cardlink::ModuleState& st = cardlink::state();
-    cardlink::Waited<cardlink::ReadReply> read =
-        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
-    if (!read.windowOpen()) return std::move(read).map([](const cardlink::ReadReply&) { return false; });
-    const QByteArray block = read->data;
+    const cardlink::ReadReply read = co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    const QByteArray block = read.data;
     st.CardParams = block;
     const std::optional<StatusView> view = decodeStatus(cardlink::CardParameterBlock(block));
     if (!view) {
         showIncomplete(opening);
         // Said as the other windows say a read that failed: blank fields alone look like a card at rest.
         // A port that failed has been told of by the link, which closed this window.
-        return shell::showMessage(QString::fromLatin1(kMsgStatusNotRead), shell::MsgButtons::Ok, {},
-                                  shell::MsgIcon::None, this)
-            .map([](shell::MsgAnswer) { return false; });
+        co_await shell::showMessage(QString::fromLatin1(kMsgStatusNotRead), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::None, this);
+        co_return false;
     }
     m_cardWord = view->cardWord;
     m_oneFiber = view->oneFiber;
@@ -298,7 +294,7 @@ cardlink::Waited<bool> frmStatus::readAndShow(bool opening) {
     }
     for (int r = 0; r < kValueRows; ++r)
         grPar->item(r, 1)->setText(view->values[r]);
-    return std::move(read).map([](const cardlink::ReadReply&) { return true; });
+    co_return true;
 }
 
 // A block too short to decode (the card did not answer, or answered in part): nothing it did not
@@ -314,11 +310,10 @@ void frmStatus::showIncomplete(bool opening) {
         grPar->item(r, 1)->setText(QString());
 }
 
-void frmStatus::cmdRefresh_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmStatus::cmdRefresh_Click() {
     cmdRefresh->setEnabled(false);
-    if (!Show_Status().windowOpen()) return;
-    if (!cardlink::pause(kRefreshSettleMs).windowOpen()) return;
+    co_await Show_Status();
+    co_await cardlink::pause(kRefreshSettleMs);
     cmdRefresh->setEnabled(true);
 }
 

@@ -6,6 +6,8 @@
 // and File, "&Print" prints the window's image.
 
 #include "clickable_label.h"
+#include "link_task.h"
+#include "operation.h"
 #include "waited.h"
 #include "window_names.h"
 
@@ -63,12 +65,12 @@ public:
 
     // The opening: reads the block and shows everything, choosing the pictures and which of the
     // error indicators a one-fibre card has. Runs once, after the registry has shown the window.
-    void Form_Load();
+    shell::Op Form_Load();
     // Reads a new block and refreshes the fields; the pictures, the firmware text and which
     // indicators are shown stay as the opening left them.
-    cardlink::Waited<void> Show_Status();
+    cardlink::LinkTask<void> Show_Status();
 
-    void cmdRefresh_Click();
+    shell::Op cmdRefresh_Click();
     void imCard_Click();
     void mnuPrintStatusDigCard_Click();
 
@@ -87,7 +89,7 @@ private:
     void buildMenu();
     // Reads the block into CardParams and shows it; false when it was incomplete. Step 3 and the
     // visibility of the error indicators only when opening.
-    cardlink::Waited<bool> readAndShow(bool opening);
+    cardlink::LinkTask<bool> readAndShow(bool opening);
     void showIncomplete(bool opening);
     void ucSwitchDig2_Click();
     void Timer1_Timer();

@@ -18,7 +18,7 @@ namespace {
 
 // The last step of a printout that failed.
 cardlink::Waited<PrintOutcome> reportError(const QString& text, QWidget* window) {
-    return shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
+    return shell::showMessageWaiting(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
                               shell::MsgIcon::Critical, window)
         .map([](shell::MsgAnswer) { return PrintOutcome::Failed; });
 }
@@ -41,7 +41,7 @@ cardlink::Waited<PrintOutcome> PrintWindowImage(QWidget* window, const QString& 
     const QPixmap image = window->grab();
     QPrinter printer(QPrinter::HighResolution);
     // A window closed meanwhile prints nothing.
-    cardlink::Waited<bool> chosen = shell::showPrinterDialog(printer, window);
+    cardlink::Waited<bool> chosen = shell::showPrinterDialogWaiting(printer, window);
     if (!chosen.windowOpen() || !*chosen)
         return std::move(chosen).map([](bool) { return PrintOutcome::Cancelled; });
     if (image.isNull() || image.width() == 0)

@@ -40,13 +40,13 @@ void BusyPointer::droppingEnded() {
 }
 
 void BusyPointer::showBusy() {
-    if (m_shown || !cardlink::waitRunning()) return;
+    if (m_shown || !cardlink::busyNow()) return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_shown = true;
 }
 
 void BusyPointer::endUnlessWaiting() {
-    if (cardlink::waitRunning()) return;
+    if (cardlink::busyNow()) return;
     m_delay.stop();
     if (!m_shown) return;
     QGuiApplication::restoreOverrideCursor();

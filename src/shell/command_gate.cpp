@@ -182,6 +182,10 @@ bool admitStart(QObject* context, QObject* source, Command kind) {
     return false;
 }
 
+QWidget* startsIn(QObject* context) {
+    return windowOf(context);
+}
+
 QObject* changedControl(ucBitsFieldArray* array, int index) {
     return array->at(index);
 }

@@ -25,6 +25,8 @@
 // past the rule is caught as it waits.
 
 #include "held_waits.h"
+#include "operation.h"
+#include "window_hold.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -125,20 +127,42 @@ template <typename Control, typename... Args> QObject* changedControl(Control* c
 }
 QObject* changedControl(ucBitsFieldArray* array, int index);
 
-// Runs handler with the signal's arguments, or with none where it takes none.
+// Calls handler with the signal's arguments, or with none where it takes none.
 template <typename Receiver, typename Handler, typename... Args>
-void invokeHandler(Receiver* receiver, const Handler& handler, const Args&... args) {
-    const HandlerRuns runs(receiver);
+decltype(auto) callHandler(Receiver* receiver, const Handler& handler, const Args&... args) {
     if constexpr (std::is_member_function_pointer_v<Handler>) {
         if constexpr (std::is_invocable_v<const Handler&, Receiver*, const Args&...>)
-            std::invoke(handler, receiver, args...);
+            return std::invoke(handler, receiver, args...);
         else
-            std::invoke(handler, receiver);
+            return std::invoke(handler, receiver);
     } else {
         if constexpr (std::is_invocable_v<const Handler&, const Args&...>)
-            std::invoke(handler, args...);
+            return std::invoke(handler, args...);
         else
-            std::invoke(handler);
+            return std::invoke(handler);
+    }
+}
+
+// The window a start of context belongs to.
+QWidget* startsIn(QObject* context);
+
+// Runs handler with the signal's arguments. A handler that is an operation (it returns Op) is started as
+// one: free, or where it stands when a running handler set its value (partOfARunningHandler).
+template <typename Receiver, typename Handler, typename... Args>
+void invokeHandler(Receiver* receiver, const Handler& handler, bool partOfARunningHandler, const Args&... args) {
+    using Result = decltype(callHandler(receiver, handler, args...));
+    if constexpr (std::is_same_v<Result, Op>) {
+        const auto make = [receiver, handler, args...] { return callHandler(receiver, handler, args...); };
+        if (partOfARunningHandler) {
+            const HandlerRuns runs(receiver);
+            const WindowHoldBase hold(startsIn(receiver));
+            Operation::runHere(startsIn(receiver), make);
+        } else {
+            Operation::start(startsIn(receiver), make);
+        }
+    } else {
+        const HandlerRuns runs(receiver);
+        callHandler(receiver, handler, args...);
     }
 }
 
@@ -147,7 +171,7 @@ auto gated(Receiver* receiver, QObject* source, Handler handler, Command kind) {
     return [receiver, source = QPointer<QObject>(source), handler, kind] {
         if (!admitStart(receiver, source, kind)) return;
         commandStarts(receiver, source);
-        invokeHandler(receiver, handler);
+        invokeHandler(receiver, handler, false);
     };
 }
 } // namespace detail
@@ -189,11 +213,11 @@ QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Ar
                                       Handler handler) {
     return QObject::connect(control, signal, receiver, [receiver, control, handler](Args... args) {
         if (cardlink::insideRunningHandler()) {
-            detail::invokeHandler(receiver, handler, args...);
+            detail::invokeHandler(receiver, handler, true, args...);
             return;
         }
         if (detail::admitStart(receiver, detail::changedControl(control, args...), Command::Runs))
-            detail::invokeHandler(receiver, handler, args...);
+            detail::invokeHandler(receiver, handler, false, args...);
     });
 }
 
@@ -203,7 +227,7 @@ QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Ar
 template <typename Receiver, typename Handler>
 bool startNow(QObject* source, Receiver* receiver, const Handler& handler) {
     if (!sourceUsable(source) || startAnswer(receiver) != StartAnswer::Now) return false;
-    detail::invokeHandler(receiver, handler);
+    detail::invokeHandler(receiver, handler, false);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "dialogs.h"
 
 #include "held_waits.h"
+#include "link_clock.h"
 #include "modal_watch.h"
 #include "module_state.h"
+#include "run.h"
 #include "window_hold.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QWindow>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -177,15 +180,10 @@ QWidget* boxOwner(QWidget* parent) {
 
 namespace {
 
-MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
-                     QWidget* parent) {
-    Script& s = script();
-    const QString shownTitle = titleOrDefault(title);
-    s.shown.append({dialogs::Kind::Message, text, shownTitle, buttons});
-    if (!s.messages.isEmpty()) return s.messages.dequeue();
-    if (!runsForReal(s.shown.last())) return safeAnswer(buttons);
-
-    auto* box = new QMessageBox(qtIcon(icon), shownTitle, text, QMessageBox::NoButton, boxOwner(parent));
+// A message box as the program shows it, not yet shown.
+QMessageBox* makeMessageBox(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
+                            QWidget* parent) {
+    auto* box = new QMessageBox(qtIcon(icon), title, text, QMessageBox::NoButton, boxOwner(parent));
     // Texts often carry names from the database, the card or a file: shown as written, never as markup.
     box->setTextFormat(Qt::PlainText);
     switch (buttons) {
@@ -202,7 +200,12 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (runBox(box)) {
+    return box;
+}
+
+// The answer of a message box that returned result.
+MsgAnswer messageAnswer(int result, MsgButtons buttons) {
+    switch (result) {
     case QMessageBox::Ok:
         return MsgAnswer::Ok;
     case QMessageBox::Yes:
@@ -216,9 +219,116 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : safeAnswer(buttons);
 }
 
+// The answer a message box takes without being shown (answered ahead, unattended, refused), if any.
+std::optional<MsgAnswer> messageAnsweredWithoutShowing(const QString& text, MsgButtons buttons,
+                                                       const QString& shownTitle) {
+    Script& s = script();
+    s.shown.append({dialogs::Kind::Message, text, shownTitle, buttons});
+    if (!s.messages.isEmpty()) return s.messages.dequeue();
+    if (!runsForReal(s.shown.last())) return safeAnswer(buttons);
+    return std::nullopt;
+}
+
+MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
+                     QWidget* parent) {
+    const QString shownTitle = titleOrDefault(title);
+    if (const std::optional<MsgAnswer> answer = messageAnsweredWithoutShowing(text, buttons, shownTitle))
+        return *answer;
+    return messageAnswer(runBox(makeMessageBox(text, buttons, shownTitle, icon, parent)), buttons);
+}
+
+// Whether receiver is the box, lies in it or is a window of its own (a list it drops down), or the
+// platform's window of one of these.
+bool partOfBox(const QObject* receiver, const QWidget* box) {
+    const QWidget* widget = nullptr;
+    if (receiver->isWidgetType()) {
+        widget = static_cast<const QWidget*>(receiver);
+    } else if (receiver->isWindowType()) {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        const auto found = std::find_if(windows.cbegin(), windows.cend(),
+                                        [receiver](const QWidget* w) { return static_cast<const QObject*>(w->windowHandle()) == receiver; });
+        if (found != windows.cend()) widget = *found;
+    }
+    for (; widget != nullptr; widget = widget->parentWidget())
+        if (widget == box) return true;
+    return false;
+}
+
+// A box shown for an operation that awaits its answer: modal as one run with exec() is, its input let
+// through the operation's hold, and the operation's step instead of a loop of its own.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(QDialog* box) : m_box(box) {}
+    BoxAnswer(const BoxAnswer&) = delete;
+    BoxAnswer& operator=(const BoxAnswer&) = delete;
+    ~BoxAnswer() {
+        QObject::disconnect(m_finished);
+        if (m_shown) cardlink::stopLettingInputThrough();
+        if (m_step != 0 && m_run) m_run->stepGone(m_step);
+    }
+
+    bool await_ready() const { return m_box.isNull(); }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        m_run = cardlink::Run::current();
+        if (m_run == nullptr) qFatal("A box was awaited by code outside every run.");
+        m_step = m_run->suspend();
+        QDialog* box = m_box.data();
+        m_finished = QObject::connect(box, &QDialog::finished, box, [this, awaiting](int result) {
+            QObject::disconnect(m_finished);
+            m_result = result;
+            m_run->resumeLater(awaiting, m_step);
+        });
+        keepTitleWhole(box);
+        fixBorder(box);
+        cardlink::letInputThrough([guarded = QPointer<QDialog>(box)](const QObject* receiver) {
+            return guarded && partOfBox(receiver, guarded);
+        });
+        m_shown = true;
+        const ShowingBox showing;
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+    int await_resume() {
+        m_step = 0;
+        return m_result;
+    }
+
+private:
+    QPointer<QDialog> m_box;
+    QPointer<cardlink::Run> m_run;
+    quint64 m_step = 0;
+    int m_result = QDialog::Rejected;
+    bool m_shown = false;
+    QMetaObject::Connection m_finished;
+};
+
+// Shows a box for an operation and answers its result once it is closed; the box is deleted then (or
+// with its window, should that go first).
+cardlink::LinkTask<int> awaitBox(QDialog* created) {
+    const QPointer<QDialog> box(created);
+    const int result = co_await BoxAnswer(created);
+    delete box.data();
+    co_return result;
+}
+
+cardlink::LinkTask<MsgAnswer> messageSteps(QString text, MsgButtons buttons, QString title, MsgIcon icon,
+                                           QPointer<QWidget> parent) {
+    if (programEnding()) co_return safeAnswer(buttons);
+    const QString shownTitle = titleOrDefault(title);
+    if (const std::optional<MsgAnswer> answer = messageAnsweredWithoutShowing(text, buttons, shownTitle))
+        co_return *answer;
+    const int result = co_await awaitBox(makeMessageBox(text, buttons, shownTitle, icon, parent));
+    co_return messageAnswer(result, buttons);
+}
+
 } // namespace
 
-cardlink::Waited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons, const QString& title,
+cardlink::Awaited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons, const QString& title,
+                                         MsgIcon icon, QWidget* parent) {
+    return cardlink::Awaited(messageSteps(text, buttons, title, icon, parent));
+}
+
+cardlink::Waited<MsgAnswer> showMessageWaiting(const QString& text, MsgButtons buttons, const QString& title,
                                         MsgIcon icon, QWidget* parent) {
     static constexpr char kWhat[] = "a message box";
     const cardlink::CheckedWait wait(kWhat);
@@ -275,7 +385,7 @@ bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
 
 } // namespace
 
-cardlink::Waited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+cardlink::Waited<std::optional<QString>> showInputWaiting(const QString& prompt, const QString& title,
                                                    const QString& defaultText, InputEcho echo,
                                                    QWidget* parent) {
     static constexpr char kWhat[] = "an input box";
@@ -283,20 +393,20 @@ cardlink::Waited<std::optional<QString>> showInput(const QString& prompt, const 
     return {kWhat, runInput(prompt, title, defaultText, echo, parent)};
 }
 
-cardlink::Waited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent) {
+cardlink::Waited<bool> showPrinterDialogWaiting(QPrinter& printer, QWidget* parent) {
     static constexpr char kWhat[] = "the printer box";
     const cardlink::CheckedWait wait(kWhat);
     return {kWhat, runPrinterDialog(printer, parent)};
 }
 
-cardlink::Waited<QString> showOpenFile(const QString& caption, const QString& initialPath,
+cardlink::Waited<QString> showOpenFileWaiting(const QString& caption, const QString& initialPath,
                                        const QString& filter, QWidget* parent) {
     static constexpr char kWhat[] = "an open-file box";
     const cardlink::CheckedWait wait(kWhat);
     return {kWhat, pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent)};
 }
 
-cardlink::Waited<QString> showSaveFile(const QString& caption, const QString& initialPath,
+cardlink::Waited<QString> showSaveFileWaiting(const QString& caption, const QString& initialPath,
                                        const QString& filter, QWidget* parent) {
     static constexpr char kWhat[] = "a save-file box";
     const cardlink::CheckedWait wait(kWhat);

@@ -13,6 +13,7 @@
 // before it goes on. A modal window shown any other way than through these functions (or runModal,
 // window_hold.h) is reported as a broken rule.
 
+#include "run.h"
 #include "waited.h"
 
 #include <QList>
@@ -37,8 +38,12 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Question, Warning, Critical };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
-// A message box. An empty title gives the application's default title.
-cardlink::Waited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+// A message box. An empty title gives the application's default title. Awaited by an operation.
+cardlink::Awaited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                                         const QString& title = {}, MsgIcon icon = MsgIcon::None,
+                                         QWidget* parent = nullptr);
+// The same for code that waits where it stands.
+cardlink::Waited<MsgAnswer> showMessageWaiting(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                                         const QString& title = {}, MsgIcon icon = MsgIcon::None,
                                         QWidget* parent = nullptr);
 
@@ -49,21 +54,21 @@ void showEndingMessage(const QString& text, QWidget* parent = nullptr);
 enum class InputEcho { Normal, Masked };
 
 // An input box. Nothing when the user cancels.
-cardlink::Waited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+cardlink::Waited<std::optional<QString>> showInputWaiting(const QString& prompt, const QString& title,
                                                    const QString& defaultText = {},
                                                    InputEcho echo = InputEcho::Normal,
                                                    QWidget* parent = nullptr);
 
 // File dialogs. The empty text when the user cancels. The save dialog does not ask whether to replace
 // a file that exists: its caller asks.
-cardlink::Waited<QString> showOpenFile(const QString& caption, const QString& initialPath,
+cardlink::Waited<QString> showOpenFileWaiting(const QString& caption, const QString& initialPath,
                                        const QString& filter = {}, QWidget* parent = nullptr);
-cardlink::Waited<QString> showSaveFile(const QString& caption, const QString& initialPath,
+cardlink::Waited<QString> showSaveFileWaiting(const QString& caption, const QString& initialPath,
                                        const QString& filter = {}, QWidget* parent = nullptr);
 
 // The printer dialog over parent: false for Cancel; otherwise the printer is set up as chosen. It is not
 // recorded among the dialogs shown.
-cardlink::Waited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
+cardlink::Waited<bool> showPrinterDialogWaiting(QPrinter& printer, QWidget* parent = nullptr);
 
 // The test side.
 namespace dialogs {

@@ -27,9 +27,9 @@ cardlink::Waited<void> showStatusOver(QLineEdit* box, const QString& text, const
     box->raise();
     box->move(over->x(), box->y());
     box->show();
-    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
     if (!shown.windowOpen()) return std::move(shown).handOn();
-    cardlink::Waited<void> paused = cardlink::pause(ms);
+    cardlink::Waited<void> paused = cardlink::pauseWaiting(ms);
     if (paused.windowOpen()) box->hide();
     return std::move(paused).handOn();
 }
@@ -56,7 +56,7 @@ void storeWindowPositionOf(QWidget* window, const QString& section) {
 cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
                                               QWidget* parent) {
     if (!button->isEnabled())
-        return showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None,
+        return showMessageWaiting(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None,
                            parent)
             .map([](MsgAnswer) {});
     command();

@@ -113,7 +113,7 @@ void frmInputBox::Form_Load() {
     if (!st.Connected) return;
 
     const cardlink::Waited<cardlink::ReadReply> params =
-        cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
     // The card's parameters are the program's: kept whatever became of the box.
     const bool open = params.windowOpen();
     st.CardParams = params->data;

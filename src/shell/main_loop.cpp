@@ -161,26 +161,11 @@ cardlink::LinkTask<void> MainLoop::work(bool sync) {
         co_await keepAlive(background);
 }
 
-namespace {
-// What an exception that ended the loop's work says of itself.
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const cardlink::LinkError& e) {
-        return e.detail;
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("an exception of an unknown type");
-    }
-}
-} // namespace
-
 void MainLoop::workEnded() {
     // The work's exchanges handle every failure of the link themselves: an exception that ended it is a
     // fault of the program, told, and the work counts as ended.
     if (const std::exception_ptr error = m_work.endedWith())
-        qCritical("The main loop's card work ended with an exception: %s", qUtf8Printable(describe(error)));
+        qCritical("The main loop's card work ended with an exception: %s", qUtf8Printable(cardlink::describeException(error)));
     m_inService = false;
     // A close kept while its loss path waited may be carried out now.
     runKeptClosesSoon();

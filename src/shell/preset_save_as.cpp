@@ -14,7 +14,7 @@ namespace {
 
 // The last step of a save that did not happen.
 cardlink::Waited<void> reportNotSaved(const QString& name, const QString& reason, QWidget* parent) {
-    return showMessage(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent)
+    return showMessageWaiting(presetNotSavedMessage(name, reason), MsgButtons::Ok, {}, MsgIcon::Critical, parent)
         .map([](MsgAnswer) {});
 }
 
@@ -47,7 +47,7 @@ cardlink::Waited<void> SavePresetAs(QWidget* editor, QWidget* pressedButton,
     const auto existing = db->findPreset(presetsdb::PresetTable::Defaults, name);
     if (!existing) return reportNotSaved(name, existing.error(), editor);
     const bool found = existing->has_value();
-    cardlink::Waited<MsgAnswer> answer = showMessage(
+    cardlink::Waited<MsgAnswer> answer = showMessageWaiting(
         found ? changeSettingsQuestion(name) : QString::fromLatin1(kMsgAddSettings), MsgButtons::YesNoCancel,
         QString::fromLatin1(found ? kTitleChangeSettings : kTitleAddSettings), MsgIcon::None, editor);
     if (!answer.windowOpen() || *answer != MsgAnswer::Yes) return std::move(answer).map(nothingMore);

@@ -77,7 +77,7 @@ void Program::startUp() {
     if (!defaultsProblem.isEmpty() && defaults.databaseKey) {
         // Start-up's own box: start-up goes on whatever it answers.
         const cardlink::Waited<MsgAnswer> told =
-            showMessage(defaultsFileMessage(m_settings.defaultsFilePath(), defaults), MsgButtons::Ok, {},
+            showMessageWaiting(defaultsFileMessage(m_settings.defaultsFilePath(), defaults), MsgButtons::Ok, {},
                         MsgIcon::Warning);
     }
 
@@ -99,7 +99,7 @@ void Program::startUp() {
     m_link->setDevice(m_settings.devicePath(shellState().ComPort));
     if (!port.stored) {
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
-    } else if (!*m_link->IsCardConnected()) {
+    } else if (!*m_link->IsCardConnectedWaiting()) {
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
         // Reading and showing the card, and telling of a card without parameters, are the main window's

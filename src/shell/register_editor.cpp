@@ -167,12 +167,12 @@ cardlink::Waited<std::optional<QByteArray>> RegisterEditor::readRegisterImage(bo
     cardlink::DeviceLink& link = cardlink::deviceLink();
     const auto none = [](const cardlink::ReadReply&) { return std::optional<QByteArray>(); };
     cardlink::Waited<cardlink::ReadReply> first =
-        link.ReadRegisters(m_design.chip.selector, m_design.chip.firstReadCount);
+        link.ReadRegistersWaiting(m_design.chip.selector, m_design.chip.firstReadCount);
     if (!first.windowOpen()) return std::move(first).map(none);
     // No second request when the first one brought no complete bank, unless asked for both.
     if (!always && !m_design.chip.firstReplyComplete(*first)) return std::move(first).map(none);
     cardlink::Waited<cardlink::ReadReply> second =
-        link.ReadRegisters(m_design.chip.selector, m_design.chip.secondReadCount);
+        link.ReadRegistersWaiting(m_design.chip.selector, m_design.chip.secondReadCount);
     return std::move(second).map(
         [&](const cardlink::ReadReply& reply) { return m_design.chip.joinImage(*first, reply); });
 }
@@ -192,7 +192,7 @@ void RegisterEditor::cmdRead_Click() {
     const cardlink::Waited<std::optional<QByteArray>> image = readRegisterImage();
     if (!image.windowOpen()) return;
     if (*image) SetToTable(**image);
-    if (!cardlink::pause(m_design.readSettleMs).windowOpen()) return;
+    if (!cardlink::pauseWaiting(m_design.readSettleMs).windowOpen()) return;
     // Load too, also while "Load Register On Change" is ticked.
     setCardControlsEnabled(true);
     if (!showStatus(QString::fromLatin1(*image ? kStatusReadOk : kStatusFailure), cmdRead,
@@ -237,7 +237,7 @@ void RegisterEditor::ChkChange_Click() {
 cardlink::Waited<void> RegisterEditor::writeOnChange(int reg, int value) {
     if (!m_loadOnChange) return cardlink::Waited<void>("no write (Load Register On Change is off)");
     const WindowHold hold(this);
-    return cardlink::deviceLink().WriteRegister(m_design.chip.selector, reg,
+    return cardlink::deviceLink().WriteRegisterWaiting(m_design.chip.selector, reg,
                                                 QByteArray(1, static_cast<char>(value & 0xFF)));
 }
 

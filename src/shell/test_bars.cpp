@@ -94,7 +94,7 @@ bool isFrameless(const QWidget* window) {
 cardlink::Waited<void> showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
     for (QWidget* w : windows)
         w->show();
-    cardlink::Waited<void> shown = cardlink::passPendingEvents();
+    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
     // Where the desktop frames windows (the opener has a frame), it frames new ones a little later.
     if (!shown.windowOpen() || opener == nullptr || !hasFrame(opener)) return std::move(shown).handOn();
     auto framed = [&] {
@@ -104,7 +104,7 @@ cardlink::Waited<void> showFramed(const QWidget* opener, std::initializer_list<Q
     QElapsedTimer waited;
     waited.start();
     while (!framed() && waited.elapsed() < kFrameWaitMs) {
-        cardlink::Waited<void> step = cardlink::passPendingEvents(kFrameWaitStepMs);
+        cardlink::Waited<void> step = cardlink::passPendingEventsWaiting(kFrameWaitStepMs);
         if (!step.windowOpen()) return std::move(step).handOn();
     }
     return std::move(shown).handOn();
@@ -130,9 +130,9 @@ QWidget* testBarWindow(const char* name) {
     // Form_Load.
     const WindowHold hold(window.data());
     if (std::strcmp(name, frmTest::kName) == 0) {
-        if (!cardlink::passPendingEvents().windowOpen()) return nullptr;
+        if (!cardlink::passPendingEventsWaiting().windowOpen()) return nullptr;
     } else if (std::strcmp(name, frmTestC::kName) == 0 && cardlink::hasDeviceLink()) {
-        if (!cardlink::pause(1).windowOpen()) return nullptr;
+        if (!cardlink::pauseWaiting(1).windowOpen()) return nullptr;
     }
     return isOpen(window) ? window.data() : nullptr;
 }
@@ -159,7 +159,7 @@ cardlink::Waited<void> toggleAllTestBars(QWidget* opener, QAction* item) {
         return cardlink::Waited<void>("no wait (the bars closed)");
     }
     if (item != nullptr) item->setChecked(true);
-    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
     if (!passed.windowOpen()) return std::move(passed).handOn();
 
     // Each bar is held from when it is made: a bar closed while the others load or while they wait for

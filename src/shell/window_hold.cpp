@@ -89,9 +89,9 @@ bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-WindowHoldBase::WindowHoldBase(QWidget* window) : m_window(window), m_held(window != nullptr) {
+WindowHoldBase::WindowHoldBase(QWidget* window, Answers answers) : m_window(window), m_held(window != nullptr) {
     if (window == nullptr) return;
-    m_level.emplace(window->window());
+    if (answers == Answers::AtItsLevel) m_level.emplace(window->window());
     keepWindow(window);
     window->setProperty(kHolds, holds(window) + 1);
 }
@@ -114,7 +114,7 @@ WindowHoldBase::~WindowHoldBase() {
     runKeptClosesSoon();
 }
 
-cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& /*opener*/) {
+cardlink::Waited<int> runModalWaiting(QDialog& dialog, const WindowHoldBase& /*opener*/) {
     // The modal watch checks as the dialog shows that a hold answers for it here (modal_watch.h).
     const ShowingBox showing;
     return {"a modal window", dialog.exec()};

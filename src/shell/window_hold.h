@@ -80,7 +80,10 @@ WindowKeeper& windowKeeper();
 
 class WindowHoldBase {
 public:
-    explicit WindowHoldBase(QWidget* window);
+    // Whether the hold answers for the waits of the code at its level, or only keeps the window (an
+    // operation keeps its window for its whole run; its code holds it again at each step).
+    enum class Answers { AtItsLevel, Not };
+    explicit WindowHoldBase(QWidget* window, Answers answers = Answers::AtItsLevel);
     ~WindowHoldBase();
     WindowHoldBase(const WindowHoldBase&) = delete;
     WindowHoldBase& operator=(const WindowHoldBase&) = delete;
@@ -112,6 +115,6 @@ public:
 // holds opener, and answers the dialog's result. The hold is asked for so that only code holding a
 // window can call it; whether that hold answers for the code that calls it (its own window, at its own
 // level) is checked as the dialog shows, as for any modal window (modal_watch.h).
-cardlink::Waited<int> runModal(QDialog& dialog, const WindowHoldBase& opener);
+cardlink::Waited<int> runModalWaiting(QDialog& dialog, const WindowHoldBase& opener);
 
 } // namespace shell

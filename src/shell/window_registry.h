@@ -10,6 +10,9 @@
 // as it opens has an opening (Opening below), registered beside its factory, and show() runs it; the
 // window's opening read is a member of its own, called by nothing else when it opens.
 
+#include "operation.h"
+#include "window_hold.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -52,6 +55,18 @@ template <typename W>
 Opening openingRead(void (W::*read)(), Opening::Shows shows = Opening::Shows::BeforeRead) {
     return {[read](QWidget* window, const std::function<void()>&) {
                 if (auto* w = qobject_cast<W*>(window)) (w->*read)();
+            },
+            shows,
+            {}};
+}
+// The same for a read that is an operation of the window's (operation.h): the opening waits where it
+// stands until it has ended.
+template <typename W> Opening openingRead(Op (W::*read)(), Opening::Shows shows = Opening::Shows::BeforeRead) {
+    return {[read](QWidget* window, const std::function<void()>&) {
+                auto* w = qobject_cast<W*>(window);
+                if (w == nullptr) return;
+                const WindowHoldBase hold(w);
+                Operation::runHere(w, [w, read] { return (w->*read)(); });
             },
             shows,
             {}};

@@ -93,7 +93,7 @@ void frmTransmitter::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
 
     const QByteArray block = TransmitterLoadBlock();
-    if (!cardlink::deviceLink().WriteEEBlock(kSelector, block).windowOpen()) return;
+    if (!cardlink::deviceLink().WriteEEBlockWaiting(kSelector, block).windowOpen()) return;
     // Both banks are read back, also when the first reply is lost.
     const cardlink::Waited<std::optional<QByteArray>> back = readRegisterImage(true);
     if (!back.windowOpen()) return;
@@ -101,7 +101,7 @@ void frmTransmitter::cmdLoad_Click() {
     if (*back) {
         // The window shows what the chip holds, also after a mismatch (no write: nothing waits).
         SetToTable(**back);
-        if (!cardlink::pause(kSettleMs).windowOpen()) return;
+        if (!cardlink::pauseWaiting(kSettleMs).windowOpen()) return;
     }
     if (!showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
              .windowOpen())

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cardlink::RecordingClock clock;
     clock.timerScale = 0;
     cardlink::DeviceLink link(transport, clock);
-    const bool connected = *link.IsCardConnected();
+    const bool connected = *link.IsCardConnectedWaiting();
     FUZZ_CHECK(connected == (answer.size() >= 5 && answer.startsWith(cardlink::kIdentityPrefix)));
     FUZZ_CHECK(!transport.isOpen());
 

@@ -96,55 +96,55 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
         QList<Event> schedule;
     } cases[] = {
         {"WriteRegister",
-         [](DeviceLink& l) { l.WriteRegister(32, 5, bytes({0x7F})).lastStep(); },
+         [](DeviceLink& l) { l.WriteRegisterWaiting(32, 5, bytes({0x7F})).lastStep(); },
          QByteArray("WREE") + bytes({32, 5, 0x7F}),
          {P(10), P(40)}},
         {"WriteEEBlock",
-         [&](DeviceLink& l) { l.WriteEEBlock(32, block23).lastStep(); },
+         [&](DeviceLink& l) { l.WriteEEBlockWaiting(32, block23).lastStep(); },
          QByteArray("WREE") + bytes({32, 255}) + block23,
          {P(10), P(800)}},
         {"WriteDBBlock",
-         [](DeviceLink& l) { l.WriteDBBlock(0x18, 0xE0, "UVersion").lastStep(); },
+         [](DeviceLink& l) { l.WriteDBBlockWaiting(0x18, 0xE0, "UVersion").lastStep(); },
          QByteArray("WRDB") + bytes({166, 66, 0x18, 0xE0}) + "UVersion",
          {P(10), P(1000)}},
         {"WriteMonitorBlock",
-         [&](DeviceLink& l) { l.WriteMonitorBlock(24, chunk24).lastStep(); },
+         [&](DeviceLink& l) { l.WriteMonitorBlockWaiting(24, chunk24).lastStep(); },
          QByteArray("WRM2") + bytes({24, 77}) + chunk24,
          {P(10), P(1000)}},
         {"ReadRegisters 32,62",
-         [](DeviceLink& l) { l.ReadRegisters(32, 62).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 62).lastStep(); },
          QByteArray("RDEE") + bytes({32, 255}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisters 32,8",
-         [](DeviceLink& l) { l.ReadRegisters(32, 8).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 8).lastStep(); },
          QByteArray("RDEE") + bytes({32, 254}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisters 96,3",
-         [](DeviceLink& l) { l.ReadRegisters(96, 3).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegistersWaiting(96, 3).lastStep(); },
          QByteArray("RDEE") + bytes({96, 255}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisters 128,112",
-         [](DeviceLink& l) { l.ReadRegisters(128, 112).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegistersWaiting(128, 112).lastStep(); },
          QByteArray("RDEE") + bytes({128, 112}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisterShort",
-         [](DeviceLink& l) { l.ReadRegisterShort(32, 0x12).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegisterShortWaiting(32, 0x12).lastStep(); },
          QByteArray("RDEE") + bytes({32, 0x12}),
          {P(100), P(10), T(1200), P(20)}},
         {"ReadParameters",
-         [](DeviceLink& l) { l.ReadParameters(24).lastStep(); },
+         [](DeviceLink& l) { l.ReadParametersWaiting(24).lastStep(); },
          QByteArray("PARR") + bytes({0, 0}),
          {P(20), T(1000), P(20)}},
         {"ReadDBBlock",
-         [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0x18, 0xE0).lastStep(); },
+         [](DeviceLink& l) { l.ReadDBBlockWaiting(166, 32, 0x18, 0xE0).lastStep(); },
          QByteArray("RDDB") + bytes({166, 32, 0x18, 0xE0}),
          {P(20), P(20), T(1200), P(50)}},
         {"SendMonitorCommand",
-         [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON").lastStep(); },
+         [](DeviceLink& l) { l.SendMonitorCommandWaiting("CMDRRMON").lastStep(); },
          QByteArray("CMDRRMON"),
          {P(20), T(1000), P(2000)}},
         {"IsCardConnected",
-         [](DeviceLink& l) { l.IsCardConnected().lastStep(); },
+         [](DeviceLink& l) { l.IsCardConnectedWaiting().lastStep(); },
          QByteArray("5USB"),
          {P(200), P(1), T(1000), P(11), P(11), P(1)}},
     };
@@ -166,27 +166,27 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
 
 TEST_F(DeviceLinkTest, identityExchangeUsesTheIntervalSetLast) {
     EXPECT_EQ(cardlink::DeviceLinkProbe::replyTimerInterval(*link), 1200);
-    link->IsCardConnected().lastStep();
+    link->IsCardConnectedWaiting().lastStep();
     EXPECT_TRUE(clock.events().contains(T(1200)));
-    link->ReadParameters(24).lastStep();
+    link->ReadParametersWaiting(24).lastStep();
     clock.clear();
-    link->IsCardConnected().lastStep();
+    link->IsCardConnectedWaiting().lastStep();
     EXPECT_TRUE(clock.events().contains(T(1000)));
 }
 
 TEST_F(DeviceLinkTest, readsReturnTheBytesAfterTheHeader) {
-    const ReadReply params = *link->ReadParameters(24);
+    const ReadReply params = *link->ReadParametersWaiting(24);
     ASSERT_TRUE(params.ok());
     EXPECT_EQ(params.data, sim.parameterBlock());
 
     sim.digitiserRegisters()[0x18] = '\x42';
-    const ReadReply high = *link->ReadRegisters(32, 8);
+    const ReadReply high = *link->ReadRegistersWaiting(32, 8);
     ASSERT_TRUE(high.ok());
     EXPECT_EQ(high.data.size(), 26);
     EXPECT_EQ(high.data[0], '\x42');
 
     sim.digitiserRegisters()[0x12] = '\x9A';
-    const ReadReply one = *link->ReadRegisterShort(32, 0x12);
+    const ReadReply one = *link->ReadRegisterShortWaiting(32, 0x12);
     ASSERT_TRUE(one.ok());
     EXPECT_EQ(one.data.size(), 3);
     EXPECT_EQ(one.data[0], '\x9A');
@@ -200,18 +200,18 @@ TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
         bool failed;
         int kept;
     } cases[] = {
-        {"registers, nothing", [](DeviceLink& l) { return *l.ReadRegisters(32, 62); }, 0, true, 0},
-        {"registers, header only", [](DeviceLink& l) { return *l.ReadRegisters(32, 62); }, 6, true, 0},
-        {"registers, one byte", [](DeviceLink& l) { return *l.ReadRegisters(32, 62); }, 7, false, 1},
-        {"parameters, header only", [](DeviceLink& l) { return *l.ReadParameters(24); }, 6, true, 0},
-        {"parameters, 18 bytes", [](DeviceLink& l) { return *l.ReadParameters(24); }, 24, false, 18},
-        {"memory, one byte", [](DeviceLink& l) { return *l.ReadDBBlock(166, 32, 0, 0); }, 7, false, 1},
-        {"single register, 3", [](DeviceLink& l) { return *l.ReadRegisterShort(32, 1); }, 3, true, 0},
-        {"single register, 7", [](DeviceLink& l) { return *l.ReadRegisterShort(32, 1); }, 7, true, 0},
-        {"single register, 8", [](DeviceLink& l) { return *l.ReadRegisterShort(32, 1); }, 8, true, 0},
-        {"single register, 9", [](DeviceLink& l) { return *l.ReadRegisterShort(32, 1); }, 9, false, 3},
-        {"monitor, 2", [](DeviceLink& l) { return *l.SendMonitorCommand("CMDRTMIN"); }, 2, true, 0},
-        {"monitor, 5", [](DeviceLink& l) { return *l.SendMonitorCommand("CMDRTMIN"); }, 5, false, 0},
+        {"registers, nothing", [](DeviceLink& l) { return *l.ReadRegistersWaiting(32, 62); }, 0, true, 0},
+        {"registers, header only", [](DeviceLink& l) { return *l.ReadRegistersWaiting(32, 62); }, 6, true, 0},
+        {"registers, one byte", [](DeviceLink& l) { return *l.ReadRegistersWaiting(32, 62); }, 7, false, 1},
+        {"parameters, header only", [](DeviceLink& l) { return *l.ReadParametersWaiting(24); }, 6, true, 0},
+        {"parameters, 18 bytes", [](DeviceLink& l) { return *l.ReadParametersWaiting(24); }, 24, false, 18},
+        {"memory, one byte", [](DeviceLink& l) { return *l.ReadDBBlockWaiting(166, 32, 0, 0); }, 7, false, 1},
+        {"single register, 3", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 3, true, 0},
+        {"single register, 7", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 7, true, 0},
+        {"single register, 8", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 8, true, 0},
+        {"single register, 9", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 9, false, 3},
+        {"monitor, 2", [](DeviceLink& l) { return *l.SendMonitorCommandWaiting("CMDRTMIN"); }, 2, true, 0},
+        {"monitor, 5", [](DeviceLink& l) { return *l.SendMonitorCommandWaiting("CMDRTMIN"); }, 5, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +227,7 @@ TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
 
 TEST_F(DeviceLinkTest, aZeroByteIsARealReplyNotAFailure) {
     sim.digitiserRegisters().fill('\0');
-    const ReadReply r = *link->ReadRegisterShort(32, 3);
+    const ReadReply r = *link->ReadRegisterShortWaiting(32, 3);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.data[0], '\0');
 }
@@ -236,7 +236,7 @@ TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
     sim.setFault(Fault::Silence);
     QElapsedTimer t;
     t.start();
-    const ReadReply r = *link->ReadParameters(24);
+    const ReadReply r = *link->ReadParametersWaiting(24);
     EXPECT_TRUE(r.failed);
     EXPECT_GE(t.elapsed(), 250); // 1000 ms scaled by a quarter
     EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
@@ -245,17 +245,17 @@ TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
 }
 
 TEST_F(DeviceLinkTest, identityAnswers) {
-    EXPECT_TRUE(*link->IsCardConnected());
+    EXPECT_TRUE(*link->IsCardConnectedWaiting());
 
     sim.setFault(Fault::WrongPrefix, 0, 1);
-    EXPECT_FALSE(*link->IsCardConnected());
+    EXPECT_FALSE(*link->IsCardConnectedWaiting());
 
     sim.setFault(Fault::Short, 4, 1);
-    EXPECT_FALSE(*link->IsCardConnected());
+    EXPECT_FALSE(*link->IsCardConnectedWaiting());
     EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
 
     sim.setFault(Fault::Silence, 0, 1);
-    EXPECT_FALSE(*link->IsCardConnected());
+    EXPECT_FALSE(*link->IsCardConnectedWaiting());
     EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
@@ -277,12 +277,12 @@ TEST_F(DeviceLinkTest, anAnswerCompletedAfterTheTimerFiredIsAccepted) {
     clock.timerScale = 100.0 / 1200.0;
     clock.pauseScale = 10.0;
     sim.setFault(Fault::Late, 150, 1);
-    EXPECT_TRUE(*link->IsCardConnected());
+    EXPECT_TRUE(*link->IsCardConnectedWaiting());
 }
 
 TEST_F(DeviceLinkTest, aPortFoundOpenIsRetriedOnce) {
     transport.open();
-    const ReadReply r = *link->ReadParameters(24);
+    const ReadReply r = *link->ReadParametersWaiting(24);
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(link->portRetry());
     EXPECT_FALSE(transport.isOpen());
@@ -291,7 +291,7 @@ TEST_F(DeviceLinkTest, aPortFoundOpenIsRetriedOnce) {
 
 TEST_F(DeviceLinkTest, theIdentityCheckOnAnOpenPortSaysNoAndClosesIt) {
     transport.open();
-    EXPECT_FALSE(*link->IsCardConnected());
+    EXPECT_FALSE(*link->IsCardConnectedWaiting());
     EXPECT_FALSE(transport.isOpen());
     EXPECT_FALSE(link->portRetry());
     EXPECT_TRUE(observer.log.isEmpty());
@@ -300,7 +300,7 @@ TEST_F(DeviceLinkTest, theIdentityCheckOnAnOpenPortSaysNoAndClosesIt) {
 TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) {
     state().Connected = true;
     sim.setFault(Fault::Vanish);
-    const ReadReply r = *link->ReadParameters(24);
+    const ReadReply r = *link->ReadParametersWaiting(24);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(observer.log, QStringList({"full", "message:No USB connection. |lost", "closeOthers"}));
     EXPECT_TRUE(clock.pauses().contains(1000));
@@ -310,7 +310,7 @@ TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) 
 
 TEST_F(DeviceLinkTest, aVanishedCardDuringARegisterReadClosesEverything) {
     sim.setFault(Fault::Vanish);
-    EXPECT_TRUE(link->ReadRegisters(32, 62)->failed);
+    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->failed);
     EXPECT_EQ(observer.log,
               QStringList({"message:No USB connection. The program is terminated.|lost|ending", "closeAll"}));
     EXPECT_FALSE(transport.isOpen());
@@ -363,7 +363,7 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 300));
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(link->ReadRegisters(32, 62)->ok());
+    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->ok());
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_EQ(clock.events(), (QList<Event>{P(20), P(20), T(1200), P(50)}));
     EXPECT_TRUE(link->portRetry());
@@ -375,7 +375,7 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     testsupport::PortHolder long_;
     ASSERT_TRUE(long_.hold(sim.devicePath(), 3000));
     t.restart();
-    EXPECT_TRUE(link->ReadRegisters(32, 62)->failed);
+    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->failed);
     EXPECT_GE(t.elapsed(), 1000);
     EXPECT_LT(t.elapsed(), 1500);
     // Its end is told once, after the lost look and before the windows close.
@@ -390,7 +390,7 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
 
     link->setPortRetry(false);
     t.restart();
-    EXPECT_FALSE(*link->IsCardConnected());
+    EXPECT_FALSE(*link->IsCardConnectedWaiting());
     EXPECT_LT(t.elapsed(), 100);
     EXPECT_FALSE(link->portRetry());
 }
@@ -438,20 +438,20 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
         {"missing device",
          [&] {
              transport.setDevice(missing);
-             link->IsCardConnected().lastStep();
+             link->IsCardConnectedWaiting().lastStep();
          },
          {missing + ": open: No such file or directory"}},
         {"held port, identity check",
          [&] {
              ASSERT_TRUE(holder.hold(card, 5000));
-             link->IsCardConnected().lastStep();
+             link->IsCardConnectedWaiting().lastStep();
              holder.release();
          },
          {card + ": held by another program (" + held + ")"}},
         {"held port, read",
          [&] {
              ASSERT_TRUE(holder.hold(card, 200));
-             link->ReadRegisters(32, 62).lastStep();
+             link->ReadRegistersWaiting(32, 62).lastStep();
              holder.release(); // its process may not have ended yet
          },
          {card + ": " + held + ": held by another program, waiting up to 1000 ms",
@@ -459,7 +459,7 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
         {"port held past the wait, read",
          [&] {
              ASSERT_TRUE(holder.hold(card, 3000));
-             link->ReadRegisters(32, 62).lastStep();
+             link->ReadRegistersWaiting(32, 62).lastStep();
              holder.release();
          },
          {card + ": " + held + ": held by another program, waiting up to 1000 ms",
@@ -495,18 +495,18 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
             if (QLatin1String(context.category) == QLatin1String("trivelm.link")) ADD_FAILURE() << "logged";
         });
     transport.setDevice(missing);
-    link->IsCardConnected().lastStep();
+    link->IsCardConnectedWaiting().lastStep();
     qInstallMessageHandler(previous);
 }
 
 TEST_F(DeviceLinkTest, aPortThatDoesNotExistIsAnOtherError) {
     state().Connected = true;
     transport.setDevice(QStringLiteral("/dev/does-not-exist-trivelm"));
-    EXPECT_FALSE(*link->IsCardConnected());
+    EXPECT_FALSE(*link->IsCardConnectedWaiting());
     EXPECT_TRUE(observer.log.isEmpty());
     EXPECT_TRUE(state().Connected);
 
-    EXPECT_TRUE(link->ReadRegisters(32, 62)->failed);
+    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->failed);
     EXPECT_EQ(observer.log, QStringList({"short", "closeOthers"}));
     EXPECT_FALSE(state().Connected);
 }
@@ -562,7 +562,7 @@ TEST(DeviceLinkHeldPort, isTriedAgainEveryFiveMillisecondsForASecond) {
     RecordingClock clock;
     RecordingObserver observer;
     DeviceLink link(port, clock, &observer);
-    EXPECT_TRUE(link.ReadRegisters(32, 62)->failed);
+    EXPECT_TRUE(link.ReadRegistersWaiting(32, 62)->failed);
     EXPECT_EQ(link.lastFailure(), LinkFailure::PortHeld);
     EXPECT_TRUE(clock.events().isEmpty());
 
@@ -595,73 +595,73 @@ TEST(DeviceLinkErrorPolicy, eachProcedureFollowsItsOwnPolicyOnALostOrFailedLink)
         bool disconnects; // no card connected afterwards (and when the message is shown)
     } cases[] = {
         {"write, lost",
-         [](DeviceLink& l) { l.WriteRegister(32, 1, "x").lastStep(); },
+         [](DeviceLink& l) { l.WriteRegisterWaiting(32, 1, "x").lastStep(); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"write, other",
-         [](DeviceLink& l) { l.WriteEEBlock(32, "x").lastStep(); },
+         [](DeviceLink& l) { l.WriteEEBlockWaiting(32, "x").lastStep(); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"monitor write, other",
-         [](DeviceLink& l) { l.WriteMonitorBlock(0, "x").lastStep(); },
+         [](DeviceLink& l) { l.WriteMonitorBlockWaiting(0, "x").lastStep(); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"registers, lost",
-         [](DeviceLink& l) { l.ReadRegisters(32, 62).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 62).lastStep(); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"registers, other",
-         [](DeviceLink& l) { l.ReadRegisters(32, 62).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 62).lastStep(); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"single, lost",
-         [](DeviceLink& l) { l.ReadRegisterShort(32, 1).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegisterShortWaiting(32, 1).lastStep(); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"single, other",
-         [](DeviceLink& l) { l.ReadRegisterShort(32, 1).lastStep(); },
+         [](DeviceLink& l) { l.ReadRegisterShortWaiting(32, 1).lastStep(); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"memory, lost",
-         [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0).lastStep(); },
+         [](DeviceLink& l) { l.ReadDBBlockWaiting(166, 32, 0, 0).lastStep(); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"memory, other",
-         [](DeviceLink& l) { l.ReadDBBlock(166, 32, 0, 0).lastStep(); },
+         [](DeviceLink& l) { l.ReadDBBlockWaiting(166, 32, 0, 0).lastStep(); },
          K::Other,
          {"full", "closeOthers"},
          false,
          true},
         {"parameters, lost",
-         [](DeviceLink& l) { l.ReadParameters(24).lastStep(); },
+         [](DeviceLink& l) { l.ReadParametersWaiting(24).lastStep(); },
          K::Gone,
          {"full", noUsb, "closeOthers"},
          true,
          true},
         {"parameters, other",
-         [](DeviceLink& l) { l.ReadParameters(24).lastStep(); },
+         [](DeviceLink& l) { l.ReadParametersWaiting(24).lastStep(); },
          K::Other,
          {"full", "closeOthers"},
          false,
          true},
         {"monitor command, lost",
-         [](DeviceLink& l) { l.SendMonitorCommand("CMDRRMON").lastStep(); },
+         [](DeviceLink& l) { l.SendMonitorCommandWaiting("CMDRRMON").lastStep(); },
          K::Gone,
          {"full", noUsb, "closeOthers"},
          true,
@@ -696,7 +696,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
         const IdentityReply reply = *cardlink::DeviceLinkProbe::SendCardCommand(link);
         EXPECT_EQ(reply.status, IdentityReply::Status::Error);
         EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
-        EXPECT_FALSE(*link.IsCardConnected());
+        EXPECT_FALSE(*link.IsCardConnectedWaiting());
         EXPECT_TRUE(observer.log.isEmpty());
         EXPECT_TRUE(state().Connected);
     }
@@ -705,7 +705,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
     RecordingClock clock;
     RecordingObserver observer;
     DeviceLink link(lost, clock, &observer);
-    EXPECT_FALSE(*link.IsCardConnected());
+    EXPECT_FALSE(*link.IsCardConnectedWaiting());
     EXPECT_EQ(observer.log,
               QStringList({"message:No USB connection. The program is terminated.|lost|ending", "closeAll"}));
 }
@@ -715,10 +715,10 @@ TEST_F(DeviceLinkTest, anExchangeLastsAtLeastItsPausesInRealTime) {
     DeviceLink realLink(transport, real, &observer);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(realLink.ReadRegisters(32, 62)->ok());
+    EXPECT_TRUE(realLink.ReadRegistersWaiting(32, 62)->ok());
     EXPECT_GE(t.elapsed(), 20 + 20 + 50);
     t.restart();
-    realLink.WriteRegister(32, 1, "x").lastStep();
+    realLink.WriteRegisterWaiting(32, 1, "x").lastStep();
     EXPECT_GE(t.elapsed(), 10 + 40);
 }
 

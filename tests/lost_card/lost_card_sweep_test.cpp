@@ -124,6 +124,17 @@ public:
             cardlink::waitWithoutUserInput(std::min(ms, 40));
         if (cardGone) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The same for a pause that is awaited.
+    int pauseInterval(int ms) override {
+        if (atEachPause) atEachPause();
+        pauseScale = 0.0;
+        RecordingClock::pauseInterval(ms);
+        if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone)) return std::min(ms, 40);
+        return 0;
+    }
+    void pauseEnded() override {
+        if (cardGone) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 // Answers every message or input box that really runs, once its own loop has turned a few times: the

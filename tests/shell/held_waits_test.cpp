@@ -87,17 +87,17 @@ const Wait kWaits[] = {
     {"pause", "a pause", [](QWidget*) { cardlink::waitWithoutUserInput(0); }},
     // It pauses before it opens the port: the procedure is one wait, its pauses part of it.
     {"card procedure", "the card procedure IsCardConnected",
-     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.IsCardConnected().lastStep(); }); }},
+     [](QWidget*) { withLink([](cardlink::DeviceLink& link) { link.IsCardConnectedWaiting().lastStep(); }); }},
     {"message box", "a message box",
      [](QWidget* window) {
          shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-         shell::showMessage(QStringLiteral("Done."), shell::MsgButtons::Ok, {}, shell::MsgIcon::None, window)
+         shell::showMessageWaiting(QStringLiteral("Done."), shell::MsgButtons::Ok, {}, shell::MsgIcon::None, window)
              .lastStep();
      }},
     {"file box", "an open-file box",
      [](QWidget* window) {
          shell::dialogs::answerNextFile({});
-         shell::showOpenFile(QStringLiteral("Open"), {}, {}, window).lastStep();
+         shell::showOpenFileWaiting(QStringLiteral("Open"), {}, {}, window).lastStep();
      }},
 };
 
@@ -245,7 +245,7 @@ TEST(HeldWaitsScopes, AModalWindowRunForAHoldAnswersForItsOwnHandlersOnly) {
     {
         const shell::HandlerRuns command(&editor);
         const shell::WindowHold hold(&editor);
-        shell::runModal(dialog, hold).lastStep();
+        shell::runModalWaiting(dialog, hold).lastStep();
     }
     EXPECT_TRUE(held);
     EXPECT_EQ(unheld.what(), QStringList{QStringLiteral("a pause")});
@@ -300,7 +300,7 @@ TEST(HeldWaitsScopes, TheProgramLogsEachPlaceOnce) {
         QTimer::singleShot(0, [&] { ++passes; });
         cardlink::waitWithoutUserInput(0);
     }
-    withLink([](cardlink::DeviceLink& link) { link.ReadParameters(24).lastStep(); });
+    withLink([](cardlink::DeviceLink& link) { link.ReadParametersWaiting(24).lastStep(); });
     cardlink::setWaitFaultHook(std::move(previousHook));
     qInstallMessageHandler(previousHandler);
 
@@ -383,7 +383,7 @@ TEST(HeldWaitsStarts, AWindowsOpeningIsAnsweredForByTheWindowBeingOpened) {
                        std::optional<shell::WindowHold<QWidget>> hold;
                        if (c.holds) hold.emplace(window);
                        if (c.closesDuringItsWait) QTimer::singleShot(0, window, [window] { window->close(); });
-                       open = cardlink::passPendingEvents(20).windowOpen();
+                       open = cardlink::passPendingEventsWaiting(20).windowOpen();
                    },
                    shell::Opening::Shows::BeforeRead,
                    {}});
@@ -574,7 +574,7 @@ TEST(HeldWaitsReports, NameTheFunctionsWithoutTheDebuggingTools) {
 
 // A helper of a window that waits and hands its answer to its caller, asked or not.
 cardlink::Waited<int> countedPass(bool asks) {
-    cardlink::Waited<void> passed = cardlink::passPendingEvents();
+    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
     if (asks && !passed.windowOpen()) return std::move(passed).map([] { return 0; });
     return std::move(passed).map([] { return 1; });
 }
@@ -588,14 +588,14 @@ TEST(WaitAnswers, AnAnswerDroppedOrUsedUnaskedIsReportedAndOneAskedIsNot) {
         std::function<void()> handler; // run holding the window
         const char* fault;             // the broken rule told, or none
     } cases[] = {
-        {"asked", [] { EXPECT_TRUE(cardlink::passPendingEvents().windowOpen()); }, nullptr},
-        {"the last step", [] { cardlink::passPendingEvents().lastStep(); }, nullptr},
-        {"dropped", [] { const cardlink::Waited<void> passed = cardlink::passPendingEvents(); },
+        {"asked", [] { EXPECT_TRUE(cardlink::passPendingEventsWaiting().windowOpen()); }, nullptr},
+        {"the last step", [] { cardlink::passPendingEventsWaiting().lastStep(); }, nullptr},
+        {"dropped", [] { const cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting(); },
          "the answer of a pass of events was dropped without asking whether its window is still open"},
         {"its result used first",
          [] {
              shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
-             const cardlink::Waited<shell::MsgAnswer> answer = shell::showMessage(QStringLiteral("Sure?"));
+             const cardlink::Waited<shell::MsgAnswer> answer = shell::showMessageWaiting(QStringLiteral("Sure?"));
              EXPECT_EQ(*answer, shell::MsgAnswer::Yes);
              EXPECT_TRUE(answer.windowOpen());
          },
@@ -629,11 +629,11 @@ TEST(WaitAnswers, AnAnswerDroppedOrUsedUnaskedIsReportedAndOneAskedIsNot) {
 TEST(WaitAnswers, AProgramScopesAnswersNeedNoAskingAndSayWhetherTheProgramEnds) {
     const WaitFaults broken;
     const cardlink::ProgramScope scope("a test's own waits");
-    { const cardlink::Waited<void> passed = cardlink::passPendingEvents(); }
+    { const cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting(); }
     EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
-    EXPECT_TRUE(cardlink::passPendingEvents().windowOpen());
+    EXPECT_TRUE(cardlink::passPendingEventsWaiting().windowOpen());
     cardlink::state().ExitRequested = true;
-    EXPECT_FALSE(cardlink::passPendingEvents().windowOpen());
+    EXPECT_FALSE(cardlink::passPendingEventsWaiting().windowOpen());
     cardlink::state().ExitRequested = false;
 }
 
@@ -647,13 +647,13 @@ TEST(WaitAnswers, AWaitBegunAfterItsWindowClosedIsReported) {
     {
         const shell::HandlerRuns command(&window);
         const shell::WindowHold hold(&window);
-        EXPECT_TRUE(cardlink::passPendingEvents().windowOpen());
+        EXPECT_TRUE(cardlink::passPendingEventsWaiting().windowOpen());
         QTimer::singleShot(0, &window, [&] { window.close(); });
-        const cardlink::Waited<void> closedMeanwhile = cardlink::passPendingEvents(20);
+        const cardlink::Waited<void> closedMeanwhile = cardlink::passPendingEventsWaiting(20);
         EXPECT_FALSE(closedMeanwhile.windowOpen());
         EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();
         // Going on regardless.
-        cardlink::passPendingEvents().lastStep();
+        cardlink::passPendingEventsWaiting().lastStep();
     }
     ASSERT_EQ(broken.said().size(), 1) << broken.said().join('\n').toStdString();
     EXPECT_TRUE(broken.said().first().startsWith(
@@ -664,7 +664,7 @@ TEST(WaitAnswers, AWaitBegunAfterItsWindowClosedIsReported) {
 // A window whose constructor waits: any wait while a window is being made is told, held or not.
 class WaitsAsItIsMade : public QWidget {
 public:
-    WaitsAsItIsMade() { cardlink::passPendingEvents().lastStep(); }
+    WaitsAsItIsMade() { cardlink::passPendingEventsWaiting().lastStep(); }
 };
 
 TEST(WaitAnswers, AWaitWhileAWindowIsBeingMadeIsReported) {
@@ -673,7 +673,7 @@ TEST(WaitAnswers, AWaitWhileAWindowIsBeingMadeIsReported) {
     registry.registerFactory(QStringLiteral("frmWaits"), [] { return new WaitsAsItIsMade; });
     shell::SettingsStore settings;
     shell::setMainWindowMaker([](shell::SettingsStore&) {
-        cardlink::passPendingEvents().lastStep();
+        cardlink::passPendingEventsWaiting().lastStep();
         return std::unique_ptr<shell::ProgramWindow>();
     });
     const struct {
@@ -717,10 +717,10 @@ TEST(WaitAnswers, TheBoxFunctionsModalWindowsAreNotReported) {
 
     closeWhenShown();
     EXPECT_TRUE(
-        shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::Warning, &window).windowOpen());
+        shell::showMessageWaiting(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::Warning, &window).windowOpen());
     QDialog dialog(&window);
     QTimer::singleShot(0, &dialog, &QDialog::reject);
-    const cardlink::Waited<int> ran = shell::runModal(dialog, hold);
+    const cardlink::Waited<int> ran = shell::runModalWaiting(dialog, hold);
     EXPECT_TRUE(ran.windowOpen());
     EXPECT_EQ(*ran, QDialog::Rejected);
     EXPECT_TRUE(broken.said().isEmpty()) << broken.said().join('\n').toStdString();

@@ -69,7 +69,7 @@ protected:
         onCommand(refresh, window, [this, window] {
             ++readerStarts;
             const WindowHold hold(window);
-            cardlink::deviceLink().ReadParameters(24).lastStep();
+            cardlink::deviceLink().ReadParametersWaiting(24).lastStep();
         });
         return window;
     }
@@ -228,7 +228,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     {
         const shell::HandlerRuns command(&program->mainWindow());
         const WindowHold hold(&program->mainWindow());
-        program->link().ReadParameters(24).lastStep();
+        program->link().ReadParametersWaiting(24).lastStep();
     }
     tick(kIdleServicesBeforeKeepAlive);
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
@@ -311,7 +311,7 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     {
         const shell::HandlerRuns command(&program->mainWindow());
         const WindowHold hold(&program->mainWindow());
-        const cardlink::Waited<cardlink::ReadReply> read = program->link().ReadParameters(24);
+        const cardlink::Waited<cardlink::ReadReply> read = program->link().ReadParametersWaiting(24);
         ASSERT_TRUE(read.windowOpen());
         EXPECT_TRUE(read->ok());
     }
@@ -519,7 +519,7 @@ TEST_F(MainLoopTest, aStartThatWaitsForASlowKeepAliveShowsTheBusyPointer) {
             watch.emplace();
             const shell::HandlerRuns command(&program->mainWindow());
             const WindowHold hold(&program->mainWindow());
-            program->link().ReadParameters(24).lastStep();
+            program->link().ReadParametersWaiting(24).lastStep();
         },
         Qt::QueuedConnection);
     ASSERT_TRUE(testsupport::pumpUntil([this] { return !program->mainLoop().workRunning(); }, 30000));
@@ -595,9 +595,9 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
         const HandlerRuns command(&window());
         const WindowHold hold(&window());
         const cardlink::Waited<MsgAnswer> answer =
-            showMessage(QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
+            showMessageWaiting(QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
         if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
-        cardlink::deviceLink().ReadParameters(24).lastStep();
+        cardlink::deviceLink().ReadParametersWaiting(24).lastStep();
     });
     answerer.stop();
     dialogs::setUnattended(true);
@@ -675,12 +675,12 @@ TEST_F(MainLoopTest, aLossFoundAfterDisconnectEndsWhatWasStartedBeforeIt) {
              dialogs::setUnattended(false);
              const HandlerRuns command(&window());
              const WindowHold hold(&window());
-             const cardlink::Waited<MsgAnswer> answer = showMessage(
+             const cardlink::Waited<MsgAnswer> answer = showMessageWaiting(
                  QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
              dialogs::setUnattended(true);
              ASSERT_TRUE(answerer.pressed()) << "the question was not open at the loss";
              if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
-             cardlink::deviceLink().ReadParameters(24).lastStep();
+             cardlink::deviceLink().ReadParametersWaiting(24).lastStep();
          }},
         {"a window's Refresh", [this] { QTest::mouseClick(readerButton("cmdRefresh"), Qt::LeftButton); }},
         {"Connect", [this] { QTest::mouseClick(child<QPushButton>("cmdConnect"), Qt::LeftButton); }},
@@ -747,7 +747,7 @@ TEST_F(MainLoopTest, aLatePassStartsOneKeepAlive) {
         const HandlerRuns command(&window());
         const WindowHold hold(&window());
         program->link().setIdleTicks(kIdleServicesBeforeKeepAlive + 1);
-        cardlink::passPendingEvents(1600).lastStep();
+        cardlink::passPendingEventsWaiting(1600).lastStep();
         since.start();
         // Time enough for a keep-alive and a pass after it, far too little for a second keep-alive.
         QTimer::singleShot(600, &window(), [this] { child<QPushButton>("cmdExit")->click(); });
@@ -875,7 +875,7 @@ TEST_F(MainLoopTest, closesKeptDuringAWaitAreCarriedOutInTheirOrder) {
     {
         const HandlerRuns command(&window());
         const WindowHold hold(&window());
-        cardlink::pause(100).lastStep();
+        cardlink::pauseWaiting(100).lastStep();
         EXPECT_TRUE(closed.isEmpty()) << "a close ran inside the wait";
     }
     settle();

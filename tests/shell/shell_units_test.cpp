@@ -303,16 +303,16 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
     } kinds[] = {
         {"message box",
          [](QWidget* w) {
-             shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w).lastStep();
+             shell::showMessageWaiting("Text", MsgButtons::Ok, "Title", MsgIcon::None, w).lastStep();
          }},
         {"input box",
-         [](QWidget* w) { shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w).lastStep(); }},
-        {"open file", [](QWidget* w) { shell::showOpenFile("Open", {}, {}, w).lastStep(); }},
-        {"save file", [](QWidget* w) { shell::showSaveFile("Save", {}, {}, w).lastStep(); }},
+         [](QWidget* w) { shell::showInputWaiting("Prompt", "Title", {}, InputEcho::Normal, w).lastStep(); }},
+        {"open file", [](QWidget* w) { shell::showOpenFileWaiting("Open", {}, {}, w).lastStep(); }},
+        {"save file", [](QWidget* w) { shell::showSaveFileWaiting("Save", {}, {}, w).lastStep(); }},
         {"printer",
          [](QWidget* w) {
              QPrinter printer;
-             shell::showPrinterDialog(printer, w).lastStep();
+             shell::showPrinterDialogWaiting(printer, w).lastStep();
          }},
         {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()).lastStep(); },
          false},
@@ -383,7 +383,7 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
         }
         dialog->reject();
     });
-    EXPECT_FALSE(shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20"))->has_value());
+    EXPECT_FALSE(shell::showInputWaiting(prompt, QStringLiteral("Read"), QStringLiteral("&H20"))->has_value());
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
 
@@ -405,7 +405,7 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
     user.start(1000);
     MsgAnswer answer = MsgAnswer::Yes;
     EXPECT_NONFATAL_FAILURE(answer =
-                                *showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
+                                *showMessageWaiting(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
                             "\"Would you like to erase Table of repairs?\" titled \"Memory Erase\"");
     user.stop();
     EXPECT_EQ(answer, MsgAnswer::No);
@@ -417,7 +417,7 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
         ASSERT_NE(box, nullptr);
         box->button(QMessageBox::Yes)->click();
     });
-    EXPECT_EQ(*showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
+    EXPECT_EQ(*showMessageWaiting(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
 }
 
 // Names from the database, the card or a file reach message and input boxes as they were stored: a
@@ -455,9 +455,9 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
                 if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
             });
             if (input)
-                shell::showInput(text, QStringLiteral("Name")).lastStep();
+                shell::showInputWaiting(text, QStringLiteral("Name")).lastStep();
             else
-                shell::showMessage(text, shell::MsgButtons::YesNoCancel).lastStep();
+                shell::showMessageWaiting(text, shell::MsgButtons::YesNoCancel).lastStep();
             EXPECT_TRUE(seen);
         }
     }
@@ -484,9 +484,9 @@ TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
         const char* what;
         std::function<void()> show;
     } boxes[] = {
-        {"message box", [&] { showMessage(message).lastStep(); }},
+        {"message box", [&] { showMessageWaiting(message).lastStep(); }},
         {"password box",
-         [&] { showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked).lastStep(); }},
+         [&] { showInputWaiting(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked).lastStep(); }},
         {"name input box",
          [] {
              const shell::ShowingBox showing; // as showInputBox runs it

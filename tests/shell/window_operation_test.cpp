@@ -247,7 +247,7 @@ TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {
         if (steps == 1) QTimer::singleShot(10, [&] { QTest::mouseRelease(arrow, Qt::LeftButton); });
         const shell::WindowHold hold(&bar);
         program->link()
-            .WriteRegister(cardlink::selector::Digitiser, 0x08, QByteArray(1, char(bar.Value())))
+            .WriteRegisterWaiting(cardlink::selector::Digitiser, 0x08, QByteArray(1, char(bar.Value())))
             .lastStep();
         --depth;
     });

@@ -23,6 +23,10 @@ public:
         while (!card->hasTakenAllSent() && !bound.hasExpired())
             cardlink::waitWithoutUserInput(1);
     }
+    // The same for a pause that an operation or the loop's work awaits.
+    bool pauseMayEnd(qint64 msOver) override {
+        return pauseScale <= 0 || card == nullptr || msOver >= 2000 || card->hasTakenAllSent();
+    }
 };
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "held_waits.h"
 #include "modal_watch.h"
+#include "operation.h"
 #include "test_support.h"
 #include "watchdog.h"
 
@@ -65,7 +66,8 @@ private:
 // answered and that the test does not expect to meet fails the test at once (testsupport::RealBoxes,
 // testsupport::ExpectedBoxes);
 // so does every broken rule of the waits (held_waits.h), in every build. A test that cannot go on fails
-// within a minute, saying where it stopped (watchdog.h).
+// within a minute, saying where it stopped (watchdog.h). An operation a click starts runs where it
+// stands (operation.h).
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
@@ -85,5 +87,8 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new BrokenWaitRules);
     testsupport::startWatchdog();
     shell::watchModalWindows();
+    // A click returns once the operation it started has ended, so that a test asserts what it did; a test
+    // of operations running free says so itself.
+    shell::Operation::setStartsHere([] { return true; });
     return RUN_ALL_TESTS();
 }

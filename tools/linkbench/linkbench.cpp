@@ -125,13 +125,13 @@ struct Side {
 bool readExchange(cardlink::DeviceLink& link, int round) {
     switch (round % 4) {
     case 0:
-        return link.ReadRegisters(32, 62)->ok();
+        return link.ReadRegistersWaiting(32, 62)->ok();
     case 1:
-        return link.ReadParameters(24)->ok();
+        return link.ReadParametersWaiting(24)->ok();
     case 2:
-        return link.ReadDBBlock(166, 32, 0x18, 0xE0)->ok();
+        return link.ReadDBBlockWaiting(166, 32, 0x18, 0xE0)->ok();
     default:
-        return link.ReadRegisterShort(32, 1)->ok();
+        return link.ReadRegisterShortWaiting(32, 1)->ok();
     }
 }
 
@@ -140,7 +140,7 @@ bool readAutopresets(cardlink::DeviceLink& link) {
     constexpr int kPage = 0x20;
     for (int i = 0; i < 64; ++i) {
         const int from = kPage * 256 + i * 16;
-        if (!link.ReadDBBlock(166, 66, from / 256, from % 256)->ok()) return false;
+        if (!link.ReadDBBlockWaiting(166, 66, from / 256, from % 256)->ok()) return false;
     }
     return true;
 }
@@ -225,11 +225,11 @@ void runCondition(std::vector<Side*> sides, int rounds) {
             s->note(Read, s->timed([i](cardlink::DeviceLink& l) { return readExchange(l, i); }));
         for (Side* s : order)
             s->note(Write, s->timed([i](cardlink::DeviceLink& l) {
-                return l.WriteRegister(32, 0x16, QByteArray(1, static_cast<char>(i & 0x7F))).windowOpen();
+                return l.WriteRegisterWaiting(32, 0x16, QByteArray(1, static_cast<char>(i & 0x7F))).windowOpen();
             }));
         if (i < identityRounds) {
             for (Side* s : order)
-                s->note(Identity, s->timed([](cardlink::DeviceLink& l) { return *l.IsCardConnected(); }));
+                s->note(Identity, s->timed([](cardlink::DeviceLink& l) { return *l.IsCardConnectedWaiting(); }));
         }
     }
     std::vector<Side*> order = sides;

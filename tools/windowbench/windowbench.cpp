@@ -146,6 +146,17 @@ public:
         MeasuringClock::pause(ms);
         if (watch) spans.emplace_back(from, watch->nsecsElapsed());
     }
+    // An awaited pause: from its start to its end.
+    int pauseInterval(int ms) override {
+        m_from = watch ? watch->nsecsElapsed() : 0;
+        return MeasuringClock::pauseInterval(ms);
+    }
+    void pauseEnded() override {
+        if (watch) spans.emplace_back(m_from, watch->nsecsElapsed());
+    }
+
+private:
+    qint64 m_from = 0;
 };
 
 double loadAverage() {

@@ -1,0 +1,80 @@
+#pragma once
+
+// A window's operation: what one of its commands or value changes does, written as one coroutine (Op)
+// that awaits its card calls, pauses and boxes. The start rule starts it (command_gate.h); it runs free,
+// resumed from the program's event loop, so no loop is nested for it.
+//
+// While it runs:
+// - input to the program's windows is dropped, as at any wait (link_clock.h): presses, keys and wheel
+//   turns go, releases are delivered once it has ended; input to a box it waits for goes through. The
+//   pointer shows busy after 0.3 s, but over its box;
+// - nothing else starts (startAnswer refuses), and a close request made with a window's close box is
+//   kept and carried out once it has ended;
+// - its window lives, closed or not. A close the program makes (a lost link closes the windows, Exit)
+//   closes it at once; the operation then ends at its next step of its own, where its coroutine is
+//   destroyed instead of resumed. An exchange it has begun is carried to its end first.
+//
+// Its card calls send nothing more once the connection it started in has ended (connection.h). An
+// exception that ends it is reported as a fault of the program.
+
+#include "link_task.h"
+#include "run.h"
+#include "window_hold.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace cardlink {
+class InputDroppingWait;
+}
+
+namespace shell {
+
+// What a handler that is an operation returns.
+using Op = cardlink::LinkTask<void>;
+
+class Operation : public cardlink::Run {
+public:
+    ~Operation() override;
+
+    // Starts make's coroutine as an operation of window's, as the start rule does at an idle moment: it
+    // runs free (but where the tests have it run where it stands, setStartsHere).
+    static void start(QWidget* window, const std::function<Op()>& make);
+    // Runs make's coroutine as an operation of window's and waits where it stands until it has ended:
+    // for code that waits where it stands (a window's opening run by the registry). The caller holds
+    // window.
+    static void runHere(QWidget* window, const std::function<Op()>& make);
+    // The operation running free now, or none.
+    static Operation* running();
+    // For the tests: whether an operation the start rule starts runs where it stands instead of free, so
+    // that a click returns once its operation has ended. Answers the rule it replaces.
+    static std::function<bool()> setStartsHere(std::function<bool()> startsHere);
+
+    QWidget* window() const { return m_window.data(); }
+
+protected:
+    void around(const std::function<void()>& code) override;
+    bool goesOn() const override;
+    void endsHere() override;
+
+private:
+    explicit Operation(QWidget* window);
+    // Runs make as the operation's own code, up to its first step.
+    void begin(const std::function<Op()>& make);
+    // The coroutine has ended (returned, thrown or been destroyed where it stood).
+    void ended();
+
+    QPointer<QWidget> m_window;
+    WindowHoldBase m_keep;
+    quint64 m_connection;
+    std::unique_ptr<cardlink::InputDroppingWait> m_input; // running free: input held for the whole run
+    Op m_task;
+    bool m_over = false;
+    std::function<void()> m_told; // told once it has ended
+};
+
+} // namespace shell
