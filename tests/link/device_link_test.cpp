@@ -810,6 +810,16 @@ TEST(DeviceLinkRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
             const DeviceLink::BackgroundWork work(link);
         },
         "started by DeviceLink::startWork only");
+    // An operation's call awaited by code that no run runs (a coroutine a plain handler started).
+    EXPECT_DEATH(
+        {
+            QuietPort port;
+            RecordingClock clock;
+            DeviceLink link(port, clock);
+            const auto outside = [&link]() -> LinkTask<void> { co_await link.pauseFor(10); };
+            LinkTask<void> task = outside();
+        },
+        "awaited by code outside every run");
     EXPECT_DEATH(
         {
             QuietPort port;

@@ -1,0 +1,187 @@
+// A window's operation as the program runs it: free, resumed from the program's event loop, on the real
+// clock against the card simulator. Input that arrives meanwhile is dropped, but input to a box it waits
+// for; the program closing its window ends it at its next step, after an exchange it has begun; an
+// exception that ends it is reported.
+
+#include "program_fixture.h"
+
+#include "command_gate.h"
+#include "device_link.h"
+#include "dialogs.h"
+#include "frmStatus.h"
+#include "service_windows.h"
+#include "operation.h"
+#include "window_hold.h"
+#include "window_registry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace shell;
+using testsupport::ProgramFixture;
+
+namespace {
+
+// A window whose one command is an operation the test writes.
+class OperationWindow : public QWidget {
+public:
+    explicit OperationWindow(std::function<Op(OperationWindow*)> run) : m_run(std::move(run)) {
+        setObjectName(QStringLiteral("OperationWindow"));
+        auto* layout = new QVBoxLayout(this);
+        go = new QPushButton(QStringLiteral("Go"), this);
+        layout->addWidget(go);
+        onCommand(go, this, [this] { return m_run(this); });
+        setAttribute(Qt::WA_DeleteOnClose);
+        keepWindow(this);
+    }
+    QPushButton* go;
+
+private:
+    std::function<Op(OperationWindow*)> m_run;
+};
+
+class OperationTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        // Operations run free here, as in the program.
+        m_startsHere = Operation::setStartsHere(nullptr);
+        service::registerServiceWindows();
+        storeUserSetting("StartUp", "PORT", "3");
+        startProgram();
+        ASSERT_TRUE(cardlink::state().Connected);
+        clock.pauseScale = 1.0;
+        clock.timerScale = 1.0;
+    }
+    void TearDown() override {
+        Operation::setStartsHere(m_startsHere);
+        ProgramFixture::TearDown();
+    }
+
+    // Handles events until the operation running free has ended.
+    static bool operationEnds(int timeoutMs = 5000) {
+        return testsupport::pumpUntil([] { return Operation::running() == nullptr; }, timeoutMs);
+    }
+
+    std::function<bool()> m_startsHere;
+};
+
+} // namespace
+
+// A key typed during an operation's pause is dropped, with the release delivered afterwards; the same
+// key typed once it has ended is typed. The click that started it returned at once.
+TEST_F(OperationTest, aKeyTypedDuringAnOperationsPauseOnTheRealClockIsDropped) {
+    auto* status = qobject_cast<service::frmStatus*>(windowRegistry().show(QString::fromLatin1(service::frmStatus::kName)));
+    ASSERT_NE(status, nullptr);
+    settle();
+    auto* port = child<QLineEdit>("txtCom");
+    port->end(false);
+    const QString before = port->text();
+    sim.clearFrames();
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(testsupport::namedChild<QPushButton>(status, QStringLiteral("cmdRefresh")), Qt::LeftButton);
+    ASSERT_NE(Operation::running(), nullptr) << "the Refresh did not run free";
+    EXPECT_LT(took.elapsed(), 100) << "the click waited for the operation";
+    // Refresh pauses 100 ms after its read: the key comes then.
+    bool typedInThePause = false;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return commandsReceived() == QStringList{"PARR"}; }));
+    QTimer::singleShot(60, port, [&] {
+        typedInThePause = Operation::running() != nullptr;
+        QTest::keyClick(port, Qt::Key_9);
+    });
+    ASSERT_TRUE(operationEnds());
+    ASSERT_TRUE(typedInThePause) << "the key did not come during the operation";
+    EXPECT_EQ(port->text(), before);
+    QTest::keyClick(port, Qt::Key_9);
+    EXPECT_EQ(port->text(), before + QLatin1Char('9'));
+}
+
+// The program closing the operation's window (a lost link closes the windows) ends the operation at its
+// next step of its own: an exchange it has begun is carried to its end, and nothing after it runs.
+TEST_F(OperationTest, aWindowClosedByTheProgramEndsItsOperationAfterTheExchangeItBegan) {
+    bool read = false, after = false;
+    QPointer<OperationWindow> window = new OperationWindow([&](OperationWindow*) -> Op {
+        const cardlink::ReadReply reply = co_await cardlink::deviceLink().ReadParameters(24);
+        read = reply.ok();
+        after = true;
+        co_await cardlink::pause(1);
+    });
+    window->show();
+    sim.clearFrames();
+    QTest::mouseClick(window->go, Qt::LeftButton);
+    ASSERT_NE(Operation::running(), nullptr);
+    // Closed as its read goes out.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return commandsReceived() == QStringList{"PARR"}; }));
+    window->close();
+    EXPECT_FALSE(isOpen(window));
+    EXPECT_FALSE(window.isNull()) << "deleted while its operation runs";
+    ASSERT_TRUE(operationEnds());
+    EXPECT_FALSE(after) << "the operation went on after its window closed";
+    settle();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(commandsReceived(), QStringList{"PARR"});
+    EXPECT_FALSE(cardlink::waitRunning());
+    Q_UNUSED(read);
+}
+
+// An exception that ends an operation is reported, and input goes to the windows again.
+TEST_F(OperationTest, anExceptionThatEndsAnOperationIsReported) {
+    QPointer<OperationWindow> window = new OperationWindow([](OperationWindow*) -> Op {
+        co_await cardlink::pause(5);
+        throw std::runtime_error("the operation's own fault");
+    });
+    window->show();
+    QStringList critical;
+    static QStringList* seen = nullptr;
+    seen = &critical;
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtCriticalMsg && seen != nullptr) seen->append(m);
+    });
+    QTest::mouseClick(window->go, Qt::LeftButton);
+    const bool ended = operationEnds();
+    qInstallMessageHandler(before);
+    seen = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(critical, QStringList{QStringLiteral("An operation of the window OperationWindow ended with an "
+                                                   "exception: the operation's own fault")});
+    EXPECT_FALSE(cardlink::waitRunning());
+    delete window.data();
+}
+
+// A box the operation waits for takes its clicks; the windows beneath it take none, and the pointer over
+// it is no busy one.
+TEST_F(OperationTest, aBoxAnOperationWaitsForTakesItsClicksAndNothingElseDoes) {
+    std::optional<MsgAnswer> answer;
+    QPointer<OperationWindow> window = new OperationWindow([&](OperationWindow* w) -> Op {
+        co_await cardlink::pause(400);
+        answer = co_await showMessage(QStringLiteral("Go on?"), MsgButtons::YesNo, {}, MsgIcon::None, w);
+    });
+    window->show();
+    const testsupport::RealBoxes real({QStringLiteral("Go on?")});
+    testsupport::PointerWatch pointer;
+    QTest::mouseClick(window->go, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    EXPECT_GE(pointer.firstBusyMs(), 0) << "the pointer did not show busy in the 400 ms pause";
+    EXPECT_TRUE(testsupport::pumpUntil([] { return !testsupport::PointerWatch::busyNow(); }, 500))
+        << "the pointer stayed busy over the box";
+    // A key to the window beneath goes nowhere; the box's own button answers.
+    int clicked = 0;
+    QObject::connect(window->go, &QPushButton::pressed, [&] { ++clicked; });
+    QTest::mouseClick(window->go, Qt::LeftButton);
+    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    ASSERT_TRUE(operationEnds());
+    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(answer, MsgAnswer::No);
+    delete window.data();
+}
