@@ -79,6 +79,10 @@ protected:
     // Ends the run where it waits (a step of its own code, where it does not go on).
     virtual void endsHere() {}
 
+public:
+    // Told as the run's own code is about to wait at a step of its own (Awaited).
+    virtual void beforeOwnStep() {}
+
 private:
     quint64 m_steps = 0;          // the steps it has suspended at so far
     QList<quint64> m_waitingAt;   // the steps it waits at, by their numbers
@@ -101,6 +105,7 @@ public:
     void await_suspend(std::coroutine_handle<> awaiting) {
         m_run = Run::current();
         if (m_run == nullptr) qFatal("A card call, pause or box was awaited by code outside every run.");
+        m_run->beforeOwnStep();
         m_step = m_run->suspend();
         m_task.whenEnded([run = m_run, awaiting, step = m_step] {
             run->resumeLater(awaiting, step, Run::Resume::UnlessEnds);

@@ -153,7 +153,10 @@ void invokeHandler(Receiver* receiver, const Handler& handler, bool partOfARunni
     using Result = decltype(callHandler(receiver, handler, args...));
     if constexpr (std::is_same_v<Result, Op>) {
         const auto make = [receiver, handler, args...] { return callHandler(receiver, handler, args...); };
-        if (partOfARunningHandler) {
+        if (Operation* op = Operation::current(); op != nullptr && partOfARunningHandler) {
+            // Set off by an operation's own code, which awaits it (setting).
+            op->takePart(make());
+        } else if (partOfARunningHandler) {
             const HandlerRuns runs(receiver);
             const WindowHoldBase hold(startsIn(receiver));
             Operation::runHere(startsIn(receiver), make);

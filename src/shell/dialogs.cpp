@@ -22,6 +22,7 @@
 #include <QSpacerItem>
 
 #include <algorithm>
+#include <memory>
 
 namespace shell {
 
@@ -145,13 +146,11 @@ template <typename Box> int runBox(Box* created) {
     return result;
 }
 
+std::optional<QString> fileAnsweredWithoutShowing(dialogs::Kind kind, const QString& caption);
+
 QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
                  const QString& filter, QWidget* parent) {
-    Script& s = script();
-    if (programEnding()) return {};
-    s.shown.append({kind, caption, caption});
-    if (!s.files.isEmpty()) return s.files.dequeue();
-    if (!runsForReal(s.shown.last())) return {};
+    if (const std::optional<QString> answer = fileAnsweredWithoutShowing(kind, caption)) return *answer;
     const ShowingBox showing;
     return kind == dialogs::Kind::OpenFile
                ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
@@ -258,7 +257,7 @@ bool partOfBox(const QObject* receiver, const QWidget* box) {
 // through the operation's hold, and the operation's step instead of a loop of its own.
 class BoxAnswer {
 public:
-    explicit BoxAnswer(QDialog* box) : m_box(box) {}
+    BoxAnswer(QDialog* box, bool fitTitle) : m_box(box), m_fitTitle(fitTitle) {}
     BoxAnswer(const BoxAnswer&) = delete;
     BoxAnswer& operator=(const BoxAnswer&) = delete;
     ~BoxAnswer() {
@@ -278,8 +277,10 @@ public:
             m_result = result;
             m_run->resumeLater(awaiting, m_step);
         });
-        keepTitleWhole(box);
-        fixBorder(box);
+        if (m_fitTitle) {
+            keepTitleWhole(box);
+            fixBorder(box);
+        }
         cardlink::letInputThrough([guarded = QPointer<QDialog>(box)](const QObject* receiver) {
             return guarded && partOfBox(receiver, guarded);
         });
@@ -295,6 +296,7 @@ public:
 
 private:
     QPointer<QDialog> m_box;
+    bool m_fitTitle;
     QPointer<cardlink::Run> m_run;
     quint64 m_step = 0;
     int m_result = QDialog::Rejected;
@@ -303,10 +305,11 @@ private:
 };
 
 // Shows a box for an operation and answers its result once it is closed; the box is deleted then (or
-// with its window, should that go first).
-cardlink::LinkTask<int> awaitBox(QDialog* created) {
+// with its window, should that go first). A box of the program's own keeps its title whole; the
+// toolkit's file dialogs are shown as they come.
+cardlink::LinkTask<int> awaitBox(QDialog* created, bool fitTitle = true) {
     const QPointer<QDialog> box(created);
-    const int result = co_await BoxAnswer(created);
+    const int result = co_await BoxAnswer(created, fitTitle);
     delete box.data();
     co_return result;
 }
@@ -343,15 +346,22 @@ void showEndingMessage(const QString& text, QWidget* parent) {
 
 namespace {
 
-std::optional<QString> runInput(const QString& prompt, const QString& title, const QString& defaultText,
-                                InputEcho echo, QWidget* parent) {
+// Whether an input box is answered without being shown (answered ahead, unattended, refused, the
+// program ending), and with what.
+std::optional<std::optional<QString>> inputAnsweredWithoutShowing(const QString& prompt, const QString& shownTitle,
+                                                                  InputEcho echo) {
     Script& s = script();
-    if (programEnding()) return std::nullopt;
-    const QString shownTitle = titleOrDefault(title);
+    if (programEnding()) return std::optional<QString>();
     s.shown.append({dialogs::Kind::Input, prompt, shownTitle, MsgButtons::OkCancel, echo});
     if (!s.inputs.isEmpty()) return s.inputs.dequeue();
-    if (!runsForReal(s.shown.last())) return std::nullopt;
+    if (!runsForReal(s.shown.last())) return std::optional<QString>();
+    return std::nullopt;
+}
 
+// An input box as the program shows it, not yet shown, and the text it takes as it is accepted (taken
+// before the box goes).
+QInputDialog* makeInputBox(const QString& prompt, const QString& shownTitle, const QString& defaultText,
+                           InputEcho echo, QWidget* parent, const std::shared_ptr<QString>& typed) {
     auto* dialog = new QInputDialog(boxOwner(parent));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setWindowTitle(shownTitle);
@@ -362,14 +372,33 @@ std::optional<QString> runInput(const QString& prompt, const QString& title, con
         label->setTextFormat(Qt::PlainText);
     dialog->setTextValue(defaultText);
     dialog->setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
-    // The text is taken before the dialog goes.
-    QString typed;
-    QObject::connect(dialog, &QInputDialog::textValueSelected, [&typed](const QString& t) { typed = t; });
-    if (runBox(dialog) != QDialog::Accepted) return std::nullopt;
-    return typed;
+    QObject::connect(dialog, &QInputDialog::textValueSelected, [typed](const QString& t) { *typed = t; });
+    return dialog;
 }
 
-bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
+std::optional<QString> runInput(const QString& prompt, const QString& title, const QString& defaultText,
+                                InputEcho echo, QWidget* parent) {
+    const QString shownTitle = titleOrDefault(title);
+    if (auto answer = inputAnsweredWithoutShowing(prompt, shownTitle, echo)) return *answer;
+    const auto typed = std::make_shared<QString>();
+    if (runBox(makeInputBox(prompt, shownTitle, defaultText, echo, parent, typed)) != QDialog::Accepted)
+        return std::nullopt;
+    return *typed;
+}
+
+cardlink::LinkTask<std::optional<QString>> inputSteps(QString prompt, QString title, QString defaultText,
+                                                      InputEcho echo, QPointer<QWidget> parent) {
+    const QString shownTitle = titleOrDefault(title);
+    if (auto answer = inputAnsweredWithoutShowing(prompt, shownTitle, echo)) co_return *answer;
+    const auto typed = std::make_shared<QString>();
+    if (co_await awaitBox(makeInputBox(prompt, shownTitle, defaultText, echo, parent, typed)) != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *typed;
+}
+
+// Whether the printer box is answered without being shown, and with what (the printer is set up for a
+// PDF file answered ahead).
+std::optional<bool> printerAnsweredWithoutShowing(QPrinter& printer) {
     Script& s = script();
     if (programEnding()) return false;
     if (!s.printers.isEmpty()) {
@@ -380,10 +409,66 @@ bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
         return true;
     }
     if (!runsForReal({dialogs::Kind::Printer, {}, {}})) return false;
+    return std::nullopt;
+}
+
+cardlink::LinkTask<bool> printerSteps(QPrinter* printer, QPointer<QWidget> parent) {
+    if (const std::optional<bool> answer = printerAnsweredWithoutShowing(*printer)) co_return *answer;
+    co_return co_await awaitBox(new QPrintDialog(printer, boxOwner(parent))) == QDialog::Accepted;
+}
+
+// Whether a file dialog is answered without being shown, and with what (the empty text: none chosen).
+std::optional<QString> fileAnsweredWithoutShowing(dialogs::Kind kind, const QString& caption) {
+    Script& s = script();
+    if (programEnding()) return QString();
+    s.shown.append({kind, caption, caption});
+    if (!s.files.isEmpty()) return s.files.dequeue();
+    if (!runsForReal(s.shown.last())) return QString();
+    return std::nullopt;
+}
+
+cardlink::LinkTask<QString> fileSteps(dialogs::Kind kind, QString caption, QString initialPath, QString filter,
+                                      QPointer<QWidget> parent) {
+    if (const std::optional<QString> answer = fileAnsweredWithoutShowing(kind, caption)) co_return *answer;
+    auto* dialog = new QFileDialog(boxOwner(parent), caption, initialPath, filter);
+    if (kind == dialogs::Kind::OpenFile) {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        // The caller asks its own question before it replaces a file.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    const auto chosen = std::make_shared<QString>();
+    QObject::connect(dialog, &QFileDialog::fileSelected, [chosen](const QString& file) { *chosen = file; });
+    if (co_await awaitBox(dialog, false) != QDialog::Accepted) co_return QString();
+    co_return *chosen;
+}
+
+bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
+    if (const std::optional<bool> answer = printerAnsweredWithoutShowing(printer)) return *answer;
     return runBox(new QPrintDialog(&printer, boxOwner(parent))) == QDialog::Accepted;
 }
 
 } // namespace
+
+cardlink::Awaited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+                                                    const QString& defaultText, InputEcho echo, QWidget* parent) {
+    return cardlink::Awaited(inputSteps(prompt, title, defaultText, echo, parent));
+}
+
+cardlink::Awaited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent) {
+    return cardlink::Awaited(printerSteps(&printer, parent));
+}
+
+cardlink::Awaited<QString> showOpenFile(const QString& caption, const QString& initialPath, const QString& filter,
+                                        QWidget* parent) {
+    return cardlink::Awaited(fileSteps(dialogs::Kind::OpenFile, caption, initialPath, filter, parent));
+}
+
+cardlink::Awaited<QString> showSaveFile(const QString& caption, const QString& initialPath, const QString& filter,
+                                        QWidget* parent) {
+    return cardlink::Awaited(fileSteps(dialogs::Kind::SaveFile, caption, initialPath, filter, parent));
+}
 
 cardlink::Waited<std::optional<QString>> showInputWaiting(const QString& prompt, const QString& title,
                                                    const QString& defaultText, InputEcho echo,

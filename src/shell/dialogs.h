@@ -53,21 +53,32 @@ void showEndingMessage(const QString& text, QWidget* parent = nullptr);
 
 enum class InputEcho { Normal, Masked };
 
-// An input box. Nothing when the user cancels.
+// An input box. Nothing when the user cancels. Awaited by an operation; showInputWaiting for code that
+// waits where it stands.
+cardlink::Awaited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
+                                                    const QString& defaultText = {},
+                                                    InputEcho echo = InputEcho::Normal, QWidget* parent = nullptr);
 cardlink::Waited<std::optional<QString>> showInputWaiting(const QString& prompt, const QString& title,
                                                    const QString& defaultText = {},
                                                    InputEcho echo = InputEcho::Normal,
                                                    QWidget* parent = nullptr);
 
 // File dialogs. The empty text when the user cancels. The save dialog does not ask whether to replace
-// a file that exists: its caller asks.
+// a file that exists: its caller asks. Awaited by an operation; the Waiting forms for code that waits
+// where it stands.
+cardlink::Awaited<QString> showOpenFile(const QString& caption, const QString& initialPath, const QString& filter = {},
+                                        QWidget* parent = nullptr);
+cardlink::Awaited<QString> showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
+                                        QWidget* parent = nullptr);
 cardlink::Waited<QString> showOpenFileWaiting(const QString& caption, const QString& initialPath,
                                        const QString& filter = {}, QWidget* parent = nullptr);
 cardlink::Waited<QString> showSaveFileWaiting(const QString& caption, const QString& initialPath,
                                        const QString& filter = {}, QWidget* parent = nullptr);
 
 // The printer dialog over parent: false for Cancel; otherwise the printer is set up as chosen. It is not
-// recorded among the dialogs shown.
+// recorded among the dialogs shown. Awaited by an operation; the Waiting form for code that waits where
+// it stands.
+cardlink::Awaited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
 cardlink::Waited<bool> showPrinterDialogWaiting(QPrinter& printer, QWidget* parent = nullptr);
 
 // The test side.

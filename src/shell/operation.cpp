@@ -28,6 +28,38 @@ Operation* Operation::running() {
     return g_running;
 }
 
+Operation* Operation::current() {
+    return dynamic_cast<Operation*>(cardlink::Run::current());
+}
+
+void Operation::takePart(Op part) {
+    if (!part.done()) m_parts.push_back(std::move(part));
+}
+
+namespace {
+cardlink::LinkTask<void> inTurn(std::vector<Op> parts) {
+    for (Op& part : parts)
+        co_await part;
+}
+} // namespace
+
+cardlink::Awaited<void> Operation::parts() {
+    return cardlink::Awaited(inTurn(std::exchange(m_parts, {})));
+}
+
+void Operation::beforeOwnStep() {
+    if (!m_parts.empty())
+        qFatal("An operation set a value whose handler talks to the card and went on without awaiting that "
+               "handler's work (shell::setting).");
+}
+
+cardlink::Awaited<void> setting(const std::function<void()>& set) {
+    Operation* op = Operation::current();
+    if (op == nullptr) qFatal("shell::setting was called by code outside every operation.");
+    set();
+    return op->parts();
+}
+
 std::function<bool()> Operation::setStartsHere(std::function<bool()> startsHere) {
     return std::exchange(g_startsHere, std::move(startsHere));
 }

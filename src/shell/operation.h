@@ -16,6 +16,11 @@
 //
 // Its card calls send nothing more once the connection it started in has ended (connection.h). An
 // exception that ends it is reported as a fault of the program.
+//
+// A value its code sets whose change handler is an operation too (a bar whose handler writes to the
+// card) is a part of it: that handler's coroutine starts at once, and the code awaits it where it set
+// the value (co_await setting(...)) before it goes on. A part left unawaited ends the program at the
+// operation's next step: two parts of one operation would talk to the card at once.
 
 #include "link_task.h"
 #include "run.h"
@@ -27,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace cardlink {
 class InputDroppingWait;
@@ -50,11 +56,19 @@ public:
     static void runHere(QWidget* window, const std::function<Op()>& make);
     // The operation running free now, or none.
     static Operation* running();
+    // The operation whose own code runs now, or none.
+    static Operation* current();
+    // Takes the coroutine of a value handler that the operation's code has set off (see above).
+    void takePart(Op part);
+    // Awaits the parts taken since the last such wait, in the order they started.
+    cardlink::Awaited<void> parts();
     // For the tests: whether an operation the start rule starts runs where it stands instead of free, so
     // that a click returns once its operation has ended. Answers the rule it replaces.
     static std::function<bool()> setStartsHere(std::function<bool()> startsHere);
 
     QWidget* window() const { return m_window.data(); }
+
+    void beforeOwnStep() override;
 
 protected:
     void around(const std::function<void()>& code) override;
@@ -73,8 +87,13 @@ private:
     quint64 m_connection;
     std::unique_ptr<cardlink::InputDroppingWait> m_input; // running free: input held for the whole run
     Op m_task;
+    std::vector<Op> m_parts; // taken, not yet awaited
     bool m_over = false;
     std::function<void()> m_told; // told once it has ended
 };
+
+// Runs set (code that sets a value) and awaits the work its change handlers set off: for an operation's
+// code only.
+cardlink::Awaited<void> setting(const std::function<void()>& set);
 
 } // namespace shell

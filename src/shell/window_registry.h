@@ -81,10 +81,32 @@ Opening openingRead(void (W::*read)(const std::function<void()>& show), Opening:
             {}};
 }
 
+// The same for an operation that shows the window itself once it is built.
+template <typename W> Opening openingRead(Op (W::*read)(std::function<void()> show), Opening::Shows shows) {
+    return {[read](QWidget* window, const std::function<void()>& show) {
+                auto* w = qobject_cast<W*>(window);
+                if (w == nullptr) return;
+                const WindowHoldBase hold(w);
+                Operation::runHere(w, [w, read, show] { return (w->*read)(show); });
+            },
+            shows,
+            {}};
+}
+
 // The same opening with W's member `load` run first (see Opening::load).
 template <typename W> Opening loadedFirst(void (W::*load)(), Opening opening) {
     opening.load = [load](QWidget* window) {
         if (auto* w = qobject_cast<W*>(window)) (w->*load)();
+    };
+    return opening;
+}
+// The same for a load that is an operation of the window's (it waits on a box).
+template <typename W> Opening loadedFirst(Op (W::*load)(), Opening opening) {
+    opening.load = [load](QWidget* window) {
+        auto* w = qobject_cast<W*>(window);
+        if (w == nullptr) return;
+        const WindowHoldBase hold(w);
+        Operation::runHere(w, [w, load] { return (w->*load)(); });
     };
     return opening;
 }

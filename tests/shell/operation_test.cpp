@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,11 +40,18 @@ public:
         auto* layout = new QVBoxLayout(this);
         go = new QPushButton(QStringLiteral("Go"), this);
         layout->addWidget(go);
+        value = new QSpinBox(this);
+        layout->addWidget(value);
+        // Each value is written to the card, as a register editor's bar writes its register.
+        onValueChange(value, &QSpinBox::valueChanged, this, [](int v) -> Op {
+            co_await cardlink::deviceLink().WriteRegister(cardlink::selector::Digitiser, 1, QByteArray(1, char(v)));
+        });
         onCommand(go, this, [this] { return m_run(this); });
         setAttribute(Qt::WA_DeleteOnClose);
         keepWindow(this);
     }
     QPushButton* go;
+    QSpinBox* value;
 
 private:
     std::function<Op(OperationWindow*)> m_run;
@@ -184,4 +192,33 @@ TEST_F(OperationTest, aBoxAnOperationWaitsForTakesItsClicksAndNothingElseDoes) {
     EXPECT_EQ(clicked, 0);
     EXPECT_EQ(answer, MsgAnswer::No);
     delete window.data();
+}
+
+// A value the operation sets whose handler writes to the card is awaited where it is set: the write
+// comes before what follows. Set without awaiting it, the program ends at the operation's next step.
+TEST_F(OperationTest, aValueHandlerAnOperationSetsOffIsAwaitedWhereTheValueIsSet) {
+    QPointer<OperationWindow> window = new OperationWindow([](OperationWindow* w) -> Op {
+        co_await setting([w] { w->value->setValue(7); });
+        co_await cardlink::deviceLink().ReadParameters(24);
+    });
+    window->show();
+    sim.clearFrames();
+    QTest::mouseClick(window->go, Qt::LeftButton);
+    ASSERT_TRUE(operationEnds());
+    ASSERT_EQ(commandsReceived(), QStringList({"WREE", "PARR"}));
+    EXPECT_EQ(sim.frames().first().bytes.right(1), QByteArray(1, char(7)));
+    delete window.data();
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* unawaited = new OperationWindow([](OperationWindow* w) -> Op {
+                w->value->setValue(8);
+                co_await cardlink::pause(1);
+            });
+            unawaited->show();
+            QTest::mouseClick(unawaited->go, Qt::LeftButton);
+            operationEnds();
+        },
+        "without awaiting that handler's work");
 }

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "command_gate.h"
+#include "window_hold.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -144,6 +147,12 @@ void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void runOperation(QWidget* window, const std::function<shell::Op()>& make) {
+    const shell::HandlerRuns runs(window);
+    const shell::WindowHoldBase hold(window);
+    shell::Operation::runHere(window, make);
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {

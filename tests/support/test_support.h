@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operation.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -75,6 +77,10 @@ public:
 private:
     QStringList m_texts;
 };
+
+// Runs an operation of window's (a handler that returns shell::Op, called by the test itself rather than
+// by a click) and returns once it has ended, as a click on its command does in the tests.
+void runOperation(QWidget* window, const std::function<shell::Op()>& make);
 
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
