@@ -245,7 +245,7 @@ void frmRLReg::editorFollows(int reg, int value) {
 }
 
 cardlink::Waited<void> frmRLReg::showStatus(const QString& text, QPushButton* over) {
-    return shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
+    return shell::showStatusOverWaiting(txtMsg, text, over, kStatusShownMs);
 }
 
 void frmRLReg::cmdClose_Click() {

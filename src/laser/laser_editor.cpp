@@ -73,7 +73,7 @@ void LaserEditor::restorePosition() {
 }
 
 cardlink::Waited<void> LaserEditor::showStatus(const QString& text, const QWidget* over, int ms) {
-    return shell::showStatusOver(txtMsg, text, over, ms);
+    return shell::showStatusOverWaiting(txtMsg, text, over, ms);
 }
 
 cardlink::Waited<cardlink::ReadReply> LaserEditor::readSettingsReply() {
@@ -130,14 +130,14 @@ void LaserEditor::endLoad() {
 
 void LaserEditor::mnuLoad_Click() {
     const shell::WindowHold hold(this);
-    shell::clickOrSayNoConnection(
+    shell::clickOrSayNoConnectionWaiting(
         cmdLoad, [this] { cmdLoad_Click(); }, this)
         .lastStep();
 }
 
 void LaserEditor::mnuRead_Click() {
     const shell::WindowHold hold(this);
-    shell::clickOrSayNoConnection(
+    shell::clickOrSayNoConnectionWaiting(
         cmdRead, [this] { cmdRead_Click(); }, this)
         .lastStep();
 }

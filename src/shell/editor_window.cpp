@@ -21,7 +21,7 @@
 
 namespace shell {
 
-cardlink::Waited<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
+cardlink::Waited<void> showStatusOverWaiting(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
     const WindowHold hold(box->window());
     box->setText(text);
     box->raise();
@@ -32,6 +32,16 @@ cardlink::Waited<void> showStatusOver(QLineEdit* box, const QString& text, const
     cardlink::Waited<void> paused = cardlink::pauseWaiting(ms);
     if (paused.windowOpen()) box->hide();
     return std::move(paused).handOn();
+}
+
+cardlink::LinkTask<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
+    box->setText(text);
+    box->raise();
+    box->move(over->x(), box->y());
+    box->show();
+    co_await cardlink::passPendingEvents();
+    co_await cardlink::pause(ms);
+    box->hide();
 }
 
 void placeEditorWindow(QWidget* window, const QString& section) {
@@ -53,7 +63,7 @@ void storeWindowPositionOf(QWidget* window, const QString& section) {
     settings().storeWindowPosition(section, {at.x(), at.y()});
 }
 
-cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
+cardlink::Waited<void> clickOrSayNoConnectionWaiting(QPushButton* button, const std::function<void()>& command,
                                               QWidget* parent) {
     if (!button->isEnabled())
         return showMessageWaiting(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None,
@@ -61,6 +71,15 @@ cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::fu
             .map([](MsgAnswer) {});
     command();
     return cardlink::Waited<void>("the button's command");
+}
+
+cardlink::LinkTask<void> clickOrSayNoConnection(QPushButton* button, std::function<cardlink::LinkTask<void>()> command,
+                                                QWidget* parent) {
+    if (!button->isEnabled()) {
+        co_await showMessage(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None, parent);
+        co_return;
+    }
+    co_await command();
 }
 
 namespace {

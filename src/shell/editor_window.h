@@ -4,6 +4,7 @@
 // the stored position the window opens at, the controls above the tabs and the File menu's Load and
 // Read without a card.
 
+#include "link_task.h"
 #include "waited.h"
 
 #include <QRect>
@@ -23,8 +24,10 @@ namespace shell {
 
 // Shows text in the window's hidden status box, brought to the front with its left edge under the
 // left edge of `over` (its top stays), draws it at once, pauses ms on the link's clock and hides it
-// again. The window may close meanwhile; the box is then left alone. Answers its last wait.
-cardlink::Waited<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms);
+// again. The window may close meanwhile; the box is then left alone. Awaited by an operation of the
+// window's; the Waiting form answers its last wait.
+cardlink::LinkTask<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms);
+cardlink::Waited<void> showStatusOverWaiting(QLineEdit* box, const QString& text, const QWidget* over, int ms);
 
 // Moves an editor window to the position stored under section (key "Layout"): negatives become 0 and
 // at least half of the window stays on the screen. Nothing stored: the window stays where it is.
@@ -35,9 +38,11 @@ void storeWindowPositionOf(QWidget* window, const QString& section);
 // The File menu's Load and Read while their buttons are disabled.
 inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
 
-// Runs the button's command when the button is enabled; otherwise says "No USB connection". Answers the
-// box, or is made after the command.
-cardlink::Waited<void> clickOrSayNoConnection(QPushButton* button, const std::function<void()>& command,
+// Runs the button's command when the button is enabled; otherwise says "No USB connection". Awaited by
+// an operation; the Waiting form answers the box, or is made after the command.
+cardlink::LinkTask<void> clickOrSayNoConnection(QPushButton* button, std::function<cardlink::LinkTask<void>()> command,
+                                                QWidget* parent);
+cardlink::Waited<void> clickOrSayNoConnectionWaiting(QPushButton* button, const std::function<void()>& command,
                                               QWidget* parent);
 
 // Where an editor's design puts the controls above its tabs, in twips.

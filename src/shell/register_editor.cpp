@@ -225,7 +225,7 @@ void RegisterEditor::endLoad(bool loadOnChange) {
 }
 
 cardlink::Waited<void> RegisterEditor::showStatus(const QString& text, QPushButton* over, int ms) {
-    return showStatusOver(txtMsg, text, over, ms);
+    return showStatusOverWaiting(txtMsg, text, over, ms);
 }
 
 // Editing.
@@ -261,14 +261,14 @@ cardlink::Waited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) {
 
 void RegisterEditor::mnuLoad_Click() {
     const WindowHold hold(this);
-    clickOrSayNoConnection(
+    clickOrSayNoConnectionWaiting(
         cmdLoad, [this] { cmdLoad_Click(); }, this)
         .lastStep();
 }
 
 void RegisterEditor::mnuRead_Click() {
     const WindowHold hold(this);
-    clickOrSayNoConnection(
+    clickOrSayNoConnectionWaiting(
         cmdRead, [this] { cmdRead_Click(); }, this)
         .lastStep();
 }
