@@ -206,6 +206,14 @@ void stopLettingInputThrough() {
     if (busyNow() && g_droppingBegan) g_droppingBegan();
 }
 
+std::function<bool(const QObject*)> inputLetThrough() {
+    return g_filter ? g_filter->through : nullptr;
+}
+
+bool inputLetThrough(const QObject* receiver) {
+    return g_filter && g_filter->through && receiver != nullptr && g_filter->through(receiver);
+}
+
 int waitDepth() {
     return g_filter ? static_cast<int>(g_filter->levels.size()) : 0;
 }

@@ -49,6 +49,10 @@ bool busyNow();
 // through while the operation holds input, until it is stopped; the pointer is no busy one meanwhile.
 void letInputThrough(std::function<bool(const QObject* receiver)> passes);
 void stopLettingInputThrough();
+// What input goes through now (an operation started from a box takes it away for its own run and gives it
+// back afterwards), and whether receiver's input goes through.
+std::function<bool(const QObject* receiver)> inputLetThrough();
+bool inputLetThrough(const QObject* receiver);
 // How many waits are on the stack (0 outside them).
 int waitDepth();
 

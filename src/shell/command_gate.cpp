@@ -121,8 +121,9 @@ StartAnswer startAnswer(const QObject* context, bool closing) {
     if (cardlink::state().ExitRequested && !closing) return StartAnswer::Refused;
     // A modal box takes the program's starts for itself, those of its own window aside. Input that
     // meets a wait is dropped, and so is a start made past it (a screen reader's press) while a handler's
-    // exchange or pause runs.
-    if (modalOver(context) || cardlink::inputMeetsAWait()) return StartAnswer::Refused;
+    // exchange or pause runs; but for a start in a box an operation waits for (its dialog's own commands).
+    if (modalOver(context)) return StartAnswer::Refused;
+    if (cardlink::inputMeetsAWait() && !cardlink::inputLetThrough(windowOf(context))) return StartAnswer::Refused;
     return StartAnswer::Now;
 }
 

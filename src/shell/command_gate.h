@@ -155,7 +155,7 @@ void invokeHandler(Receiver* receiver, const Handler& handler, bool partOfARunni
         const auto make = [receiver, handler, args...] { return callHandler(receiver, handler, args...); };
         if (Operation* op = Operation::current(); op != nullptr && partOfARunningHandler) {
             // Set off by an operation's own code, which awaits it (setting).
-            op->takePart(make());
+            op->takePart(make);
         } else if (partOfARunningHandler) {
             const HandlerRuns runs(receiver);
             const WindowHoldBase hold(startsIn(receiver));

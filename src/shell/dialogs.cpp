@@ -4,6 +4,7 @@
 #include "link_clock.h"
 #include "modal_watch.h"
 #include "module_state.h"
+#include "operation.h"
 #include "run.h"
 #include "window_hold.h"
 
@@ -275,7 +276,10 @@ public:
         m_finished = QObject::connect(box, &QDialog::finished, box, [this, awaiting](int result) {
             QObject::disconnect(m_finished);
             m_result = result;
-            m_run->resumeLater(awaiting, m_step);
+            // A command of the box's own may still run over the operation (its dialog's Read).
+            Operation::whenOnTop(m_run, [run = m_run, awaiting, step = m_step] {
+                if (run) run->resumeLater(awaiting, step);
+            });
         });
         if (m_fitTitle) {
             keepTitleWhole(box);
@@ -312,6 +316,10 @@ cardlink::LinkTask<int> awaitBox(QDialog* created, bool fitTitle = true) {
     const int result = co_await BoxAnswer(created, fitTitle);
     delete box.data();
     co_return result;
+}
+
+cardlink::LinkTask<int> modalSteps(QDialog* dialog) {
+    co_return co_await BoxAnswer(dialog, false);
 }
 
 cardlink::LinkTask<MsgAnswer> messageSteps(QString text, MsgButtons buttons, QString title, MsgIcon icon,
@@ -454,6 +462,10 @@ bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
 cardlink::Awaited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
                                                     const QString& defaultText, InputEcho echo, QWidget* parent) {
     return cardlink::Awaited(inputSteps(prompt, title, defaultText, echo, parent));
+}
+
+cardlink::Awaited<int> runModal(QDialog& dialog) {
+    return cardlink::Awaited(modalSteps(&dialog));
 }
 
 cardlink::Awaited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -80,6 +81,11 @@ cardlink::Waited<QString> showSaveFileWaiting(const QString& caption, const QStr
 // it stands.
 cardlink::Awaited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
 cardlink::Waited<bool> showPrinterDialogWaiting(QPrinter& printer, QWidget* parent = nullptr);
+
+// Runs a window of the program's own as a modal window (the register dialog) for an operation and
+// answers the dialog's result. Its own commands start while it is up, each an operation over the one
+// that waits for it; the dialog is not deleted.
+cardlink::Awaited<int> runModal(QDialog& dialog);
 
 // The test side.
 namespace dialogs {

@@ -34,7 +34,7 @@ cardlink::Waited<void> showStatusOverWaiting(QLineEdit* box, const QString& text
     return std::move(paused).handOn();
 }
 
-cardlink::LinkTask<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
+cardlink::LinkTask<void> showStatusOver(QLineEdit* box, QString text, const QWidget* over, int ms) {
     box->setText(text);
     box->raise();
     box->move(over->x(), box->y());

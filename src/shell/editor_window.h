@@ -26,7 +26,7 @@ namespace shell {
 // left edge of `over` (its top stays), draws it at once, pauses ms on the link's clock and hides it
 // again. The window may close meanwhile; the box is then left alone. Awaited by an operation of the
 // window's; the Waiting form answers its last wait.
-cardlink::LinkTask<void> showStatusOver(QLineEdit* box, const QString& text, const QWidget* over, int ms);
+cardlink::LinkTask<void> showStatusOver(QLineEdit* box, QString text, const QWidget* over, int ms);
 cardlink::Waited<void> showStatusOverWaiting(QLineEdit* box, const QString& text, const QWidget* over, int ms);
 
 // Moves an editor window to the position stored under section (key "Layout"): negatives become 0 and

@@ -77,8 +77,11 @@ void MainLoop::wake() {
 }
 
 bool MainLoop::insideHandler() const {
-    if (cardlink::waitRunning()) return true;
-    return m_loop != nullptr && QThread::currentThread()->loopLevel() > m_loopLevel;
+    // A box that an operation waits for stands where a box with a loop of its own stood: in a loop
+    // nested in the main loop's.
+    const bool operationsBox = static_cast<bool>(cardlink::inputLetThrough());
+    if (cardlink::waitRunning() && !operationsBox) return true;
+    return m_loop != nullptr && (operationsBox || QThread::currentThread()->loopLevel() > m_loopLevel);
 }
 
 bool MainLoop::busy() const {

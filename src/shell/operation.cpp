@@ -6,6 +6,7 @@
 #include "link_clock.h"
 
 #include <QEventLoop>
+#include <QList>
 #include <QLoggingCategory>
 
 #include <utility>
@@ -13,7 +14,9 @@
 namespace shell {
 
 namespace {
-Operation* g_running = nullptr;
+// The operations running free, the innermost last: one started from a box that another waits for (a
+// dialog's own command) runs over it.
+QList<Operation*> g_running;
 std::function<bool()> g_startsHere;
 } // namespace
 
@@ -21,18 +24,27 @@ Operation::Operation(QWidget* window)
     : m_window(window), m_keep(window, WindowHoldBase::Answers::Not), m_connection(cardlink::currentConnection()) {}
 
 Operation::~Operation() {
-    if (g_running == this) g_running = nullptr;
+    g_running.removeOne(this);
 }
 
 Operation* Operation::running() {
-    return g_running;
+    return g_running.isEmpty() ? nullptr : g_running.last();
 }
 
 Operation* Operation::current() {
     return dynamic_cast<Operation*>(cardlink::Run::current());
 }
 
-void Operation::takePart(Op part) {
+void Operation::whenOnTop(cardlink::Run* run, std::function<void()> then) {
+    auto* op = dynamic_cast<Operation*>(run);
+    if (op == nullptr || !g_running.contains(op) || g_running.last() == op) return then();
+    op->m_whenOnTop.push_back(std::move(then));
+}
+
+void Operation::takePart(const std::function<Op()>& make) {
+    // The handler (a lambda may be one) lives as long as the operation: its coroutine refers to it.
+    const std::function<Op()>& kept = m_makers.emplace_back(make);
+    Op part = kept();
     if (!part.done()) m_parts.push_back(std::move(part));
 }
 
@@ -72,8 +84,11 @@ void Operation::start(QWidget* window, const std::function<Op()>& make) {
         return;
     }
     auto* op = new Operation(window);
-    g_running = op;
-    // Held at the level it starts at: the program's event loop, which resumes it.
+    g_running.append(op);
+    // Held at the level it starts at: the program's event loop, which resumes it. A box that an
+    // operation beneath waits for takes no input meanwhile either.
+    op->m_boxBeneath = cardlink::inputLetThrough();
+    if (op->m_boxBeneath) cardlink::stopLettingInputThrough();
     op->m_input = std::make_unique<cardlink::InputDroppingWait>(nullptr, cardlink::InputDroppingWait::Loop::None);
     op->begin(make);
 }
@@ -90,7 +105,9 @@ void Operation::runHere(QWidget* window, const std::function<Op()>& make) {
 }
 
 void Operation::begin(const std::function<Op()>& make) {
-    runAsOwn([&] { m_task = make(); });
+    // The handler (a lambda may be one) lives as long as the operation: its coroutine refers to it.
+    const std::function<Op()>& kept = m_makers.emplace_back(make);
+    runAsOwn([&] { m_task = kept(); });
     m_task.whenEnded([this] { ended(); });
 }
 
@@ -120,9 +137,15 @@ void Operation::ended() {
         qCritical("An operation of the window %s ended with an exception: %s",
                   m_window ? qPrintable(m_window->objectName()) : "(gone)",
                   qUtf8Printable(cardlink::describeException(error)));
-    if (g_running == this) g_running = nullptr;
-    // Input goes to the windows again; the releases kept meanwhile are delivered.
+    g_running.removeOne(this);
+    // Input goes to the windows again (to the box beneath, if one waits); the releases kept meanwhile are
+    // delivered.
     m_input.reset();
+    if (m_boxBeneath) cardlink::letInputThrough(std::exchange(m_boxBeneath, nullptr));
+    // The operation beneath goes on where its box was answered meanwhile.
+    if (Operation* beneath = running())
+        for (std::function<void()>& then : std::exchange(beneath->m_whenOnTop, {}))
+            then();
     if (std::function<void()> told = std::move(m_told)) told();
     // Not here: the coroutine that has just ended is still on the stack.
     deleteLater();

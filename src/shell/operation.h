@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,8 +59,11 @@ public:
     static Operation* running();
     // The operation whose own code runs now, or none.
     static Operation* current();
+    // Runs then once no operation runs over run (one started from a box that run waits for): at once
+    // when none does, or when run is no operation.
+    static void whenOnTop(cardlink::Run* run, std::function<void()> then);
     // Takes the coroutine of a value handler that the operation's code has set off (see above).
-    void takePart(Op part);
+    void takePart(const std::function<Op()>& make);
     // Awaits the parts taken since the last such wait, in the order they started.
     cardlink::Awaited<void> parts();
     // For the tests: whether an operation the start rule starts runs where it stands instead of free, so
@@ -86,10 +90,13 @@ private:
     WindowHoldBase m_keep;
     quint64 m_connection;
     std::unique_ptr<cardlink::InputDroppingWait> m_input; // running free: input held for the whole run
+    std::function<bool(const QObject*)> m_boxBeneath;     // what a box beneath let through before it
+    std::list<std::function<Op()>> m_makers; // the handlers whose coroutines run, kept where they stand
     Op m_task;
     std::vector<Op> m_parts; // taken, not yet awaited
     bool m_over = false;
     std::function<void()> m_told; // told once it has ended
+    std::vector<std::function<void()>> m_whenOnTop; // waiting for the operations over this one to end
 };
 
 // Runs set (code that sets a value) and awaits the work its change handlers set off: for an operation's

@@ -31,11 +31,11 @@
 // window it opens or one its value handlers take. The program's own parts that wait without a window
 // stand in a named ProgramScope: start-up, the main loop's service and a kept close carried out. A wait
 // that nothing answers for is logged (trivelm.holds, once per place) and goes on as before; in the tests
-// it fails the test that made it. runModal takes the hold it runs for, so that a modal window is run
+// it fails the test that made it. runModalWaiting takes the hold it runs for, so that a modal window is run
 // only by code that holds one. Each wait answers a Waited (waited.h), which the code asks before it goes
 // on (the compiler refuses one left unlooked-at; the run reports one destroyed or used unasked), and a
 // wait that begins once the window whose hold answers for it has closed, or while a window is being
-// made, is reported too. A modal window shown without the box functions (dialogs.h, runModal, the name
+// made, is reported too. A modal window shown without the box functions (dialogs.h, runModalWaiting, the name
 // input box) is reported as well: its answer would go unasked.
 
 #include "held_waits.h"

@@ -15,6 +15,7 @@
 #include "window_registry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -221,4 +222,37 @@ TEST_F(OperationTest, aValueHandlerAnOperationSetsOffIsAwaitedWhereTheValueIsSet
             operationEnds();
         },
         "without awaiting that handler's work");
+}
+
+// A dialog an operation runs modal takes its own commands, each an operation over the one that waits for
+// it, which drops input as any does (the dialog's too); the operation beneath goes on once its dialog has
+// closed and the command over it has ended.
+TEST_F(OperationTest, aDialogAnOperationRunsModalStartsItsOwnCommandsOverIt) {
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("RegisterDialog"));
+    auto* read = new QPushButton(QStringLiteral("Read"), &dialog);
+    int reads = 0;
+    onCommand(read, &dialog, [&]() -> Op {
+        ++reads;
+        co_await cardlink::deviceLink().ReadParameters(24);
+        dialog.accept();
+    });
+    std::optional<int> result;
+    QPointer<OperationWindow> window = new OperationWindow([&](OperationWindow*) -> Op {
+        result = co_await runModal(dialog);
+        co_await cardlink::deviceLink().ReadRegisters(cardlink::selector::Digitiser, 32);
+    });
+    window->show();
+    sim.clearFrames();
+    QTest::mouseClick(window->go, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.isVisible(); }));
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_EQ(reads, 1);
+    // Its read runs: a second press meets it and is dropped.
+    QTest::mouseClick(read, Qt::LeftButton);
+    ASSERT_TRUE(operationEnds());
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
+    delete window.data();
 }
