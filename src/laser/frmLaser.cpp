@@ -3,13 +3,13 @@
 #include "colors.h"
 #include "command_gate.h"
 #include "device_link.h"
+#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "module_state.h"
 #include "register_grid.h"
 #include "twips.h"
 #include "ucBitsField.h"
-#include "window_hold.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -74,6 +74,7 @@ frmLaser::frmLaser(QWidget* parent) : LaserEditor(kName, QStringLiteral("Laser D
     fraReg->hide();
     LoadFrReg();
     buildFileMenu();
+    shell::onCommand(mnuLoad, this, &frmLaser::mnuLoad_Click);
 
     // Without a card the settings are only edited; SavedSettings holds no copy.
     setCardButtonsEnabled(cardlink::state().Connected);
@@ -98,21 +99,25 @@ void frmLaser::buildTopRow(QWidget* client) {
         const char* name;
         const char* caption;
         QRect place;
-        void (frmLaser::*handler)();
     } buttons[] = {
-        {&cmdDefault, "cmdDefault", "&Default Settings", kCmdDefault, &frmLaser::cmdDefault_Click},
-        {&cmdPrevios, "cmdPrevios", "&SaveToM", kCmdPrevios, &frmLaser::cmdPrevios_Click},
-        {&cmdRestore, "cmdRestore", "&RestoreFrM", kCmdRestore, &frmLaser::cmdRestore_Click},
-        {&cmdLoad, "cmdLoad", kLoadCaption, kCmdLoad, &frmLaser::cmdLoad_Click},
-        {&cmdRead, "cmdRead", "&Read", kCmdRead, &frmLaser::cmdRead_Click},
+        {&cmdDefault, "cmdDefault", "&Default Settings", kCmdDefault},
+        {&cmdPrevios, "cmdPrevios", "&SaveToM", kCmdPrevios},
+        {&cmdRestore, "cmdRestore", "&RestoreFrM", kCmdRestore},
+        {&cmdLoad, "cmdLoad", kLoadCaption, kCmdLoad},
+        {&cmdRead, "cmdRead", "&Read", kCmdRead},
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), client);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(twipsToPixels(b.place));
-        shell::onCommand(button, this, b.handler);
         *b.button = button;
     }
+    // Default Settings, Load and Read are operations; SaveToM and RestoreFrM run at once.
+    shell::onCommand(cmdDefault, this, &frmLaser::cmdDefault_Click);
+    shell::onCommand(cmdPrevios, this, &frmLaser::cmdPrevios_Click);
+    shell::onCommand(cmdRestore, this, &frmLaser::cmdRestore_Click);
+    shell::onCommand(cmdLoad, this, &frmLaser::cmdLoad_Click);
+    shell::onCommand(cmdRead, this, &frmLaser::cmdRead_Click);
     cmdRestore->setEnabled(false);
 
     addStatusBox(client, kTxtMsg);
@@ -305,14 +310,14 @@ bool frmLaser::SetToTable(const QByteArray& image) {
     return true;
 }
 
-cardlink::Waited<bool> frmLaser::beginOpeningRead() {
-    if (!cardlink::state().Connected) return cardlink::Waited<bool>("no card to read", false);
+cardlink::LinkTask<bool> frmLaser::beginOpeningRead() {
+    if (!cardlink::state().Connected) co_return false;
     setButtonsEnabled(false);
     setFileLoadReadEnabled(false);
-    return cardlink::Waited<bool>("no wait before the read", true);
+    co_return true;
 }
 
-cardlink::Waited<void> frmLaser::showOpeningSettings(const cardlink::ReadReply& settings) {
+cardlink::LinkTask<void> frmLaser::showOpeningSettings(cardlink::ReadReply settings) {
     // Only a whole image: a shorter reply would leave rows and registers disagreeing.
     SavedSettings = settings.holds(kOldImageLength) ? std::optional(settings.data) : std::nullopt;
     // A blank driver, or one that could not be read, shows the defaults; nothing is written.
@@ -320,7 +325,7 @@ cardlink::Waited<void> frmLaser::showOpeningSettings(const cardlink::ReadReply& 
         applyRows(kOldLaserDefaults);
     else
         SetToTable(*SavedSettings);
-    return cardlink::Waited<void>("no wait (the rows write nothing)");
+    co_return;
 }
 
 void frmLaser::endOpeningRead() {
@@ -334,35 +339,37 @@ void frmLaser::setButtonsEnabled(bool enabled) {
         b->setEnabled(enabled);
 }
 
-void frmLaser::cmdLoad_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmLaser::cmdLoad_Click() {
     beginLoad();
     const QByteArray written = composedImage();
-    if (!cardlink::deviceLink().WriteEEBlockWaiting(cardlink::selector::LaserSettings, written).windowOpen()) return;
+    co_await cardlink::deviceLink().WriteEEBlock(cardlink::selector::LaserSettings, written);
     QString status = QString::fromLatin1(kStatusReset);
     // A load that clears the registers is not read back.
     if (!clearsRegisters(written)) {
-        const cardlink::Waited<cardlink::ReadReply> back = readSettingsReply();
-        if (!back.windowOpen()) return;
+        const cardlink::ReadReply back = co_await readSettingsReply();
         // Only a whole image is compared and shown.
-        const bool whole = back->holds(kOldImageLength);
-        status = QString::fromLatin1(whole && loadReadBackMatches(written, back->data) ? kStatusLoadOk
-                                                                                       : kStatusFailure);
+        const bool whole = back.holds(kOldImageLength);
+        status = QString::fromLatin1(whole && loadReadBackMatches(written, back.data) ? kStatusLoadOk
+                                                                                      : kStatusFailure);
         // The rows show what the card holds now, whether the check passed or not.
         if (whole) {
-            SetToTable(back->data);
-            if (!cardlink::pauseWaiting(kLoadSettleMs).windowOpen()) return;
+            SetToTable(back.data);
+            co_await cardlink::pause(kLoadSettleMs);
         }
     }
-    if (!showStatus(status, cmdLoad, kLoadStatusMs).windowOpen()) return;
+    co_await showStatus(status, cmdLoad, kLoadStatusMs);
     endLoad();
 }
 
-void frmLaser::cmdDefault_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmLaser::mnuLoad_Click() {
+    co_await shell::clickOrSayNoConnection(
+        cmdLoad, [this] { return cmdLoad_Click(); }, this);
+}
+
+shell::Op frmLaser::cmdDefault_Click() {
     setButtonsEnabled(false);
     applyRows(kOldLaserDefaults);
-    if (!cardlink::pauseWaiting(kDefaultSettleMs).windowOpen()) return;
+    co_await cardlink::pause(kDefaultSettleMs);
     // Load and Read too: the user sends the defaults with Load.
     setButtonsEnabled(true);
 }

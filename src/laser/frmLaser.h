@@ -54,8 +54,9 @@ public:
     // The row refresh: the state text, the merge into the owning row and the value pair of row Index.
     void ucBitsField2_ClickBit(int Index);
 
-    void cmdLoad_Click() override;
-    void cmdDefault_Click();
+    shell::Op cmdLoad_Click();
+    shell::Op mnuLoad_Click();
+    shell::Op cmdDefault_Click();
     void cmdPrevios_Click();
     void cmdRestore_Click();
 
@@ -70,9 +71,9 @@ protected:
     // Default Settings, SaveToM, RestoreFrM, Load and Read.
     void setButtonsEnabled(bool enabled) override;
     // The buttons and File "&Load" and "&Read" stay off while the opening read runs.
-    cardlink::Waited<bool> beginOpeningRead() override;
+    cardlink::LinkTask<bool> beginOpeningRead() override;
     // Keeps the settings read as the in-memory copy, when they are whole.
-    cardlink::Waited<void> showOpeningSettings(const cardlink::ReadReply& settings) override;
+    cardlink::LinkTask<void> showOpeningSettings(cardlink::ReadReply settings) override;
     // Everything back but RestoreFrM.
     void endOpeningRead() override;
 

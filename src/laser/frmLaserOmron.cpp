@@ -3,6 +3,7 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
+#include "editor_window.h"
 #include "h_scroll_bar.h"
 #include "laser_serial.h"
 #include "link_clock.h"
@@ -151,6 +152,7 @@ frmLaserOmron::frmLaserOmron(QWidget* parent)
     setCentralWidget(client);
     buildTopRow(client);
     buildFileMenu();
+    shell::onCommand(mnuLoad, this, &frmLaserOmron::mnuLoad_Click);
 
     LoadFr0();
     LoadFr1();
@@ -364,20 +366,18 @@ bool frmLaserOmron::SetToTable(const QByteArray& settings) {
     return true;
 }
 
-cardlink::Waited<bool> frmLaserOmron::beginOpeningRead() {
-    const shell::WindowHold hold(this);
-    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
-    const bool begins = passed.windowOpen() && cardlink::state().Connected;
+cardlink::LinkTask<bool> frmLaserOmron::beginOpeningRead() {
+    co_await cardlink::passPendingEvents();
+    const bool begins = cardlink::state().Connected;
     if (begins) setCardButtonsEnabled(true);
-    return std::move(passed).map([begins] { return begins; });
+    co_return begins;
 }
 
-cardlink::Waited<void> frmLaserOmron::showOpeningSettings(const cardlink::ReadReply& settings) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmLaserOmron::showOpeningSettings(cardlink::ReadReply settings) {
     // A blank driver (first byte 0), no reply or an incomplete one: the defaults are shown, not written.
     if (settings.ok() && !settings.data.isEmpty() && settings.data.at(0) != '\0' && SetToTable(settings.data))
-        return cardlink::Waited<void>("no defaults shown");
-    return showDefaults();
+        co_return;
+    co_await showDefaults();
 }
 
 void frmLaserOmron::setButtonsEnabled(bool enabled) {
@@ -397,34 +397,37 @@ void frmLaserOmron::cmdLoad_Click() {
     const bool loaded = readBackMatches(*back, block);
     // The rows show what the card returned, also after a failed check.
     if (back->ok() && SetToTable(back->data) && !cardlink::pauseWaiting(kLoadSettleMs).windowOpen()) return;
-    if (!showStatus(QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
+    if (!shell::showStatusOverWaiting(txtMsg, QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure),
+                                      cmdLoad, kLoadStatusMs)
              .windowOpen())
         return;
     endLoad();
     if (!cardlink::pauseWaiting(omron::kPowerMessageDelayMs).windowOpen()) return;
     shell::showMessageWaiting(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
-                       shell::MsgIcon::None, this)
+                              shell::MsgIcon::None, this)
         .lastStep();
 }
 
-void frmLaserOmron::cmdDefault_Click() {
+void frmLaserOmron::mnuLoad_Click() {
     const shell::WindowHold hold(this);
-    showDefaults().lastStep();
+    shell::clickOrSayNoConnectionWaiting(
+        cmdLoad, [this] { cmdLoad_Click(); }, this)
+        .lastStep();
 }
 
-cardlink::Waited<void> frmLaserOmron::showDefaults() {
-    const shell::WindowHold hold(this);
+shell::Op frmLaserOmron::cmdDefault_Click() {
+    co_await showDefaults();
+}
+
+cardlink::LinkTask<void> frmLaserOmron::showDefaults() {
     setButtonsEnabled(false);
     showStream(defaultStream());
     // The elements between the stream's two ends, which no refresh changes.
     for (int k = kPreambleElement + 1; k < kLastBitsElement; ++k)
         ucBitsField1_ClickBit(k);
-    cardlink::Waited<void> settled = cardlink::pauseWaiting(omron::kDefaultSettleMs);
-    if (settled.windowOpen()) {
-        cmdDefault->setEnabled(true);
-        setCardButtonsEnabled(cardlink::state().Connected);
-    }
-    return std::move(settled).handOn();
+    co_await cardlink::pause(omron::kDefaultSettleMs);
+    cmdDefault->setEnabled(true);
+    setCardButtonsEnabled(cardlink::state().Connected);
 }
 
 } // namespace laser

@@ -57,10 +57,13 @@ public:
     // depend on it. Runs for a click on a bit box and after the elements were set by program.
     void ucBitsField1_ClickBit(int Index);
 
-    void cmdLoad_Click() override;
-    void cmdDefault_Click();
+    // Load waits where it stands: the main loop's keep-alive runs under its closing box, as under any
+    // box of a handler's, and finds a card that went meanwhile.
+    void cmdLoad_Click();
+    void mnuLoad_Click();
+    shell::Op cmdDefault_Click();
     // Default Settings' steps: the default stream shown, and the buttons back after its pause.
-    cardlink::Waited<void> showDefaults();
+    cardlink::LinkTask<void> showDefaults();
 
     ucBitsField* element(int k) const;
     // The stream as the byte elements hold it.
@@ -71,10 +74,10 @@ protected:
     void setButtonsEnabled(bool enabled) override;
     // The window shows first: the input the platform held back meanwhile is dropped. With a card, Read
     // and Load are enabled as the opening read begins.
-    cardlink::Waited<bool> beginOpeningRead() override;
+    cardlink::LinkTask<bool> beginOpeningRead() override;
     // Settings without a complete stream, or of a blank driver, show the defaults as Default Settings
     // does.
-    cardlink::Waited<void> showOpeningSettings(const cardlink::ReadReply& settings) override;
+    cardlink::LinkTask<void> showOpeningSettings(cardlink::ReadReply settings) override;
 
 private:
     void buildTopRow(QWidget* client);

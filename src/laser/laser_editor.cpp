@@ -38,18 +38,16 @@ LaserEditor::~LaserEditor() = default;
 void LaserEditor::buildFileMenu() {
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    const auto item = [&](const char* name, const char* caption, void (LaserEditor::*handler)()) {
+    const auto item = [&](const char* name, const char* caption) {
         QAction* a = mnuFile->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
-        shell::onCommand(a, this, handler,
-                         handler == &LaserEditor::mnuClose_Click ? shell::Command::Closes
-                                                                 : shell::Command::Runs);
         return a;
     };
-    mnuLoad = item("mnuLoad", "&Load", &LaserEditor::mnuLoad_Click);
-    mnuRead = item("mnuRead", "&Read", &LaserEditor::mnuRead_Click);
-    item("mnuSaveN", "&Save Serial#", &LaserEditor::mnuSaveN_Click);
-    item("mnuClose", "&Close", &LaserEditor::mnuClose_Click);
+    mnuLoad = item("mnuLoad", "&Load");
+    mnuRead = item("mnuRead", "&Read");
+    shell::onCommand(mnuRead, this, &LaserEditor::mnuRead_Click);
+    shell::onCommand(item("mnuSaveN", "&Save Serial#"), this, &LaserEditor::mnuSaveN_Click);
+    shell::onCommand(item("mnuClose", "&Close"), this, &LaserEditor::mnuClose_Click, shell::Command::Closes);
 }
 
 void LaserEditor::addStatusBox(QWidget* client, const QRect& place) {
@@ -62,8 +60,8 @@ void LaserEditor::attachSerial() {
         setButtonsEnabled(!busy);
         setFileLoadReadEnabled(!busy);
     };
-    hooks.showStatus = [this](const QString& text) {
-        return showStatus(text, txtSerial, kSerialStatusMs).windowOpen();
+    hooks.showStatus = [this](QString text) {
+        return showStatus(std::move(text), txtSerial, kSerialStatusMs);
     };
     m_serial = new LaserSerial(txtSerial, std::move(hooks));
 }
@@ -72,12 +70,13 @@ void LaserEditor::restorePosition() {
     shell::placeEditorWindow(this, m_section);
 }
 
-cardlink::Waited<void> LaserEditor::showStatus(const QString& text, const QWidget* over, int ms) {
-    return shell::showStatusOverWaiting(txtMsg, text, over, ms);
+cardlink::LinkTask<void> LaserEditor::showStatus(QString text, const QWidget* over, int ms) {
+    co_await shell::showStatusOver(txtMsg, text, over, ms);
 }
 
-cardlink::Waited<cardlink::ReadReply> LaserEditor::readSettingsReply() {
-    return cardlink::deviceLink().ReadRegistersWaiting(cardlink::selector::LaserSettings, kSettingsReadCount);
+cardlink::LinkTask<cardlink::ReadReply> LaserEditor::readSettingsReply() {
+    co_return co_await cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSettings,
+                                                            kSettingsReadCount);
 }
 
 void LaserEditor::setFileLoadReadEnabled(bool enabled) {
@@ -90,30 +89,25 @@ void LaserEditor::setCardButtonsEnabled(bool enabled) {
     cmdLoad->setEnabled(enabled);
 }
 
-void LaserEditor::readCardOnOpening() {
-    const shell::WindowHold hold(this);
-    if (m_openingReadDone) return;
+shell::Op LaserEditor::readCardOnOpening() {
+    if (m_openingReadDone) co_return;
     m_openingReadDone = true;
-    const cardlink::Waited<bool> begun = beginOpeningRead();
-    if (!begun.windowOpen() || !*begun) return;
-    const cardlink::Waited<cardlink::ReadReply> settings = readSettingsReply();
-    if (!settings.windowOpen()) return;
-    if (!showOpeningSettings(*settings).windowOpen()) return;
-    if (!serial()->readAtOpening().windowOpen()) return;
+    if (!co_await beginOpeningRead()) co_return;
+    const cardlink::ReadReply settings = co_await readSettingsReply();
+    co_await showOpeningSettings(settings);
+    co_await serial()->readAtOpening();
     endOpeningRead();
 }
 
-void LaserEditor::cmdRead_Click() {
-    const shell::WindowHold hold(this);
+shell::Op LaserEditor::cmdRead_Click() {
     setButtonsEnabled(false);
     setFileLoadReadEnabled(false);
-    const cardlink::Waited<cardlink::ReadReply> settings = readSettingsReply();
-    if (!settings.windowOpen()) return;
-    const bool read = settings->ok() && SetToTable(settings->data);
-    if (read && !cardlink::pauseWaiting(kReadSettleMs).windowOpen()) return;
+    const cardlink::ReadReply settings = co_await readSettingsReply();
+    const bool read = settings.ok() && SetToTable(settings.data);
+    if (read) co_await cardlink::pause(kReadSettleMs);
     setButtonsEnabled(true);
     setFileLoadReadEnabled(true);
-    showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs).lastStep();
+    co_await showStatus(QString::fromLatin1(read ? kStatusReadOk : kStatusFailure), cmdRead, kReadStatusMs);
 }
 
 void LaserEditor::beginLoad() {
@@ -128,23 +122,13 @@ void LaserEditor::endLoad() {
     setFileLoadReadEnabled(true);
 }
 
-void LaserEditor::mnuLoad_Click() {
-    const shell::WindowHold hold(this);
-    shell::clickOrSayNoConnectionWaiting(
-        cmdLoad, [this] { cmdLoad_Click(); }, this)
-        .lastStep();
+shell::Op LaserEditor::mnuRead_Click() {
+    co_await shell::clickOrSayNoConnection(
+        cmdRead, [this] { return cmdRead_Click(); }, this);
 }
 
-void LaserEditor::mnuRead_Click() {
-    const shell::WindowHold hold(this);
-    shell::clickOrSayNoConnectionWaiting(
-        cmdRead, [this] { cmdRead_Click(); }, this)
-        .lastStep();
-}
-
-void LaserEditor::mnuSaveN_Click() {
-    const shell::WindowHold hold(this);
-    m_serial->save();
+shell::Op LaserEditor::mnuSaveN_Click() {
+    co_await m_serial->save();
 }
 
 void LaserEditor::mnuClose_Click() {

@@ -5,6 +5,7 @@
 // first and last steps of Load.
 
 #include "device_link.h"
+#include "operation.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -45,27 +46,25 @@ class LaserSerial;
 // An editor builds its controls and sets cmdLoad, cmdRead and txtSerial; it makes the status text with
 // addStatusBox, calls attachSerial and buildFileMenu, and restorePosition once it has its size. It
 // says how its rows take the card's settings (SetToTable), which buttons Read and Load hold, what its
-// opening read does around the settings read, and its Load. Its handlers that talk to the card hold
-// the window (window_hold.h).
+// opening read does around the settings read, and its Load. Its handlers that talk to the card are
+// operations (operation.h).
 class LaserEditor : public QMainWindow {
     Q_OBJECT
 public:
     // The opening read, run once; the registry runs it once it has shown the window (each editor
     // registers it as its opening, window_registry.h). With a card: the settings, then the serial
     // number.
-    void readCardOnOpening();
+    shell::Op readCardOnOpening();
 
     // Spreads the settings the card keeps over the rows and refreshes them all. Settings too short for
     // the rows change nothing and give false.
     virtual bool SetToTable(const QByteArray& settings) = 0;
 
     // Read: the card's settings fill the rows ("Read OK"), or the rows stay as they are ("Failure").
-    void cmdRead_Click();
-    virtual void cmdLoad_Click() = 0;
+    shell::Op cmdRead_Click();
 
-    void mnuLoad_Click();
-    void mnuRead_Click();
-    void mnuSaveN_Click();
+    shell::Op mnuRead_Click();
+    shell::Op mnuSaveN_Click();
     void mnuClose_Click();
 
     LaserSerial* serial() const { return m_serial; }
@@ -75,6 +74,7 @@ protected:
     LaserEditor(const char* name, const QString& title, QWidget* parent);
     ~LaserEditor() override;
 
+    // Connects each item but "&Load", which the editor connects to its own Load.
     void buildFileMenu();
     // The hidden status text at place (twips).
     void addStatusBox(QWidget* client, const QRect& place);
@@ -84,9 +84,9 @@ protected:
     // Moves the window to its stored position.
     void restorePosition();
     // Shows text in the status box over `over` for ms.
-    cardlink::Waited<void> showStatus(const QString& text, const QWidget* over, int ms);
-    // Reads the laser settings. The caller holds the window.
-    cardlink::Waited<cardlink::ReadReply> readSettingsReply();
+    cardlink::LinkTask<void> showStatus(QString text, const QWidget* over, int ms);
+    // Reads the laser settings.
+    cardlink::LinkTask<cardlink::ReadReply> readSettingsReply();
     // File "&Load" and "&Read".
     void setFileLoadReadEnabled(bool enabled);
     // Read and Load.
@@ -96,10 +96,10 @@ protected:
 
     // What the opening read does around its settings read, where the editors differ. Before it: false
     // when nothing is read (no card).
-    virtual cardlink::Waited<bool> beginOpeningRead() = 0;
+    virtual cardlink::LinkTask<bool> beginOpeningRead() = 0;
     // Shows the settings the opening read brought; a blank driver or settings that could not be read
     // show the defaults, which are not written.
-    virtual cardlink::Waited<void> showOpeningSettings(const cardlink::ReadReply& settings) = 0;
+    virtual cardlink::LinkTask<void> showOpeningSettings(cardlink::ReadReply settings) = 0;
     // After the serial number was read (the window still open).
     virtual void endOpeningRead() {}
 
@@ -114,12 +114,12 @@ protected:
     QPushButton* cmdRead = nullptr;
     QLineEdit* txtSerial = nullptr;
     QLineEdit* txtMsg = nullptr;
+    QAction* mnuLoad = nullptr;
 
 private:
     void Form_QueryUnload();
 
     QString m_section;
-    QAction* mnuLoad = nullptr;
     QAction* mnuRead = nullptr;
     LaserSerial* m_serial = nullptr;
     bool m_openingReadDone = false;

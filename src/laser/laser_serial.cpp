@@ -110,34 +110,31 @@ void LaserSerial::txtSerial_Change() {
     m_lastSerialText = text;
 }
 
-cardlink::Waited<bool> LaserSerial::readAtOpening() {
-    cardlink::Waited<cardlink::ReadReply> reply =
-        cardlink::deviceLink().ReadRegistersWaiting(cardlink::selector::LaserSerial, kSerialLength);
-    if (!reply.windowOpen()) return std::move(reply).map([](const cardlink::ReadReply&) { return false; });
-    m_cardText = reply->ok() ? serialFromReply(reply->data) : cardlink::ShownCardText{};
+cardlink::LinkTask<bool> LaserSerial::readAtOpening() {
+    const cardlink::ReadReply reply =
+        co_await cardlink::deviceLink().ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+    m_cardText = reply.ok() ? serialFromReply(reply.data) : cardlink::ShownCardText{};
     m_box->setText(m_cardText.shown);
-    return std::move(reply).map([](const cardlink::ReadReply& read) { return read.ok(); });
+    co_return reply.ok();
 }
 
-bool LaserSerial::save() {
+cardlink::LinkTask<bool> LaserSerial::save() {
     if (m_hooks.setBusy) m_hooks.setBusy(true);
     // The length rule lets only one-byte characters into the box.
     const QString text = m_box->text();
     const QByteArray written = m_cardText.bytesFor(text);
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteEEBlockWaiting(cardlink::selector::LaserSerial, written).windowOpen()) return false;
-    const cardlink::Waited<cardlink::ReadReply> readBack =
-        link.ReadRegistersWaiting(cardlink::selector::LaserSerial, kSerialLength);
-    if (!readBack.windowOpen()) return false;
-    const bool saved = serialReadBackMatches(written, *readBack);
+    co_await link.WriteEEBlock(cardlink::selector::LaserSerial, written);
+    const cardlink::ReadReply readBack =
+        co_await link.ReadRegisters(cardlink::selector::LaserSerial, kSerialLength);
+    const bool saved = serialReadBackMatches(written, readBack);
     // The box keeps the text the card now holds; after a failure what the card holds is not known.
     m_cardText = saved ? cardlink::ShownCardText{written, text} : cardlink::ShownCardText{};
     m_box->setText(saved ? text : QString::fromLatin1(kSerialNotSaved));
-    if (m_hooks.showStatus &&
-        !m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure)))
-        return saved;
+    if (m_hooks.showStatus)
+        co_await m_hooks.showStatus(QString::fromLatin1(saved ? kSerialStatusOk : kSerialStatusFailure));
     if (m_hooks.setBusy) m_hooks.setBusy(false);
-    return saved;
+    co_return saved;
 }
 
 } // namespace laser

@@ -8,18 +8,18 @@
 //     m_serial = new laser::LaserSerial(txtSerial, {
 //         .setBusy = [this](bool busy) { /* disable (busy) or enable the window's card buttons and
 //                                            File "&Load" / "&Read" */ },
-//         .showStatus = [this](const QString& text) { /* the window's status display over txtSerial,
-//                                                        for laser::kSerialStatusMs; false when the
-//                                                        window closed meanwhile */ }});
+//         .showStatus = [this](QString text) { /* the window's status display over txtSerial, for
+//                                                 laser::kSerialStatusMs, as a task to await */ }});
 //
 // The box then starts at "HHHHH", passes typed letters and digits only (small letters as capitals)
-// and takes no text longer than five characters or holding a character outside Latin-1. The window
-// calls readAtOpening() in its opening read when a card is connected (after its settings), and save()
-// from File "&Save Serial#", holding itself (window_hold.h) meanwhile: the hold keeps the window, its
-// box and this object in being, and each stops when a wait's answer says the window closed meanwhile.
+// and takes no text longer than five characters or holding a character outside Latin-1. The window's
+// opening read awaits readAtOpening() when a card is connected (after its settings), and its File
+// "&Save Serial#" awaits save(). Both are steps of the window's operation (operation.h): the operation
+// keeps the window, its box and this object in being, and ends at its next step when the window
+// closed meanwhile.
 
+#include "link_task.h"
 #include "value_conversions.h"
-#include "waited.h"
 
 #include <QObject>
 #include <QString>
@@ -58,7 +58,7 @@ class LaserSerial : public QObject {
 public:
     struct Hooks {
         std::function<void(bool busy)> setBusy;
-        std::function<bool(const QString& text)> showStatus; // false: the window closed meanwhile
+        std::function<cardlink::LinkTask<void>(QString text)> showStatus;
     };
 
     // Attaches to the box (and becomes its child): sets the initial text and installs the key filter
@@ -68,9 +68,8 @@ public:
     // The last non-empty text the length rule accepted (empty until the first one).
     QString LastSerialText() const { return m_lastSerialText; }
 
-    // Reads the serial number into the box; a failed read empties it. The read's answer: false when it
-    // failed.
-    cardlink::Waited<bool> readAtOpening();
+    // Reads the serial number into the box; a failed read empties it. False when the read failed.
+    cardlink::LinkTask<bool> readAtOpening();
 
     // File "&Save Serial#": writes the box's text, one byte a character (an empty box sends the command
     // alone), reads it back and shows "OK" when the card returns it, else "00000" in the box and
@@ -78,7 +77,7 @@ public:
     // serial number goes back as the bytes the card gave (cardlink::ShownCardText), so that a control
     // byte shown as "?" is not written as one; what the card held after the shown text (behind a zero
     // byte) is not written.
-    bool save();
+    cardlink::LinkTask<bool> save();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,8 +3,8 @@
 // characters, no NUL), a box left as it was read goes back as the bytes the card gave up to the first
 // zero byte, a save is confirmed exactly when the card gives back what was written, and the box then
 // shows the code or "00000". The card gives back five characters: the code, then the blanks or zero
-// bytes of a shorter one. The field is called as the editors' handlers call it, holding their window, so
-// a wait that nothing answers for is a fault of the field.
+// bytes of a shorter one. The field is awaited as the editors' handlers await it, in an operation of
+// their window's, so a wait that nothing answers for is a fault of the field.
 
 #include "command_gate.h"
 #include "device_link.h"
@@ -14,6 +14,7 @@
 #include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "operation.h"
 #include "shell_state.h"
 #include "window_hold.h"
 
@@ -57,6 +58,20 @@ bool boxRulesHold(const QString& text) {
     fuzz::fail(text.constData(), __FILE__, __LINE__);
 }
 
+shell::Op readInto(laser::LaserSerial* serial, bool* read) {
+    *read = co_await serial->readAtOpening();
+}
+shell::Op saveInto(laser::LaserSerial* serial, bool* saved) {
+    *saved = co_await serial->save();
+}
+
+// Runs the field's step as an operation of the window's, as the start rule runs a handler's.
+void runAsHandler(QWidget* window, const std::function<shell::Op()>& make) {
+    const shell::HandlerRuns command(window);
+    const shell::WindowHoldBase hold(window);
+    shell::Operation::runHere(window, make);
+}
+
 } // namespace
 
 FUZZ_INITIALISE(Widgets, seeds())
@@ -77,10 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QWidget window;
         QLineEdit& box = *new QLineEdit(&window);
         auto* serial = new laser::LaserSerial(&box, {});
-        const shell::HandlerRuns command(&window);
-        const shell::WindowHold hold(&window);
-        const cardlink::Waited<bool> answered = serial->readAtOpening();
-        const bool read = answered.windowOpen() && *answered;
+        bool read = false;
+        runAsHandler(&window, [serial, &read] { return readInto(serial, &read); });
         const QString shown = box.text();
         FUZZ_CHECK(boxRulesHold(shown));
         if (!read) FUZZ_CHECK(shown.isEmpty());
@@ -89,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Nothing was typed: what goes back is what the card gave, control bytes and all.
         QByteArray written = read ? replies.at(0).mid(6).left(5) : QByteArray();
         if (const qsizetype nul = written.indexOf('\0'); nul >= 0) written.truncate(nul);
-        const bool saved = serial->save();
+        bool saved = false;
+        runAsHandler(&window, [serial, &saved] { return saveInto(serial, &saved); });
         const QByteArray readBack = replies.size() >= 3 ? replies.at(2).mid(6) : QByteArray();
         // Saved only when the card's five characters are the code, then the blanks or zero bytes of a
         // shorter code.

@@ -98,7 +98,7 @@ protected:
         editor->show();
         // A start of no window's own stands for the opening, as the registry's does.
         const shell::HandlerRuns opening;
-        editor->readCardOnOpening();
+        testsupport::runOperation(editor.get(), [w = editor.get()] { return w->readCardOnOpening(); });
     }
 
     template <typename T> T* child(const QString& name) {

@@ -62,7 +62,7 @@ protected:
         window->show();
         // A start of no window's own stands for the opening, as the registry's does.
         const shell::HandlerRuns opening;
-        window->readCardOnOpening();
+        testsupport::runOperation(window.get(), [w = window.get()] { return w->readCardOnOpening(); });
         sim.clearFrames();
         clock.clear();
     }
@@ -124,7 +124,7 @@ TEST_F(FrmLaserTest, opensWithTheCardsSettingsAndSerialNumber) {
     window->show();
     {
         const shell::HandlerRuns opening;
-        window->readCardOnOpening();
+        testsupport::runOperation(window.get(), [w = window.get()] { return w->readCardOnOpening(); });
     }
     EXPECT_EQ(frames(), (QList<QByteArray>{rdee(64), rdee(88)}));
     EXPECT_EQ(window->rowValues(), kCardRows);

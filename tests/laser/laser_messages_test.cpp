@@ -24,7 +24,7 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
              old->show();
              {
                  const shell::HandlerRuns opening;
-                 old->readCardOnOpening();
+                 testsupport::runOperation(old.get(), [w = old.get()] { return w->readCardOnOpening(); });
              }
              testsupport::chooseMenuItem(old.get(), "mnuLoad");
          }},
@@ -34,7 +34,7 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
              omron->show();
              {
                  const shell::HandlerRuns opening;
-                 omron->readCardOnOpening();
+                 testsupport::runOperation(omron.get(), [w = omron.get()] { return w->readCardOnOpening(); });
              }
              testsupport::chooseMenuItem(omron.get(), "mnuRead");
          }},
@@ -45,7 +45,7 @@ TEST_F(LaserSimTest, everyMessageOfBothEditorsReadsAsWritten) {
              omron->show();
              {
                  const shell::HandlerRuns opening;
-                 omron->readCardOnOpening();
+                 testsupport::runOperation(omron.get(), [w = omron.get()] { return w->readCardOnOpening(); });
              }
              QTest::mouseClick(omron->findChild<QPushButton*>("cmdLoad"), Qt::LeftButton);
          }},

@@ -1,9 +1,8 @@
 // The laser serial number box, driven by keys and the box's paste, against the simulated card.
 
-#include "command_gate.h"
 #include "laser_serial.h"
 #include "laser_sim_fixture.h"
-#include "window_hold.h"
+#include "operation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +13,19 @@ namespace lasertest {
 namespace {
 
 using laser::LaserSerial;
+
+// The window's status display, shown at once.
+cardlink::LinkTask<void> statusShown() {
+    co_return;
+}
+
+// The field's steps as the editor's handlers await them.
+shell::Op readInto(LaserSerial* serial, bool* read) {
+    *read = co_await serial->readAtOpening();
+}
+shell::Op saveInto(LaserSerial* serial, bool* saved) {
+    *saved = co_await serial->save();
+}
 
 class LaserSerialTest : public LaserSimTest {
 protected:
@@ -31,7 +43,7 @@ protected:
                                        .showStatus =
                                            [this](const QString& text) {
                                                statuses << text;
-                                               return true;
+                                               return statusShown();
                                            }});
         window->show();
         window->activateWindow();
@@ -41,6 +53,18 @@ protected:
     void TearDown() override {
         window.reset();
         LaserSimTest::TearDown();
+    }
+
+    // The field's steps run as an operation of the window's.
+    bool readAtOpening() {
+        bool read = false;
+        testsupport::runOperation(window.get(), [this, &read] { return readInto(serial, &read); });
+        return read;
+    }
+    bool save() {
+        bool saved = false;
+        testsupport::runOperation(window.get(), [this, &saved] { return saveInto(serial, &saved); });
+        return saved;
     }
 
     void type(const QString& keys) { QTest::keyClicks(box, keys); }
@@ -110,25 +134,17 @@ TEST_F(LaserSerialTest, lengthRuleFallsBackToTheLastAcceptedText) {
 }
 
 TEST_F(LaserSerialTest, readsTheSerialAtOpening) {
-    // As the editor's handlers call the field, holding their window.
-    const shell::HandlerRuns command(window.get());
-    const shell::WindowHold hold(window.get());
     sim.laserSerial() = "SN042";
-    const cardlink::Waited<bool> read = serial->readAtOpening();
-    EXPECT_TRUE(read.windowOpen() && *read);
+    EXPECT_TRUE(readAtOpening());
     EXPECT_EQ(box->text(), QStringLiteral("SN042"));
     EXPECT_EQ(frames(), QList<QByteArray>{rdee(88)});
 
     sim.setFault(Fault::Silence, 0, 1);
-    const cardlink::Waited<bool> failed = serial->readAtOpening();
-    EXPECT_TRUE(failed.windowOpen() && !*failed);
+    EXPECT_FALSE(readAtOpening());
     EXPECT_TRUE(box->text().isEmpty());
 }
 
 TEST_F(LaserSerialTest, saveReportsOkOnlyWhenTheCardGivesTheSerialBack) {
-    // As the editor's handlers call the field, holding their window.
-    const shell::HandlerRuns command(window.get());
-    const shell::WindowHold hold(window.get());
     enum class Card { Stores, Silent, ShortReply, Changes };
     const struct {
         QString text;
@@ -157,7 +173,7 @@ TEST_F(LaserSerialTest, saveReportsOkOnlyWhenTheCardGivesTheSerialBack) {
                                  if (f.bytes == rdee(88)) sim.laserSerial() = "ZZ999";
                              });
 
-        EXPECT_EQ(serial->save(), c.saved);
+        EXPECT_EQ(save(), c.saved);
         EXPECT_EQ(frames(), (QList<QByteArray>{wree(88, c.text.toLatin1()), rdee(88)}));
         EXPECT_EQ(box->text(), c.saved ? c.text : QStringLiteral("00000"));
         EXPECT_EQ(statuses, QStringList{c.saved ? QStringLiteral("OK") : QStringLiteral("Failure")});
