@@ -9,7 +9,6 @@
 #include "presets_texts.h"
 #include "shell_state.h"
 #include "twips.h"
-#include "window_hold.h"
 #include "window_registry.h"
 #include "window_roles.h"
 #include "work_in_pauses.h"
@@ -110,17 +109,16 @@ void frmReadEEPresets::setMenuEntryEnabled(bool enabled) {
     shell::enableMainMenuItem(shell::SharedMenuItem::ReadAutopresets, enabled);
 }
 
-void frmReadEEPresets::readTable() {
-    if (m_read) return;
+shell::Op frmReadEEPresets::readTable() {
+    if (m_read) co_return;
     m_read = true;
     const cardlink::ModuleState& st = cardlink::state();
-    if (!st.Connected || !cardlink::hasDeviceLink()) return;
+    if (!st.Connected || !cardlink::hasDeviceLink()) co_return;
     // Pages whose addresses run past 0x7FFF are refused by the prompt already, and here too.
     const std::optional<int> start = cardlink::autoPresetBaseAddress(shell::shellState().AutoPresetPage);
-    if (!start) return;
+    if (!start) co_return;
     const int base = *start;
     m_grTable->setRowCount(kDumpRows);
-    const shell::WindowHold hold(this);
     cardlink::DeviceLink& link = cardlink::deviceLink();
     // What each read brings is shown while the next read's pauses run; the last read's after it.
     shell::WorkInPauses display;
@@ -137,10 +135,9 @@ void frmReadEEPresets::readTable() {
         });
         for (int half = 0; half < 2; ++half) {
             const int from = address + half * kReadBytes;
-            const cardlink::Waited<cardlink::ReadReply> answer =
-                link.ReadDBBlockWaiting(cardlink::selector::CardMemory, 66, from / 256, from % 256);
-            if (!answer.windowOpen()) return;
-            display.post([this, r, half, reply = *answer] {
+            const cardlink::ReadReply answer =
+                co_await link.ReadDBBlock(cardlink::selector::CardMemory, 66, from / 256, from % 256);
+            display.post([this, r, half, reply = answer] {
                 // A failed or short read shows its missing bytes as such, never as numbers.
                 for (int i = 0; i < kReadBytes; ++i) {
                     const bool got = reply.ok() && i < reply.data.size();
@@ -151,7 +148,7 @@ void frmReadEEPresets::readTable() {
             });
             if (!st.Connected) { // the link's error path has run
                 display.flush();
-                return;
+                co_return;
             }
         }
     }

@@ -5,7 +5,9 @@
 // table is read once the registry has shown the window; a byte the card did not send shows as
 // "--". While the window is open the main window's menu entry stays disabled.
 
+#include "operation.h"
 #include "window_names.h"
+
 #include <QWidget>
 
 class QTableWidget;
@@ -26,7 +28,7 @@ public:
 
     // Reads and fills the table when a card is connected and the typed page is one of 0x00-0x7C,
     // moving the progress window's bar from row to row, 1 to 32 of 32.
-    void readTable();
+    shell::Op readTable();
 
     QTableWidget* grTable() const { return m_grTable; }
 

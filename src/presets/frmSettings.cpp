@@ -90,10 +90,9 @@ frmSettings::frmSettings(QWidget* parent) : QMainWindow(parent) {
     resize(twipsToPixels(kClient).width(), twipsToPixels(kClient).height() + menuBar()->sizeHint().height());
 }
 
-void frmSettings::Form_Load() {
-    const shell::WindowHold hold(this);
+shell::Op frmSettings::Form_Load() {
     // The list with its first entry selected.
-    if (!fillList().windowOpen()) return;
+    co_await fillList();
     if (cboPresets->count() > 0) {
         cboPresets->setCurrentIndex(0);
         shell::shellState().SelectedPresetName = cboPresets->itemText(0);
@@ -136,9 +135,10 @@ void frmSettings::buildControls() {
         action->setObjectName(latin(b.key));
         action->setToolTip(latin(b.tip));
         const QString key = latin(b.key);
-        shell::onCommand(
-            action, this, [this, key] { Toolbar1_ButtonClick(key); },
-            key == latin(kKeyExit) ? shell::Command::Closes : shell::Command::Runs);
+        if (key == latin(kKeyExit))
+            shell::onCommand(action, this, &QWidget::close, shell::Command::Closes);
+        else
+            shell::onCommand(action, this, [this, key] { return Toolbar1_ButtonClick(key); });
         if (key == latin(kKeyPrint)) printButton = action;
     }
     // The toolbar's own button that offers the buttons it has no room for (hidden while all fit).
@@ -198,17 +198,16 @@ void frmSettings::buildMenus() {
     shell::onCommand(mnuRefresh, this, &frmSettings::mnuRefresh_Click);
 }
 
-cardlink::Waited<void> frmSettings::fillList() {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmSettings::fillList() {
     const presetsdb::Database* db = st().Db;
-    if (db == nullptr) return cardlink::Waited<void>("no box (no database)");
+    if (db == nullptr) co_return;
     const auto names = db->listPresetNames();
-    if (!names)
-        return shell::showMessageWaiting(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
-                                  shell::MsgIcon::None, this)
-            .map([](shell::MsgAnswer) {});
+    if (!names) {
+        co_await shell::showMessage(latin(kMsgDatabaseError).arg(names.error()), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::None, this);
+        co_return;
+    }
     cboPresets->addItems(*names);
-    return cardlink::Waited<void>("no box (the list is filled)");
 }
 
 void frmSettings::restorePosition() {
@@ -224,17 +223,13 @@ void frmSettings::restorePosition() {
     move(twipsToPixels(QPoint(p.left, p.top)));
 }
 
-void frmSettings::readCardOnOpening() {
-    if (m_openingReadDone) return;
+shell::Op frmSettings::readCardOnOpening() {
+    if (m_openingReadDone) co_return;
     m_openingReadDone = true;
-    if (!st().Connected || !cardlink::hasDeviceLink()) return;
-    const shell::WindowHold hold(this);
-    const cardlink::Waited<cardlink::ReadReply> params =
-        cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-    // The card's parameters are the program's: kept whatever became of the window.
-    const bool open = params.windowOpen();
-    st().CardParams = params->data;
-    if (!open) return;
+    if (!st().Connected || !cardlink::hasDeviceLink()) co_return;
+    const cardlink::ReadReply params =
+        co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    st().CardParams = params.data;
     if (st().CardParams.size() >= kUsableBlock) {
         shell::shellState().SelectedPresetName = shell::currentResolutionName(st().CardParams);
         cmdAdjust->setEnabled(!shell::shellState().SelectedPresetName.isEmpty());
@@ -359,18 +354,17 @@ cardlink::Waited<void> frmSettings::showVerdict(const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // Adjustments, Remove, refreshes
 
-void frmSettings::cmdAdjust_Click() {
-    // The console reads the card as it opens.
-    const shell::WindowHold hold(this);
+shell::Op frmSettings::cmdAdjust_Click() {
     shell::shellState().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
-    // Without a console registered nothing opens.
+    // The console reads the card as it opens, where it stands. Without a console registered nothing
+    // opens.
     shell::windowRegistry().show(latin(shell::windows::Console));
+    co_return;
 }
 
-void frmSettings::cmdRemove_Click() {
+shell::Op frmSettings::cmdRemove_Click() {
     // The button is shown only after the service access code; the handler asks for it too.
-    if (!m_serviceCodeEntered) return;
-    const shell::WindowHold hold(this);
+    if (!m_serviceCodeEntered) co_return;
     int i = cboPresets->ListIndex();
     if (i < 0) {
         for (int k = 0; k < cboPresets->count(); ++k) {
@@ -383,56 +377,48 @@ void frmSettings::cmdRemove_Click() {
         }
     }
     if (i == 0 || i < 0) {
-        shell::showMessageWaiting(latin(i == 0 ? kMsgCantDelete : kMsgNoRowSelected), shell::MsgButtons::OkCancel,
-                           {}, shell::MsgIcon::None, this)
-            .lastStep();
-        return;
+        co_await shell::showMessage(latin(i == 0 ? kMsgCantDelete : kMsgNoRowSelected), shell::MsgButtons::OkCancel,
+                                    {}, shell::MsgIcon::None, this);
+        co_return;
     }
     const QString name = cboPresets->text();
-    const cardlink::Waited<shell::MsgAnswer> remove = shell::showMessageWaiting(
+    const shell::MsgAnswer remove = co_await shell::showMessage(
         latin(kAskDelete).arg(name), shell::MsgButtons::YesNoCancel, {}, shell::MsgIcon::Question, this);
-    if (!remove.windowOpen()) return;
-    if (*remove != shell::MsgAnswer::Yes) {
-        mnuRefresh_Click();
-        return;
+    if (remove != shell::MsgAnswer::Yes) {
+        co_await mnuRefresh_Click();
+        co_return;
     }
-    if (st().Db == nullptr) return;
+    if (st().Db == nullptr) co_return;
     // Both tables in one transaction: a failure leaves both as they were, and is told as Save As tells
     // its own (a database that cannot be written is no failure to read it).
     const auto removed = st().Db->removePreset(name);
     if (!removed) {
-        shell::showMessageWaiting(latin(kMsgNotRemoved).arg(name, removed.error()), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::Critical, this)
-            .lastStep();
-        return;
+        co_await shell::showMessage(latin(kMsgNotRemoved).arg(name, removed.error()), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::Critical, this);
+        co_return;
     }
-    if (*removed == presetsdb::RemoveOutcome::NotFound) return;
-    mnuRefresh_Click();
+    if (*removed == presetsdb::RemoveOutcome::NotFound) co_return;
+    co_await mnuRefresh_Click();
 }
 
-void frmSettings::mnuRefresh_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmSettings::mnuRefresh_Click() {
     const int p = cboPresets->ListIndex();
-    if (!toolbarRefresh().windowOpen()) return;
+    co_await toolbarRefresh();
     cboPresets->setText(p >= 0 && p < cboPresets->count() ? cboPresets->itemText(p) : QString());
 }
 
-cardlink::Waited<void> frmSettings::toolbarRefresh() {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmSettings::toolbarRefresh() {
     // Emptied without a Change: the text goes with the entries, and none is selected afterwards.
     cboPresets->clear();
     cboPresets->setEditText(QString());
-    return fillList();
+    co_await fillList();
 }
 
-void frmSettings::Toolbar1_ButtonClick(const QString& key) {
-    const shell::WindowHold hold(this);
-    if (key == latin(kKeyExit))
-        close();
-    else if (key == latin(kKeyPrint))
-        print_Resolution_LS().lastStep();
+shell::Op frmSettings::Toolbar1_ButtonClick(QString key) {
+    if (key == latin(kKeyPrint))
+        co_await print_Resolution_LS();
     else if (key == latin(kKeyRefresh))
-        toolbarRefresh().lastStep();
+        co_await toolbarRefresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,80 +436,78 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
             }
             // The shortcuts are taken here, once: a key a control leaves would come by again on its
             // way up to the window.
-            bool taken = false;
-            shell::startNow(this, this, [this, key, &taken] {
-                const shell::WindowHold hold(this);
-                taken = Form_KeyDown(key->key(), key->modifiers()) || !hold;
-            });
-            if (taken) return true;
+            if (isShortcut(key->key(), key->modifiers()) &&
+                shell::startNow(this, this, [this, code = key->key()] { return Form_KeyDown(code); }))
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool frmSettings::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
+bool frmSettings::isShortcut(int keyCode, Qt::KeyboardModifiers shift) {
     // Ctrl and Shift held; Alt is not looked at.
     if (!shift.testFlag(Qt::ControlModifier) || !shift.testFlag(Qt::ShiftModifier)) return false;
+    return keyCode == Qt::Key_P || keyCode == Qt::Key_K || keyCode == Qt::Key_E;
+}
+
+shell::Op frmSettings::Form_KeyDown(int keyCode) {
     switch (keyCode) {
     case Qt::Key_P:
-        print_Resolution_LS().lastStep();
-        return true;
+        co_await print_Resolution_LS();
+        break;
     case Qt::Key_K:
-        print_Resolution_LSK().lastStep();
-        return true;
+        co_await print_Resolution_LSK();
+        break;
     case Qt::Key_E:
-        askAccessCode().lastStep();
-        return true;
+        co_await askAccessCode();
+        break;
     default:
-        return false;
+        break;
     }
 }
 
-cardlink::Waited<void> frmSettings::askAccessCode() {
-    const shell::WindowHold hold(this);
-    cardlink::Waited<std::optional<QString>> typed = shell::showInputWaiting(
+cardlink::LinkTask<void> frmSettings::askAccessCode() {
+    const std::optional<QString> answer = co_await shell::showInput(
         latin(kPasswordPrompt), shell::shellState().AppTitle, {}, shell::InputEcho::Masked, this);
-    if (!typed.windowOpen()) return std::move(typed).map([](const std::optional<QString>&) {});
-    if (const std::optional<QString>& answer = *typed;
-        answer && !answer->isEmpty() &&
+    if (answer && !answer->isEmpty() &&
         shell::accessCodeMatches(*answer, shell::settings().accessCodeHash(QStringLiteral("Service")))) {
         m_serviceCodeEntered = true;
         cmdRemove->show();
     }
-    return cardlink::pauseWaiting(1);
+    co_await cardlink::pause(1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-cardlink::Waited<void> frmSettings::print_Resolution_LS() {
-    return printTable(presetsdb::PresetTable::Defaults, latin(kTitleDefaults));
+cardlink::LinkTask<void> frmSettings::print_Resolution_LS() {
+    co_await printTable(presetsdb::PresetTable::Defaults, latin(kTitleDefaults));
 }
 
-cardlink::Waited<void> frmSettings::print_Resolution_LSK() {
-    return printTable(presetsdb::PresetTable::Customer, latin(kTitleCustomer));
+cardlink::LinkTask<void> frmSettings::print_Resolution_LSK() {
+    co_await printTable(presetsdb::PresetTable::Customer, latin(kTitleCustomer));
 }
 
-cardlink::Waited<void> frmSettings::printTable(presetsdb::PresetTable table, const QString& title) {
-    const shell::WindowHold hold(this);
-    const auto nothingMore = [](const auto&) {};
-    cardlink::Waited<std::unique_ptr<QPrinter>> chosen = choosePrinter(this);
-    if (!chosen.windowOpen() || !*chosen || st().Db == nullptr) return std::move(chosen).map(nothingMore);
-    QPrinter& printer = **chosen;
-    // The last step of a print that did not happen.
-    auto fail = [this, nothingMore](const QString& text) {
-        return shell::showMessageWaiting(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
-                                  shell::MsgIcon::None, this)
-            .map(nothingMore);
+cardlink::LinkTask<void> frmSettings::printTable(presetsdb::PresetTable table, QString title) {
+    const std::unique_ptr<QPrinter> printer = co_await choosePrinter(this);
+    if (!printer || st().Db == nullptr) co_return;
+    // The box of a print that did not happen.
+    const auto fail = [this](const QString& text) {
+        return shell::showMessage(text, shell::MsgButtons::OkCancel, shell::shellState().AppTitle,
+                                  shell::MsgIcon::None, this);
     };
     const auto rows = st().Db->printRows(table);
-    if (!rows) return fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
-    cardlink::Waited<shell::PrintResult> printed = printPages(printer, presetTablePages(title, *rows));
-    if (printed.windowOpen() && printed->end == shell::PrintEnd::PrinterFailed)
-        return fail(latin(kMsgPrinterUnabled));
-    if (printed.windowOpen() && printed->end == shell::PrintEnd::FileNotSaved)
-        return fail(shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason));
-    return std::move(printed).map(nothingMore);
+    if (!rows) {
+        co_await fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
+        co_return;
+    }
+    // The print job waits where it stands.
+    const cardlink::Waited<shell::PrintResult> printed = printPages(*printer, presetTablePages(title, *rows));
+    if (!printed.windowOpen()) co_return;
+    if (printed->end == shell::PrintEnd::PrinterFailed)
+        co_await fail(latin(kMsgPrinterUnabled));
+    else if (printed->end == shell::PrintEnd::FileNotSaved)
+        co_await fail(shell::printFileNotSavedMessage(printer->outputFileName(), printed->reason));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 // access code) deletes it from both preset tables; the toolbar and Ctrl+Shift+P / Ctrl+Shift+K print
 // the tables of presets.
 
+#include "link_task.h"
+#include "operation.h"
 #include "presets_database.h"
 #include "waited.h"
 #include "window_names.h"
@@ -36,11 +38,11 @@ public:
     // constructor waits): fills the list and selects its first entry, opens the grid's stored query,
     // sets the print button and the card buttons and restores the stored position. The card's current
     // resolution is looked up in readCardOnOpening().
-    void Form_Load();
+    shell::Op Form_Load();
 
     // Run once, right after the window is first shown: with a card connected, reads the parameter
     // block and selects the entry of the card's resolution.
-    void readCardOnOpening();
+    shell::Op readCardOnOpening();
     // Connect found a card: Load and Adjust work again.
     void cardConnected() override;
 
@@ -48,16 +50,18 @@ public:
     void cboPresets_Click();
     void cboPresets_Change();
     void cmdLoad_Click();
-    void cmdAdjust_Click();
-    void cmdRemove_Click();
-    void mnuRefresh_Click();
-    void Toolbar1_ButtonClick(const QString& key);
-    // The key shortcuts; true when the key was one of them.
-    bool Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    shell::Op cmdAdjust_Click();
+    shell::Op cmdRemove_Click();
+    shell::Op mnuRefresh_Click();
+    // The toolbar's Refresh and Print (its Exit closes the window).
+    shell::Op Toolbar1_ButtonClick(QString key);
+    // Whether the key is one of the window's shortcuts, and what the shortcut does.
+    static bool isShortcut(int keyCode, Qt::KeyboardModifiers shift);
+    shell::Op Form_KeyDown(int keyCode);
 
     // The printed tables of tblDefValues and tblCustValues.
-    cardlink::Waited<void> print_Resolution_LS();
-    cardlink::Waited<void> print_Resolution_LSK();
+    cardlink::LinkTask<void> print_Resolution_LS();
+    cardlink::LinkTask<void> print_Resolution_LSK();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,15 +70,15 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    cardlink::Waited<void> fillList();
+    cardlink::LinkTask<void> fillList();
     void restorePosition();
-    cardlink::Waited<void> toolbarRefresh();
-    cardlink::Waited<void> askAccessCode();
-    cardlink::Waited<void> printTable(presetsdb::PresetTable table, const QString& title);
-    // The Load steps after the buttons are disabled.
+    cardlink::LinkTask<void> toolbarRefresh();
+    cardlink::LinkTask<void> askAccessCode();
+    cardlink::LinkTask<void> printTable(presetsdb::PresetTable table, QString title);
+    // The Load steps after the buttons are disabled. Load waits where it stands: a box an operation
+    // awaits keeps the main loop's keep-alive from finding a card lost while the box is open.
     cardlink::Waited<void> loadChosenPreset();
     cardlink::Waited<void> showVerdict(const QString& text);
-    // Whether the window still exists and has not started closing.
 
     TextComboBox* cboPresets = nullptr;
     QPushButton* cmdLoad = nullptr;

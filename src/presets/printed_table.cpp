@@ -94,12 +94,11 @@ bool printerInstalled() {
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
-cardlink::Waited<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent) {
+cardlink::LinkTask<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageOrientation(QPageLayout::Landscape);
-    return shell::showPrinterDialogWaiting(*printer, parent).map([&printer](bool chosen) {
-        return chosen ? std::move(printer) : std::unique_ptr<QPrinter>();
-    });
+    const bool chosen = co_await shell::showPrinterDialog(*printer, parent);
+    co_return chosen ? std::move(printer) : std::unique_ptr<QPrinter>();
 }
 
 cardlink::Waited<shell::PrintResult> printPages(QPrinter& printer, const QList<PrintPage>& pages) {

@@ -6,6 +6,7 @@
 // in twips from the left edge of the printable area, or right after the item before it. Pages are
 // landscape and hold up to 40 presets.
 
+#include "link_task.h"
 #include "preset_row.h"
 #include "print_job.h"
 
@@ -40,8 +41,9 @@ QList<PrintPage> presetTablePages(const QString& title, const QList<presetsdb::P
 // Whether the system has a printer at all.
 bool printerInstalled();
 
-// A landscape printer chosen in the printer dialog; nothing when the user cancels it.
-cardlink::Waited<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent);
+// A landscape printer chosen in the printer dialog; nothing when the user cancels it. Awaited by an
+// operation of parent's.
+cardlink::LinkTask<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent);
 
 // Prints the pages as one job, one sheet per page (see shell::runPrintJob). A printer that fails ends
 // the job (nothing more is sent).

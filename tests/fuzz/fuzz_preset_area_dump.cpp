@@ -4,13 +4,16 @@
 // and the version is the stamp's characters 9 to 14 when they came, each control character shown as "?".
 
 #include "card_preset_area.h"
+#include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
 #include "frmReadEEPresets.h"
 #include "fuzz_support.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "operation.h"
 #include "shell_state.h"
+#include "window_hold.h"
 
 #include <QTableWidget>
 
@@ -73,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int used = 0;
     {
         presets::frmReadEEPresets window;
-        window.readTable();
+        {
+            // The table is read as the window's opening reads it: an operation of the window's.
+            const shell::HandlerRuns runs(&window);
+            const shell::WindowHoldBase hold(&window);
+            shell::Operation::runHere(&window, [&window] { return window.readTable(); });
+        }
         const QTableWidget* table = window.grTable();
         if (!base) {
             FUZZ_CHECK(transport.frames().isEmpty());

@@ -223,7 +223,7 @@ TEST_F(PresetsListTest, removeNeedsTheServiceCodeAndDeletesFromBothTables) {
     const QString name = combo()->itemText(3);
     const QString next = combo()->itemText(4);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Yes);
-    list->cmdRemove_Click();
+    testsupport::runOperation(list, [l = list] { return l->cmdRemove_Click(); });
     EXPECT_TRUE(db->findPreset(presetsdb::PresetTable::Defaults, name)->has_value());
 
     // The code in lower case shows the button.

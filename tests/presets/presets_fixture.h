@@ -76,7 +76,7 @@ protected:
         list =
             qobject_cast<presets::frmSettings*>(shell::windowRegistry().show(QStringLiteral("frmSettings")));
         EXPECT_NE(list, nullptr);
-        list->readCardOnOpening();
+        testsupport::runOperation(list, [l = list] { return l->readCardOnOpening(); });
         return list;
     }
 

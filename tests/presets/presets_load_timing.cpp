@@ -5,13 +5,16 @@
 //   build/tests/presets/trivelm-presets-load-timing
 
 #include "card_simulator.h"
+#include "command_gate.h"
 #include "dialogs.h"
 #include "frmSettings.h"
 #include "frmStart.h"
 #include "module_state.h"
+#include "operation.h"
 #include "presets_windows.h"
 #include "program.h"
 #include "timing_tool.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -41,7 +44,12 @@ int main(int argc, char** argv) {
     timingtool::mainWindow(program).mnuDatabase_Click();
     auto* list = shell::windowRegistry().findAs<presets::frmSettings>(QStringLiteral("frmSettings"));
     if (list == nullptr) return 1;
-    list->readCardOnOpening();
+    {
+        // The opening's read, as an operation of the list's (done already when the menu opened it).
+        const shell::HandlerRuns runs(list);
+        const shell::WindowHoldBase hold(list);
+        shell::Operation::runHere(list, [list] { return list->readCardOnOpening(); });
+    }
     timingtool::RepaintWatch watch(list->centralWidget(), 50);
 
     sim.clearFrames();
