@@ -385,34 +385,25 @@ void frmLaserOmron::setButtonsEnabled(bool enabled) {
         b->setEnabled(enabled);
 }
 
-void frmLaserOmron::cmdLoad_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmLaserOmron::cmdLoad_Click() {
     beginLoad();
     const QByteArray block = loadBlock(stream());
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteEEBlockWaiting(cardlink::selector::LaserSettings, block).windowOpen()) return;
-    const cardlink::Waited<cardlink::ReadReply> back =
-        link.ReadRegistersWaiting(cardlink::selector::LaserSettings, kSettingsReadCount);
-    if (!back.windowOpen()) return;
-    const bool loaded = readBackMatches(*back, block);
+    co_await link.WriteEEBlock(cardlink::selector::LaserSettings, block);
+    const cardlink::ReadReply back = co_await link.ReadRegisters(cardlink::selector::LaserSettings, kSettingsReadCount);
+    const bool loaded = readBackMatches(back, block);
     // The rows show what the card returned, also after a failed check.
-    if (back->ok() && SetToTable(back->data) && !cardlink::pauseWaiting(kLoadSettleMs).windowOpen()) return;
-    if (!shell::showStatusOverWaiting(txtMsg, QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure),
-                                      cmdLoad, kLoadStatusMs)
-             .windowOpen())
-        return;
+    if (back.ok() && SetToTable(back.data)) co_await cardlink::pause(kLoadSettleMs);
+    co_await shell::showStatusOver(txtMsg, QString::fromLatin1(loaded ? kStatusLoadOk : kStatusFailure), cmdLoad,
+                                   kLoadStatusMs);
     endLoad();
-    if (!cardlink::pauseWaiting(omron::kPowerMessageDelayMs).windowOpen()) return;
-    shell::showMessageWaiting(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
-                              shell::MsgIcon::None, this)
-        .lastStep();
+    co_await cardlink::pause(omron::kPowerMessageDelayMs);
+    co_await shell::showMessage(QString::fromLatin1(omron::kMsgReapplyPower), shell::MsgButtons::Ok, {},
+                                shell::MsgIcon::None, this);
 }
 
-void frmLaserOmron::mnuLoad_Click() {
-    const shell::WindowHold hold(this);
-    shell::clickOrSayNoConnectionWaiting(
-        cmdLoad, [this] { cmdLoad_Click(); }, this)
-        .lastStep();
+shell::Op frmLaserOmron::mnuLoad_Click() {
+    co_await shell::clickOrSayNoConnection(cmdLoad, [this] { return cmdLoad_Click(); }, this);
 }
 
 shell::Op frmLaserOmron::cmdDefault_Click() {

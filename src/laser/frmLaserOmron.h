@@ -57,10 +57,8 @@ public:
     // depend on it. Runs for a click on a bit box and after the elements were set by program.
     void ucBitsField1_ClickBit(int Index);
 
-    // Load waits where it stands: the main loop's keep-alive runs under its closing box, as under any
-    // box of a handler's, and finds a card that went meanwhile.
-    void cmdLoad_Click();
-    void mnuLoad_Click();
+    shell::Op cmdLoad_Click();
+    shell::Op mnuLoad_Click();
     shell::Op cmdDefault_Click();
     // Default Settings' steps: the default stream shown, and the buttons back after its pause.
     cardlink::LinkTask<void> showDefaults();

@@ -254,101 +254,92 @@ void frmSettings::cboPresets_Change() {
 // ---------------------------------------------------------------------------------------------
 // Load
 
-void frmSettings::cmdLoad_Click() {
-    if (!cmdLoad->isEnabled()) return;
-    const shell::WindowHold hold(this);
+shell::Op frmSettings::cmdLoad_Click() {
+    if (!cmdLoad->isEnabled()) co_return;
     cmdLoad->setEnabled(false);
-    if (!loadChosenPreset().windowOpen()) return;
+    co_await loadChosenPreset();
     cmdLoad->setEnabled(true);
 }
 
-cardlink::Waited<void> frmSettings::loadChosenPreset() {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmSettings::loadChosenPreset() {
     const int index = cboPresets->ListIndex();
     shell::shellState().SelectedPresetName = index >= 0 ? cboPresets->itemText(index) : QString();
     const QString name = shell::shellState().SelectedPresetName;
 
     // The row and its values are checked before anything is asked or written: a name that is not
     // listed (typed, or none), a row gone from the table and a value that is no byte are reported.
-    auto refuse = [&](const QString& text) {
-        return shell::showMessageWaiting(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this)
-            .map([](shell::MsgAnswer) {});
-    };
-    if (name.isEmpty()) return refuse(latin(kMsgNoPresetChosen));
-    if (st().Db == nullptr) return refuse(latin(kMsgDatabaseError).arg(QString()));
-    const auto found = st().Db->findPreset(presetsdb::PresetTable::Defaults, name);
-    if (!found) return refuse(latin(kMsgDatabaseError).arg(found.error()));
-    if (!found->has_value()) return refuse(latin(kMsgNoSuchPreset).arg(name));
-    const LoadBlocksOfRow blocks = loadBlocksOf(**found);
-    if (!blocks.blocks) return refuse(latin(kMsgBadPresetValue).arg(name, blocks.badColumn));
+    std::optional<QString> refusal;
+    std::optional<LoadBlocksOfRow> blocks;
+    if (name.isEmpty()) {
+        refusal = latin(kMsgNoPresetChosen);
+    } else if (st().Db == nullptr) {
+        refusal = latin(kMsgDatabaseError).arg(QString());
+    } else if (const auto found = st().Db->findPreset(presetsdb::PresetTable::Defaults, name); !found) {
+        refusal = latin(kMsgDatabaseError).arg(found.error());
+    } else if (!found->has_value()) {
+        refusal = latin(kMsgNoSuchPreset).arg(name);
+    } else if (blocks = loadBlocksOf(**found); !blocks->blocks) {
+        refusal = latin(kMsgBadPresetValue).arg(name, blocks->badColumn);
+    }
+    if (refusal) {
+        co_await shell::showMessage(*refusal, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this);
+        co_return;
+    }
 
-    cardlink::Waited<shell::MsgAnswer> load =
-        shell::showMessageWaiting(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
-                           shell::MsgIcon::None, this);
-    if (!load.windowOpen() || *load != shell::MsgAnswer::Yes)
-        return std::move(load).map([](shell::MsgAnswer) {});
+    if (co_await shell::showMessage(latin(kAskLoad).arg(name), shell::MsgButtons::YesNoCancel, latin(kTitleLoad),
+                                    shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
+        co_return;
 
-    // Each step stops when the window closed meanwhile or the link was lost (its error path has run).
-    auto goOn = [](const cardlink::WaitAnswer& step) { return step.windowOpen() && st().Connected; };
-    cardlink::DeviceLink& link = cardlink::deviceLink();
-
-    // Writes a chip's block and reads its image back (nothing when a reply is incomplete); the answer
-    // of its last step, false when the Load stops.
-    auto loadChip = [&](const cardlink::RegisterChip& chip, const QByteArray& block,
-                        std::optional<QByteArray>& image) {
-        const auto stops = [](const auto&...) { return false; };
-        cardlink::Waited<void> written = link.WriteEEBlockWaiting(chip.selector, block);
-        if (!goOn(written)) return std::move(written).map(stops);
-        cardlink::Waited<cardlink::ReadReply> first = link.ReadRegistersWaiting(chip.selector, chip.firstReadCount);
-        if (!goOn(first)) return std::move(first).map(stops);
-        cardlink::Waited<cardlink::ReadReply> second =
-            link.ReadRegistersWaiting(chip.selector, chip.secondReadCount);
-        if (!goOn(second)) return std::move(second).map(stops);
-        image = chip.joinImage(*first, *second);
-        return std::move(second).map([](const cardlink::ReadReply&) { return true; });
-    };
+    // Each chip's block is written and its image read back (nothing when a reply is incomplete); the
+    // Load stops where the link was lost (its error path has run).
     std::optional<QByteArray> digitiserImage, transmitterImage;
-    cardlink::Waited<bool> digitiser =
-        loadChip(cardlink::kDigitiserChip, blocks.blocks->digitiser, digitiserImage);
-    if (!digitiser.windowOpen() || !*digitiser) return std::move(digitiser).map([](bool) {});
-    cardlink::Waited<bool> transmitter =
-        loadChip(cardlink::kTransmitterChip, blocks.blocks->transmitter, transmitterImage);
-    if (!transmitter.windowOpen() || !*transmitter) return std::move(transmitter).map([](bool) {});
+    if (!co_await loadChip(cardlink::kDigitiserChip, blocks->blocks->digitiser, digitiserImage)) co_return;
+    if (!co_await loadChip(cardlink::kTransmitterChip, blocks->blocks->transmitter, transmitterImage)) co_return;
 
     // "Load OK" only when both chips read back what was written.
     auto verified = [](const cardlink::RegisterChip& chip, const std::optional<QByteArray>& image,
                        const QByteArray& block) { return image && chip.loadReadBackMatches(*image, block); };
-    const bool ok = verified(cardlink::kDigitiserChip, digitiserImage, blocks.blocks->digitiser) &&
-                    verified(cardlink::kTransmitterChip, transmitterImage, blocks.blocks->transmitter);
+    const bool ok = verified(cardlink::kDigitiserChip, digitiserImage, blocks->blocks->digitiser) &&
+                    verified(cardlink::kTransmitterChip, transmitterImage, blocks->blocks->transmitter);
     txtMsg->setText(latin(ok ? kStatusLoadOk : kStatusLoadFailed));
 
     // The open editors follow the chips (from complete images only), and an open console reloads. Their
-    // waits are theirs, under their own holds: this window's hold says whether it is still open.
+    // waits are theirs, where they stand: this window may have closed meanwhile.
     using shell::loadedAs;
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser);
         editor && digitiserImage)
         editor->SetToTable(*digitiserImage);
-    if (!hold) return cardlink::Waited<void>("the digitiser editor following the load");
+    if (!shell::isOpen(this)) co_return;
     if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter);
         editor && transmitterImage)
         editor->SetToTable(*transmitterImage);
-    if (!hold) return cardlink::Waited<void>("the transmitter editor following the load");
+    if (!shell::isOpen(this)) co_return;
     if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->reloadFromCard();
-    if (!hold) return cardlink::Waited<void>("the console reloading");
+    if (!shell::isOpen(this)) co_return;
 
-    return showVerdict(txtMsg->text());
+    co_await showVerdict(txtMsg->text());
 }
 
-cardlink::Waited<void> frmSettings::showVerdict(const QString& text) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<bool> frmSettings::loadChip(const cardlink::RegisterChip& chip, QByteArray block,
+                                               std::optional<QByteArray>& image) {
+    cardlink::DeviceLink& link = cardlink::deviceLink();
+    co_await link.WriteEEBlock(chip.selector, block);
+    if (!st().Connected) co_return false;
+    const cardlink::ReadReply first = co_await link.ReadRegisters(chip.selector, chip.firstReadCount);
+    if (!st().Connected) co_return false;
+    const cardlink::ReadReply second = co_await link.ReadRegisters(chip.selector, chip.secondReadCount);
+    if (!st().Connected) co_return false;
+    image = chip.joinImage(first, second);
+    co_return true;
+}
+
+cardlink::LinkTask<void> frmSettings::showVerdict(QString text) {
     txtMsg->setText(text);
     txtMsg->raise();
     txtMsg->show();
-    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
-    if (!shown.windowOpen()) return std::move(shown).handOn();
-    cardlink::Waited<void> kept = cardlink::pauseWaiting(kVerdictMs);
-    if (kept.windowOpen()) txtMsg->hide();
-    return std::move(kept).handOn();
+    co_await cardlink::passPendingEvents();
+    co_await cardlink::pause(kVerdictMs);
+    txtMsg->hide();
 }
 
 // ---------------------------------------------------------------------------------------------

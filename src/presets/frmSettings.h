@@ -9,6 +9,7 @@
 #include "link_task.h"
 #include "operation.h"
 #include "presets_database.h"
+#include "register_chips.h"
 #include "waited.h"
 #include "window_names.h"
 #include "window_roles.h"
@@ -49,7 +50,7 @@ public:
     // Handlers.
     void cboPresets_Click();
     void cboPresets_Change();
-    void cmdLoad_Click();
+    shell::Op cmdLoad_Click();
     shell::Op cmdAdjust_Click();
     shell::Op cmdRemove_Click();
     shell::Op mnuRefresh_Click();
@@ -75,10 +76,12 @@ private:
     cardlink::LinkTask<void> toolbarRefresh();
     cardlink::LinkTask<void> askAccessCode();
     cardlink::LinkTask<void> printTable(presetsdb::PresetTable table, QString title);
-    // The Load steps after the buttons are disabled. Load waits where it stands: a box an operation
-    // awaits keeps the main loop's keep-alive from finding a card lost while the box is open.
-    cardlink::Waited<void> loadChosenPreset();
-    cardlink::Waited<void> showVerdict(const QString& text);
+    // The Load steps after the buttons are disabled.
+    cardlink::LinkTask<void> loadChosenPreset();
+    // Writes a chip's block and reads its image back; false where the link was lost meanwhile.
+    cardlink::LinkTask<bool> loadChip(const cardlink::RegisterChip& chip, QByteArray block,
+                                      std::optional<QByteArray>& image);
+    cardlink::LinkTask<void> showVerdict(QString text);
 
     TextComboBox* cboPresets = nullptr;
     QPushButton* cmdLoad = nullptr;

@@ -21,7 +21,9 @@ std::function<bool()> g_startsHere;
 } // namespace
 
 Operation::Operation(QWidget* window)
-    : m_window(window), m_keep(window, WindowHoldBase::Answers::Not), m_connection(cardlink::currentConnection()) {}
+    : m_window(window), m_connection(cardlink::currentConnection()) {
+    m_keep.emplace(window, WindowHoldBase::Answers::Not);
+}
 
 Operation::~Operation() {
     g_running.removeOne(this);
@@ -146,6 +148,8 @@ void Operation::ended() {
     if (Operation* beneath = running())
         for (std::function<void()>& then : std::exchange(beneath->m_whenOnTop, {}))
             then();
+    // The window may go now, and a close kept for it may be carried out.
+    m_keep.reset();
     if (std::function<void()> told = std::move(m_told)) told();
     // Not here: the coroutine that has just ended is still on the stack.
     deleteLater();

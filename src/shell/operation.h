@@ -87,7 +87,7 @@ private:
     void ended();
 
     QPointer<QWidget> m_window;
-    WindowHoldBase m_keep;
+    std::optional<WindowHoldBase> m_keep; // the window kept until the operation has ended
     quint64 m_connection;
     std::unique_ptr<cardlink::InputDroppingWait> m_input; // running free: input held for the whole run
     std::function<bool(const QObject*)> m_boxBeneath;     // what a box beneath let through before it
