@@ -6,7 +6,8 @@
 // commands go to. An editor adds its tabs' rows and companions, its Load, its Save As and its own menus.
 //
 // A command that talks to the card is an operation of the editor's (operation.h). The value handlers
-// of the rows and their companions hold the editor (window_hold.h) and stop once the editor closed.
+// of the rows and their companions hold the editor (window_hold.h) and stop once the editor closed:
+// SetToTable runs them, nested, while it fills the rows, also for callers that cannot await it.
 
 #include "editor_window.h"
 #include "operation.h"
