@@ -2,7 +2,6 @@
 
 #include "frmAD9888.h"
 #include "preset_save_as.h"
-#include "window_hold.h"
 
 namespace digitiser {
 
@@ -22,11 +21,11 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows) {
     return registers;
 }
 
-cardlink::Waited<void> SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
-    const shell::WindowHold hold(&editor);
-    // Taken only once the last box has said the window is open.
-    return shell::SavePresetAs(&editor, pressedButton,
-                               [&editor] { return presetRegisters(editor.rowValues()); });
+cardlink::LinkTask<void> SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton) {
+    // Taken only once the last box was answered.
+    frmAD9888* const shown = &editor;
+    co_await shell::SavePresetAs(shown, pressedButton,
+                                 [shown] { return presetRegisters(shown->rowValues()); });
 }
 
 } // namespace digitiser

@@ -4,9 +4,9 @@
 // status, left out) become a named preset in both preset tables, tblDefValues and tblCustValues,
 // written together or not at all.
 
+#include "link_task.h"
 #include "preset_row.h"
 #include "register_image.h"
-#include "waited.h"
 
 class QWidget;
 
@@ -21,7 +21,7 @@ presetsdb::RegisterValues presetRegisters(const RowValues& rows);
 // cmdSave_Click of the editor: asks for the name in the name input box (placed at the lower right
 // corner of the pressed button), asks before it adds or changes the factory preset, then writes both
 // tables in one transaction. An empty name or any answer but Yes writes nothing; a database that
-// fails leaves both tables as they were and says so. Answers its last box.
-cardlink::Waited<void> SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton);
+// fails leaves both tables as they were and says so. Awaited by an operation of the editor's.
+cardlink::LinkTask<void> SaveAsFromEditor(frmAD9888& editor, QWidget* pressedButton);
 
 } // namespace digitiser

@@ -170,23 +170,19 @@ QByteArray frmAD9888::DigitizerLoadBlock() const {
     return loadBlock(rowValues());
 }
 
-void frmAD9888::cmdLoad_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
     const QByteArray block = DigitizerLoadBlock();
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteEEBlockWaiting(cardlink::selector::Digitiser, block).windowOpen()) return;
-    const cardlink::Waited<cardlink::ReadReply> back =
-        link.ReadRegistersWaiting(cardlink::selector::Digitiser, cardlink::kDigitiserChip.firstReadCount);
-    if (!back.windowOpen()) return;
+    co_await link.WriteEEBlock(cardlink::selector::Digitiser, block);
+    const cardlink::ReadReply back =
+        co_await link.ReadRegisters(cardlink::selector::Digitiser, cardlink::kDigitiserChip.firstReadCount);
     // The first reply holds the registers compared.
-    if (back->ok() && cardlink::kDigitiserChip.loadReadBackMatches(back->data, block)) {
-        if (!showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs).windowOpen()) return;
-    } else if (!shell::showMessageWaiting(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
-                                   shell::MsgIcon::None, this)
-                    .windowOpen()) {
-        return;
-    }
+    if (back.ok() && cardlink::kDigitiserChip.loadReadBackMatches(back.data, block))
+        co_await showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs);
+    else
+        co_await shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::None, this);
     endLoad(loadOnChange);
 }
 
@@ -668,8 +664,8 @@ void frmAD9888::txtPLLc_Change() {
 
 // The menus.
 
-void frmAD9888::cmdSave_Click() {
-    SaveAsFromEditor(*this, cmdSave).lastStep();
+shell::Op frmAD9888::cmdSave_Click() {
+    co_await SaveAsFromEditor(*this, cmdSave);
 }
 
 void frmAD9888::mnuLRReg_Click() {

@@ -94,9 +94,9 @@ public:
     void CheckBri();
 
     // Handlers.
-    void cmdLoad_Click() override;
+    shell::Op cmdLoad_Click() override;
     // Save As: the rows as a preset of both preset tables.
-    void cmdSave_Click() override;
+    shell::Op cmdSave_Click() override;
 
     // Puts in the timer behind tmrWait (the window starts with one on a QTimer).
     void setWaitTimer(std::unique_ptr<WaitTimer> timer);

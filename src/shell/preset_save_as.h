@@ -3,8 +3,8 @@
 // "Save As" of the register editors: the registers an editor shows become a named preset in both
 // preset tables, tblDefValues and tblCustValues, written together or not at all.
 
+#include "link_task.h"
 #include "preset_row.h"
-#include "waited.h"
 
 #include <functional>
 
@@ -27,8 +27,9 @@ inline constexpr char kMsgPresetsDbClosed[] = "The presets database is not open.
 // asks before it adds or changes the factory preset, then writes the register columns that
 // `registers` gives (taken after the answers) to both tables in one transaction. An empty name or
 // any answer but Yes writes nothing; a database that fails leaves both tables as they were and says
-// so. Nothing more happens when the editor closed while a box was open. Answers its last box.
-cardlink::Waited<void> SavePresetAs(QWidget* editor, QWidget* pressedButton,
-                                    const std::function<presetsdb::RegisterValues()>& registers);
+// so. Nothing more happens when the editor closed while a box was open. Awaited by an operation of
+// the editor's.
+cardlink::LinkTask<void> SavePresetAs(QWidget* editor, QWidget* pressedButton,
+                                      std::function<presetsdb::RegisterValues()> registers);
 
 } // namespace shell

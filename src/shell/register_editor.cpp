@@ -55,25 +55,25 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     ChkChange = row.ChkChange;
     TabStrip1 = row.TabStrip1;
     txtMsg = row.txtMsg;
-    onCommand(cmdSave, this, [this] { cmdSave_Click(); });
-    onCommand(cmdLoad, this, [this] { cmdLoad_Click(); });
+    onCommand(cmdSave, this, [this] { return cmdSave_Click(); });
+    onCommand(cmdLoad, this, [this] { return cmdLoad_Click(); });
     onCommand(cmdRead, this, &RegisterEditor::cmdRead_Click);
     // The box's state, however it changed, is what the editor does.
     onValueChange(ChkChange, &QCheckBox::toggled, this, [this] { ChkChange_Click(); });
 
-    const auto item = [this](QMenu* menu, const char* name, const char* text,
-                             void (RegisterEditor::*handler)()) {
+    const auto item = [this](QMenu* menu, const char* name, const char* text, auto handler) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setObjectName(QString::fromLatin1(name));
-        onCommand(action, this, handler,
-                  handler == &RegisterEditor::mnuClose_Click ? Command::Closes : Command::Runs);
+        onCommand(action, this, handler);
         return action;
     };
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuLoad = item(mnuFile, "mnuLoad", "&Load", &RegisterEditor::mnuLoad_Click);
     mnuRead = item(mnuFile, "mnuRead", "&Read", &RegisterEditor::mnuRead_Click);
-    item(mnuFile, "mnuClose", "&Close", &RegisterEditor::mnuClose_Click);
+    QAction* mnuClose = mnuFile->addAction(QStringLiteral("&Close"));
+    mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    onCommand(mnuClose, this, &RegisterEditor::mnuClose_Click, Command::Closes);
 
     const bool connected = cardlink::state().Connected;
     cmdRead->setEnabled(connected);
@@ -148,33 +148,27 @@ HScrollBar* RegisterEditor::addBar(const char* name, int max, int step, int heig
 
 // Reading.
 
-void RegisterEditor::readChipOnOpening() {
-    if (m_openingReadDone) return;
+Op RegisterEditor::readChipOnOpening() {
+    if (m_openingReadDone) co_return;
     m_openingReadDone = true;
-    if (!cardlink::state().Connected) return;
-    const WindowHold hold(this);
+    if (!cardlink::state().Connected) co_return;
     setCardControlsEnabled(false);
-    const cardlink::Waited<std::optional<QByteArray>> image = readRegisterImage();
-    if (!image.windowOpen()) return;
-    if (*image) SetToTable(**image);
+    const std::optional<QByteArray> image = co_await readRegisterImage();
+    if (image) SetToTable(*image);
     setCardControlsEnabled(true);
-    if (!*image && m_design.openingReadReportsFailure)
-        showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs).lastStep();
+    if (!image && m_design.openingReadReportsFailure)
+        co_await showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs);
 }
 
-cardlink::Waited<std::optional<QByteArray>> RegisterEditor::readRegisterImage(bool always) {
-    const WindowHold hold(this);
+cardlink::LinkTask<std::optional<QByteArray>> RegisterEditor::readRegisterImage(bool always) {
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    const auto none = [](const cardlink::ReadReply&) { return std::optional<QByteArray>(); };
-    cardlink::Waited<cardlink::ReadReply> first =
-        link.ReadRegistersWaiting(m_design.chip.selector, m_design.chip.firstReadCount);
-    if (!first.windowOpen()) return std::move(first).map(none);
+    const cardlink::ReadReply first =
+        co_await link.ReadRegisters(m_design.chip.selector, m_design.chip.firstReadCount);
     // No second request when the first one brought no complete bank, unless asked for both.
-    if (!always && !m_design.chip.firstReplyComplete(*first)) return std::move(first).map(none);
-    cardlink::Waited<cardlink::ReadReply> second =
-        link.ReadRegistersWaiting(m_design.chip.selector, m_design.chip.secondReadCount);
-    return std::move(second).map(
-        [&](const cardlink::ReadReply& reply) { return m_design.chip.joinImage(*first, reply); });
+    if (!always && !m_design.chip.firstReplyComplete(first)) co_return std::nullopt;
+    const cardlink::ReadReply second =
+        co_await link.ReadRegisters(m_design.chip.selector, m_design.chip.secondReadCount);
+    co_return m_design.chip.joinImage(first, second);
 }
 
 void RegisterEditor::setCardControlsEnabled(bool enabled) {
@@ -184,21 +178,17 @@ void RegisterEditor::setCardControlsEnabled(bool enabled) {
     ChkChange->setEnabled(enabled);
 }
 
-void RegisterEditor::cmdRead_Click() {
-    const WindowHold hold(this);
+Op RegisterEditor::cmdRead_Click() {
     const bool loadOnChange = m_loadOnChange;
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
     setCardControlsEnabled(false);
-    const cardlink::Waited<std::optional<QByteArray>> image = readRegisterImage();
-    if (!image.windowOpen()) return;
-    if (*image) SetToTable(**image);
-    if (!cardlink::pauseWaiting(m_design.readSettleMs).windowOpen()) return;
+    const std::optional<QByteArray> image = co_await readRegisterImage();
+    if (image) SetToTable(*image);
+    co_await cardlink::pause(m_design.readSettleMs);
     // Load too, also while "Load Register On Change" is ticked.
     setCardControlsEnabled(true);
-    if (!showStatus(QString::fromLatin1(*image ? kStatusReadOk : kStatusFailure), cmdRead,
-                    m_design.readStatusMs)
-             .windowOpen())
-        return;
+    co_await showStatus(QString::fromLatin1(image ? kStatusReadOk : kStatusFailure), cmdRead,
+                        m_design.readStatusMs);
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = loadOnChange;
 }
 
@@ -224,8 +214,8 @@ void RegisterEditor::endLoad(bool loadOnChange) {
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = loadOnChange;
 }
 
-cardlink::Waited<void> RegisterEditor::showStatus(const QString& text, QPushButton* over, int ms) {
-    return showStatusOverWaiting(txtMsg, text, over, ms);
+cardlink::LinkTask<void> RegisterEditor::showStatus(QString text, QPushButton* over, int ms) {
+    co_await showStatusOver(txtMsg, text, over, ms);
 }
 
 // Editing.
@@ -259,18 +249,12 @@ cardlink::Waited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) {
 
 // The File menu, closing and focus.
 
-void RegisterEditor::mnuLoad_Click() {
-    const WindowHold hold(this);
-    clickOrSayNoConnectionWaiting(
-        cmdLoad, [this] { cmdLoad_Click(); }, this)
-        .lastStep();
+Op RegisterEditor::mnuLoad_Click() {
+    co_await clickOrSayNoConnection(cmdLoad, [this] { return cmdLoad_Click(); }, this);
 }
 
-void RegisterEditor::mnuRead_Click() {
-    const WindowHold hold(this);
-    clickOrSayNoConnectionWaiting(
-        cmdRead, [this] { cmdRead_Click(); }, this)
-        .lastStep();
+Op RegisterEditor::mnuRead_Click() {
+    co_await clickOrSayNoConnection(cmdRead, [this] { return cmdRead_Click(); }, this);
 }
 
 void RegisterEditor::mnuClose_Click() {

@@ -5,9 +5,12 @@
 // "Load Register On Change" and its writes, the stored position and the selector the editor's
 // commands go to. An editor adds its tabs' rows and companions, its Load, its Save As and its own menus.
 //
-// A handler that talks to the card holds the editor (window_hold.h) and stops once the editor closed.
+// A command that talks to the card is an operation of the editor's (operation.h). The value handlers
+// of the rows and their companions hold the editor (window_hold.h) and stop once the editor closed:
+// SetToTable runs them, nested, while it fills the rows, also for callers that cannot await it.
 
 #include "editor_window.h"
+#include "operation.h"
 #include "waited.h"
 #include "window_roles.h"
 
@@ -68,7 +71,7 @@ public:
     // The opening read, run once; the registry runs it once it has shown the window (each editor
     // registers it as its opening, window_registry.h). When a card is connected the chip's registers
     // fill the rows; an incomplete read leaves them as they are.
-    void readChipOnOpening();
+    Op readChipOnOpening();
     // Connect found a card: Load and Read work again.
     void cardConnected() override;
 
@@ -77,9 +80,9 @@ public:
     virtual void ucBitsField1_ClickBit(int Index) = 0;
 
     // Handlers.
-    void cmdRead_Click();
-    virtual void cmdLoad_Click() = 0;
-    virtual void cmdSave_Click() = 0;
+    Op cmdRead_Click();
+    virtual Op cmdLoad_Click() = 0;
+    virtual Op cmdSave_Click() = 0;
     // "Load Register On Change": edits go to the card at once exactly while the box is ticked.
     virtual void ChkChange_Click();
 
@@ -118,8 +121,8 @@ protected:
     HScrollBar* addBar(const char* name, int max, int step, int heightTwips);
 
     // Registers as the two reads bring them, or nothing when either reply is incomplete. Unless
-    // `always`, an incomplete first reply asks no second. Answers the last read's question.
-    cardlink::Waited<std::optional<QByteArray>> readRegisterImage(bool always = false);
+    // `always`, an incomplete first reply asks no second.
+    cardlink::LinkTask<std::optional<QByteArray>> readRegisterImage(bool always = false);
     // Writes the register while "Load Register On Change" is ticked, answering the write (without it,
     // nothing is waited for); the caller asks it and stops when the window closed meanwhile (a lost
     // link closes every window).
@@ -129,7 +132,7 @@ protected:
     // after it.
     cardlink::Waited<void> setPosition(HScrollBar* bar, int value);
     void setCardControlsEnabled(bool enabled);
-    cardlink::Waited<void> showStatus(const QString& text, QPushButton* over, int ms);
+    cardlink::LinkTask<void> showStatus(QString text, QPushButton* over, int ms);
 
     // Load's first and last steps: Read and Load off (and the File menu's Load and Read where the
     // design says so) with the caption "Loading", then all back. beginLoad gives the box's say, which
@@ -164,8 +167,8 @@ protected:
     bool m_loadOnChange = false;
 
 private:
-    void mnuLoad_Click();
-    void mnuRead_Click();
+    Op mnuLoad_Click();
+    Op mnuRead_Click();
     void mnuClose_Click();
 
     bool m_openingReadDone = false;

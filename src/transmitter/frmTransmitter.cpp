@@ -88,24 +88,20 @@ QByteArray frmTransmitter::TransmitterLoadBlock() const {
 
 // Reading and loading.
 
-void frmTransmitter::cmdLoad_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::cmdLoad_Click() {
     const bool loadOnChange = beginLoad();
 
     const QByteArray block = TransmitterLoadBlock();
-    if (!cardlink::deviceLink().WriteEEBlockWaiting(kSelector, block).windowOpen()) return;
+    co_await cardlink::deviceLink().WriteEEBlock(kSelector, block);
     // Both banks are read back, also when the first reply is lost.
-    const cardlink::Waited<std::optional<QByteArray>> back = readRegisterImage(true);
-    if (!back.windowOpen()) return;
-    const bool good = *back && cardlink::kTransmitterChip.loadReadBackMatches(**back, block);
-    if (*back) {
+    const std::optional<QByteArray> back = co_await readRegisterImage(true);
+    const bool good = back && cardlink::kTransmitterChip.loadReadBackMatches(*back, block);
+    if (back) {
         // The window shows what the chip holds, also after a mismatch (no write: nothing waits).
-        SetToTable(**back);
-        if (!cardlink::pauseWaiting(kSettleMs).windowOpen()) return;
+        SetToTable(*back);
+        co_await cardlink::pause(kSettleMs);
     }
-    if (!showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs)
-             .windowOpen())
-        return;
+    co_await showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
     endLoad(loadOnChange);
 }
 
@@ -336,10 +332,9 @@ void frmTransmitter::HScrl38_Change() {
 
 // The File menu, Save As and closing.
 
-void frmTransmitter::cmdSave_Click() {
-    const shell::WindowHold hold(this);
-    // The rows are taken only once the last box has said the window is open.
-    shell::SavePresetAs(this, cmdSave, [this] { return presetRegisters(rowValues()); }).lastStep();
+shell::Op frmTransmitter::cmdSave_Click() {
+    // The rows are taken only once the last box was answered.
+    co_await shell::SavePresetAs(this, cmdSave, [this] { return presetRegisters(rowValues()); });
 }
 
 } // namespace transmitter

@@ -59,8 +59,8 @@ public:
     // on a bit box of element Index and for the refreshes of SetToTable.
     void ucBitsField1_ClickBit(int Index) override;
 
-    void cmdLoad_Click() override;
-    void cmdSave_Click() override;
+    shell::Op cmdLoad_Click() override;
+    shell::Op cmdSave_Click() override;
     // Also Load off while the box is ticked, and the reserved rows editable.
     void ChkChange_Click() override;
 

@@ -73,7 +73,11 @@ int main(int argc, char** argv) {
     sim.digitiserRegisters() = chip;
     digitiser::frmAD9888 editor;
     editor.show();
-    editor.readChipOnOpening();
+    {
+        // Read as the registry's opening reads.
+        const shell::WindowHoldBase hold(&editor);
+        shell::Operation::runHere(&editor, [&editor] { return editor.readChipOnOpening(); });
+    }
     editor.findChild<QCheckBox*>(QStringLiteral("ChkChange"))->click();
     auto* contrast = editor.findChild<HScrollBar*>(QStringLiteral("HScrlContrast"));
     cardlink::waitWithoutUserInput(200);

@@ -94,9 +94,7 @@ protected:
         cardlink::state().Connected = connected;
         editor = std::make_unique<frmAD9888>();
         editor->show();
-        // A start of no window's own stands for the opening, as the registry's does.
-        const shell::HandlerRuns opening;
-        editor->readChipOnOpening();
+        testsupport::runOperation(editor.get(), [this] { return editor->readChipOnOpening(); });
     }
 
     template <typename T> T* child(const char* name) {

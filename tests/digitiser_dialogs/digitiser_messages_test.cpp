@@ -45,9 +45,7 @@ protected:
             qobject_cast<frmAD9888*>(shell::windowRegistry().window(QString::fromLatin1(frmAD9888::kName)));
         ASSERT_NE(editor, nullptr);
         editor->show();
-        // A start of no window's own stands for the opening, as the registry's does.
-        const shell::HandlerRuns opening;
-        editor->readChipOnOpening();
+        testsupport::runOperation(editor, [this] { return editor->readChipOnOpening(); });
     }
     static void click(QWidget* window, const char* button) {
         QTest::mouseClick(testsupport::namedChild<QPushButton>(window, QString::fromLatin1(button)),

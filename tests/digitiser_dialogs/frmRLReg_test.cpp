@@ -69,11 +69,7 @@ protected:
             editor = qobject_cast<frmAD9888*>(shell::windowRegistry().window(frmAD9888::kName));
         ASSERT_NE(editor, nullptr);
         editor->show();
-        {
-            // A start of no window's own stands for the opening, as the registry's does.
-            const shell::HandlerRuns opening;
-            editor->readChipOnOpening();
-        }
+        testsupport::runOperation(editor, [this] { return editor->readChipOnOpening(); });
         openDialog();
         sim.clearFrames();
         clock.clear();
