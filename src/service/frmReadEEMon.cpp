@@ -163,17 +163,15 @@ void frmReadEEMon::buildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    const auto item = [this](QMenu* menu, const char* name, const char* text,
-                             void (frmReadEEMon::*handler)()) {
+    const auto item = [this](QMenu* menu, const char* name, const char* text, auto handler,
+                             shell::Command command = shell::Command::Runs) {
         QAction* action = menu->addAction(latin(text));
         action->setObjectName(latin(name));
-        shell::onCommand(action, this, handler,
-                         handler == &frmReadEEMon::mnuExit_Click ? shell::Command::Closes
-                                                                 : shell::Command::Runs);
+        shell::onCommand(action, this, handler, command);
     };
     item(mnuFile, "mnuSave", "&Save", &frmReadEEMon::mnuSave_Click);
     item(mnuFile, "mnuPrint", "&Print", &frmReadEEMon::mnuPrint_Click);
-    item(mnuFile, "mnuExit", "E&xit", &frmReadEEMon::mnuExit_Click);
+    item(mnuFile, "mnuExit", "E&xit", &frmReadEEMon::mnuExit_Click, shell::Command::Closes);
     mnuRefresh = bar->addAction(QStringLiteral("&Refresh"));
     mnuRefresh->setObjectName(QStringLiteral("mnuRefresh"));
     mnuRefresh->setEnabled(false);
@@ -418,11 +416,10 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     return end(refresh());
 }
 
-void frmReadEEMon::cmdTransmit_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmReadEEMon::cmdTransmit_Click() {
     cmdTransmit->setEnabled(false);
-    if (cardlink::deviceLink().SendMonitorCommandWaiting(kTransmitCommand).windowOpen())
-        cmdTransmit->setEnabled(true);
+    co_await cardlink::deviceLink().SendMonitorCommand(kTransmitCommand);
+    cmdTransmit->setEnabled(true);
 }
 
 void frmReadEEMon::mnuSave_Click() {
@@ -478,26 +475,23 @@ cardlink::Waited<bool> frmReadEEMon::writeFile(const QString& path) {
         .map([](MsgAnswer) { return false; });
 }
 
-void frmReadEEMon::mnuPrint_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmReadEEMon::mnuPrint_Click() {
     if (m_edidRaw.isEmpty()) {
-        shell::showMessageWaiting(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
-        return;
+        co_await shell::showMessage(latin(kMsgNothingToPrint), MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_return;
     }
     QPrinter printer;
-    const cardlink::Waited<bool> chosen = shell::showPrinterDialogWaiting(printer, this);
-    if (!chosen.windowOpen() || !*chosen) return;
+    if (!co_await shell::showPrinterDialog(printer, this)) co_return;
     const QList<PrintLine> lines = edidPrintLines(m_edidRaw);
     // Each failure is told; OK tries the page again, Cancel ends the printing.
     for (;;) {
-        const cardlink::Waited<shell::PrintResult> printed = printLines(printer, lines);
-        if (!printed.windowOpen() || printed->end == shell::PrintEnd::Printed) return;
-        const QString text = printed->end == shell::PrintEnd::FileNotSaved
-                                 ? shell::printFileNotSavedMessage(printer.outputFileName(), printed->reason)
+        const shell::PrintResult printed = printLines(printer, lines);
+        if (printed.end == shell::PrintEnd::Printed) co_return;
+        const QString text = printed.end == shell::PrintEnd::FileNotSaved
+                                 ? shell::printFileNotSavedMessage(printer.outputFileName(), printed.reason)
                                  : latin(kMsgPrinterUnusable);
-        const cardlink::Waited<MsgAnswer> again =
-            shell::showMessageWaiting(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this);
-        if (!again.windowOpen() || *again != MsgAnswer::Ok) return;
+        if (co_await shell::showMessage(text, MsgButtons::OkCancel, appTitle(), MsgIcon::None, this) != MsgAnswer::Ok)
+            co_return;
     }
 }
 

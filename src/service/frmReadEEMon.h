@@ -9,6 +9,7 @@
 // changes nothing, so what is shown, saved and printed is always one or two whole blocks.
 
 #include "default_edid_blocks.h"
+#include "operation.h"
 #include "waited.h"
 #include "window_names.h"
 
@@ -75,9 +76,9 @@ public:
     void mnuRefresh_Click();
     void cmdDefault_Click();
     void cmdDefaultR_Click();
-    void cmdTransmit_Click();
+    shell::Op cmdTransmit_Click();
     void mnuSave_Click();
-    void mnuPrint_Click();
+    shell::Op mnuPrint_Click();
     void cmdClose_Click();
     void mnuExit_Click();
 

@@ -11,7 +11,6 @@
 #include "status_pictures.h"
 #include "twips.h"
 #include "ucSwitchD10.h"
-#include "window_hold.h"
 #include "window_print.h"
 #include "window_registry.h"
 
@@ -343,9 +342,8 @@ void frmStatus::imCard_Click() {
     registry.show(QString::fromLatin1(imCardPinout::kName));
 }
 
-void frmStatus::mnuPrintStatusDigCard_Click() {
-    const shell::WindowHold hold(this);
-    PrintWindowImage(this, QString::fromLatin1(kStatusPrintError)).lastStep();
+shell::Op frmStatus::mnuPrintStatusDigCard_Click() {
+    co_await PrintWindowImage(this, QString::fromLatin1(kStatusPrintError));
 }
 
 void frmStatus::closeEvent(QCloseEvent* event) {

@@ -8,7 +8,6 @@
 #include "clickable_label.h"
 #include "link_task.h"
 #include "operation.h"
-#include "waited.h"
 #include "window_names.h"
 
 #include <QLabel>
@@ -72,7 +71,7 @@ public:
 
     shell::Op cmdRefresh_Click();
     void imCard_Click();
-    void mnuPrintStatusDigCard_Click();
+    shell::Op mnuPrintStatusDigCard_Click();
 
     int CardWord() const { return m_cardWord; }
     int OneFiber() const { return m_oneFiber; }

@@ -2,7 +2,6 @@
 
 #include "command_gate.h"
 #include "twips.h"
-#include "window_hold.h"
 #include "window_print.h"
 
 #include <QAction>
@@ -88,9 +87,8 @@ void imCardPinout::mnuDecreise_Click() {
     if (const auto next = zoomedOut(QSizeF(outer))) setOuterSize(*next);
 }
 
-void imCardPinout::mnuPrintPinout_Click() {
-    const shell::WindowHold hold(this);
-    PrintWindowImage(this, QString::fromLatin1(kPinoutPrintError)).lastStep();
+shell::Op imCardPinout::mnuPrintPinout_Click() {
+    co_await PrintWindowImage(this, QString::fromLatin1(kPinoutPrintError));
 }
 
 } // namespace service

@@ -4,6 +4,7 @@
 // corner (a larger window shows more of it), made larger or smaller in steps of 20 % of the
 // window's size, and printed as an image.
 
+#include "operation.h"
 #include "window_names.h"
 #include <QMainWindow>
 #include <QPixmap>
@@ -34,7 +35,7 @@ public:
 
     void mnuIncreise_Click();
     void mnuDecreise_Click();
-    void mnuPrintPinout_Click();
+    shell::Op mnuPrintPinout_Click();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -102,9 +102,9 @@ QList<PrintLine> edidPrintLines(const QByteArray& data) {
     return lines;
 }
 
-cardlink::Waited<shell::PrintResult> printLines(QPrinter& printer, const QList<PrintLine>& lines) {
+shell::PrintResult printLines(QPrinter& printer, const QList<PrintLine>& lines) {
     const double dotsPerTwip = printer.resolution() / 1440.0;
-    return shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
+    return shell::printNow(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
         QFont font = painter.font();
         font.setPointSize(kPrintPointSize);
         painter.setFont(font);

@@ -52,7 +52,8 @@ struct PrintItem {
 using PrintLine = QList<PrintItem>;
 // Two empty lines, the title, an empty line, then one line per whole 16 bytes of data.
 QList<PrintLine> edidPrintLines(const QByteArray& data);
-// Prints the lines on one page, top-down from the printable area's top (see shell::runPrintJob).
-cardlink::Waited<shell::PrintResult> printLines(QPrinter& printer, const QList<PrintLine>& lines);
+// Prints the lines on one page, top-down from the printable area's top, for an operation's code (see
+// shell::printNow).
+shell::PrintResult printLines(QPrinter& printer, const QList<PrintLine>& lines);
 
 } // namespace service

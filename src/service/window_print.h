@@ -5,7 +5,7 @@
 // down to the page width when the window is wider than the page. Cancel in the dialog prints
 // nothing; a printing error is reported and the document is closed.
 
-#include "waited.h"
+#include "link_task.h"
 
 #include <QSizeF>
 #include <QString>
@@ -31,7 +31,7 @@ enum class PrintOutcome { Printed, Cancelled, Failed };
 
 // Prints window's image. errorText starts the message of an error other than an unusable printer:
 // errorText, the error number, " occurred " and its description; titled with the application title.
-// Answers its last box or the print job.
-cardlink::Waited<PrintOutcome> PrintWindowImage(QWidget* window, const QString& errorText);
+// Awaited by an operation of window's.
+cardlink::LinkTask<PrintOutcome> PrintWindowImage(QWidget* window, QString errorText);
 
 } // namespace service

@@ -16,7 +16,9 @@ PrintResult printerFailed() {
     return {PrintEnd::PrinterFailed, {}};
 }
 
-PrintResult printJob(QPrinter& printer, const PagePainter& paint) {
+} // namespace
+
+PrintResult printNow(QPrinter& printer, const PagePainter& paint) {
     const QString pdfFile =
         printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     if (pdfFile.isEmpty()) {
@@ -53,12 +55,10 @@ PrintResult printJob(QPrinter& printer, const PagePainter& paint) {
     return {};
 }
 
-} // namespace
-
 cardlink::Waited<PrintResult> runPrintJob(QPrinter& printer, const PagePainter& paint) {
     static constexpr char kWhat[] = "a print job";
     cardlink::checkHeldWait(kWhat);
-    return {kWhat, printJob(printer, paint)};
+    return {kWhat, printNow(printer, paint)};
 }
 
 QString printFileNotSavedMessage(const QString& path, const QString& reason) {

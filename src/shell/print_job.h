@@ -35,6 +35,9 @@ using PagePainter = std::function<bool(QPainter& painter, QPagedPaintDevice& dev
 
 // A wait of the code that prints: it answers a Waited (waited.h).
 cardlink::Waited<PrintResult> runPrintJob(QPrinter& printer, const PagePainter& paint);
+// The same job run by an operation's code (operation.h): the job runs no events, so the operation's
+// window cannot close while it runs and there is nothing to ask afterwards.
+PrintResult printNow(QPrinter& printer, const PagePainter& paint);
 
 // The message of a printout whose file was not written.
 QString printFileNotSavedMessage(const QString& path, const QString& reason);
