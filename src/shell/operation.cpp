@@ -99,8 +99,9 @@ void Operation::runHere(QWidget* window, const std::function<Op()>& make) {
     auto* op = new Operation(window);
     op->begin(make);
     if (op->m_over) return;
-    // Input is dropped in the loop as in any wait, but for a box the operation waits for.
-    const cardlink::InputDroppingWait wait("an operation");
+    // Input is dropped in the loop as in any wait, but for a box the operation waits for. A window that
+    // its first steps closed is no broken rule: the operation ends at its next step.
+    const cardlink::InputDroppingWait wait(isOpen(window) ? "an operation" : nullptr);
     QEventLoop loop;
     op->m_told = [&loop] { loop.quit(); };
     loop.exec();
