@@ -5,6 +5,7 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "module_state.h"
+#include "editor_window.h"
 #include "preset_load.h"
 #include "presets_texts.h"
 #include "printed_table.h"
@@ -334,12 +335,8 @@ cardlink::LinkTask<bool> frmSettings::loadChip(const cardlink::RegisterChip& chi
 }
 
 cardlink::LinkTask<void> frmSettings::showVerdict(QString text) {
-    txtMsg->setText(text);
-    txtMsg->raise();
-    txtMsg->show();
-    co_await cardlink::passPendingEvents();
-    co_await cardlink::pause(kVerdictMs);
-    txtMsg->hide();
+    // Over itself: the status box stays where it stands.
+    co_await shell::showStatusOver(txtMsg, std::move(text), txtMsg, kVerdictMs);
 }
 
 // ---------------------------------------------------------------------------------------------
