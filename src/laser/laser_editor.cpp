@@ -134,7 +134,7 @@ shell::Op LaserEditor::mnuSaveN_Click() {
 void LaserEditor::mnuClose_Click() {
     // The port is closed once the main loop's work, which may have it now, has ended.
     const shell::WindowHold hold(this);
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpenWaiting();
     close();
 }
 

@@ -459,14 +459,28 @@ void DeviceLink::abortReplyWait() {
     emit replyWaitAborted();
 }
 
-void DeviceLink::closePortIfOpen() {
+void DeviceLink::closePortIfOpenWaiting() {
     waitForTheLoopsWork();
     closePort();
 }
 
-void DeviceLink::setDevice(const QString& path) {
+void DeviceLink::setDeviceWaiting(const QString& path) {
     waitForTheLoopsWork();
     m_transport.setDevice(path);
+}
+
+Awaited<void> DeviceLink::closePortIfOpen() {
+    return Awaited(portSteps([this] { closePort(); }));
+}
+
+Awaited<void> DeviceLink::setDevice(QString path) {
+    return Awaited(portSteps([this, path] { m_transport.setDevice(path); }));
+}
+
+LinkTask<void> DeviceLink::portSteps(std::function<void()> action) {
+    // A port operation sends nothing: it takes its turn, and is done whatever connection it belongs to.
+    co_await turn();
+    action();
 }
 
 void DeviceLink::closePort() {

@@ -163,10 +163,12 @@ public:
     // this). The main loop's work is not a handler's to end: Exit ends it.
     void abortReplyWait();
     // Closes the port when it is open (Connect, Exit, import and the editors' close do this), once the
-    // main loop's work has ended.
-    void closePortIfOpen();
+    // main loop's work has ended: awaited by an operation, or waited for where it stands.
+    Awaited<void> closePortIfOpen();
+    void closePortIfOpenWaiting();
     // Sets the port's device path (start-up and Connect do this), once the main loop's work has ended.
-    void setDevice(const QString& path);
+    Awaited<void> setDevice(QString path);
+    void setDeviceWaiting(const QString& path);
     // Why the last exchange took its error path (None when it did not); cleared as each one starts.
     LinkFailure lastFailure() const { return m_lastFailure; }
     // The device path of the port.
@@ -287,6 +289,7 @@ private:
     LinkTask<ReadReply> readDBBlockSteps(int selector, int lengthByte, int highByte, int lowByte);
     LinkTask<ReadReply> monitorCommandSteps(const QByteArray& command);
     LinkTask<void> pauseSteps(int ms);
+    LinkTask<void> portSteps(std::function<void()> action);
     LinkTask<void> eventSteps(int ms);
     LinkTask<IdentityReply> identitySteps();
     LinkTask<void> handleFailure(Policy policy, LinkError error);

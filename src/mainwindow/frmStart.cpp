@@ -471,11 +471,11 @@ void frmStart::cmdConnect_Click() {
     ShellState& st = shellState();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     st.ComPort = portInBox();
-    link.closePortIfOpen();
+    link.closePortIfOpenWaiting();
     // A number no port can have is not tried: there is no card there.
     bool card = false;
     if (st.ComPort > 0) {
-        link.setDevice(m_settings.devicePath(st.ComPort));
+        link.setDeviceWaiting(m_settings.devicePath(st.ComPort));
         const cardlink::Waited<bool> answered = link.IsCardConnectedWaiting();
         if (!answered.windowOpen()) return;
         card = *answered;
@@ -530,7 +530,7 @@ void frmStart::requestExit() {
     cardlink::state().ExitRequested = true;
     // The main loop ends its work first: the port is then the program's to close, at once.
     emit exitRequested();
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpenWaiting();
 }
 
 void frmStart::cmdExit_Click() {

@@ -381,7 +381,7 @@ void frmStart::mnuFile2Mem_Click() {
     closeWaitWindow();
     switch (*ending) {
     case cardlink::MonitorWriteEnding::Written:
-        cardlink::deviceLink().closePortIfOpen();
+        cardlink::deviceLink().closePortIfOpenWaiting();
         showMessageWaiting(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
             .lastStep();
         break;

@@ -408,7 +408,7 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     shell::closeWaitWindow();
     if (!ending.windowOpen()) return std::move(ending).map([](cardlink::MonitorWriteEnding) {});
     txtMsg->hide();
-    cardlink::deviceLink().closePortIfOpen();
+    cardlink::deviceLink().closePortIfOpenWaiting();
     if (*ending != cardlink::MonitorWriteEnding::Written) return end(std::move(ending));
     cardlink::Waited<MsgAnswer> loaded =
         shell::showMessageWaiting(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);

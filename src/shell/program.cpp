@@ -96,7 +96,7 @@ void Program::startUp() {
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
     shellState().ComPort = port.port; // 5 when none is stored
-    m_link->setDevice(m_settings.devicePath(shellState().ComPort));
+    m_link->setDeviceWaiting(m_settings.devicePath(shellState().ComPort));
     if (!port.stored) {
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
     } else if (!*m_link->IsCardConnectedWaiting()) {

@@ -260,7 +260,7 @@ Op RegisterEditor::mnuRead_Click() {
 void RegisterEditor::mnuClose_Click() {
     // The port is closed once the main loop's work, which may have it now, has ended.
     const WindowHold hold(this);
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpen();
+    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpenWaiting();
     close();
 }
 
