@@ -1372,7 +1372,8 @@ TEST_F(LostCardSweepTest, nothingStartsUnderAnotherWindowsQuestion) {
                 boxCame = true;
                 framesAtTheBox = testsupport::receivedFrames(sim);
                 seen = box;
-                outsideAnExchange = !cardlink::waitRunning() && !cardlink::deviceLink().exchangeRunning();
+                // An operation holds input for its whole run, and lets its own box's input through.
+                outsideAnExchange = !cardlink::busyNow() && !cardlink::deviceLink().exchangeRunning();
                 auto* status = window().findChild<QAction*>(QStringLiteral("mnuParams"));
                 ASSERT_NE(status, nullptr);
                 EXPECT_TRUE(pressAccessibly(status));
