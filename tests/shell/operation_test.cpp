@@ -256,3 +256,27 @@ TEST_F(OperationTest, aDialogAnOperationRunsModalStartsItsOwnCommandsOverIt) {
     EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
     delete window.data();
 }
+
+// The forms the operations' rules forbid end the program with a message: a value set through
+// shell::setting by code no operation runs, and a box awaited by a coroutine that no run runs (a box the
+// test script answers at once, and one shown for real).
+TEST(OperationRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)setting([] {}), "shell::setting was called by code outside every operation");
+    const auto asks = []() -> cardlink::LinkTask<void> {
+        co_await showMessage(QStringLiteral("Go on?"), MsgButtons::YesNo, {}, MsgIcon::None, nullptr);
+    };
+    EXPECT_DEATH(
+        {
+            dialogs::answerNextMessage(MsgAnswer::Yes);
+            const cardlink::LinkTask<void> task = asks();
+        },
+        "awaited by code outside every run");
+    EXPECT_DEATH(
+        {
+            const testsupport::RealBoxes real({QStringLiteral("Go on?")});
+            dialogs::setUnattended(false);
+            const cardlink::LinkTask<void> task = asks();
+        },
+        "A box was awaited by code outside every run");
+}
