@@ -116,8 +116,10 @@ public:
     std::function<bool()> portOpen;
     bool cardGone = false;
     std::function<void()> atEachPause; // runs as each pause begins
+    bool realTime = false;             // pauses last as long as asked
     void pause(int ms) override {
         if (atEachPause) atEachPause();
+        if (realTime) return RecordingClock::pause(ms);
         pauseScale = 0.0;
         RecordingClock::pause(ms); // the card takes what was sent
         if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone))
@@ -127,6 +129,7 @@ public:
     // The same for a pause that is awaited.
     int pauseInterval(int ms) override {
         if (atEachPause) atEachPause();
+        if (realTime) return RecordingClock::pauseInterval(ms);
         pauseScale = 0.0;
         RecordingClock::pauseInterval(ms);
         if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone)) return std::min(ms, 40);
@@ -332,6 +335,7 @@ protected:
         dialogs::setUnattended(true);
         storeUserSetting("StartUp", "PORT", "3");
         sweepClock.timerScale = 0.1;
+        sweepClock.realTime = false;
         sweepClock.cardGone = false;
         sweepClock.portOpen = [this] { return program && cardlink::DeviceLinkProbe::transport(program->link()).isOpen(); };
         shell::ProgramOptions options;
@@ -1572,4 +1576,63 @@ TEST_F(LostCardSweepTest, cardMemoryWithoutACardSaysSoAndTheProgramGoesOn) {
     EXPECT_EQ(shell::windowRegistry().loadedNames(), QStringList{"frmStart"});
     EXPECT_TRUE(window().isVisible());
     EXPECT_FALSE(cardlink::state().ExitRequested);
+}
+
+// On the real clock: each window, closed while the keep-alive or a Check Sync cycle waits for a card
+// that answers late, closes without taking the card with it, and the loop goes on to its next
+// keep-alive.
+TEST_F(LostCardSweepTest, eachWindowClosedDuringTheLoopsLateWorkClosesAndTheLoopGoesOn) {
+    shell::WindowRegistry& registry = shell::windowRegistry();
+    const QStringList names = registry.registeredNames();
+    ASSERT_GE(names.size(), 8);
+    for (const bool checkSync : {false, true}) {
+        for (const QString& name : names) {
+            // The main window's close is Exit; the register dialog runs modal over its editor only.
+            if (name == QLatin1String("frmStart") || name == QLatin1String("frmRLReg")) continue;
+            SCOPED_TRACE((checkSync ? "Check Sync cycle, " : "keep-alive, ") + name.toStdString());
+            ASSERT_NO_FATAL_FAILURE(startConnected(2));
+            registry.show(name);
+            settle();
+            QPointer<QWidget> w = registry.find(name);
+            ASSERT_NE(w, nullptr) << "the window did not open";
+            sweepClock.realTime = true;
+            sweepClock.timerScale = 1.0;
+            sweepClock.pauseScale = 1.0;
+            sim.config().identityDelayMs = 300;
+            sim.config().parameterDelayMs = 300;
+            bool closedInside = false;
+            const QByteArray late = checkSync ? QByteArrayLiteral("PARR") : QByteArrayLiteral("5USB");
+            const QMetaObject::Connection at = QObject::connect(
+                &sim, &cardsim::CardSimulator::frameReceived, &window(), [&](const cardsim::FrameRecord& f) {
+                    if (!f.bytes.startsWith(late) || closedInside) return;
+                    QMetaObject::invokeMethod(
+                        &window(),
+                        [&] {
+                            closedInside = cardlink::DeviceLinkProbe::workStands(cardlink::deviceLink());
+                            if (w) w->close();
+                        },
+                        Qt::QueuedConnection);
+                });
+            sim.clearFrames();
+            if (checkSync) {
+                QTest::mouseClick(child<QPushButton>("cmdSync"), Qt::LeftButton);
+            } else {
+                cardlink::deviceLink().setIdleTicks(301);
+            }
+            tick();
+            settle();
+            QObject::disconnect(at);
+            sim.config().identityDelayMs = 0;
+            sim.config().parameterDelayMs = 0;
+            EXPECT_TRUE(closedInside) << "the window was not closed inside the loop's work";
+            EXPECT_EQ(registry.find(name), nullptr) << "the window is open";
+            EXPECT_TRUE(w.isNull()) << "the window was not deleted";
+            EXPECT_TRUE(cardlink::state().Connected) << "the close lost the card";
+            sim.clearFrames();
+            cardlink::deviceLink().setIdleTicks(301);
+            tick();
+            EXPECT_EQ(framesSent(), Frames({"5USB"})) << "no keep-alive came after";
+            EXPECT_TRUE(cardlink::state().Connected);
+        }
+    }
 }
