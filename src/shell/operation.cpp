@@ -85,6 +85,10 @@ void Operation::start(QWidget* window, const std::function<Op()>& make) {
         runHere(window, make);
         return;
     }
+    startFree(window, make);
+}
+
+Operation* Operation::startFree(QWidget* window, const std::function<Op()>& make) {
     auto* op = new Operation(window);
     g_running.append(op);
     // Held at the level it starts at: the program's event loop, which resumes it. A box that an
@@ -93,6 +97,39 @@ void Operation::start(QWidget* window, const std::function<Op()>& make) {
     if (op->m_boxBeneath) cardlink::stopLettingInputThrough();
     op->m_input = std::make_unique<cardlink::InputDroppingWait>(nullptr, cardlink::InputDroppingWait::Loop::None);
     op->begin(make);
+    return op;
+}
+
+class Operation::Ends {
+public:
+    explicit Ends(Operation* op) : m_op(op) {}
+    Ends(const Ends&) = delete;
+    Ends& operator=(const Ends&) = delete;
+    // Gone with the coroutine that waits (its own operation ended where it stood): nobody is told.
+    ~Ends() {
+        if (m_waits && m_op) m_op->m_told = nullptr;
+    }
+    bool await_ready() const { return m_op.isNull() || m_op->m_over; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        m_waits = true;
+        m_op->m_told = [this, awaiting] {
+            m_waits = false;
+            awaiting.resume();
+        };
+    }
+    void await_resume() const {}
+
+private:
+    QPointer<Operation> m_op;
+    bool m_waits = false;
+};
+
+cardlink::LinkTask<void> Operation::endOf(QPointer<Operation> op) {
+    co_await Ends(op);
+}
+
+cardlink::Awaited<void> Operation::over(QWidget* window, std::function<Op()> make) {
+    return cardlink::Awaited(endOf(startFree(window, make)));
 }
 
 void Operation::runHere(QWidget* window, const std::function<Op()>& make) {

@@ -55,6 +55,10 @@ public:
     // for code that waits where it stands (a window's opening run by the registry). The caller holds
     // window.
     static void runHere(QWidget* window, const std::function<Op()>& make);
+    // Starts make's coroutine as an operation of window's, running free over the operation whose code
+    // runs now, which awaits its end: for an operation that opens a window and waits for that window's
+    // opening (window_registry.h).
+    static cardlink::Awaited<void> over(QWidget* window, std::function<Op()> make);
     // The operation running free now, or none.
     static Operation* running();
     // The operation whose own code runs now, or none.
@@ -81,6 +85,12 @@ protected:
 
 private:
     explicit Operation(QWidget* window);
+    // Starts make's coroutine as an operation of window's that runs free, resumed from the program's
+    // event loop; answers it (deleted once it has ended).
+    static Operation* startFree(QWidget* window, const std::function<Op()>& make);
+    // Waits, suspended, until the operation has ended.
+    class Ends;
+    static cardlink::LinkTask<void> endOf(QPointer<Operation> op);
     // Runs make as the operation's own code, up to its first step.
     void begin(const std::function<Op()>& make);
     // The coroutine has ended (returned, thrown or been destroyed where it stood).

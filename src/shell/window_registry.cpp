@@ -42,7 +42,7 @@ void WindowRegistry::setOpening(const QString& name, Opening opening) {
 
 bool WindowRegistry::readsAsItOpens(const QString& name) const {
     const auto opening = m_openings.constFind(name);
-    return opening != m_openings.constEnd() && opening->read != nullptr;
+    return opening != m_openings.constEnd() && opening->reads();
 }
 
 void WindowRegistry::prepare(const QString& name) {
@@ -111,53 +111,94 @@ QWidget* WindowRegistry::window(const QString& name) {
     return made == nullptr ? nullptr : admit(name, made);
 }
 
+namespace {
+// Runs one step of a window's opening: an operation of that window's, awaited by the operation that
+// opens it, or (opening from code that waits where it stands) run where it stands; code that waits
+// where it stands is called.
+cardlink::LinkTask<void> openingStep(QWidget* window, std::function<Op()> op, std::function<void()> waits,
+                                     bool awaited) {
+    if (op && awaited) {
+        co_await Operation::over(window, std::move(op));
+    } else if (op) {
+        const WindowHoldBase hold(window);
+        Operation::runHere(window, op);
+    } else if (waits) {
+        waits();
+    }
+}
+} // namespace
+
+cardlink::Awaited<QPointer<QWidget>> WindowRegistry::open(QString name) {
+    return cardlink::Awaited(openSteps(std::move(name), true));
+}
+
 QWidget* WindowRegistry::show(const QString& name) {
+    // Nothing in it suspends: each step runs where it stands.
+    return openSteps(name, false).result();
+}
+
+cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name, bool awaited) {
     if (QWidget* loaded = find(name)) {
         presentWindow(loaded);
-        return loaded;
+        co_return loaded;
     }
     const Opening opening = m_openings.value(name);
-    const bool reads = static_cast<bool>(opening.read);
+    const bool reads = opening.reads();
     const auto showing = [](const QPointer<QWidget>& w) {
         return [w] {
             if (isOpen(w)) presentWindow(w);
         };
     };
+    const auto load = [&opening, awaited](QWidget* w) {
+        return openingStep(w, opening.loadOp ? [&opening, w] { return opening.loadOp(w); } : std::function<Op()>(),
+                           opening.load ? [&opening, w] { opening.load(w); } : std::function<void()>(), awaited);
+    };
+    const auto read = [&opening, &showing, awaited](QWidget* w) {
+        const QPointer<QWidget> guarded(w);
+        return openingStep(
+            w,
+            opening.readOp ? [&opening, guarded, &showing] { return opening.readOp(guarded, showing(guarded)); }
+                           : std::function<Op()>(),
+            opening.read ? [&opening, guarded, &showing] { opening.read(guarded, showing(guarded)); }
+                         : std::function<void()>(),
+            awaited);
+    };
     // The opening (its load and its read) is a start of the window being opened, made as it opens: only
     // a hold on that window, taken by the opening's own code, answers for its waits, and their answers say
     // whether that window is still open; what the opening sets is a part of it (command_gate.h). A
-    // handler that opens the window from another holds its own window as well.
+    // handler that opens the window from another holds its own window as well. Awaited, each step is an
+    // operation of that window's instead.
     std::optional<HandlerRuns> openingRuns;
     QPointer<QWidget> w;
     if (reads && opening.shows == Opening::Shows::AfterRead) {
         QPointer<QWidget> made = make(name);
-        if (made.isNull()) return nullptr;
-        openingRuns.emplace(made.data());
+        if (made.isNull()) co_return nullptr;
+        if (!awaited) openingRuns.emplace(made.data());
         // A window its load or its read closed does not open.
         const auto closed = [&made] {
             if (isOpen(made)) return false;
             delete made.data();
             return true;
         };
-        if (opening.load) opening.load(made);
-        if (closed()) return nullptr;
-        opening.read(made, showing(made));
-        if (closed()) return nullptr;
+        co_await load(made);
+        if (closed()) co_return nullptr;
+        co_await read(made);
+        if (closed()) co_return nullptr;
         w = admit(name, made);
-        if (w.isNull()) return nullptr;
+        if (w.isNull()) co_return nullptr;
         presentWindow(w);
     } else {
         w = window(name);
-        if (w.isNull()) return nullptr;
-        openingRuns.emplace(w.data());
-        if (opening.load) {
-            opening.load(w);
-            if (!isOpen(w)) return nullptr;
+        if (w.isNull()) co_return nullptr;
+        if (!awaited) openingRuns.emplace(w.data());
+        if (opening.load || opening.loadOp) {
+            co_await load(w);
+            if (!isOpen(w)) co_return nullptr;
         }
         if (!reads || opening.shows == Opening::Shows::BeforeRead) presentWindow(w);
-        if (reads) opening.read(w, showing(w));
+        if (reads) co_await read(w);
     }
-    return w.isNull() || find(name) != w ? nullptr : w.data();
+    co_return w.isNull() || find(name) != w ? nullptr : w.data();
 }
 
 QStringList WindowRegistry::loadedNames() const {

@@ -39,7 +39,8 @@ struct Opening {
         // windows does not reach it, and a window that closed itself during its read does not open.
         AfterRead,
     };
-    // The opening read; `show` shows the window while it is open.
+    // The opening read; `show` shows the window while it is open. Written as an operation of the
+    // window's (readOp), or as code that waits where it stands (read).
     using Read = std::function<void(QWidget* window, const std::function<void()>& show)>;
     Read read;
     Shows shows = Shows::BeforeRead;
@@ -47,50 +48,55 @@ struct Opening {
     // it shows and before its read, without card traffic. A window its loading closed does not open.
     using Load = std::function<void(QWidget* window)>;
     Load load;
+    using ReadOp = std::function<Op(QWidget* window, std::function<void()> show)>;
+    ReadOp readOp = {};
+    using LoadOp = std::function<Op(QWidget* window)>;
+    LoadOp loadOp = {};
+
+    bool reads() const { return read || readOp; }
 };
 
 // The opening read of window class W: its member `read`, run on a window of that class (on a window of
 // another class, as a test's stand-in, nothing).
 template <typename W>
 Opening openingRead(void (W::*read)(), Opening::Shows shows = Opening::Shows::BeforeRead) {
-    return {[read](QWidget* window, const std::function<void()>&) {
-                if (auto* w = qobject_cast<W*>(window)) (w->*read)();
-            },
-            shows,
-            {}};
+    Opening opening;
+    opening.read = [read](QWidget* window, const std::function<void()>&) {
+        if (auto* w = qobject_cast<W*>(window)) (w->*read)();
+    };
+    opening.shows = shows;
+    return opening;
 }
-// The same for a read that is an operation of the window's (operation.h): the opening waits where it
-// stands until it has ended.
+// The same for a read that is an operation of the window's (operation.h).
 template <typename W> Opening openingRead(Op (W::*read)(), Opening::Shows shows = Opening::Shows::BeforeRead) {
-    return {[read](QWidget* window, const std::function<void()>&) {
-                auto* w = qobject_cast<W*>(window);
-                if (w == nullptr) return;
-                const WindowHoldBase hold(w);
-                Operation::runHere(w, [w, read] { return (w->*read)(); });
-            },
-            shows,
-            {}};
+    Opening opening;
+    opening.readOp = [read](QWidget* window, std::function<void()>) {
+        auto* w = qobject_cast<W*>(window);
+        return w == nullptr ? Op() : (w->*read)();
+    };
+    opening.shows = shows;
+    return opening;
 }
 // The same for a read that shows the window itself once it is built.
 template <typename W>
 Opening openingRead(void (W::*read)(const std::function<void()>& show), Opening::Shows shows) {
-    return {[read](QWidget* window, const std::function<void()>& show) {
-                if (auto* w = qobject_cast<W*>(window)) (w->*read)(show);
-            },
-            shows,
-            {}};
+    Opening opening;
+    opening.read = [read](QWidget* window, const std::function<void()>& show) {
+        if (auto* w = qobject_cast<W*>(window)) (w->*read)(show);
+    };
+    opening.shows = shows;
+    return opening;
 }
 
 // The same for an operation that shows the window itself once it is built.
 template <typename W> Opening openingRead(Op (W::*read)(std::function<void()> show), Opening::Shows shows) {
-    return {[read](QWidget* window, const std::function<void()>& show) {
-                auto* w = qobject_cast<W*>(window);
-                if (w == nullptr) return;
-                const WindowHoldBase hold(w);
-                Operation::runHere(w, [w, read, show] { return (w->*read)(show); });
-            },
-            shows,
-            {}};
+    Opening opening;
+    opening.readOp = [read](QWidget* window, std::function<void()> show) {
+        auto* w = qobject_cast<W*>(window);
+        return w == nullptr ? Op() : (w->*read)(std::move(show));
+    };
+    opening.shows = shows;
+    return opening;
 }
 
 // The same opening with W's member `load` run first (see Opening::load).
@@ -102,11 +108,9 @@ template <typename W> Opening loadedFirst(void (W::*load)(), Opening opening) {
 }
 // The same for a load that is an operation of the window's (it waits on a box).
 template <typename W> Opening loadedFirst(Op (W::*load)(), Opening opening) {
-    opening.load = [load](QWidget* window) {
+    opening.loadOp = [load](QWidget* window) {
         auto* w = qobject_cast<W*>(window);
-        if (w == nullptr) return;
-        const WindowHoldBase hold(w);
-        Operation::runHere(w, [w, load] { return (w->*load)(); });
+        return w == nullptr ? Op() : (w->*load)();
     };
     return opening;
 }
@@ -156,9 +160,12 @@ public:
     // Names of the loaded windows.
     QStringList loadedNames() const;
     // Shows the window of that name without waiting for it (not modal). A loaded window is only
-    // brought up again; one made now runs its opening, if it has one, before show() returns, as a start
-    // of that window: only its own hold answers for the opening's waits (held_waits.h). None when the
-    // window has no factory, or when it closed during its opening.
+    // brought up again; one made now runs its opening, if it has one, as an operation of that window's,
+    // and the operation that opens it awaits its end. None when the window has no factory, or when it
+    // closed during its opening.
+    cardlink::Awaited<QPointer<QWidget>> open(QString name);
+    // The same for code that waits where it stands: the opening runs before show() returns, as a start
+    // of that window: only its own hold answers for the opening's waits (held_waits.h).
     QWidget* show(const QString& name);
 
     // Closes every loaded window whose name is not in keep (see above).
@@ -178,6 +185,8 @@ private:
         QPointer<QWidget> window;
         bool owned = false;
     };
+    // Shows the window of that name as open() and show() say; awaited: as an operation's step.
+    cardlink::LinkTask<QPointer<QWidget>> openSteps(QString name, bool awaited);
     // A prepared window, or a new one from the factory; not yet in the registry.
     QWidget* make(const QString& name);
     // Puts a window make() made into the registry; none (it goes) once the program is ending.

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -279,4 +280,60 @@ TEST(OperationRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
             const cardlink::LinkTask<void> task = asks();
         },
         "A box was awaited by code outside every run");
+}
+
+// An operation that opens a window awaits that window's opening, which runs as an operation of the
+// opened window's, free like its own: no loop waits for it, so the click returned at once. The opening
+// ends with the window it opens, and the opener with its own.
+TEST_F(OperationTest, anOperationThatOpensAWindowAwaitsItsOpeningWithoutALoopOfItsOwn) {
+    const QString name = QString::fromLatin1(service::frmStatus::kName);
+    QPointer<QWidget> opened;
+    bool openerWentOn = false;
+    QPointer<OperationWindow> opener = new OperationWindow([&](OperationWindow*) -> Op {
+        opened = co_await windowRegistry().open(name);
+        co_await cardlink::deviceLink().ReadRegisters(cardlink::selector::Digitiser, 32);
+        openerWentOn = true;
+    });
+    opener->show();
+    // The loops running as the card takes the opening's read: none but the one the test runs.
+    const int level = QThread::currentThread()->loopLevel();
+    int levelAtTheRead = -1;
+    QObject::connect(&sim, &cardsim::CardSimulator::frameReceived, opener, [&](const cardsim::FrameRecord& f) {
+        if (f.bytes.startsWith("PARR") && levelAtTheRead < 0) levelAtTheRead = QThread::currentThread()->loopLevel();
+    });
+    sim.clearFrames();
+    QTest::mouseClick(opener->go, Qt::LeftButton);
+    ASSERT_TRUE(operationEnds());
+    EXPECT_EQ(levelAtTheRead, level) << "a loop of its own waited for the opening";
+    EXPECT_TRUE(openerWentOn);
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_EQ(opened, windowRegistry().find(name));
+    EXPECT_EQ(commandsReceived(), QStringList({"PARR", "RDEE"}));
+    windowRegistry().close(name);
+    settle();
+
+    // The window being opened closed by the program during its read: the opener is answered none.
+    openerWentOn = false;
+    opened = opener;
+    sim.clearFrames();
+    QTest::mouseClick(opener->go, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return commandsReceived() == QStringList{"PARR"}; }));
+    windowRegistry().close(name);
+    ASSERT_TRUE(operationEnds());
+    EXPECT_TRUE(opened.isNull());
+    EXPECT_TRUE(openerWentOn);
+    settle();
+
+    // The opener closed during the opening: the opening goes on to its end, the opener does not.
+    openerWentOn = false;
+    sim.clearFrames();
+    QTest::mouseClick(opener->go, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return commandsReceived() == QStringList{"PARR"}; }));
+    opener->close();
+    ASSERT_TRUE(operationEnds());
+    EXPECT_FALSE(openerWentOn);
+    EXPECT_NE(windowRegistry().find(name), nullptr);
+    EXPECT_EQ(commandsReceived(), QStringList{"PARR"});
+    settle();
+    EXPECT_TRUE(opener.isNull());
 }
