@@ -344,10 +344,8 @@ cardlink::LinkTask<void> frmSettings::showVerdict(QString text) {
 
 shell::Op frmSettings::cmdAdjust_Click() {
     shell::shellState().SelectedPresetName = cboPresets->itemText(cboPresets->ListIndex());
-    // The console reads the card as it opens, where it stands. Without a console registered nothing
-    // opens.
-    shell::windowRegistry().show(latin(shell::windows::Console));
-    co_return;
+    // The console reads the card as it opens. Without a console registered nothing opens.
+    co_await shell::windowRegistry().open(latin(shell::windows::Console));
 }
 
 shell::Op frmSettings::cmdRemove_Click() {

@@ -123,6 +123,9 @@ cardlink::LinkTask<void> openingStep(QWidget* window, std::function<Op()> op, st
         const WindowHoldBase hold(window);
         Operation::runHere(window, op);
     } else if (waits) {
+        // Code that waits where it stands, in an operation's opening too: a start of the window it opens.
+        std::optional<HandlerRuns> runs;
+        if (awaited) runs.emplace(window);
         waits();
     }
 }
