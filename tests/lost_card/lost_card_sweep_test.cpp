@@ -126,18 +126,30 @@ public:
             cardlink::waitWithoutUserInput(std::min(ms, 40));
         if (cardGone) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // The same for a pause that is awaited.
+    // The same for a pause that is awaited: it lasts a few passes of events, in which the card takes
+    // what was sent (and may hang up), and then as above.
     int pauseInterval(int ms) override {
         if (atEachPause) atEachPause();
         if (realTime) return RecordingClock::pauseInterval(ms);
         pauseScale = 0.0;
         RecordingClock::pauseInterval(ms);
-        if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone)) return std::min(ms, 40);
+        m_awaitedMs = ms;
+        m_passes = 0;
         return 0;
+    }
+    bool pauseMayEnd(qint64 msOver) override {
+        if (realTime) return true;
+        if (++m_passes <= 2) return false;
+        const bool held = m_awaitedMs > 0 && portOpen && portOpen() && (m_awaitedMs >= 500 || cardGone);
+        return !held || msOver >= std::min(m_awaitedMs, 40);
     }
     void pauseEnded() override {
         if (cardGone) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+private:
+    int m_awaitedMs = 0;
+    int m_passes = 0;
 };
 
 // Answers every message or input box that really runs, once its own loop has turned a few times: the
