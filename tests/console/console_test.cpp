@@ -217,7 +217,7 @@ TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
     // As the main window's Connect and the presets list run it, from inside their handlers.
     {
         const shell::HandlerRuns connect;
-        c->Form_Load();
+        testsupport::runOperation(c, [c] { return c->Form_Load(); });
     }
     EXPECT_EQ(console(), c);
     EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
