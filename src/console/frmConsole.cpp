@@ -34,6 +34,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace console {
@@ -219,7 +220,8 @@ void frmConsole::buildControls() {
     shell::onCommand(cmdSave, this, &frmConsole::cmdSave_Click);
     shell::onCommand(cmdClose, this, &frmConsole::cmdClose_Click, shell::Command::Closes);
 
-    const std::pair<ucScrollChange*, std::pair<void (frmConsole::*)(), void (frmConsole::*)()>> handlers[] = {
+    using Step = shell::Op (frmConsole::*)();
+    const std::pair<ucScrollChange*, std::pair<Step, Step>> handlers[] = {
         {ucScrlCoarse, {&frmConsole::ucScrlCoarse_StepLeft, &frmConsole::ucScrlCoarse_StepRight}},
         {ucScrlPhase, {&frmConsole::ucScrlPhase_StepLeft, &frmConsole::ucScrlPhase_StepRight}},
         {ucScrlR, {&frmConsole::ucScrlR_StepLeft, &frmConsole::ucScrlR_StepRight}},
@@ -257,7 +259,7 @@ ucScrollChange* frmConsole::addBar(QWidget* frame, const char* name, const char*
 
 controls::ClickableLabel* frmConsole::addPicture(QWidget* frame, const char* name, const char* labelName,
                                                  const char* caption, const QImage& image, int top,
-                                                 void (frmConsole::*click)()) {
+                                                 shell::Op (frmConsole::*click)()) {
     // Any button's press arms the click; a double-click is no press of the picture's.
     auto* picture = new controls::ClickableLabel(frame, controls::ClickArming::Arms::AnyPress,
                                                  controls::ClickableLabel::DoubleClick::PassesOn);
@@ -267,10 +269,7 @@ controls::ClickableLabel* frmConsole::addPicture(QWidget* frame, const char* nam
     picture->setCursor(Qt::PointingHandCursor);
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
-    shell::onCommand(picture, &controls::ClickableLabel::clicked, this, [this, click] {
-        const shell::WindowHold hold(this);
-        (this->*click)();
-    });
+    shell::onCommand(picture, &controls::ClickableLabel::clicked, this, [this, click] { return (this->*click)(); });
     auto* l = new QLabel(QString::fromLatin1(caption), frame);
     l->setObjectName(QString::fromLatin1(labelName));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -327,44 +326,52 @@ void frmConsole::enterDemoMode() {
     cmdDefault->setEnabled(false);
 }
 
-void frmConsole::Form_Load() {
-    const shell::WindowHold hold(this);
+shell::Op frmConsole::Form_Load() {
     cardlink::ModuleState& st = cardlink::state();
     shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
-    if (!st.Connected) return enterDemoMode();
+    if (!st.Connected) {
+        enterDemoMode();
+        co_return;
+    }
 
     // The bars write only once the card's values are known (end of readPositions).
     f.Active = 0;
     shared.PhaseBarState = code(PhaseBarCode::None);
     lblRez->setText(shared.SelectedPresetName);
     if (shared.SelectedPresetName.isEmpty()) {
-        const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-        // The card's parameters are the program's: kept whatever became of the window.
-        const bool open = params.windowOpen();
-        st.CardParams = params->data;
-        if (!open) return;
+        const cardlink::ReadReply params =
+            co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        st.CardParams = params.data;
         if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
             shared.DemoMode = 1;
-            return enterDemoMode();
+            enterDemoMode();
+            co_return;
         }
-        if (shared.DemoMode == 1) return enterDemoMode();
+        if (shared.DemoMode == 1) {
+            enterDemoMode();
+            co_return;
+        }
         const QString name = shell::currentResolutionName(st.CardParams);
         if (name.isEmpty()) {
-            if (shell::showMessageWaiting(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {},
-                                   MsgIcon::Critical, this)
-                    .windowOpen())
-                close();
-            return;
+            co_await shell::showMessage(QString::fromLatin1(kMsgVideoNotValid), MsgButtons::Ok, {},
+                                        MsgIcon::Critical, this);
+            close();
+            co_return;
         }
         shared.SelectedPresetName = name;
         lblRez->setText(name);
     } else if (shared.DemoMode == 1) {
-        return enterDemoMode();
+        enterDemoMode();
+        co_return;
     }
 
-    readPositions().lastStep();
+    co_await readPositions();
+}
+
+void frmConsole::loadAgain() {
+    const shell::WindowHold hold(this);
+    shell::Operation::runHere(this, [this] { return Form_Load(); });
 }
 
 void frmConsole::setDefaultWindow() {
@@ -450,8 +457,7 @@ void positionFallback(Assignments& a, int h) {
 
 } // namespace
 
-cardlink::Waited<void> frmConsole::readPositions() {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmConsole::readPositions() {
     ConsoleFields& f = consoleFields();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     // Where a first opening stood before it showed at its stored position during the last read.
@@ -459,39 +465,39 @@ cardlink::Waited<void> frmConsole::readPositions() {
     // Window work runs inside the card's pauses: the default row's lookup during the first read, what
     // a read's values do to the window during the next read.
     shell::WorkInPauses placing;
-    placing.post([this, &hold] {
-        if (hold) setDefaultWindow();
+    placing.post([this] {
+        if (shell::isOpen(this)) setDefaultWindow();
     });
-    const auto nothingMore = [](const cardlink::ReadReply&) {};
-    auto failed = [&](cardlink::Waited<cardlink::ReadReply>&& read) {
+    auto failed = [&] {
         placing.flush();
         // A console without the card's values writes nothing: no steps, no Save, no Default.
         f.Active = 0;
-        if (read.windowOpen()) {
-            cmdSave->setEnabled(false);
-            cmdDefault->setEnabled(false);
-            m_defaultHeld = true;
-        }
-        return std::move(read).map(nothingMore);
+        cmdSave->setEnabled(false);
+        cmdDefault->setEnabled(false);
+        m_defaultHeld = true;
     };
 
     // The digitiser's first bank (00H on) and the transmitter's second (32h on).
-    cardlink::Waited<cardlink::ReadReply> dig =
-        link.ReadRegistersWaiting(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
-    if (!dig.windowOpen()) return std::move(dig).map(nothingMore);
-    if (!dig->ok() || dig->data.size() < kDigitiserBytesUsed) return failed(std::move(dig));
-    placing.post([this, &hold, data = dig->data] {
-        if (hold) placeDigitiserBars(data);
+    const cardlink::ReadReply dig =
+        co_await link.ReadRegisters(cardlink::kDigitiserChip.selector, cardlink::kDigitiserChip.firstReadCount);
+    if (!dig.ok() || dig.data.size() < kDigitiserBytesUsed) {
+        failed();
+        co_return;
+    }
+    placing.post([this, data = dig.data] {
+        if (shell::isOpen(this)) placeDigitiserBars(data);
     });
 
-    cardlink::Waited<cardlink::ReadReply> tx =
-        link.ReadRegistersWaiting(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
+    const cardlink::ReadReply tx =
+        co_await link.ReadRegisters(cardlink::kTransmitterChip.selector, cardlink::kTransmitterChip.secondReadCount);
     placing.flush();
-    if (!tx.windowOpen()) return std::move(tx).map(nothingMore);
-    if (!tx->ok() || tx->data.size() < kTransmitterBytesUsed) return failed(std::move(tx));
-    f.TxRegsRead = tx->data;
-    placing.post([this, &hold, &shownFrom, data = tx->data] {
-        if (!hold) return;
+    if (!tx.ok() || tx.data.size() < kTransmitterBytesUsed) {
+        failed();
+        co_return;
+    }
+    f.TxRegsRead = tx.data;
+    placing.post([this, &shownFrom, data = tx.data] {
+        if (!shell::isOpen(this)) return;
         placeTransmitterBars(data);
         // The card's values are known: the bars go live.
         consoleFields().Active = 1;
@@ -505,18 +511,15 @@ cardlink::Waited<void> frmConsole::readPositions() {
         shell::presentWindow(this);
     });
 
-    cardlink::Waited<cardlink::ReadReply> serial =
-        link.ReadRegistersWaiting(cardlink::selector::LaserSerial, kLaserSerialLength);
+    const cardlink::ReadReply serial = co_await link.ReadRegisters(cardlink::selector::LaserSerial, kLaserSerialLength);
     placing.flush();
-    if (!serial.windowOpen()) return std::move(serial).map(nothingMore);
-    if (!serial->ok() || serial->data.size() < 2) {
+    if (!serial.ok() || serial.data.size() < 2) {
         // Only a load that read everything takes the stored position.
         if (shownFrom) move(*shownFrom);
     } else {
-        txtSerial->setText(QString::fromLatin1(serial->data.left(kLaserSerialLength)));
+        txtSerial->setText(QString::fromLatin1(serial.data.left(kLaserSerialLength)));
         if (!shownFrom) restorePosition();
     }
-    return std::move(serial).map(nothingMore);
 }
 
 void frmConsole::placeDigitiserBars(const QByteArray& regs) {
@@ -617,30 +620,21 @@ cardlink::Waited<void> frmConsole::writeBar(Bar which, int reg33Upper) {
     return cardlink::Waited<void>("no register to write");
 }
 
-cardlink::Waited<void> frmConsole::step(Bar which) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmConsole::step(Bar which) {
     ConsoleFields& f = consoleFields();
-    cardlink::Waited<void> settled = which == Bar::Coarse || which == Bar::Phase
-                                         ? cardlink::pauseWaiting(1)
-                                         : cardlink::Waited<void>("no pause before the step");
-    if (!settled.windowOpen()) return std::move(settled).handOn();
+    if (which == Bar::Coarse || which == Bar::Phase) co_await cardlink::pause(1);
     // Live only with the card's registers read, 33h among them.
-    if (f.Active == 0 || f.TxRegsRead.size() < 2) {
-        f.changed(which) = 1;
-        return std::move(settled).handOn();
-    }
-    cardlink::Waited<void> written = writeBar(which, byteAt(f.TxRegsRead, 1));
-    if (written.windowOpen()) f.changed(which) = 1;
-    return std::move(written).handOn();
+    if (f.Active != 0 && f.TxRegsRead.size() >= 2 && !writeBar(which, byteAt(f.TxRegsRead, 1)).windowOpen())
+        co_return;
+    f.changed(which) = 1;
 }
 
-void frmConsole::brightnessStep(int d) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmConsole::brightnessStep(int d) {
     // Each colour bar stays within its own range, so no offset byte leaves 0..255.
     for (ucScrollChange* b : {ucScrlR, ucScrlG, ucScrlB})
         b->setValue(std::clamp(b->Value() + d, 0, std::max(0, b->Max() - b->Min())));
-    for (Bar colour : {Bar::R, Bar::G, Bar::B})
-        if (!step(colour).windowOpen()) return;
+    for (Bar colour : std::array{Bar::R, Bar::G, Bar::B})
+        co_await step(colour);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -724,44 +718,52 @@ void frmConsole::cmdSave_Click() {
     end({});
 }
 
-void frmConsole::cmdDefault_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmConsole::cmdDefault_Click() {
     cardlink::ModuleState& st = cardlink::state();
     shell::ShellState& shared = shell::shellState();
     ConsoleFields& f = consoleFields();
     const QString title = appTitle();
     // The last step: a message.
-    auto tell = [&](const char* message) {
-        shell::showMessageWaiting(QString::fromLatin1(message), MsgButtons::Ok, title, MsgIcon::None, this)
-            .lastStep();
+    auto tell = [&](const QString& message) {
+        return shell::showMessage(message, MsgButtons::Ok, title, MsgIcon::None, this);
     };
     if (st.Connected) {
-        const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-        // The card's parameters are the program's: kept whatever became of the window.
-        const bool open = params.windowOpen();
-        st.CardParams = params->data;
-        if (!open) return;
-        if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength)
-            return tell(kMsgNoCurrentData);
+        st.CardParams = (co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock)).data;
+        if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
+            co_await tell(QString::fromLatin1(kMsgNoCurrentData));
+            co_return;
+        }
         shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
     } else if (shared.SelectedPresetName.isEmpty()) {
-        return tell(kMsgNoCurrentData);
+        co_await tell(QString::fromLatin1(kMsgNoCurrentData));
+        co_return;
     }
     // The registers are written back around 33h as the console read it.
-    if (f.Active == 0 || f.TxRegsRead.size() < 2) return tell(kMsgNoCardValues);
+    if (f.Active == 0 || f.TxRegsRead.size() < 2) {
+        co_await tell(QString::fromLatin1(kMsgNoCardValues));
+        co_return;
+    }
     const QString name = shared.SelectedPresetName;
-    const cardlink::Waited<MsgAnswer> sure =
-        shell::showMessageWaiting(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
-                           QString::fromLatin1(kTitleDefault), MsgIcon::None, this);
-    if (!sure.windowOpen() || *sure != MsgAnswer::Ok) return;
+    const MsgAnswer sure =
+        co_await shell::showMessage(QString::fromLatin1(kMsgDefaultQuestion).arg(name), MsgButtons::OkCancel,
+                                    QString::fromLatin1(kTitleDefault), MsgIcon::None, this);
+    if (sure != MsgAnswer::Ok) co_return;
 
     presetsdb::Database* db = st.Db;
-    if (db == nullptr) return tell(kMsgNoDefaultData);
+    if (db == nullptr) {
+        co_await tell(QString::fromLatin1(kMsgNoDefaultData));
+        co_return;
+    }
     const auto def = db->findPreset(presetsdb::PresetTable::Defaults, name);
-    if (!def.ok() || !def->has_value()) return tell(kMsgNoDefaultData);
+    if (!def.ok() || !def->has_value()) {
+        co_await tell(QString::fromLatin1(kMsgNoDefaultData));
+        co_return;
+    }
     const auto cust = db->findPreset(presetsdb::PresetTable::Customer, name);
-    if (!cust.ok() || !cust->has_value()) return tell(kMsgNoCurrentData);
+    if (!cust.ok() || !cust->has_value()) {
+        co_await tell(QString::fromLatin1(kMsgNoCurrentData));
+        co_return;
+    }
     const presetsdb::PresetRow& row = **def;
 
     // Every copied value must be a byte before anything changes.
@@ -769,25 +771,20 @@ void frmConsole::cmdDefault_Click() {
     for (RegisterColumn column : kDefaultColumns) {
         const std::optional<int> v = row.registerValue(column);
         if (!v || *v < 0 || *v > 255) {
-            shell::showMessageWaiting(
-                QString::fromLatin1(kMsgBadStoredValue).arg(presetsdb::columnName(column), name),
-                MsgButtons::Ok, title, MsgIcon::None, this)
-                .lastStep();
-            return;
+            co_await tell(QString::fromLatin1(kMsgBadStoredValue).arg(presetsdb::columnName(column), name));
+            co_return;
         }
         values[column] = *v;
     }
     auto d = [&](RegisterColumn column) { return values.at(column); };
 
     setButtonsEnabled(false);
-    if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
+    co_await cardlink::passPendingEvents();
     const auto updated = db->updateCustomerValues(name, values);
     if (!updated.ok() || !*updated) {
-        if (shell::showMessageWaiting(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error(),
-                               MsgButtons::Ok, title, MsgIcon::None, this)
-                .windowOpen())
-            setButtonsEnabled(true);
-        return;
+        co_await tell(updated.ok() ? QString::fromLatin1(kMsgNoCurrentData) : updated.error());
+        setButtonsEnabled(true);
+        co_return;
     }
 
     const int p = divisorOf(d(RegisterColumn::R01), d(RegisterColumn::R02));
@@ -813,9 +810,9 @@ void frmConsole::cmdDefault_Click() {
 
     f.Reg33Upper = byteAt(f.TxRegsRead, 1) & 0xFE;
     for (Bar b : kSaveOrder)
-        if (!writeBar(b, f.Reg33Upper).windowOpen()) return;
+        if (!writeBar(b, f.Reg33Upper).windowOpen()) co_return;
     setButtonsEnabled(true);
-    tell(kMsgDefaultDone);
+    co_await tell(QString::fromLatin1(kMsgDefaultDone));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -834,33 +831,29 @@ int frmConsole::outerHeight(const QWidget* window) const {
     return window->height() + frameGeometry().height() - height();
 }
 
-cardlink::Waited<void> frmConsole::placeBarWindow(QWidget* window, int top, std::optional<int> height) {
+cardlink::LinkTask<void> frmConsole::placeBarWindow(QPointer<QWidget> window, int top, std::optional<int> height) {
     // Shown first, and placed by its outer measures once the desktop has framed it.
-    const shell::WindowHold hold(this);
-    const shell::WindowHold bar(window);
-    cardlink::Waited<void> shown = shell::showFramed(this, {window});
-    if (!shown.windowOpen() || !bar) return std::move(shown).handOn();
+    std::vector<QPointer<QWidget>> shown{window};
+    co_await shell::showFramed(this, std::move(shown));
+    if (!shell::isOpen(window)) co_return;
     const QRect screen = screenGeometry(this);
     shell::setOuterTop(window, top);
     if (height) shell::setOuterHeight(window, *height);
     shell::setOuterLeft(window, screen.left());
     // As wide as a maximised window, from the screen's own measure.
     shell::setOuterWidth(window, maximisedWidth(this));
-    return std::move(shown).handOn();
 }
 
-void frmConsole::picSharp_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmConsole::picSharp_Click() {
     shell::ShellState& st = shell::shellState();
     if (st.PhaseBarState != code(PhaseBarCode::None)) {
         st.PhaseBarState = code(PhaseBarCode::None);
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTest::kName));
-        return;
+        co_return;
     }
-    if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
-    // The bar's opening waits under its own hold: this window's says whether it is still open.
-    QWidget* test = shell::testBarWindow(shell::frmTest::kName);
-    if (!hold || test == nullptr) return;
+    co_await cardlink::passPendingEvents();
+    const QPointer<QWidget> test = co_await shell::testBarWindow(shell::frmTest::kName);
+    if (test == nullptr) co_return;
 
     const QRect screen = screenGeometry(this);
     const QRect c = frameGeometry();
@@ -879,23 +872,18 @@ void frmConsole::picSharp_Click() {
         top = c.top() + c.height();
         st.PhaseBarState = code(PhaseBarCode::BesideConsole);
     }
-    if (!cardlink::passPendingEventsWaiting().windowOpen() ||
-        !shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName)))
-        return;
-    placeBarWindow(test, top, stripe).lastStep();
+    co_await cardlink::passPendingEvents();
+    if (!shell::windowRegistry().isLoaded(QString::fromLatin1(shell::frmTest::kName))) co_return;
+    co_await placeBarWindow(test, top, stripe);
 }
 
-cardlink::Waited<void> frmConsole::openColorBars(bool gray) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmConsole::openColorBars(bool gray) {
     shell::ShellState& st = shell::shellState();
-    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
-    if (!passed.windowOpen()) return std::move(passed).handOn();
-    const QPointer<QWidget> test = shell::testBarWindow(shell::frmTest::kName);
-    auto* bars =
-        hold ? qobject_cast<shell::frmTestC*>(shell::testBarWindow(shell::frmTestC::kName)) : nullptr;
-    // The bars' openings wait under their own holds: this window's says whether it is still open.
-    if (!hold || !shell::isOpen(test) || bars == nullptr)
-        return cardlink::Waited<void>("the test bars' openings");
+    co_await cardlink::passPendingEvents();
+    const QPointer<QWidget> test = co_await shell::testBarWindow(shell::frmTest::kName);
+    const QPointer<shell::frmTestC> bars =
+        qobject_cast<shell::frmTestC*>(co_await shell::testBarWindow(shell::frmTestC::kName));
+    if (!shell::isOpen(test) || bars == nullptr) co_return;
 
     const QRect screen = screenGeometry(this);
     const QRect c = frameGeometry();
@@ -919,26 +907,27 @@ cardlink::Waited<void> frmConsole::openColorBars(bool gray) {
             top = c.top() + c.height() + p - twipsToPixels(kBarsOverlap);
         st.ColorBarState = code(gray ? ColorBarCode::GrayBeside : ColorBarCode::ColorBeside);
     }
-    cardlink::Waited<void> placed = placeBarWindow(bars, top, stripe);
-    if (placed.windowOpen())
+    co_await placeBarWindow(bars.data(), top, stripe);
+    if (bars != nullptr)
         bars->loadPicture(shell::programFilePath(
             QString::fromLatin1(gray ? shell::kGrayBarsPicture : shell::kColorBarsPicture)));
-    return std::move(placed).handOn();
 }
 
-void frmConsole::barPictureClicked(bool gray) {
-    const shell::WindowHold hold(this);
+shell::Op frmConsole::barPictureClicked(bool gray) {
     shell::ShellState& st = shell::shellState();
     using enum ColorBarCode;
     const auto state = static_cast<ColorBarCode>(st.ColorBarState);
-    if (state == None) return openColorBars(gray).lastStep();
+    if (state == None) {
+        co_await openColorBars(gray);
+        co_return;
+    }
     // The other picture's bars switch in place, in the same window.
     const bool otherShown =
         gray ? state == ColorBeside || state == ColorOver : state == GrayBeside || state == GrayOver;
     if (!otherShown) {
         st.ColorBarState = code(None);
         shell::windowRegistry().close(QString::fromLatin1(shell::frmTestC::kName));
-        return;
+        co_return;
     }
     const bool over = state == ColorOver || state == GrayOver;
     st.ColorBarState = code(gray ? (over ? GrayOver : GrayBeside) : (over ? ColorOver : ColorBeside));

@@ -11,11 +11,13 @@
 // they were left; only Save clears the changed flags.
 
 #include "console_logic.h"
+#include "operation.h"
 #include "waited.h"
 #include "window_names.h"
 #include "window_roles.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -81,40 +83,41 @@ public:
     // The load: mode, resolution name, the bars' ranges and positions from the presets and the card,
     // the laser serial number and the stored position. It is the console's opening read (the registry
     // runs it before the console joins it and shows it; a first opening shows itself during its last
-    // read), and runs again on an open console. It holds the window (window_hold.h), so a load that
-    // closes the window leaves it closed (shell::isOpen).
-    void Form_Load();
-    // Connect found a card: the console loads again.
-    void cardConnected() override { Form_Load(); }
-    void reloadFromCard() override { Form_Load(); }
+    // read), and runs again on an open console. An operation of the console's: a load that closes the
+    // window leaves it closed (shell::isOpen).
+    shell::Op Form_Load();
+    // Connect found a card, or a preset was loaded: the console loads again, where the other window's
+    // handler stands.
+    void cardConnected() override { loadAgain(); }
+    void reloadFromCard() override { loadAgain(); }
 
     void cmdClose_Click();
     void cmdSave_Click();
-    void cmdDefault_Click();
+    shell::Op cmdDefault_Click();
 
-    void picSharp_Click();
-    void impicColor_Click() { barPictureClicked(false); }
-    void impicGray_Click() { barPictureClicked(true); }
+    shell::Op picSharp_Click();
+    shell::Op impicColor_Click() { return barPictureClicked(false); }
+    shell::Op impicGray_Click() { return barPictureClicked(true); }
 
     // The bars' step handlers.
-    void ucScrlCoarse_StepLeft() { step(Bar::Coarse).lastStep(); }
-    void ucScrlCoarse_StepRight() { step(Bar::Coarse).lastStep(); }
-    void ucScrlPhase_StepLeft() { step(Bar::Phase).lastStep(); }
-    void ucScrlPhase_StepRight() { step(Bar::Phase).lastStep(); }
-    void ucScrlR_StepLeft() { step(Bar::R).lastStep(); }
-    void ucScrlR_StepRight() { step(Bar::R).lastStep(); }
-    void ucScrlG_StepLeft() { step(Bar::G).lastStep(); }
-    void ucScrlG_StepRight() { step(Bar::G).lastStep(); }
-    void ucScrlB_StepLeft() { step(Bar::B).lastStep(); }
-    void ucScrlB_StepRight() { step(Bar::B).lastStep(); }
-    void ucScrlContrast_StepLeft() { step(Bar::Contrast).lastStep(); }
-    void ucScrlContrast_StepRight() { step(Bar::Contrast).lastStep(); }
-    void ucScrlHPoz_StepLeft() { step(Bar::HPoz).lastStep(); }
-    void ucScrlHPoz_StepRight() { step(Bar::HPoz).lastStep(); }
-    void ucScrlVPoz_StepLeft() { step(Bar::VPoz).lastStep(); }
-    void ucScrlVPoz_StepRight() { step(Bar::VPoz).lastStep(); }
-    void ucScrlBrite_StepLeft() { brightnessStep(-1); }
-    void ucScrlBrite_StepRight() { brightnessStep(+1); }
+    shell::Op ucScrlCoarse_StepLeft() { return step(Bar::Coarse); }
+    shell::Op ucScrlCoarse_StepRight() { return step(Bar::Coarse); }
+    shell::Op ucScrlPhase_StepLeft() { return step(Bar::Phase); }
+    shell::Op ucScrlPhase_StepRight() { return step(Bar::Phase); }
+    shell::Op ucScrlR_StepLeft() { return step(Bar::R); }
+    shell::Op ucScrlR_StepRight() { return step(Bar::R); }
+    shell::Op ucScrlG_StepLeft() { return step(Bar::G); }
+    shell::Op ucScrlG_StepRight() { return step(Bar::G); }
+    shell::Op ucScrlB_StepLeft() { return step(Bar::B); }
+    shell::Op ucScrlB_StepRight() { return step(Bar::B); }
+    shell::Op ucScrlContrast_StepLeft() { return step(Bar::Contrast); }
+    shell::Op ucScrlContrast_StepRight() { return step(Bar::Contrast); }
+    shell::Op ucScrlHPoz_StepLeft() { return step(Bar::HPoz); }
+    shell::Op ucScrlHPoz_StepRight() { return step(Bar::HPoz); }
+    shell::Op ucScrlVPoz_StepLeft() { return step(Bar::VPoz); }
+    shell::Op ucScrlVPoz_StepRight() { return step(Bar::VPoz); }
+    shell::Op ucScrlBrite_StepLeft() { return brightnessStep(-1); }
+    shell::Op ucScrlBrite_StepRight() { return brightnessStep(+1); }
 
     ucScrollChange* bar(Bar bar) const;
     ucScrollChange* brightnessBar() const { return ucScrlBrite; }
@@ -129,35 +132,38 @@ private:
                            int row, int max, quint32 colour);
     controls::ClickableLabel* addPicture(QWidget* frame, const char* name, const char* labelName,
                                          const char* caption, const QImage& image, int top,
-                                         void (frmConsole::*click)());
+                                         shell::Op (frmConsole::*click)());
     void enterDemoMode();
+    // Form_Load run from another window's handler, which waits where it stands.
+    void loadAgain();
     void setDefaultWindow();
     // The card's part of the load: the bars from the digitiser's and transmitter's registers, then the
     // laser serial number and, when every read succeeded, the stored position. A first opening shows
     // while the serial number is read.
-    cardlink::Waited<void> readPositions();
+    cardlink::LinkTask<void> readPositions();
     void placeDigitiserBars(const QByteArray& regs);
     void placeTransmitterBars(const QByteArray& regs);
     void restorePosition();
     void Form_QueryUnload();
     void Form_Unload();
 
-    cardlink::Waited<void> step(Bar bar);
-    void brightnessStep(int d);
-    // Writes a bar's registers while the console is live: the last write's answer.
+    cardlink::LinkTask<void> step(Bar bar);
+    cardlink::LinkTask<void> brightnessStep(int d);
+    // Writes a bar's registers while the console is live: the last write's answer. Each write waits
+    // where it stands.
     cardlink::Waited<void> writeBar(Bar bar, int reg33Upper);
     BarReading reading(Bar bar) const;
     void setButtonsEnabled(bool enabled);
 
     // Test-bar placement.
     // Shows a test-pattern window at top, full width, with the stripe's height when one is given.
-    cardlink::Waited<void> placeBarWindow(QWidget* window, int top, std::optional<int> height);
+    cardlink::LinkTask<void> placeBarWindow(QPointer<QWidget> window, int top, std::optional<int> height);
     // A window's height with its frame.
     int outerHeight(const QWidget* window) const;
-    cardlink::Waited<void> openColorBars(bool gray);
+    cardlink::LinkTask<void> openColorBars(bool gray);
     // A click on the colour picture (gray false) or the gray picture: opens the bar window, switches
     // it to this picture's bars, or closes it.
-    void barPictureClicked(bool gray);
+    shell::Op barPictureClicked(bool gray);
 
     ucScrollChange* ucScrlCoarse = nullptr;
     ucScrollChange* ucScrlPhase = nullptr;

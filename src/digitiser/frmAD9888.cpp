@@ -677,7 +677,9 @@ void frmAD9888::mnuLRReg_Click() {
 }
 
 void frmAD9888::mnuTestBars_Click() {
-    shell::toggleAllTestBars(this, mnuTestBars).lastStep();
+    // The menus' handlers wait where they stand: the stacking runs here as an operation of the window's.
+    const shell::WindowHold hold(this);
+    shell::Operation::runHere(this, [this] { return shell::toggleAllTestBars(this, mnuTestBars); });
 }
 
 void frmAD9888::closing() {

@@ -205,8 +205,9 @@ void frmStart::mnuDatabase_Click() {
 }
 
 void frmStart::mnuTests_Click() {
+    // The menu's handlers wait where they stand: the stacking runs here as an operation of the window's.
     const WindowHold hold(this);
-    toggleAllTestBars(this, menuItem(MainItem::TestBars)).lastStep();
+    Operation::runHere(this, [this] { return toggleAllTestBars(this, menuItem(MainItem::TestBars)); });
 }
 
 // ---------------------------------------------------------------------------------------------

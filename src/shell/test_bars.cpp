@@ -20,6 +20,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace shell {
@@ -91,23 +92,21 @@ bool isFrameless(const QWidget* window) {
     return window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
-cardlink::Waited<void> showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows) {
+cardlink::LinkTask<void> showFramed(const QWidget* opener, std::vector<QPointer<QWidget>> windows) {
     for (QWidget* w : windows)
-        w->show();
-    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
+        if (w != nullptr) w->show();
+    co_await cardlink::passPendingEvents();
     // Where the desktop frames windows (the opener has a frame), it frames new ones a little later.
-    if (!shown.windowOpen() || opener == nullptr || !hasFrame(opener)) return std::move(shown).handOn();
+    if (opener == nullptr || !hasFrame(opener)) co_return;
     auto framed = [&] {
-        return std::all_of(windows.begin(), windows.end(),
-                           [](const QWidget* w) { return isFrameless(w) || hasFrame(w); });
+        return std::all_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) {
+            return !isOpen(w) || isFrameless(w) || hasFrame(w);
+        });
     };
     QElapsedTimer waited;
     waited.start();
-    while (!framed() && waited.elapsed() < kFrameWaitMs) {
-        cardlink::Waited<void> step = cardlink::passPendingEventsWaiting(kFrameWaitStepMs);
-        if (!step.windowOpen()) return std::move(step).handOn();
-    }
-    return std::move(shown).handOn();
+    while (!framed() && waited.elapsed() < kFrameWaitMs)
+        co_await cardlink::passPendingEvents(kFrameWaitStepMs);
 }
 
 void setOuterTop(QWidget* w, int top) {
@@ -123,18 +122,16 @@ void setOuterHeight(QWidget* w, int height) {
     w->resize(w->width(), qMax(1, height - (w->frameGeometry().height() - w->height())));
 }
 
-QWidget* testBarWindow(const char* name) {
+cardlink::LinkTask<QWidget*> testBarWindow(const char* name) {
     const bool made = !windowRegistry().isLoaded(QString::fromLatin1(name));
     const QPointer<QWidget> window = shellWindow(name);
-    if (!made || window.isNull()) return window;
+    if (!made || window.isNull()) co_return window.data();
     // Form_Load.
-    const WindowHold hold(window.data());
-    if (std::strcmp(name, frmTest::kName) == 0) {
-        if (!cardlink::passPendingEventsWaiting().windowOpen()) return nullptr;
-    } else if (std::strcmp(name, frmTestC::kName) == 0 && cardlink::hasDeviceLink()) {
-        if (!cardlink::pauseWaiting(1).windowOpen()) return nullptr;
-    }
-    return isOpen(window) ? window.data() : nullptr;
+    if (std::strcmp(name, frmTest::kName) == 0)
+        co_await cardlink::passPendingEvents();
+    else if (std::strcmp(name, frmTestC::kName) == 0 && cardlink::hasDeviceLink())
+        co_await cardlink::pause(1);
+    co_return isOpen(window) ? window.data() : nullptr;
 }
 
 void closeTestBars() {
@@ -149,46 +146,43 @@ void endAllTestBars() {
     st.AllBarsMode = 0;
 }
 
-cardlink::Waited<void> toggleAllTestBars(QWidget* opener, QAction* item) {
-    const WindowHold hold(opener);
+cardlink::LinkTask<void> toggleAllTestBars(QWidget* opener, QAction* item) {
     ShellState& st = shellState();
     if (st.AllBarsMode != 0) {
         st.AllBarsMode = 0;
         closeTestBars();
         if (item != nullptr) item->setChecked(false);
-        return cardlink::Waited<void>("no wait (the bars closed)");
+        co_return;
     }
     if (item != nullptr) item->setChecked(true);
-    cardlink::Waited<void> passed = cardlink::passPendingEventsWaiting();
-    if (!passed.windowOpen()) return std::move(passed).handOn();
+    co_await cardlink::passPendingEvents();
 
-    // Each bar is held from when it is made: a bar closed while the others load or while they wait for
-    // their frames ends the stacked bars.
-    auto* test = qobject_cast<frmTest*>(testBarWindow(frmTest::kName));
-    const WindowHold testHold(test);
-    auto* color = hold ? qobject_cast<frmTestC*>(testBarWindow(frmTestC::kName)) : nullptr;
-    const WindowHold colorHold(color);
-    auto* gray = hold ? qobject_cast<frmTestG*>(testBarWindow(frmTestG::kName)) : nullptr;
-    const WindowHold grayHold(gray);
-    // The bars load under their own holds: the opener's hold says whether it is still open.
-    const auto allOpen = [&] { return hold && testHold && colorHold && grayHold; };
-    const auto giveUp = [&](cardlink::Waited<void>&& last) {
-        // Without the opener, its close has ended the bars already.
-        if (hold) {
-            st.AllBarsMode = 1;
-            endAllTestBars();
-            if (item != nullptr) item->setChecked(false);
-        }
-        return std::move(last).handOn();
+    // Each bar is watched from when it is made: a bar closed while the others load or while they wait
+    // for their frames ends the stacked bars. (The opener's close ends them, and this with them.)
+    const QPointer<frmTest> test = qobject_cast<frmTest*>(co_await testBarWindow(frmTest::kName));
+    const QPointer<frmTestC> color = qobject_cast<frmTestC*>(co_await testBarWindow(frmTestC::kName));
+    const QPointer<frmTestG> gray = qobject_cast<frmTestG*>(co_await testBarWindow(frmTestG::kName));
+    const auto allOpen = [&] { return isOpen(test) && isOpen(color) && isOpen(gray); };
+    const auto giveUp = [&] {
+        st.AllBarsMode = 1;
+        endAllTestBars();
+        if (item != nullptr) item->setChecked(false);
     };
-    if (!allOpen()) return giveUp(cardlink::Waited<void>("the test bars' openings"));
-    QWidget* const bars[] = {test, color, gray};
+    if (!allOpen()) {
+        giveUp();
+        co_return;
+    }
+    const std::array<QWidget*, 3> bars{test, color, gray};
 
     // Shown first: a window's frame, and so its outer size, is known once it is shown; they are
     // stacked by their frames.
     st.AllBarsMode = 1;
-    cardlink::Waited<void> shown = showFramed(opener, {test, color, gray});
-    if (!shown.windowOpen() || !allOpen()) return giveUp(std::move(shown));
+    std::vector<QPointer<QWidget>> shown{test.data(), color.data(), gray.data()};
+    co_await showFramed(opener, std::move(shown));
+    if (!allOpen()) {
+        giveUp();
+        co_return;
+    }
 
     // Stacked at the bottom of the screen by frmTest's height, frmTest lowest, as wide as a maximised
     // window.
@@ -211,7 +205,6 @@ cardlink::Waited<void> toggleAllTestBars(QWidget* opener, QAction* item) {
     test->rememberStripeFrame(outer.height() - test->height());
     test->raise();
     test->activateWindow();
-    return std::move(shown).handOn();
 }
 
 } // namespace shell

@@ -4,12 +4,13 @@
 // the test-bar module variables, where the windows go, and the stacked bars that the "&Test Bars"
 // menu items of the main window and of the digitiser editor open and close.
 
-#include "waited.h"
+#include "link_task.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
-#include <initializer_list>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -71,14 +72,14 @@ inline constexpr char kGrayBarsPicture[] = "colorG.bmp";
 // "&Test Bars": when the stacked bars stand (AllBarsMode not 0), closes them and unchecks item;
 // otherwise checks item and opens frmTest, frmTestC (colour bars) and frmTestG (gray bars) as
 // full-width stripes at the bottom of the opener's screen, frmTest lowest, and keeps frmTest's
-// stripe in TestBarTop and TestBarHeight. item may be none. Answers the opener's last wait.
-cardlink::Waited<void> toggleAllTestBars(QWidget* opener, QAction* item);
+// stripe in TestBarTop and TestBarHeight. item may be none. Awaited by an operation of the opener's.
+cardlink::LinkTask<void> toggleAllTestBars(QWidget* opener, QAction* item);
 
 // The bar window of that name (frmTest::kName, frmTestC::kName or frmTestG::kName), made when it is not
-// loaded. A new one loads here, as its opener asks for it (no constructor waits), holding itself:
-// frmTest passes the pending events once, frmTestC pauses 1 ms on the link's clock. None when it closed
-// meanwhile; the caller holds its own window and asks it afterwards.
-QWidget* testBarWindow(const char* name);
+// loaded. A new one loads here, as its opener asks for it (no constructor waits): frmTest passes the
+// pending events once, frmTestC pauses 1 ms on the link's clock. None when it closed meanwhile. Awaited
+// by an operation of the opener's.
+cardlink::LinkTask<QWidget*> testBarWindow(const char* name);
 
 // Closes whichever of the three windows is open.
 void closeTestBars();
@@ -90,8 +91,9 @@ void endAllTestBars();
 bool isFrameless(const QWidget* window);
 // Shows the windows. Where the desktop frames windows (the opener has a frame), it frames new ones a
 // little later: this waits (up to a second) until each of them that is not frameless has its frame,
-// so that it can be placed by its outer measures. Answers its last wait.
-cardlink::Waited<void> showFramed(const QWidget* opener, std::initializer_list<QWidget*> windows);
+// so that it can be placed by its outer measures. A window closed meanwhile is waited for no longer.
+// Awaited by an operation of the opener's.
+cardlink::LinkTask<void> showFramed(const QWidget* opener, std::vector<QPointer<QWidget>> windows);
 
 // Outer geometry (frame included), the way the windows are placed.
 void setOuterTop(QWidget* window, int top);

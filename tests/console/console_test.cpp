@@ -20,7 +20,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
 #include <set>
+#include <utility>
 
 using namespace consoletest;
 using shell::MsgAnswer;
@@ -217,11 +219,39 @@ TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
     // As the main window's Connect and the presets list run it, from inside their handlers.
     {
         const shell::HandlerRuns connect;
-        c->Form_Load();
+        testsupport::runOperation(c, [c] { return c->Form_Load(); });
     }
     EXPECT_EQ(console(), c);
     EXPECT_EQ(bar("ucScrlPhase")->Value(), 8);
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1); // only Save clears it
+}
+
+// A preset loaded in the presets list, and Connect, have the open console load again through its roles,
+// from inside their own handlers, which wait where they stand: the load has ended when they go on.
+TEST_F(ConsoleTest, theOtherWindowsLoadTheOpenConsoleAgainWhereTheirHandlersStand) {
+    stageDefaultWindow();
+    startConnected();
+    frmConsole* c = openConsole();
+    ASSERT_NE(c, nullptr);
+    shell::ReloadsFromCard* presetsList = c;
+    shell::FollowsConnect* connect = c;
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a preset loaded", [presetsList] { presetsList->reloadFromCard(); }},
+        {"Connect", [connect] { connect->cardConnected(); }},
+    };
+    int phase = 4;
+    for (const auto& [way, loadAgain] : ways) {
+        SCOPED_TRACE(way);
+        phase += 2;
+        sim.digitiserRegisters()[0x04] = char(phase * 8);
+        {
+            const shell::HandlerRuns otherWindowsHandler;
+            loadAgain();
+            EXPECT_EQ(bar("ucScrlPhase")->Value(), phase);
+        }
+        EXPECT_EQ(console(), c);
+        EXPECT_TRUE(part<QPushButton>("cmdSave")->isEnabled());
+    }
 }
 
 TEST_F(ConsoleTest, aStoredPositionOutsideTheScreenIsPulledBack) {

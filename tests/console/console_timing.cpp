@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     sim.digitiserRegisters() = chip;
 
     console::frmConsole console;
-    console.Form_Load();
+    console.reloadFromCard();
     console.show();
     cardlink::waitWithoutUserInput(200);
     if (console::consoleFields().Active == 0) {
