@@ -608,24 +608,19 @@ void frmConsole::Form_Unload() {
 // ---------------------------------------------------------------------------------------------
 // Steps
 
-cardlink::Waited<void> frmConsole::writeBar(Bar which, int reg33Upper) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmConsole::writeBar(Bar which, int reg33Upper) {
     const QList<RegisterWrite> writes = barWrites(which, reading(which), reg33Upper);
-    for (qsizetype k = 0; k < writes.size(); ++k) {
-        const RegisterWrite& w = writes.at(k);
-        cardlink::Waited<void> written = cardlink::deviceLink().WriteRegisterWaiting(
-            w.selector, w.reg, QByteArray(1, static_cast<char>(w.value)));
-        if (!written.windowOpen() || k + 1 == writes.size()) return std::move(written).handOn();
+    for (const RegisterWrite& w : writes) {
+        const QByteArray value(1, static_cast<char>(w.value));
+        co_await cardlink::deviceLink().WriteRegister(w.selector, w.reg, value);
     }
-    return cardlink::Waited<void>("no register to write");
 }
 
 cardlink::LinkTask<void> frmConsole::step(Bar which) {
     ConsoleFields& f = consoleFields();
     if (which == Bar::Coarse || which == Bar::Phase) co_await cardlink::pause(1);
     // Live only with the card's registers read, 33h among them.
-    if (f.Active != 0 && f.TxRegsRead.size() >= 2 && !writeBar(which, byteAt(f.TxRegsRead, 1)).windowOpen())
-        co_return;
+    if (f.Active != 0 && f.TxRegsRead.size() >= 2) co_await writeBar(which, byteAt(f.TxRegsRead, 1));
     f.changed(which) = 1;
 }
 
@@ -640,48 +635,42 @@ cardlink::LinkTask<void> frmConsole::brightnessStep(int d) {
 // ---------------------------------------------------------------------------------------------
 // Save and Default
 
-void frmConsole::cmdSave_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmConsole::cmdSave_Click() {
     cardlink::ModuleState& st = cardlink::state();
     shell::ShellState& shared = shell::shellState();
-    ConsoleFields& f = consoleFields();
     const QString title = appTitle();
     if (st.Connected) {
-        const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-        // The card's parameters are the program's: kept whatever became of the window.
-        const bool open = params.windowOpen();
-        st.CardParams = params->data;
-        if (!open) return;
+        // The card's parameters are the program's: kept whatever becomes of the window.
+        co_await cardlink::deviceLink().ReadCardParameters();
     } else {
         st.CardParams.clear();
     }
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
-        shell::showMessageWaiting(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None, this)
-            .lastStep();
-        return;
+        co_await shell::showMessage(QString::fromLatin1(kMsgNoCurrentData), MsgButtons::Ok, title, MsgIcon::None,
+                                    this);
+        co_return;
     }
     shared.SelectedPresetName = shell::currentResolutionName(st.CardParams);
     const QString name = shared.SelectedPresetName;
-    const cardlink::Waited<MsgAnswer> save =
-        shell::showMessageWaiting(QString::fromLatin1(kMsgSaveQuestion).arg(name), MsgButtons::YesNoCancel,
-                           QString::fromLatin1(kTitleSave), MsgIcon::None, this);
-    if (!save.windowOpen() || *save != MsgAnswer::Yes) return;
+    const QString question = QString::fromLatin1(kMsgSaveQuestion).arg(name);
+    const MsgAnswer save = co_await shell::showMessage(question, MsgButtons::YesNoCancel,
+                                                       QString::fromLatin1(kTitleSave), MsgIcon::None, this);
+    if (save != MsgAnswer::Yes) co_return;
 
     setButtonsEnabled(false);
+    const QString problem = co_await saveChanges(name);
     // The last step: the message, if any, and the buttons back.
-    auto end = [&](const QString& message) {
-        if (!message.isEmpty() &&
-            !shell::showMessageWaiting(message, MsgButtons::Ok, title, MsgIcon::None, this).windowOpen())
-            return;
-        // Every caller comes straight after a wait whose answer said the window is open.
-        setButtonsEnabled(true);
-    };
-    presetsdb::Database* db = st.Db;
+    if (!problem.isEmpty()) co_await shell::showMessage(problem, MsgButtons::Ok, title, MsgIcon::None, this);
+    setButtonsEnabled(true);
+}
+
+cardlink::LinkTask<QString> frmConsole::saveChanges(QString name) {
+    ConsoleFields& f = consoleFields();
+    presetsdb::Database* db = cardlink::state().Db;
     const auto found = db != nullptr ? db->findPreset(presetsdb::PresetTable::Customer, name)
                                      : presetsdb::Result<std::optional<presetsdb::PresetRow>>(std::nullopt);
-    if (!found.ok()) return end(found.error());
-    if (!found->has_value()) return end(QString::fromLatin1(kMsgNoCurrentData));
+    if (!found.ok()) co_return found.error();
+    if (!found->has_value()) co_return QString::fromLatin1(kMsgNoCurrentData);
 
     // The moved bars' columns, as their steps wrote them; 33h keeps the stored row's upper bits.
     f.Reg33Upper = (*found)->registerValue(RegisterColumn::R33H).value_or(0) & 0xFE;
@@ -695,27 +684,27 @@ void frmConsole::cmdSave_Click() {
     }
     if (!values.empty()) {
         const auto updated = db->updateCustomerValues(name, values);
-        if (!updated.ok()) return end(updated.error());
-        if (!*updated) return end(QString::fromLatin1(kMsgNoCurrentData));
+        if (!updated.ok()) co_return updated.error();
+        if (!*updated) co_return QString::fromLatin1(kMsgNoCurrentData);
     }
     for (Bar b : saved)
         f.changed(b) = 0;
 
     const auto stored = db->findPreset(presetsdb::PresetTable::Customer, name);
-    if (!stored.ok()) return end(stored.error());
-    if (!stored->has_value()) return end(QString::fromLatin1(kMsgNoCurrentData));
+    if (!stored.ok()) co_return stored.error();
+    if (!stored->has_value()) co_return QString::fromLatin1(kMsgNoCurrentData);
     QString badColumn;
     const std::optional<QByteArray> record = customerPresetRecord(**stored, &badColumn);
-    if (!record) return end(QString::fromLatin1(kMsgBadStoredValue).arg(badColumn, name));
-    if (!cardlink::pauseWaiting(1).windowOpen()) return;
+    if (!record) co_return QString::fromLatin1(kMsgBadStoredValue).arg(badColumn, name);
+    co_await cardlink::pause(1);
 
     const auto code = db->resolutionCode(name);
-    if (!code.ok()) return end(code.error());
+    if (!code.ok()) co_return code.error();
     // Only a slot inside the preset area is written.
     const std::optional<int> address = code->has_value() ? recordAddressOfCode(**code) : std::nullopt;
-    if (!address) return end(QString::fromLatin1(kMsgNoCurrentData));
-    if (!cardlink::deviceLink().WriteDBBlockWaiting(*address / 256, *address % 256, *record).windowOpen()) return;
-    end({});
+    if (!address) co_return QString::fromLatin1(kMsgNoCurrentData);
+    co_await cardlink::deviceLink().WriteDBBlock(*address / 256, *address % 256, *record);
+    co_return QString();
 }
 
 shell::Op frmConsole::cmdDefault_Click() {
@@ -810,7 +799,7 @@ shell::Op frmConsole::cmdDefault_Click() {
 
     f.Reg33Upper = byteAt(f.TxRegsRead, 1) & 0xFE;
     for (Bar b : kSaveOrder)
-        if (!writeBar(b, f.Reg33Upper).windowOpen()) co_return;
+        co_await writeBar(b, f.Reg33Upper);
     setButtonsEnabled(true);
     co_await tell(QString::fromLatin1(kMsgDefaultDone));
 }

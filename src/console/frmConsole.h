@@ -12,7 +12,6 @@
 
 #include "console_logic.h"
 #include "operation.h"
-#include "waited.h"
 #include "window_names.h"
 #include "window_roles.h"
 
@@ -92,7 +91,7 @@ public:
     void reloadFromCard() override { loadAgain(); }
 
     void cmdClose_Click();
-    void cmdSave_Click();
+    shell::Op cmdSave_Click();
     shell::Op cmdDefault_Click();
 
     shell::Op picSharp_Click();
@@ -151,7 +150,10 @@ private:
     cardlink::LinkTask<void> brightnessStep(int d);
     // Writes a bar's registers while the console is live: the last write's answer. Each write waits
     // where it stands.
-    cardlink::Waited<void> writeBar(Bar bar, int reg33Upper);
+    cardlink::LinkTask<void> writeBar(Bar bar, int reg33Upper);
+    // Saves the moved bars' values into the customer preset of that name and writes its record to the
+    // card; answers what went wrong (empty: nothing).
+    cardlink::LinkTask<QString> saveChanges(QString name);
     BarReading reading(Bar bar) const;
     void setButtonsEnabled(bool enabled);
 

@@ -810,6 +810,16 @@ Awaited<ReadReply> DeviceLink::ReadRegisters(int sel, int n) {
     return Awaited(afterTurn<ReadReply>([this, sel, n] { return readRegistersSteps(sel, n); }));
 }
 
+Awaited<ReadReply> DeviceLink::ReadCardParameters() {
+    return Awaited(keptParametersSteps());
+}
+
+LinkTask<ReadReply> DeviceLink::keptParametersSteps() {
+    ReadReply read = co_await afterTurn<ReadReply>([this] { return readParametersSteps(kWholeParameterBlock); });
+    state().CardParams = read.data;
+    co_return read;
+}
+
 Awaited<ReadReply> DeviceLink::ReadRegisterShort(int sel, int reg) {
     return Awaited(afterTurn<ReadReply>([this, sel, reg] { return readRegisterShortSteps(sel, reg); }));
 }

@@ -192,6 +192,9 @@ public:
     Awaited<ReadReply> ReadRegisters(int selector, int n);
     Awaited<ReadReply> ReadRegisterShort(int selector, int reg);
     Awaited<ReadReply> ReadParameters(int n);
+    // The whole parameter block, kept as the program's (ModuleState::CardParams) as the read ends,
+    // whatever has become of the window that asked meanwhile.
+    Awaited<ReadReply> ReadCardParameters();
     Awaited<ReadReply> ReadDBBlock(int selector, int lengthByte, int highByte, int lowByte);
     Awaited<ReadReply> SendMonitorCommand(const QByteArray& command);
     Awaited<bool> IsCardConnected();
@@ -285,6 +288,7 @@ private:
     LinkTask<bool> isCardConnectedSteps();
     LinkTask<ReadReply> readRegistersSteps(int selector, int n);
     LinkTask<ReadReply> readParametersSteps(int n);
+    LinkTask<ReadReply> keptParametersSteps();
     LinkTask<ReadReply> readRegisterShortSteps(int selector, int reg);
     LinkTask<ReadReply> readDBBlockSteps(int selector, int lengthByte, int highByte, int lowByte);
     LinkTask<ReadReply> monitorCommandSteps(const QByteArray& command);

@@ -133,12 +133,14 @@ cardlink::Awaited<void> Operation::over(QWidget* window, std::function<Op()> mak
 }
 
 void Operation::runHere(QWidget* window, const std::function<Op()>& make) {
+    // Its wait is answered for as it begins: a window its first steps closed is no broken rule (the
+    // operation ends at its next step), nor an operation of another window's that they started.
+    cardlink::checkHeldWait("an operation");
     auto* op = new Operation(window);
     op->begin(make);
     if (op->m_over) return;
-    // Input is dropped in the loop as in any wait, but for a box the operation waits for. A window that
-    // its first steps closed is no broken rule: the operation ends at its next step.
-    const cardlink::InputDroppingWait wait(isOpen(window) ? "an operation" : nullptr);
+    // Input is dropped in the loop as in any wait, but for a box the operation waits for.
+    const cardlink::InputDroppingWait wait(nullptr);
     QEventLoop loop;
     op->m_told = [&loop] { loop.quit(); };
     loop.exec();
