@@ -12,6 +12,7 @@
 #include "link_clock.h"
 #include "main_loop.h"
 #include "modal_watch.h"
+#include "operation.h"
 #include "module_state.h"
 #include "program_window.h"
 #include "shell_state.h"
@@ -22,11 +23,30 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <functional>
+
 namespace shell {
 
 namespace {
 constexpr char kAppTitle[] = "Trivelm";
+
+// Runs an operation of the main window's where start-up stands, until it has ended.
+void runMainWindowOperation(ProgramWindow* window, const std::function<Op()>& make) {
+    const HandlerRuns runs(window);
+    const WindowHoldBase hold(window);
+    Operation::runHere(window, make);
 }
+
+// Reads and shows the card that answered at start-up, and tells of one without parameters. A main window
+// closed meanwhile leaves the outcome as it was: a lost link.
+Op readCardAtStartUp(ProgramWindow* window, ProgramWindow::CardOutcome* outcome) {
+    *outcome = co_await window->readAndShowCard();
+    if (*outcome == ProgramWindow::CardOutcome::NoParameters) {
+        window->showCardLook(ProgramWindow::CardLook::NoAnswer);
+        co_await window->showNoParameters();
+    }
+}
+} // namespace
 
 void connectControlsToLink() {
     connectStartRule();
@@ -84,14 +104,13 @@ void Program::startUp() {
     // The main window loads before anything changes its controls.
     m_window = makeMainWindow(m_settings);
     if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
-    // The main window's own loading and card read are its handlers: only its hold answers for them.
-    {
-        const HandlerRuns mainWindowLoads(m_window.get());
-        m_window->Form_Load(m_options.databasePath,
-                            defaults.databaseKey
-                                ? NoDatabaseKey{}
-                                : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)});
-    }
+    // The main window's own loading and card read are its operations.
+    const NoDatabaseKey noDatabaseKey = defaults.databaseKey
+                                            ? NoDatabaseKey{}
+                                            : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)};
+    runMainWindowOperation(m_window.get(), [this, &noDatabaseKey] {
+        return m_window->Form_Load(m_options.databasePath, noDatabaseKey);
+    });
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
@@ -102,25 +121,16 @@ void Program::startUp() {
     } else if (!*m_link->IsCardConnectedWaiting()) {
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     } else {
-        // Reading and showing the card, and telling of a card without parameters, are the main window's
-        // handlers: only its hold answers for them.
-        const HandlerRuns mainWindowReads(m_window.get());
+        // Reading and showing the card, and telling of a card without parameters, are an operation of the
+        // main window's.
         cardlink::startConnection();
         m_window->showCardLook(ProgramWindow::CardLook::Connected);
-        const cardlink::Waited<ProgramWindow::CardOutcome> outcome = m_window->readAndShowCard();
-        // A main window closed meanwhile has told of it as a lost link.
-        switch (outcome.windowOpen() ? *outcome : ProgramWindow::CardOutcome::LinkLost) {
-        case ProgramWindow::CardOutcome::Shown:
-            break;
-        case ProgramWindow::CardOutcome::NoParameters:
+        ProgramWindow::CardOutcome outcome = ProgramWindow::CardOutcome::LinkLost;
+        ProgramWindow* window = m_window.get();
+        runMainWindowOperation(window, [window, &outcome] { return readCardAtStartUp(window, &outcome); });
+        // The link has said what happened; the window starts as without an answering card.
+        if (outcome == ProgramWindow::CardOutcome::LinkLost)
             m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-            m_window->showNoParameters().lastStep();
-            break;
-        case ProgramWindow::CardOutcome::LinkLost:
-            // The link has said what happened; the window starts as without an answering card.
-            m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-            break;
-        }
     }
     m_window->showAtStartUp(shellState().ComPort);
     QCoreApplication::processEvents();
