@@ -37,11 +37,26 @@ void runMainWindowOperation(ProgramWindow* window, const std::function<Op()>& ma
     Operation::runHere(window, make);
 }
 
-// Reads and shows the card that answered at start-up, and tells of one without parameters. A main window
-// closed meanwhile leaves the outcome as it was: a lost link.
-Op readCardAtStartUp(ProgramWindow* window, ProgramWindow::CardOutcome* outcome) {
-    *outcome = co_await window->readAndShowCard();
-    if (*outcome == ProgramWindow::CardOutcome::NoParameters) {
+// What start-up found at the stored port.
+struct StartUpCard {
+    bool answered = false; // a card answered there
+    ProgramWindow::CardOutcome outcome = ProgramWindow::CardOutcome::LinkLost;
+};
+
+// Sets the link to the port's device and, when the port was stored, asks whether a card answers there;
+// one that does is connected, read and shown, and one without parameters told of. A main window closed
+// meanwhile leaves found as far as it got.
+Op connectAtStartUp(ProgramWindow* window, cardlink::DeviceLink* link, QString device, bool stored,
+                    StartUpCard* found) {
+    co_await link->setDevice(device);
+    if (!stored) co_return;
+    const bool answered = co_await link->IsCardConnected();
+    if (!answered) co_return;
+    found->answered = true;
+    cardlink::startConnection();
+    window->showCardLook(ProgramWindow::CardLook::Connected);
+    found->outcome = co_await window->readAndShowCard();
+    if (found->outcome == ProgramWindow::CardOutcome::NoParameters) {
         window->showCardLook(ProgramWindow::CardLook::NoAnswer);
         co_await window->showNoParameters();
     }
@@ -115,23 +130,19 @@ void Program::startUp() {
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
     shellState().ComPort = port.port; // 5 when none is stored
-    m_link->setDeviceWaiting(m_settings.devicePath(shellState().ComPort));
-    if (!port.stored) {
+    StartUpCard found;
+    ProgramWindow* window = m_window.get();
+    cardlink::DeviceLink* link = m_link.get();
+    const QString device = m_settings.devicePath(shellState().ComPort);
+    runMainWindowOperation(window, [window, link, device, stored = port.stored, &found] {
+        return connectAtStartUp(window, link, device, stored, &found);
+    });
+    if (!port.stored)
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
-    } else if (!*m_link->IsCardConnectedWaiting()) {
+    else if (!found.answered || found.outcome == ProgramWindow::CardOutcome::LinkLost)
+        // No card answered, or the link has said what happened: the window starts as without an answering
+        // card.
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-    } else {
-        // Reading and showing the card, and telling of a card without parameters, are an operation of the
-        // main window's.
-        cardlink::startConnection();
-        m_window->showCardLook(ProgramWindow::CardLook::Connected);
-        ProgramWindow::CardOutcome outcome = ProgramWindow::CardOutcome::LinkLost;
-        ProgramWindow* window = m_window.get();
-        runMainWindowOperation(window, [window, &outcome] { return readCardAtStartUp(window, &outcome); });
-        // The link has said what happened; the window starts as without an answering card.
-        if (outcome == ProgramWindow::CardOutcome::LinkLost)
-            m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-    }
     m_window->showAtStartUp(shellState().ComPort);
     QCoreApplication::processEvents();
 }
