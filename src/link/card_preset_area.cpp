@@ -33,7 +33,8 @@ LinkTask<bool> writeAndReadBack(DeviceLink& link, int address, QByteArray data, 
     co_await link.pauseFor(kPauseBeforeReadBackMs);
     for (int from = 0; from < compared; from += kReadBackCompared) {
         const int at = address + from;
-        const ReadReply reply = co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
+        const ReadReply reply =
+            co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
         const int n = std::min(kReadBackCompared, compared - from);
         if (reply.failed || reply.data.left(n) != data.mid(from, n)) co_return false;
     }
@@ -90,7 +91,8 @@ PresetAreaPlan planPresetArea(const QStringList& refreshRates, const PresetRowsO
     return plan;
 }
 
-LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan, BeforePresetRecord beforeRecord) {
+LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan,
+                                           BeforePresetRecord beforeRecord) {
     for (const PresetSlotWrite& write : std::as_const(plan.writes)) {
         if (beforeRecord && !beforeRecord(write)) co_return PresetAreaEnding::Stopped;
         if (!co_await writeAndReadBack(link, write.address, write.record, kRecordLength))
@@ -99,15 +101,15 @@ LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan
     const QByteArray stamp(kStamp);
     // The stamp follows the last record without a pause of its own.
     co_await link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp);
-    const ReadReply reply =
-        co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
+    const ReadReply reply = co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte,
+                                                      high(kStampAddress), low(kStampAddress));
     const bool same = !reply.failed && reply.data.left(kStampCompared) == stamp.left(kStampCompared);
     co_return same ? PresetAreaEnding::Loaded : PresetAreaEnding::NotWritten;
 }
 
 LinkTask<std::optional<QString>> readPresetDbVersion(DeviceLink& link) {
-    const ReadReply reply =
-        co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
+    const ReadReply reply = co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte,
+                                                      high(kStampAddress), low(kStampAddress));
     if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) co_return std::nullopt;
     co_return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));
 }

@@ -8,8 +8,8 @@
 // area cannot hold is refused before anything is written. The plan is then written record by record,
 // each record read back and compared in full, and the stamp last.
 
-#include "presets_result.h"
 #include "link_task.h"
+#include "presets_result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -131,7 +131,8 @@ using BeforePresetRecord = std::function<bool(const PresetSlotWrite&)>;
 // Writes a plan into the card: each record with its pauses, read back in two reads that together
 // cover all 30 bytes, then the stamp, read back too. Awaited by an operation (operation.h), which
 // ends where it stands once its window has closed.
-LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan, BeforePresetRecord beforeRecord);
+LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan,
+                                           BeforePresetRecord beforeRecord);
 
 // The version part of the stamp the card holds (characters 9 to 14); nothing when the read failed or
 // brought fewer characters. Awaited by an operation.

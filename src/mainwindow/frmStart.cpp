@@ -418,7 +418,8 @@ void frmStart::keepDatabaseItemsDisabled() {
 
 cardlink::LinkTask<frmStart::CardOutcome> frmStart::readAndShowCard() {
     cardlink::ModuleState& st = cardlink::state();
-    const cardlink::ReadReply reply = co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    const cardlink::ReadReply reply =
+        co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
     st.CardParams = reply.data;
     // The link has shown its message and look.
     if (!st.Connected) co_return CardOutcome::LinkLost;
@@ -543,8 +544,8 @@ Op frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
 }
 
 cardlink::LinkTask<void> frmStart::askAccessCode() {
-    const std::optional<QString> answer =
-        co_await showInput(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
+    const std::optional<QString> answer = co_await showInput(
+        QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
     if (answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
             applyLook(Look::ServiceCode);

@@ -121,8 +121,8 @@ Op frmStart::mnuDisplayAdj_Click() {
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
             if (!*block.rgbInput()) {
-                co_await showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
-                                     this);
+                co_await showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {},
+                                     MsgIcon::None, this);
                 shellState().DemoMode = 1;
             } else {
                 shellState().SelectedPresetName = currentResolutionName(st.CardParams, &names);
@@ -139,8 +139,9 @@ Op frmStart::mnuDisplayAdj_Click() {
 }
 
 cardlink::LinkTask<const char*> frmStart::askLaserEditor() {
-    const MsgAnswer answer = co_await showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
-                                                  QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
+    const MsgAnswer answer =
+        co_await showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
+                             QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
     co_return answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
 }
 
@@ -205,8 +206,9 @@ Op frmStart::mnuAutoPresets_Click() {
     menuItem(MainItem::LoadAutoPresets)->setEnabled(false);
     m_cmdDisconnect->setEnabled(false);
 
-    const MsgAnswer load = co_await showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
-                                                QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this);
+    const MsgAnswer load =
+        co_await showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
+                             QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this);
     if (load != MsgAnswer::Ok) {
         endPresetLoading(disconnectEnabled);
         co_return;

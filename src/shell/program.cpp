@@ -12,8 +12,8 @@
 #include "link_clock.h"
 #include "main_loop.h"
 #include "modal_watch.h"
-#include "operation.h"
 #include "module_state.h"
+#include "operation.h"
 #include "program_window.h"
 #include "shell_state.h"
 #include "termios_transport.h"
@@ -120,9 +120,9 @@ void Program::startUp() {
     m_window = makeMainWindow(m_settings);
     if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
     // The main window's own loading and card read are its operations.
-    const NoDatabaseKey noDatabaseKey = defaults.databaseKey
-                                            ? NoDatabaseKey{}
-                                            : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)};
+    const NoDatabaseKey noDatabaseKey =
+        defaults.databaseKey ? NoDatabaseKey{}
+                             : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)};
     runMainWindowOperation(m_window.get(), [this, &noDatabaseKey] {
         return m_window->Form_Load(m_options.databasePath, noDatabaseKey);
     });

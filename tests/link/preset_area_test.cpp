@@ -331,8 +331,7 @@ TEST_F(PresetAreaCard, aRecordThatDoesNotReadBackEndsTheLoadingWithoutAStamp) {
 TEST_F(PresetAreaCard, stoppingBeforeARecordWritesNothingMore) {
     const PresetAreaPlan plan = planOf({{60, {presetRow("a", 60, 480), presetRow("b", 60, 600)}}}, {"60"});
     int calls = 0;
-    EXPECT_EQ(written(plan, [&](const PresetSlotWrite&) { return ++calls < 2; }),
-              PresetAreaEnding::Stopped);
+    EXPECT_EQ(written(plan, [&](const PresetSlotWrite&) { return ++calls < 2; }), PresetAreaEnding::Stopped);
     EXPECT_EQ(sim.frames().size(), 3);
 }
 

@@ -63,12 +63,11 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     {
         // The test seeds the card's preset area as the main window's operation does.
         QWidget seeding;
-        ASSERT_EQ(testsupport::resultOf(&seeding,
-                                        [&] {
-                                            return cardlink::writePresetArea(*link, plan,
-                                                                             [](const auto&) { return true; });
-                                        }),
-                  cardlink::PresetAreaEnding::Loaded);
+        ASSERT_EQ(
+            testsupport::resultOf(
+                &seeding,
+                [&] { return cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }); }),
+            cardlink::PresetAreaEnding::Loaded);
     }
     clock.pauseScale = 0;
     sim.clearFrames();
