@@ -25,33 +25,20 @@ int low(int address) {
     return address & 0xFF;
 }
 
-enum class ReadBack {
-    Same,
-    Differs,
-    Stopped, // the window that waits closed meanwhile (a program scope: the program is ending)
-};
-
 // Writes data at an address, then reads it back: the first kReadBackCompared bytes of each read are
-// compared, one read per kReadBackCompared bytes of the data. Answers its last step.
-Waited<ReadBack> writeAndReadBack(DeviceLink& link, int address, const QByteArray& data, int compared) {
-    const auto stopped = [](const auto&...) { return ReadBack::Stopped; };
-    Waited<void> before = link.pauseForWaiting(kPauseBeforeWriteMs);
-    if (!before.windowOpen()) return std::move(before).map(stopped);
-    Waited<void> written = link.WriteDBBlockWaiting(high(address), low(address), data);
-    if (!written.windowOpen()) return std::move(written).map(stopped);
-    Waited<void> settled = link.pauseForWaiting(kPauseBeforeReadBackMs);
-    if (!settled.windowOpen()) return std::move(settled).map(stopped);
+// compared, one read per kReadBackCompared bytes of the data. Answers whether all of them came back.
+LinkTask<bool> writeAndReadBack(DeviceLink& link, int address, QByteArray data, int compared) {
+    co_await link.pauseFor(kPauseBeforeWriteMs);
+    co_await link.WriteDBBlock(high(address), low(address), data);
+    co_await link.pauseFor(kPauseBeforeReadBackMs);
     for (int from = 0; from < compared; from += kReadBackCompared) {
         const int at = address + from;
-        Waited<ReadReply> reply = link.ReadDBBlockWaiting(selector::CardMemory, kReadLengthByte, high(at), low(at));
-        if (!reply.windowOpen()) return std::move(reply).map(stopped);
+        const ReadReply reply =
+            co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte, high(at), low(at));
         const int n = std::min(kReadBackCompared, compared - from);
-        const bool same = !reply->failed && reply->data.left(n) == data.mid(from, n);
-        if (!same || from + kReadBackCompared >= compared)
-            return std::move(reply).map(
-                [same](const ReadReply&) { return same ? ReadBack::Same : ReadBack::Differs; });
+        if (reply.failed || reply.data.left(n) != data.mid(from, n)) co_return false;
     }
-    return std::move(settled).map([] { return ReadBack::Same; });
+    co_return true;
 }
 
 } // namespace
@@ -104,34 +91,27 @@ PresetAreaPlan planPresetArea(const QStringList& refreshRates, const PresetRowsO
     return plan;
 }
 
-Waited<PresetAreaEnding> writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
-                                         const BeforePresetRecord& beforeRecord) {
-    const auto ends = [](PresetAreaEnding ending) { return [ending](const auto&...) { return ending; }; };
-    for (const PresetSlotWrite& write : plan.writes) {
-        if (beforeRecord && !beforeRecord(write))
-            return Waited<PresetAreaEnding>("no write (stopped before a record)", PresetAreaEnding::Stopped);
-        Waited<ReadBack> back = writeAndReadBack(link, write.address, write.record, kRecordLength);
-        if (!back.windowOpen() || *back == ReadBack::Stopped)
-            return std::move(back).map(ends(PresetAreaEnding::Stopped));
-        if (*back == ReadBack::Differs) return std::move(back).map(ends(PresetAreaEnding::NotWritten));
+LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan,
+                                           BeforePresetRecord beforeRecord) {
+    for (const PresetSlotWrite& write : std::as_const(plan.writes)) {
+        if (beforeRecord && !beforeRecord(write)) co_return PresetAreaEnding::Stopped;
+        if (!co_await writeAndReadBack(link, write.address, write.record, kRecordLength))
+            co_return PresetAreaEnding::NotWritten;
     }
     const QByteArray stamp(kStamp);
     // The stamp follows the last record without a pause of its own.
-    Waited<void> written = link.WriteDBBlockWaiting(high(kStampAddress), low(kStampAddress), stamp);
-    if (!written.windowOpen()) return std::move(written).map(ends(PresetAreaEnding::Stopped));
-    Waited<ReadReply> reply =
-        link.ReadDBBlockWaiting(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress));
-    if (!reply.windowOpen()) return std::move(reply).map(ends(PresetAreaEnding::Stopped));
-    const bool same = !reply->failed && reply->data.left(kStampCompared) == stamp.left(kStampCompared);
-    return std::move(reply).map(ends(same ? PresetAreaEnding::Loaded : PresetAreaEnding::NotWritten));
+    co_await link.WriteDBBlock(high(kStampAddress), low(kStampAddress), stamp);
+    const ReadReply reply = co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte,
+                                                      high(kStampAddress), low(kStampAddress));
+    const bool same = !reply.failed && reply.data.left(kStampCompared) == stamp.left(kStampCompared);
+    co_return same ? PresetAreaEnding::Loaded : PresetAreaEnding::NotWritten;
 }
 
-Waited<std::optional<QString>> readPresetDbVersion(DeviceLink& link) {
-    return link.ReadDBBlockWaiting(selector::CardMemory, kReadLengthByte, high(kStampAddress), low(kStampAddress))
-        .map([](const ReadReply& reply) -> std::optional<QString> {
-            if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) return std::nullopt;
-            return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));
-        });
+LinkTask<std::optional<QString>> readPresetDbVersion(DeviceLink& link) {
+    const ReadReply reply = co_await link.ReadDBBlock(selector::CardMemory, kReadLengthByte,
+                                                      high(kStampAddress), low(kStampAddress));
+    if (reply.failed || reply.data.size() < kVersionFirst + kVersionLength) co_return std::nullopt;
+    co_return shownCardText(reply.data.mid(kVersionFirst, kVersionLength));
 }
 
 std::optional<int> autoPresetBaseAddress(const QString& typed) {

@@ -8,8 +8,8 @@
 // area cannot hold is refused before anything is written. The plan is then written record by record,
 // each record read back and compared in full, and the stamp last.
 
+#include "link_task.h"
 #include "presets_result.h"
-#include "waited.h"
 
 #include <QByteArray>
 #include <QList>
@@ -122,21 +122,21 @@ std::optional<QByteArray> presetRecordOfRow(const QVariantList& row);
 enum class PresetAreaEnding {
     Loaded,     // every record and the stamp read back as written
     NotWritten, // a record or the stamp did not read back (the records before it stay in the card)
-    Stopped,    // beforeRecord asked to stop, or the window that waits closed during a step
+    Stopped,    // beforeRecord asked to stop
 };
 
 // Called before each record; false stops the loading.
 using BeforePresetRecord = std::function<bool(const PresetSlotWrite&)>;
 
 // Writes a plan into the card: each record with its pauses, read back in two reads that together
-// cover all 30 bytes, then the stamp, read back too. Each step asks its answer (waited.h) and stops
-// once its window has closed. Answers its last step.
-Waited<PresetAreaEnding> writePresetArea(DeviceLink& link, const PresetAreaPlan& plan,
-                                         const BeforePresetRecord& beforeRecord);
+// cover all 30 bytes, then the stamp, read back too. Awaited by an operation (operation.h), which
+// ends where it stands once its window has closed.
+LinkTask<PresetAreaEnding> writePresetArea(DeviceLink& link, PresetAreaPlan plan,
+                                           BeforePresetRecord beforeRecord);
 
 // The version part of the stamp the card holds (characters 9 to 14); nothing when the read failed or
-// brought fewer characters.
-Waited<std::optional<QString>> readPresetDbVersion(DeviceLink& link);
+// brought fewer characters. Awaited by an operation.
+LinkTask<std::optional<QString>> readPresetDbVersion(DeviceLink& link);
 
 // The card memory address a dump starts at for the page typed at the "&Read Autopresets" prompt: the
 // text's number times 256, to the nearest whole address. Blanks anywhere are skipped; "&H" starts

@@ -249,8 +249,11 @@ void frmStart::buildMenus() {
     // Exit asked for while nothing may start is kept as a close request.
     for (const MenuItem& item : kMenuItems) {
         const MenuCommand command = item.command;
-        onCommand(
-            menuItem(item.item), this, [this, command] { runMenuCommand(command); }, item.start);
+        if (command.operation != nullptr)
+            onCommand(menuItem(item.item), this, command.operation, item.start);
+        else
+            onCommand(
+                menuItem(item.item), this, [this, command] { runMenuCommand(command); }, item.start);
     }
 }
 
@@ -308,17 +311,16 @@ void frmStart::setMenuItemChecked(SharedMenuItem item, bool checked) {
     menuItem(sharedItem(item))->setChecked(checked);
 }
 
-void frmStart::Form_Load(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
-    const WindowHold hold(this);
+Op frmStart::Form_Load(QString databasePath, NoDatabaseKey noDatabaseKey) {
     resize(controls::twipsToPixels(QSize(kClientWidth, kClientHeight)) +
            QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
-    if (!openDatabase(databasePath, noDatabaseKey).windowOpen()) return;
+    co_await openDatabase(databasePath, noDatabaseKey);
     m_versionPanel->setText(
         softwareVersionText(TRIVELM_VERSION_MAJOR, TRIVELM_VERSION_MINOR, TRIVELM_VERSION_PATCH));
     restorePosition();
 }
 
-cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) {
+cardlink::LinkTask<void> frmStart::openDatabase(QString databasePath, NoDatabaseKey noDatabaseKey) {
     QString error = noDatabaseKey.reason;
     QString remedy = noDatabaseKey.remedy;
     if (error.isEmpty()) {
@@ -344,14 +346,12 @@ cardlink::Waited<void> frmStart::openDatabase(const QString& databasePath, const
             }
         }
     }
-    if (m_db != nullptr) return cardlink::Waited<void>("no box (the database is open)");
-    const WindowHold hold(this);
+    if (m_db != nullptr) co_return;
     // The box ends with what the user can do, when there is something.
     QString text = QString::fromLatin1(kMsgNoDatabase).arg(error);
     if (!remedy.isEmpty()) text += QLatin1Char('\n') + remedy;
-    cardlink::Waited<MsgAnswer> told = showMessageWaiting(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
-    if (told.windowOpen()) keepDatabaseItemsDisabled();
-    return std::move(told).map([](MsgAnswer) {});
+    co_await showMessage(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
+    keepDatabaseItemsDisabled();
 }
 
 void frmStart::restorePosition() {
@@ -416,22 +416,15 @@ void frmStart::keepDatabaseItemsDisabled() {
         enableItem(item, false);
 }
 
-cardlink::Waited<frmStart::CardOutcome> frmStart::readAndShowCard() {
-    const WindowHold hold(this);
+cardlink::LinkTask<frmStart::CardOutcome> frmStart::readAndShowCard() {
     cardlink::ModuleState& st = cardlink::state();
-    cardlink::Waited<cardlink::ReadReply> reply =
-        cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-    const auto outcome = [&reply](CardOutcome o) {
-        return std::move(reply).map([o](const auto&) { return o; });
-    };
-    // The card's parameters are the program's: kept whatever became of the window.
-    const bool open = reply.windowOpen();
-    st.CardParams = reply->data;
-    // The link has shown its message and look, or the program is ending.
-    if (!st.Connected || !open) return outcome(CardOutcome::LinkLost);
-    const cardlink::CardParameterBlock block(reply->data);
-    if (block.size() < cardlink::CardParameterBlock::kIdentityLength)
-        return outcome(CardOutcome::NoParameters);
+    const cardlink::ReadReply reply =
+        co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+    st.CardParams = reply.data;
+    // The link has shown its message and look.
+    if (!st.Connected) co_return CardOutcome::LinkLost;
+    const cardlink::CardParameterBlock block(reply.data);
+    if (block.size() < cardlink::CardParameterBlock::kIdentityLength) co_return CardOutcome::NoParameters;
     st.CardType = *block.cardWord();
     if (*block.isReceiver()) {
         applyLook(Look::Receiver);
@@ -440,14 +433,12 @@ cardlink::Waited<frmStart::CardOutcome> frmStart::readAndShowCard() {
         applyLook(*block.rgbInput() ? Look::Rgb : Look::Dvi);
     }
     m_txtFwv->setText(block.firmwareVersionText());
-    return outcome(CardOutcome::Shown);
+    co_return CardOutcome::Shown;
 }
 
-cardlink::Waited<void> frmStart::showNoParameters() {
-    const WindowHold hold(this);
+cardlink::LinkTask<void> frmStart::showNoParameters() {
     applyLook(Look::ConnectFailed);
-    return showMessageWaiting(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this)
-        .map([](MsgAnswer) {});
+    co_await showMessage(QString::fromLatin1(kMsgNoParameters), MsgButtons::Ok, {}, MsgIcon::None, this);
 }
 
 void frmStart::showAtStartUp(int port) {
@@ -466,19 +457,17 @@ int frmStart::portInBox() const {
     return static_cast<int>(cardlink::RoundHalfEven(n));
 }
 
-void frmStart::cmdConnect_Click() {
-    const WindowHold hold(this);
+Op frmStart::cmdConnect_Click() {
     ShellState& st = shellState();
     cardlink::DeviceLink& link = cardlink::deviceLink();
     st.ComPort = portInBox();
-    link.closePortIfOpenWaiting();
+    co_await link.closePortIfOpen();
     // A number no port can have is not tried: there is no card there.
     bool card = false;
     if (st.ComPort > 0) {
-        link.setDeviceWaiting(m_settings.devicePath(st.ComPort));
-        const cardlink::Waited<bool> answered = link.IsCardConnectedWaiting();
-        if (!answered.windowOpen()) return;
-        card = *answered;
+        const QString device = m_settings.devicePath(st.ComPort);
+        co_await link.setDevice(device);
+        card = co_await link.IsCardConnected();
     }
     if (!card) {
         applyLook(Look::ConnectFailed);
@@ -486,27 +475,25 @@ void frmStart::cmdConnect_Click() {
         // other operation's does (Connect does not wait for it to come free). A number that was not tried
         // has no failure of its own.
         const bool held = st.ComPort > 0 && link.lastFailure() == cardlink::LinkFailure::PortHeld;
-        showMessageWaiting(held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
-                         : QString::fromLatin1(kMsgCheckUsb),
-                    MsgButtons::Ok, {}, MsgIcon::None, this)
-            .lastStep();
-        return;
+        const QString text = held ? QString::fromLatin1(cardlink::kMsgPortHeld).arg(link.device())
+                                  : QString::fromLatin1(kMsgCheckUsb);
+        co_await showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_return;
     }
     cardlink::startConnection();
     applyLook(Look::ConnectedCommon);
     const std::optional<QString> notSaved = m_settings.storePort(st.ComPort);
     reenableCardButtons();
-    // The windows that follow Connect wait under their own holds: only this one says whether to go on.
-    if (!hold) return;
-    const cardlink::Waited<CardOutcome> shown = readAndShowCard();
-    if (!shown.windowOpen()) return;
-    if (*shown == CardOutcome::NoParameters && !showNoParameters().windowOpen()) return;
+    // The windows that follow Connect wait where they stand: whether this one is still open says whether
+    // to go on.
+    if (!isOpen(this)) co_return;
+    if (co_await readAndShowCard() == CardOutcome::NoParameters) co_await showNoParameters();
     // The next start-up connects to the stored port: a port that could not be stored is told, after the
     // card's answer.
-    if (notSaved)
-        showMessageWaiting(QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved),
-                    MsgButtons::Ok, {}, MsgIcon::Warning, this)
-            .lastStep();
+    if (notSaved) {
+        const QString text = QString::fromLatin1(kMsgPortNotSaved).arg(m_settings.userFilePath(), *notSaved);
+        co_await showMessage(text, MsgButtons::Ok, {}, MsgIcon::Warning, this);
+    }
 }
 
 void frmStart::reenableCardButtons() {
@@ -551,23 +538,21 @@ void frmStart::SpinButton1_SpinUp() {
     if (n < 16) m_txtCom->setText(cardlink::StrNumber(n + 1));
 }
 
-void frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
+Op frmStart::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
     if (keyCode == Qt::Key_E && shift.testFlag(Qt::ControlModifier) && shift.testFlag(Qt::ShiftModifier))
-        askAccessCode().lastStep();
+        co_await askAccessCode();
 }
 
-cardlink::Waited<void> frmStart::askAccessCode() {
-    const WindowHold hold(this);
-    cardlink::Waited<std::optional<QString>> typed =
-        showInputWaiting(QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
-    if (!typed.windowOpen()) return std::move(typed).map([](const auto&) {});
-    if (const std::optional<QString>& answer = *typed; answer && !answer->isEmpty()) {
+cardlink::LinkTask<void> frmStart::askAccessCode() {
+    const std::optional<QString> answer = co_await showInput(
+        QString::fromLatin1(kPasswordPrompt), shellState().AppTitle, {}, InputEcho::Masked, this);
+    if (answer && !answer->isEmpty()) {
         if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Service"))))
             applyLook(Look::ServiceCode);
         else if (accessCodeMatches(*answer, m_settings.accessCodeHash(QStringLiteral("Full"))))
             applyLook(Look::FullCode);
     }
-    return cardlink::pauseWaiting(1);
+    co_await cardlink::pause(1);
 }
 
 void frmStart::Form_Resize() {
@@ -597,9 +582,8 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
         // Key preview: every key pressed in this window comes here first.
         if (widget != nullptr && widget->window() == this && key->key() == Qt::Key_E &&
             key->modifiers().testFlag(Qt::ControlModifier) && key->modifiers().testFlag(Qt::ShiftModifier)) {
-            shell::startNow(this, this, [this, key] {
-                const WindowHold hold(this);
-                Form_KeyDown(key->key(), key->modifiers());
+            shell::startNow(this, this, [this, code = key->key(), modifiers = key->modifiers()] {
+                return Form_KeyDown(code, modifiers);
             });
             return true;
         }

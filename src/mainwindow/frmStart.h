@@ -95,7 +95,7 @@ public:
     // the presets database at databasePath (the file beside the program when empty; not at all when
     // noDatabaseKey says why there is no key), reads its resolution lists (ShellState::ResolutionLists)
     // and restores the stored position.
-    void Form_Load(const QString& databasePath, const shell::NoDatabaseKey& noDatabaseKey) override;
+    shell::Op Form_Load(QString databasePath, shell::NoDatabaseKey noDatabaseKey) override;
     // Unloads it (Form_Unload): closes the database.
     ~frmStart() override;
 
@@ -104,9 +104,9 @@ public:
     void showCardLook(CardLook look) override;
 
     // Reads the parameter block into CardParams and CardType and shows the card it describes.
-    cardlink::Waited<CardOutcome> readAndShowCard() override;
+    cardlink::LinkTask<CardOutcome> readAndShowCard() override;
     // The look and message when the card answered but sent no whole parameter block.
-    cardlink::Waited<void> showNoParameters() override;
+    cardlink::LinkTask<void> showNoParameters() override;
 
     // Start-up shows the window with its hint and the port number (leading-blank rule) in txtCom.
     void showAtStartUp(int port) override;
@@ -122,9 +122,9 @@ public:
     QPushButton* syncButton() const override { return m_cmdSync; }
 
     // Handlers.
-    void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    shell::Op Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void Form_Resize();
-    void cmdConnect_Click();
+    shell::Op cmdConnect_Click();
     void cmdDisconnect_Click();
     void cmdSync_Click();
     void cmdExit_Click();
@@ -135,14 +135,14 @@ public:
     // Menu handlers: the rows of main_window_items.h name them, and say whether the main loop's services
     // wait while they run.
     void mnuFile2Mem_Click();
-    void mnuDisplayAdj_Click();
-    void mnuLaser_Click();
+    shell::Op mnuDisplayAdj_Click();
+    shell::Op mnuLaser_Click();
     void mnuReadMonInfo_Click();
     void mnuTests_Click();
-    void mnuDatabase_Click();
-    void mnuAutoPresets_Click();
-    void mnuReadAutopresets_Click();
-    void mnuDBversion_Click();
+    shell::Op mnuDatabase_Click();
+    shell::Op mnuAutoPresets_Click();
+    shell::Op mnuReadAutopresets_Click();
+    shell::Op mnuDBversion_Click();
 
     // The link's requests.
     void showLinkMessage(const QString& text) override;
@@ -159,12 +159,14 @@ private:
     void buildControls();
     void buildMenus();
     void runMenuCommand(const MenuCommand& command);
-    // Opens the presets database; the answer of the box that says why it could not.
-    cardlink::Waited<void> openDatabase(const QString& databasePath, const shell::NoDatabaseKey& noDatabaseKey);
+    // Opens the presets database, or says in a box why it could not.
+    cardlink::LinkTask<void> openDatabase(QString databasePath, shell::NoDatabaseKey noDatabaseKey);
     void restorePosition();
     void reenableCardButtons();
     void keepDatabaseItemsDisabled();
-    cardlink::Waited<void> askAccessCode();
+    cardlink::LinkTask<void> askAccessCode();
+    // The laser editor the user chooses.
+    cardlink::LinkTask<const char*> askLaserEditor();
     int portInBox() const;
     void requestExit();
     QAction* menuItem(MainItem item) const;

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -99,11 +100,12 @@ void frmStart::runMenuCommand(const MenuCommand& command) {
     openWindow(command.window);
 }
 
-void frmStart::mnuDisplayAdj_Click() {
-    const WindowHold held(this);
+Op frmStart::mnuDisplayAdj_Click() {
     cardlink::ModuleState& st = cardlink::state();
     WindowRegistry& registry = windowRegistry();
     const QString console = QString::fromLatin1(windows::Console);
+    // A console made ahead and not shown goes, however the operation ends.
+    const auto dropConsole = qScopeGuard([&registry, &console] { registry.dropPrepared(console); });
     if (st.Connected) {
         // The console is built, and the resolution names read, while the card's parameters are read.
         WorkInPauses building;
@@ -112,20 +114,15 @@ void frmStart::mnuDisplayAdj_Click() {
             registry.prepare(console);
             names = cardlink::ResolutionNames::read(st.Db);
         });
-        const cardlink::Waited<cardlink::ReadReply> params =
-            cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-        // The card's parameters are the program's: kept whatever became of the window.
-        const bool open = params.windowOpen();
-        st.CardParams = params->data;
-        if (!open) return registry.dropPrepared(console);
+        const cardlink::ReadReply params =
+            co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+        st.CardParams = params.data;
         building.flush();
         const cardlink::CardParameterBlock block(st.CardParams);
         if (block.size() >= cardlink::CardParameterBlock::kLookupLength) {
             if (!*block.rgbInput()) {
-                if (!showMessageWaiting(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {}, MsgIcon::None,
-                                 this)
-                         .windowOpen())
-                    return registry.dropPrepared(console);
+                co_await showMessage(QString::fromLatin1(kMsgDviNoAdjustment), MsgButtons::Ok, {},
+                                     MsgIcon::None, this);
                 shellState().DemoMode = 1;
             } else {
                 shellState().SelectedPresetName = currentResolutionName(st.CardParams, &names);
@@ -139,32 +136,26 @@ void frmStart::mnuDisplayAdj_Click() {
         shellState().DemoMode = 1;
     }
     openWindow(windows::Console);
-    registry.dropPrepared(console);
 }
 
-void frmStart::mnuLaser_Click() {
-    const WindowHold held(this);
+cardlink::LinkTask<const char*> frmStart::askLaserEditor() {
+    const MsgAnswer answer =
+        co_await showMessage(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
+                             QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
+    co_return answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
+}
+
+Op frmStart::mnuLaser_Click() {
     windowRegistry().closeAllExcept(names({kName}));
     const char* editor = nullptr;
-    // The user chooses the editor; false when the window closed meanwhile.
-    auto ask = [this, &editor] {
-        const cardlink::Waited<MsgAnswer> answer =
-            showMessageWaiting(QString::fromLatin1(kMsgChooseLaser), MsgButtons::YesNo,
-                        QString::fromLatin1(kTitleChooseLaser), MsgIcon::Question, this);
-        if (!answer.windowOpen()) return false;
-        editor = *answer == MsgAnswer::No ? windows::Laser : windows::LaserOmron;
-        return true;
-    };
     cardlink::ModuleState& st = cardlink::state();
     if (!st.Connected) {
-        if (!ask()) return;
+        editor = co_await askLaserEditor();
     } else {
         if (st.CardParams.size() < cardlink::CardParameterBlock::kIdentityLength + 1) {
-            const cardlink::Waited<cardlink::ReadReply> params =
-                cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
-            const bool open = params.windowOpen();
-            st.CardParams = params->data;
-            if (!open) return;
+            const cardlink::ReadReply params =
+                co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
+            st.CardParams = params.data;
         }
         // The firmware's major number chooses the editor; a block without it leaves the choice to the user.
         const std::optional<int> major = cardlink::CardParameterBlock(st.CardParams).firmwareMajor();
@@ -172,8 +163,8 @@ void frmStart::mnuLaser_Click() {
             editor = windows::Laser;
         else if (major && *major <= 20)
             editor = windows::LaserOmron;
-        else if (!ask())
-            return;
+        else
+            editor = co_await askLaserEditor();
     }
     openWindow(editor);
 }
@@ -188,17 +179,15 @@ void frmStart::mnuReadMonInfo_Click() {
     if (held) setEnabled(true);
 }
 
-void frmStart::mnuDatabase_Click() {
-    const WindowHold held(this);
+Op frmStart::mnuDatabase_Click() {
     const cardlink::ModuleState& st = cardlink::state();
     // The parameter block kept last decides; it is not read again (a block too short to tell does not
     // refuse).
     const cardlink::CardParameterBlock block(st.CardParams);
     const bool dvi = block.size() >= cardlink::CardParameterBlock::kIdentityLength && !*block.rgbInput();
     if (st.Connected && dvi) {
-        showMessageWaiting(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this)
-            .lastStep();
-        return;
+        co_await showMessage(QString::fromLatin1(kMsgDviNoPresets), MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_return;
     }
     windowRegistry().close(QString::fromLatin1(windows::RegisterDialog));
     openWindow(windows::Presets);
@@ -213,19 +202,17 @@ void frmStart::mnuTests_Click() {
 // ---------------------------------------------------------------------------------------------
 // The card memory's preset area
 
-void frmStart::mnuAutoPresets_Click() {
-    const WindowHold held(this);
+Op frmStart::mnuAutoPresets_Click() {
     const bool disconnectEnabled = m_cmdDisconnect->isEnabled();
     menuItem(MainItem::LoadAutoPresets)->setEnabled(false);
     m_cmdDisconnect->setEnabled(false);
 
-    const cardlink::Waited<MsgAnswer> load =
-        showMessageWaiting(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
-                    QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this);
-    if (!load.windowOpen()) return;
-    if (*load != MsgAnswer::Ok) {
+    const MsgAnswer load =
+        co_await showMessage(QString::fromLatin1(kMsgLoadPresets), MsgButtons::OkCancel,
+                             QString::fromLatin1(kTitleLoadPresets), MsgIcon::Information, this);
+    if (load != MsgAnswer::Ok) {
         endPresetLoading(disconnectEnabled);
-        return;
+        co_return;
     }
     QPointer<frmWait> wait = showWaitWindow();
     if (wait) wait->ProgBar()->setMaximum(kLoadingSteps);
@@ -239,37 +226,34 @@ void frmStart::mnuAutoPresets_Click() {
         cardlink::planPresetArea(lists ? lists->vGroups : QStringList(), presetRowsOfRate());
     if (!plan.ok()) {
         closeWaitWindow();
-        if (!showMessageWaiting(refusalText(plan), MsgButtons::Ok, {}, MsgIcon::None, this).windowOpen()) return;
-        if (!cardlink::pauseWaiting(kNoticeMs).windowOpen()) return;
+        const QString refusal = refusalText(plan);
+        co_await showMessage(refusal, MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_await cardlink::pause(kNoticeMs);
         m_txtMsg->hide();
         endPresetLoading(disconnectEnabled);
-        return;
+        co_return;
     }
 
-    const cardlink::Waited<cardlink::PresetAreaEnding> ending =
-        cardlink::writePresetArea(cardlink::deviceLink(), plan, [&](const cardlink::PresetSlotWrite& write) {
-            if (wait) {
-                wait->raise();
-                wait->ProgBar()->setValue(write.progress());
-            }
-            return true;
-        });
-    if (!ending.windowOpen()) return;
-    switch (*ending) {
+    const cardlink::BeforePresetRecord showProgress = [wait](const cardlink::PresetSlotWrite& write) {
+        if (wait) {
+            wait->raise();
+            wait->ProgBar()->setValue(write.progress());
+        }
+        return true;
+    };
+    const cardlink::PresetAreaEnding ending =
+        co_await cardlink::writePresetArea(cardlink::deviceLink(), plan, showProgress);
+    switch (ending) {
     case cardlink::PresetAreaEnding::Loaded:
         m_txtMsg->setText(QString::fromLatin1(kNoticeLoadingOk));
-        if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
-        if (!cardlink::pauseWaiting(kNoticeMs).windowOpen()) return;
+        co_await cardlink::passPendingEvents();
+        co_await cardlink::pause(kNoticeMs);
         m_txtMsg->hide();
         closeWaitWindow();
-        if (!showMessageWaiting(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this)
-                 .windowOpen())
-            return;
+        co_await showMessage(QString::fromLatin1(kMsgLoadingOk), MsgButtons::Ok, {}, MsgIcon::None, this);
         break;
     case cardlink::PresetAreaEnding::NotWritten:
-        if (!showMessageWaiting(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this)
-                 .windowOpen())
-            return;
+        co_await showMessage(QString::fromLatin1(kMsgNotWritten), MsgButtons::Ok, {}, MsgIcon::None, this);
         m_txtMsg->hide();
         closeWaitWindow();
         break;
@@ -288,29 +272,23 @@ void frmStart::endPresetLoading(bool disconnectEnabled) {
     keepDatabaseItemsDisabled();
 }
 
-void frmStart::mnuDBversion_Click() {
-    const WindowHold held(this);
+Op frmStart::mnuDBversion_Click() {
     if (!cardlink::state().Connected) {
-        showMessageWaiting(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this)
-            .lastStep();
-        return;
+        co_await showMessage(QString::fromLatin1(kMsgNoConnection), MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_return;
     }
-    const cardlink::Waited<std::optional<QString>> version =
-        cardlink::readPresetDbVersion(cardlink::deviceLink());
-    if (!version.windowOpen()) return;
+    const std::optional<QString> version = co_await cardlink::readPresetDbVersion(cardlink::deviceLink());
     const QString text =
-        *version ? QString::fromLatin1(kMsgDbVersion) + **version : QString::fromLatin1(kMsgDbVersionNotRead);
-    showMessageWaiting(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+        version ? QString::fromLatin1(kMsgDbVersion) + *version : QString::fromLatin1(kMsgDbVersionNotRead);
+    co_await showMessage(text, MsgButtons::Ok, {}, MsgIcon::None, this);
 }
 
-void frmStart::mnuReadAutopresets_Click() {
-    const WindowHold held(this);
+Op frmStart::mnuReadAutopresets_Click() {
     setEnabled(false);
     // The prompt has no parent: a window of the disabled main window would be disabled too.
-    const cardlink::Waited<std::optional<QString>> page = showInputWaiting(
+    const std::optional<QString> page = co_await showInput(
         QString::fromLatin1(kPromptPage), QString::fromLatin1(kTitlePage), QString::fromLatin1(kDefaultPage));
-    if (!page.windowOpen()) return;
-    shellState().AutoPresetPage = page->value_or(QString());
+    shellState().AutoPresetPage = page.value_or(QString());
     const QString typed = shellState().AutoPresetPage;
     const bool valid = cardlink::autoPresetBaseAddress(typed).has_value();
     if (!typed.isEmpty() && valid) {
@@ -318,13 +296,13 @@ void frmStart::mnuReadAutopresets_Click() {
         openWindow(windows::PresetDump);
         closeWaitWindow();
     }
-    // The dump's opening waits under its own hold: this window's says whether it is still open.
-    if (!held) return;
+    // The dump's opening waits where it stands: whether this window is still open says whether to go on.
+    if (!isOpen(this)) co_return;
     setEnabled(true);
-    if (!typed.isEmpty() && !valid)
-        showMessageWaiting(QString::fromLatin1(kMsgBadPage).arg(typed), MsgButtons::Ok,
-                    QString::fromLatin1(kTitlePage), MsgIcon::None, this)
-            .lastStep();
+    if (!typed.isEmpty() && !valid) {
+        const QString text = QString::fromLatin1(kMsgBadPage).arg(typed);
+        co_await showMessage(text, MsgButtons::Ok, QString::fromLatin1(kTitlePage), MsgIcon::None, this);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

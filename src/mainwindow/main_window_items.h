@@ -20,6 +20,10 @@
 
 #include <cstddef>
 
+namespace cardlink {
+template <typename T> class LinkTask;
+}
+
 namespace mainwindow {
 
 class frmStart;
@@ -98,21 +102,27 @@ enum class MenuItemState {
     Checkable,      // shown, with a check mark the item sets
 };
 
-// What choosing a menu item runs: a handler of the main window, or opening a window.
+// What choosing a menu item runs: a handler of the main window (one that waits is an operation), or
+// opening a window.
 struct MenuCommand {
     using Handler = void (frmStart::*)();
+    using Operation = cardlink::LinkTask<void> (frmStart::*)();
     Handler handler = nullptr;
+    Operation operation = nullptr;
     const char* window = nullptr; // opened when there is no handler
     bool alone = false;           // every window but the main window and the presets list closes first
 };
 constexpr MenuCommand runs(MenuCommand::Handler handler) {
-    return {handler, nullptr, false};
+    return {handler, nullptr, nullptr, false};
+}
+constexpr MenuCommand runs(MenuCommand::Operation operation) {
+    return {nullptr, operation, nullptr, false};
 }
 constexpr MenuCommand opens(const char* window) {
-    return {nullptr, window, false};
+    return {nullptr, nullptr, window, false};
 }
 constexpr MenuCommand opensAlone(const char* window) {
-    return {nullptr, window, true};
+    return {nullptr, nullptr, window, true};
 }
 
 } // namespace mainwindow

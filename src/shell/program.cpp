@@ -13,6 +13,7 @@
 #include "main_loop.h"
 #include "modal_watch.h"
 #include "module_state.h"
+#include "operation.h"
 #include "program_window.h"
 #include "shell_state.h"
 #include "termios_transport.h"
@@ -22,11 +23,45 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <functional>
+
 namespace shell {
 
 namespace {
 constexpr char kAppTitle[] = "Trivelm";
+
+// Runs an operation of the main window's where start-up stands, until it has ended.
+void runMainWindowOperation(ProgramWindow* window, const std::function<Op()>& make) {
+    const HandlerRuns runs(window);
+    const WindowHoldBase hold(window);
+    Operation::runHere(window, make);
 }
+
+// What start-up found at the stored port.
+struct StartUpCard {
+    bool answered = false; // a card answered there
+    ProgramWindow::CardOutcome outcome = ProgramWindow::CardOutcome::LinkLost;
+};
+
+// Sets the link to the port's device and, when the port was stored, asks whether a card answers there;
+// one that does is connected, read and shown, and one without parameters told of. A main window closed
+// meanwhile leaves found as far as it got.
+Op connectAtStartUp(ProgramWindow* window, cardlink::DeviceLink* link, QString device, bool stored,
+                    StartUpCard* found) {
+    co_await link->setDevice(device);
+    if (!stored) co_return;
+    const bool answered = co_await link->IsCardConnected();
+    if (!answered) co_return;
+    found->answered = true;
+    cardlink::startConnection();
+    window->showCardLook(ProgramWindow::CardLook::Connected);
+    found->outcome = co_await window->readAndShowCard();
+    if (found->outcome == ProgramWindow::CardOutcome::NoParameters) {
+        window->showCardLook(ProgramWindow::CardLook::NoAnswer);
+        co_await window->showNoParameters();
+    }
+}
+} // namespace
 
 void connectControlsToLink() {
     connectStartRule();
@@ -84,44 +119,30 @@ void Program::startUp() {
     // The main window loads before anything changes its controls.
     m_window = makeMainWindow(m_settings);
     if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
-    // The main window's own loading and card read are its handlers: only its hold answers for them.
-    {
-        const HandlerRuns mainWindowLoads(m_window.get());
-        m_window->Form_Load(m_options.databasePath,
-                            defaults.databaseKey
-                                ? NoDatabaseKey{}
-                                : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)});
-    }
+    // The main window's own loading and card read are its operations.
+    const NoDatabaseKey noDatabaseKey =
+        defaults.databaseKey ? NoDatabaseKey{}
+                             : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)};
+    runMainWindowOperation(m_window.get(), [this, &noDatabaseKey] {
+        return m_window->Form_Load(m_options.databasePath, noDatabaseKey);
+    });
     m_link->setObserver(m_window.get());
     m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
     shellState().ComPort = port.port; // 5 when none is stored
-    m_link->setDeviceWaiting(m_settings.devicePath(shellState().ComPort));
-    if (!port.stored) {
+    StartUpCard found;
+    ProgramWindow* window = m_window.get();
+    cardlink::DeviceLink* link = m_link.get();
+    const QString device = m_settings.devicePath(shellState().ComPort);
+    runMainWindowOperation(window, [window, link, device, stored = port.stored, &found] {
+        return connectAtStartUp(window, link, device, stored, &found);
+    });
+    if (!port.stored)
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
-    } else if (!*m_link->IsCardConnectedWaiting()) {
+    else if (!found.answered || found.outcome == ProgramWindow::CardOutcome::LinkLost)
+        // No card answered, or the link has said what happened: the window starts as without an answering
+        // card.
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-    } else {
-        // Reading and showing the card, and telling of a card without parameters, are the main window's
-        // handlers: only its hold answers for them.
-        const HandlerRuns mainWindowReads(m_window.get());
-        cardlink::startConnection();
-        m_window->showCardLook(ProgramWindow::CardLook::Connected);
-        const cardlink::Waited<ProgramWindow::CardOutcome> outcome = m_window->readAndShowCard();
-        // A main window closed meanwhile has told of it as a lost link.
-        switch (outcome.windowOpen() ? *outcome : ProgramWindow::CardOutcome::LinkLost) {
-        case ProgramWindow::CardOutcome::Shown:
-            break;
-        case ProgramWindow::CardOutcome::NoParameters:
-            m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-            m_window->showNoParameters().lastStep();
-            break;
-        case ProgramWindow::CardOutcome::LinkLost:
-            // The link has said what happened; the window starts as without an answering card.
-            m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
-            break;
-        }
-    }
     m_window->showAtStartUp(shellState().ComPort);
     QCoreApplication::processEvents();
 }

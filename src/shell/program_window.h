@@ -6,7 +6,8 @@
 // more of it.
 
 #include "link_observer.h"
-#include "waited.h"
+#include "link_task.h"
+#include "operation.h"
 
 #include <QMainWindow>
 
@@ -31,11 +32,11 @@ class ProgramWindow : public QMainWindow, public cardlink::LinkObserver {
 public:
     using QMainWindow::QMainWindow;
 
-    // Loads the window, once, as its maker asks for it (its box waits, and no constructor waits): opens
-    // the presets database at databasePath (the file beside the program when empty). When noDatabaseKey
-    // has a reason, the settings hold no database key: the database is not opened, and the window's box
-    // about it gives the reason first and ends with the remedy.
-    virtual void Form_Load(const QString& databasePath, const NoDatabaseKey& noDatabaseKey) = 0;
+    // Loads the window, once, as its maker asks for it (an operation of the window's: its box waits, and
+    // no constructor waits): opens the presets database at databasePath (the file beside the program
+    // when empty). When noDatabaseKey has a reason, the settings hold no database key: the database is
+    // not opened, and the window's box about it gives the reason first and ends with the remedy.
+    virtual Op Form_Load(QString databasePath, NoDatabaseKey noDatabaseKey) = 0;
 
     // The states of the card that start-up and the main loop show.
     enum class CardLook {
@@ -51,11 +52,12 @@ public:
         LinkLost,     // the link's own error path has run (message, look, closed windows)
         NoParameters, // the card did not send a whole parameter block
     };
-    // Reads the parameter block into CardParams and CardType and shows the card it describes; the
-    // read's answer (a window closed meanwhile gives LinkLost).
-    virtual cardlink::Waited<CardOutcome> readAndShowCard() = 0;
-    // The look and message when the card answered but sent no whole parameter block; the box's answer.
-    virtual cardlink::Waited<void> showNoParameters() = 0;
+    // Reads the parameter block into CardParams and CardType and shows the card it describes: part of
+    // an operation of the window's, which ends where it stands once the window has closed.
+    virtual cardlink::LinkTask<CardOutcome> readAndShowCard() = 0;
+    // The look and message when the card answered but sent no whole parameter block: part of an
+    // operation of the window's.
+    virtual cardlink::LinkTask<void> showNoParameters() = 0;
     // Start-up shows the window with its hint and the port number in its port box.
     virtual void showAtStartUp(int port) = 0;
 

@@ -16,6 +16,7 @@
 #include "window_hold.h"
 
 #include <QTableWidget>
+#include <QWidget>
 
 namespace {
 
@@ -39,6 +40,10 @@ QList<QByteArray> seeds() {
     }
     list << fuzz::Writer().text(QStringLiteral("0")).chunk(QByteArray("RDRE")).chunk({}).bytes();
     return list;
+}
+
+shell::Op readVersion(std::optional<QString>* version, cardlink::DeviceLink* link) {
+    *version = co_await cardlink::readPresetDbVersion(*link);
 }
 
 } // namespace
@@ -105,7 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The version stamp, read with the reply after the dump's.
     const QByteArray stampReply = replies.value(used);
-    const std::optional<QString> version = *cardlink::readPresetDbVersion(link);
+    std::optional<QString> version;
+    {
+        // Read as the main window's operation reads it.
+        QWidget window;
+        const shell::HandlerRuns runs(&window);
+        const shell::WindowHoldBase hold(&window);
+        shell::Operation::runHere(&window, [&version, &link] { return readVersion(&version, &link); });
+    }
     const QByteArray stamp = stampReply.mid(6);
     FUZZ_CHECK(version.has_value() == (stampReply.size() > 6 && stamp.size() >= 14));
     if (version) {

@@ -15,6 +15,8 @@
 
 #include "counting_observer.h"
 
+#include <QWidget>
+
 #include <map>
 #include <memory>
 
@@ -226,11 +228,20 @@ protected:
 
     QByteArray memory(int address, int n) { return sim.cardMemory().mid(address, n); }
 
+    // The loading and the version read, run as the main window's operation runs them.
+    PresetAreaEnding written(const PresetAreaPlan& plan, const BeforePresetRecord& before) {
+        return testsupport::resultOf(&window, [&] { return writePresetArea(*link, plan, before); });
+    }
+    std::optional<QString> version() {
+        return testsupport::resultOf(&window, [&] { return readPresetDbVersion(*link); });
+    }
+
     cardsim::CardSimulator sim;
     TermiosTransport transport;
     testsupport::CardPacedClock clock;
     CountingObserver observer;
     std::unique_ptr<DeviceLink> link;
+    QWidget window;
 };
 
 } // namespace
@@ -243,7 +254,7 @@ TEST_F(PresetAreaCard, writesEveryRecordAndTheStampAndReadsThemBack) {
     ASSERT_TRUE(plan.ok());
     const QByteArray before = sim.cardMemory();
     QList<int> progress;
-    const PresetAreaEnding ending = *writePresetArea(*link, plan, [&](const PresetSlotWrite& w) {
+    const PresetAreaEnding ending = written(plan, [&](const PresetSlotWrite& w) {
         progress << w.progress();
         return true;
     });
@@ -308,7 +319,7 @@ TEST_F(PresetAreaCard, aRecordThatDoesNotReadBackEndsTheLoadingWithoutAStamp) {
                                           else
                                               sim.cardMemory()[0x2020 + c.spoiledByte] = '\x00';
                                       });
-        EXPECT_EQ(*writePresetArea(*link, plan, {}), PresetAreaEnding::NotWritten);
+        EXPECT_EQ(written(plan, {}), PresetAreaEnding::NotWritten);
         QObject::disconnect(spoil);
         EXPECT_EQ(sim.frames().size(), c.frames);
         EXPECT_EQ(memory(0x2060, 30), QByteArray(30, '\xA5'));
@@ -320,20 +331,19 @@ TEST_F(PresetAreaCard, aRecordThatDoesNotReadBackEndsTheLoadingWithoutAStamp) {
 TEST_F(PresetAreaCard, stoppingBeforeARecordWritesNothingMore) {
     const PresetAreaPlan plan = planOf({{60, {presetRow("a", 60, 480), presetRow("b", 60, 600)}}}, {"60"});
     int calls = 0;
-    EXPECT_EQ(*writePresetArea(*link, plan, [&](const PresetSlotWrite&) { return ++calls < 2; }),
-              PresetAreaEnding::Stopped);
+    EXPECT_EQ(written(plan, [&](const PresetSlotWrite&) { return ++calls < 2; }), PresetAreaEnding::Stopped);
     EXPECT_EQ(sim.frames().size(), 3);
 }
 
 TEST_F(PresetAreaCard, theVersionIsReadFromTheStampOrNotAtAll) {
     sim.cardMemory().replace(0x18E0, 24, "UVersion 2.06 01/23/2009");
-    EXPECT_EQ(*readPresetDbVersion(*link), std::optional<QString>(" 2.06 "));
+    EXPECT_EQ(version(), std::optional<QString>(" 2.06 "));
     EXPECT_EQ(sim.frames().last().bytes, QByteArray("RDDB") + testsupport::bytes({166, 66, 0x18, 0xE0}));
 
     sim.setFault(Fault::Silence, 0, 1);
-    EXPECT_EQ(*readPresetDbVersion(*link), std::nullopt);
+    EXPECT_EQ(version(), std::nullopt);
     sim.setFault(Fault::Short, 6 + 13, 1);
-    EXPECT_EQ(*readPresetDbVersion(*link), std::nullopt);
+    EXPECT_EQ(version(), std::nullopt);
     sim.setFault(Fault::Short, 6 + 14, 1);
-    EXPECT_EQ(*readPresetDbVersion(*link), std::optional<QString>(" 2.06 "));
+    EXPECT_EQ(version(), std::optional<QString>(" 2.06 "));
 }

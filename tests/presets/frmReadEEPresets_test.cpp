@@ -5,7 +5,6 @@
 #include "card_preset_area.h"
 #include "frmReadEEPresets.h"
 #include "frmWait.h"
-#include "held_waits.h"
 #include "shell_state.h"
 
 #include <QHeaderView>
@@ -62,9 +61,13 @@ TEST_F(PresetDumpTest, showsTheSeededPresetAreaAfterAPresetLoading) {
     cardlink::state().Connected = true;
     clock.pauseScale = 0.05; // a memory write ends when the card's input falls silent
     {
-        const cardlink::ProgramScope seeding("the test seeds the card's preset area");
-        ASSERT_EQ(*cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }),
-                  cardlink::PresetAreaEnding::Loaded);
+        // The test seeds the card's preset area as the main window's operation does.
+        QWidget seeding;
+        ASSERT_EQ(
+            testsupport::resultOf(
+                &seeding,
+                [&] { return cardlink::writePresetArea(*link, plan, [](const auto&) { return true; }); }),
+            cardlink::PresetAreaEnding::Loaded);
     }
     clock.pauseScale = 0;
     sim.clearFrames();

@@ -41,7 +41,13 @@ int main(int argc, char** argv) {
         timingtool::programOptions(home, QDir(buildDir).filePath(QStringLiteral("DBDefaults.MDB")), clock));
     if (!timingtool::startProgram(program)) return 1;
 
-    timingtool::mainWindow(program).mnuDatabase_Click();
+    {
+        // Run as a click on the menu item runs it, where it stands.
+        mainwindow::frmStart* main = &timingtool::mainWindow(program);
+        const shell::HandlerRuns runs(main);
+        const shell::WindowHoldBase hold(main);
+        shell::Operation::runHere(main, [main] { return main->mnuDatabase_Click(); });
+    }
     auto* list = shell::windowRegistry().findAs<presets::frmSettings>(QStringLiteral("frmSettings"));
     if (list == nullptr) return 1;
     {

@@ -886,10 +886,10 @@ namespace {
 // A main window whose sync lamp throws as the loop's work lights it.
 class ThrowingLampWindow : public ProgramWindow {
 public:
-    void Form_Load(const QString&, const NoDatabaseKey&) override {}
+    shell::Op Form_Load(QString, NoDatabaseKey) override { co_return; }
     void showCardLook(CardLook) override {}
-    cardlink::Waited<CardOutcome> readAndShowCard() override { return {"a card read", CardOutcome::Shown}; }
-    cardlink::Waited<void> showNoParameters() override { return cardlink::Waited<void>("a box"); }
+    cardlink::LinkTask<CardOutcome> readAndShowCard() override { co_return CardOutcome::Shown; }
+    cardlink::LinkTask<void> showNoParameters() override { co_return; }
     void showAtStartUp(int) override {}
     void setSyncLamp(bool lit) override {
         if (lit) throw std::runtime_error("the lamp broke");

@@ -5,6 +5,7 @@
 //   build/tests/shell/trivelm-preset-loading-timing
 
 #include "card_simulator.h"
+#include "command_gate.h"
 #include "dialogs.h"
 #include "frmStart.h"
 #include "module_state.h"
@@ -40,7 +41,12 @@ int main(int argc, char** argv) {
     watch.start();
     QElapsedTimer elapsed;
     elapsed.start();
-    window.mnuAutoPresets_Click();
+    {
+        // Run as a click on the menu item runs it, where it stands.
+        const shell::HandlerRuns runs(&window);
+        const shell::WindowHoldBase hold(&window);
+        shell::Operation::runHere(&window, [&window] { return window.mnuAutoPresets_Click(); });
+    }
     const qint64 took = elapsed.elapsed();
     watch.stop();
 

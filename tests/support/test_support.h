@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -81,6 +82,21 @@ private:
 // Runs an operation of window's (a handler that returns shell::Op, called by the test itself rather than
 // by a click) and returns once it has ended, as a click on its command does in the tests.
 void runOperation(QWidget* window, const std::function<shell::Op()>& make);
+
+namespace detail {
+template <typename T, typename Make> shell::Op keepResult(std::optional<T>* result, Make make) {
+    *result = co_await make();
+}
+} // namespace detail
+
+// Runs card work that an operation awaits (make answers its coroutine) as an operation of window's and
+// answers its result: for the tests that call such work themselves.
+template <typename Make> auto resultOf(QWidget* window, Make make) {
+    using T = decltype(make().result());
+    std::optional<T> result;
+    runOperation(window, [&result, make] { return detail::keepResult<T>(&result, make); });
+    return std::move(result).value();
+}
 
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
