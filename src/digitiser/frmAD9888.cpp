@@ -115,7 +115,7 @@ frmAD9888::~frmAD9888() = default;
 void frmAD9888::buildMenus() {
     // The File menu is the frame's.
     QMenuBar* bar = menuBar();
-    const auto item = [this](QMenu* menu, const char* name, const char* text, void (frmAD9888::*handler)()) {
+    const auto item = [this](QMenu* menu, const char* name, const char* text, auto handler) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setObjectName(QString::fromLatin1(name));
         shell::onCommand(action, this, handler);
@@ -137,22 +137,22 @@ void frmAD9888::connectHandlers() {
     };
     onBar(HScrlPLL, &frmAD9888::HScrlPLL_Change, &frmAD9888::HScrlPLL_Change);
     for (int i = 0; i < static_cast<int>(kValueBars.size()); ++i) {
-        const auto moved = [this, i] { valueBarMoved(i); };
+        const auto moved = [this, i] { return valueBarMoved(i); };
         onBar(m_rowBars[kValueBars[i].row], moved, moved);
     }
     for (int c = 0; c < 3; ++c) {
         onBar(
-            m_rowBars[kGainRows[c]], [this, c] { gainBarMoved(c, true); },
-            [this, c] { gainBarMoved(c, false); });
+            m_rowBars[kGainRows[c]], [this, c] { return gainBarMoved(c, true); },
+            [this, c] { return gainBarMoved(c, false); });
         onBar(
-            m_rowBars[kOffsetRows[c]], [this, c] { offsetBarMoved(c, true); },
-            [this, c] { offsetBarMoved(c, false); });
+            m_rowBars[kOffsetRows[c]], [this, c] { return offsetBarMoved(c, true); },
+            [this, c] { return offsetBarMoved(c, false); });
     }
     onBar(HScrlContrast, &frmAD9888::HScrlContrast_Change, &frmAD9888::HScrlContrast_Scroll);
     onBar(HScrlBritnes, &frmAD9888::HScrlBritnes_Change, &frmAD9888::HScrlBritnes_Scroll);
 
     const auto onCombo = [this](TextComboBox* combo, void (frmAD9888::*change)(),
-                                void (frmAD9888::*click)()) {
+                                shell::Op (frmAD9888::*click)()) {
         shell::onValueChange(combo, &TextComboBox::Change, this, change);
         shell::onValueChange(combo, &TextComboBox::Click, this, click);
     };
@@ -186,9 +186,9 @@ shell::Op frmAD9888::cmdLoad_Click() {
     endLoad(loadOnChange);
 }
 
-bool frmAD9888::SetToTable(const QByteArray& image) {
+cardlink::LinkTask<bool> frmAD9888::showImage(QByteArray image) {
     // Only a whole image: a part of one would leave rows, companions and check sum disagreeing.
-    if (image.size() < kImageLength) return false;
+    if (image.size() < kImageLength) co_return false;
     const bool saved = m_loadOnChange;
     m_loadOnChange = false; // nothing below writes to the card
     const auto values = rowsFromImage(image);
@@ -205,15 +205,15 @@ bool frmAD9888::SetToTable(const QByteArray& image) {
 
     // Every row with companions brings them, and its whole-register row, into line.
     for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow; ++k)
-        ucBitsField1_ClickBit(k);
+        co_await ucBitsField1_ClickBit(k);
     LastContrast = MinGain;
     LastBrightness = MinOffset;
-    HScrlContrast->setValue(MinGain);
-    HScrlBritnes->setValue(MinOffset);
+    co_await shell::setting([this] { HScrlContrast->setValue(MinGain); });
+    co_await shell::setting([this] { HScrlBritnes->setValue(MinOffset); });
 
     m_loadOnChange = saved;
     txtChSum->setText(cardlink::StrNumber(static_cast<qint64>(checkSum(image))));
-    return true;
+    co_return true;
 }
 
 std::optional<int> frmAD9888::shownRegister(int reg) const {
@@ -222,8 +222,7 @@ std::optional<int> frmAD9888::shownRegister(int reg) const {
     return rowValue(k);
 }
 
-void frmAD9888::followRegister(int reg, int value) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmAD9888::followRegister(int reg, int value) {
     // The register's rows first (all of them, for a split register), so that the refresh below folds
     // the new bits, not the old ones, into the row that carries the whole register.
     if (registerEditorIndex(reg) >= 0) {
@@ -235,17 +234,20 @@ void frmAD9888::followRegister(int reg, int value) {
     // brings the companions into line and writes nothing.
     const bool loadOnChange = m_loadOnChange;
     m_loadOnChange = false;
-    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && hold; ++k)
-        ucBitsField1_ClickBit(k);
-    if (hold) m_loadOnChange = loadOnChange;
+    for (int k = kFirstRefreshedRow; k <= kLastRefreshedRow && shell::isOpen(this); ++k)
+        co_await ucBitsField1_ClickBit(k);
+    if (shell::isOpen(this)) m_loadOnChange = loadOnChange;
 }
 
-void frmAD9888::ucBitsField1_ClickBit(int Index) {
-    const shell::WindowHold hold(this);
-    if (Index < 0 || Index >= kRowCount) return;
+void frmAD9888::followRegisterWaiting(int reg, int value) {
+    runWhereItStands([this, reg, value] { return followRegister(reg, value); });
+}
+
+shell::Op frmAD9888::ucBitsField1_ClickBit(int Index) {
+    if (Index < 0 || Index >= kRowCount) co_return;
     const int v = rowValue(Index);
-    if (Index < kFirstRefreshedRow || Index > kLastRefreshedRow) return;
-    if (!refreshCompanions(Index, v).windowOpen()) return;
+    if (Index < kFirstRefreshedRow || Index > kLastRefreshedRow) co_return;
+    co_await refreshCompanions(Index, v);
 
     const RegisterRow& r = kRows[Index];
     if (r.merge != 0) {
@@ -256,69 +258,69 @@ void frmAD9888::ucBitsField1_ClickBit(int Index) {
     case Write::None:
         break;
     case Write::Row:
+        co_await writeOnChange(r.reg, v);
         // The divisor's high half goes with its low half.
-        if (!writeOnChange(r.reg, v).windowOpen() || Index != kPllHighRow) break;
-        writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow)).lastStep();
+        if (Index == kPllHighRow) co_await writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
         break;
     case Write::Holder:
-        writeOnChange(r.reg, rowValue(holderOf(Index))).lastStep();
+        co_await writeOnChange(r.reg, rowValue(holderOf(Index)));
         break;
     }
 }
 
-cardlink::Waited<void> frmAD9888::refreshCompanions(int k, int v) {
+cardlink::LinkTask<void> frmAD9888::refreshCompanions(int k, int v) {
     const RegisterRow& r = kRows[k];
     const auto number = [](int n) { return QString::number(n); };
     switch (r.refresh) {
     case Refresh::None:
         break;
-    case Refresh::PllDivisor: {
+    case Refresh::PllDivisor:
         txtPLLc->setText(number(pllDivisor(rowValue(kPllHighRow), rowValue(kPllLowRow))));
-        return setPosition(HScrlPLL, txtPLLc->text().toInt());
-    }
+        co_await setPosition(HScrlPLL, txtPLLc->text().toInt());
+        break;
     case Refresh::VcoRange:
         cbo03_1->setText(number((v / 64) & 3));
         break;
     case Refresh::ChargePump:
         cbo03_2->setText(number(v / 8));
         break;
-    case Refresh::Phase: {
-        cardlink::Waited<void> set = setPosition(m_rowBars[k], v / 8);
-        if (set.windowOpen()) m_rowBoxes[k]->setText(number(v / 8));
-        return std::move(set).handOn();
-    }
+    case Refresh::Phase:
+        co_await setPosition(m_rowBars[k], v / 8);
+        m_rowBoxes[k]->setText(number(v / 8));
+        break;
     case Refresh::ValueBar:
-        return setPosition(m_rowBars[k], v);
+        co_await setPosition(m_rowBars[k], v);
+        break;
     case Refresh::Gain:
         CheckContr();
         GainsDirty = true;
-        return setPosition(m_rowBars[k], v);
+        co_await setPosition(m_rowBars[k], v);
+        break;
     case Refresh::Offset:
         CheckBri();
         OffsetsDirty = true;
-        return setPosition(m_rowBars[k], v);
+        co_await setPosition(m_rowBars[k], v);
+        break;
     case Refresh::Description:
         m_rowBoxes[k]->setText(QString::fromLatin1(descriptionOf(k, v)));
         break;
-    case Refresh::SogThreshold: {
-        HScrollBar* threshold = m_rowBars[k];
-        cardlink::Waited<void> set = setPosition(threshold, (v / 8) & 31);
-        if (set.windowOpen()) m_rowBoxes[k]->setText(number(threshold->value()));
-        return std::move(set).handOn();
-    }
-    case Refresh::Bandwidth:
+    case Refresh::SogThreshold:
+        co_await setPosition(m_rowBars[k], (v / 8) & 31);
+        m_rowBoxes[k]->setText(number(m_rowBars[k]->value()));
+        break;
+    case Refresh::Bandwidth: {
         // 00 comes as " 75 MHz", which matches no entry: the combo's handler puts the entry in.
-        cbo15_2->setText((v & 6) == 0 ? QStringLiteral(" 75 MHz")
-                                      : QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]));
+        const QString entry =
+            (v & 6) == 0 ? QStringLiteral(" 75 MHz") : QString::fromLatin1(kBandwidthEntries[(v & 6) / 2]);
+        cbo15_2->setText(entry);
         break;
     }
-    return cardlink::Waited<void>("no bar set");
+    }
 }
 
 // The register value bars.
 
-void frmAD9888::HScrlPLL_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::HScrlPLL_Change() {
     const int p = HScrlPLL->value();
     txtPLLc->setText(QString::number(p));
     if (p < kPllLimit) {
@@ -326,17 +328,16 @@ void frmAD9888::HScrlPLL_Change() {
         row(kPllLowRow)->WriteByte(p % 16 * 16);
     }
     // Both halves, also at the end of the bar where the rows stay as they are.
-    if (!writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow)).windowOpen()) return;
-    writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow)).lastStep();
+    co_await writeOnChange(kRows[kPllHighRow].reg, rowValue(kPllHighRow));
+    co_await writeOnChange(kRows[kPllLowRow].reg, rowValue(kPllLowRow));
 }
 
-void frmAD9888::valueBarMoved(int i) {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::valueBarMoved(int i) {
     const ValueBarRule& rule = kValueBars[i];
     ucBitsField* r = row(rule.row);
     r->WriteByte(m_rowBars[rule.row]->value() * rule.weight + (r->ReadByte() & rule.kept));
     if (rule.readout != nullptr) m_rowBoxes[rule.row]->setText(QString::number(r->ReadByte() / rule.weight));
-    writeOnChange(kRows[rule.row].reg, r->ReadByte()).lastStep();
+    co_await writeOnChange(kRows[rule.row].reg, r->ReadByte());
 }
 
 // Contrast and brightness. Each colour bar steps its row by the distance it moved from its
@@ -371,8 +372,7 @@ void frmAD9888::takeExtremes(const std::array<int, 3>& rows, int& smallest, int&
     largest = *std::max_element(std::begin(values), std::end(values));
 }
 
-void frmAD9888::gainBarMoved(int colour, bool change) {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::gainBarMoved(int colour, bool change) {
     // Red's drag and the clicks of green and blue bring the master bar along.
     const bool resync = change == (colour != 0);
     const int k = kGainRows[colour];
@@ -390,19 +390,18 @@ void frmAD9888::gainBarMoved(int colour, bool change) {
             if (resync) {
                 CheckContr();
                 ContrastReady = false;
-                if (!setPosition(HScrlContrast, d > 0 ? MaxGain : MinGain).windowOpen()) return;
+                co_await setPosition(HScrlContrast, d > 0 ? MaxGain : MinGain);
                 LastContrast = d > 0 ? MaxGain : MinGain;
             }
-        } else if (!setPosition(own, last).windowOpen()) {
-            return;
+        } else {
+            co_await setPosition(own, last);
         }
     }
     m_rowBoxes[k]->setText(QString::number(rowValue(k)));
-    writeOnChange(kRows[k].reg, rowValue(k)).lastStep();
+    co_await writeOnChange(kRows[k].reg, rowValue(k));
 }
 
-void frmAD9888::offsetBarMoved(int colour, bool change) {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::offsetBarMoved(int colour, bool change) {
     const int k = kOffsetRows[colour];
     HScrollBar* own = m_rowBars[k];
     HScrollBar* master = HScrlBritnes;
@@ -418,19 +417,19 @@ void frmAD9888::offsetBarMoved(int colour, bool change) {
             if (change) {
                 CheckBri();
                 BrightReady = false;
-                if (!setPosition(master, d > 0 ? MaxOffset : MinOffset).windowOpen()) return;
+                co_await setPosition(master, d > 0 ? MaxOffset : MinOffset);
                 LastBrightness = d > 0 ? std::min(MaxOffset + d, kOffsetTop) : std::max(MinOffset + d, 0);
             } else {
                 LastBrightness =
                     d > 0 ? std::min(LastBrightness + d, kOffsetTop) : std::max(LastBrightness + d, 0);
             }
-            if (!setPosition(master, LastBrightness).windowOpen()) return;
-        } else if (!setPosition(own, last).windowOpen()) {
-            return;
+            co_await setPosition(master, LastBrightness);
+        } else {
+            co_await setPosition(own, last);
         }
     }
     m_rowBoxes[k]->setText(QString::number(rowValue(k) / 2));
-    writeOnChange(kRows[k].reg, rowValue(k)).lastStep();
+    co_await writeOnChange(kRows[k].reg, rowValue(k));
 }
 
 // A master bar with the rows it moves and the fields it steps them by. The fields are the window's
@@ -486,29 +485,25 @@ frmAD9888::MasterBar frmAD9888::brightnessBar() {
             .jump = 2};
 }
 
-cardlink::Waited<std::optional<int>> frmAD9888::distanceMoved(const MasterBar& m) {
+cardlink::LinkTask<std::optional<int>> frmAD9888::distanceMoved(MasterBar m) {
     const int d = m.bar->value() - m.last;
-    if (m.ready) return cardlink::Waited<std::optional<int>>("no bar set", d);
+    if (m.ready) co_return d;
     // A colour bar moved this bar: only take the new position.
-    cardlink::Waited<void> set =
-        d == 0 ? cardlink::Waited<void>("no bar set") : setPosition(m.bar, d > 0 ? m.largest : m.smallest);
-    if (set.windowOpen()) {
-        m.last = m.bar->value();
-        m.ready = true;
-    }
-    return std::move(set).map([] { return std::optional<int>(); });
+    if (d != 0) co_await setPosition(m.bar, d > 0 ? m.largest : m.smallest);
+    m.last = m.bar->value();
+    m.ready = true;
+    co_return std::nullopt;
 }
 
-cardlink::Waited<bool> frmAD9888::jumped(const MasterBar& m, int d) {
-    if (d <= m.jump && d >= -m.jump) return cardlink::Waited<bool>("no bar set", false);
+cardlink::LinkTask<bool> frmAD9888::jumped(MasterBar m, int d) {
+    if (d <= m.jump && d >= -m.jump) co_return false;
     // A jump steps nothing; the bar goes to the largest or smallest value.
-    cardlink::Waited<void> set = setPosition(m.bar, d > 0 ? m.largest : m.smallest);
-    if (set.windowOpen()) m.last = m.bar->value();
-    return std::move(set).map([] { return true; });
+    co_await setPosition(m.bar, d > 0 ? m.largest : m.smallest);
+    m.last = m.bar->value();
+    co_return true;
 }
 
-cardlink::Waited<void> frmAD9888::stepMaster(const MasterBar& m, int d, MasterEvent event,
-                                             bool stepsWhenStill) {
+cardlink::LinkTask<void> frmAD9888::stepMaster(MasterBar m, int d, MasterEvent event, bool stepsWhenStill) {
     const bool click = event == MasterEvent::Change;
     if (d != 0 && d != m.dir) {
         (this->*m.check)();
@@ -517,17 +512,15 @@ cardlink::Waited<void> frmAD9888::stepMaster(const MasterBar& m, int d, MasterEv
     }
     if (d != 0 || stepsWhenStill) {
         if (click && m.dirty) {
-            cardlink::Waited<void> set = setPosition(m.bar, d > 0 ? m.largest : m.smallest);
-            if (!set.windowOpen()) return std::move(set).handOn();
+            co_await setPosition(m.bar, d > 0 ? m.largest : m.smallest);
             m.dirty = false;
         }
-        if (stepRows(m, d, d >= 0)) {
+        if (stepRows(m, d, d >= 0))
             m.last = m.bar->value();
-        } else if (cardlink::Waited<void> back = setPosition(m.bar, m.last); !back.windowOpen()) {
-            return std::move(back).handOn();
-        }
+        else
+            co_await setPosition(m.bar, m.last);
     }
-    return showRows(m);
+    co_await showRows(m);
 }
 
 bool frmAD9888::stepRows(const MasterBar& m, int d, bool up) {
@@ -538,60 +531,51 @@ bool frmAD9888::stepRows(const MasterBar& m, int d, bool up) {
     return true;
 }
 
-cardlink::Waited<void> frmAD9888::showRows(const MasterBar& m) {
+cardlink::LinkTask<void> frmAD9888::showRows(MasterBar m) {
     for (int k : m.rows)
         m_rowBoxes[k]->setText(QString::number(rowValue(k) / m.readoutDivisor));
-    for (int k : {m.rows[0], m.rows[1]}) {
-        cardlink::Waited<void> set = setPosition(m_rowBars[k], rowValue(k));
-        if (!set.windowOpen()) return std::move(set).handOn();
-    }
-    return setPosition(m_rowBars[m.rows[2]], rowValue(m.rows[2]));
+    for (int c = 0; c < 3; ++c)
+        co_await setPosition(m_rowBars[m.rows[c]], rowValue(m.rows[c]));
 }
 
-void frmAD9888::HScrlContrast_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::HScrlContrast_Change() {
     const MasterBar m = contrastBar();
-    const cardlink::Waited<std::optional<int>> moved = distanceMoved(m);
-    if (!moved.windowOpen() || !*moved) return;
-    const int d = **moved;
+    const std::optional<int> moved = co_await distanceMoved(m);
+    if (!moved) co_return;
+    const int d = *moved;
     // While ticked, during a step or too soon after the last one: dropped.
-    if (m_loadOnChange && (m_contrastStepRunning || tmrWait->isActive())) return;
+    if (m_loadOnChange && (m_contrastStepRunning || tmrWait->isActive())) co_return;
     // The gate's time starts when this step's writes are done.
     const bool gated = m_loadOnChange;
     const QScopedValueRollback running(m_contrastStepRunning, gated);
     const auto startGate = qScopeGuard([this, gated] {
         if (gated) tmrWait->start();
     });
-    const cardlink::Waited<bool> jump = jumped(m, d);
-    if (!jump.windowOpen() || *jump) return;
-    stepMaster(m, d, MasterEvent::Change, false).lastStep();
+    if (co_await jumped(m, d)) co_return;
+    co_await stepMaster(m, d, MasterEvent::Change, false);
 }
 
-void frmAD9888::HScrlContrast_Scroll() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::HScrlContrast_Scroll() {
     const MasterBar m = contrastBar();
     // A drag standing still steps by 0: the gain bars' references become the gains.
-    const cardlink::Waited<std::optional<int>> d = distanceMoved(m);
-    if (!d.windowOpen() || !*d) return;
-    stepMaster(m, **d, MasterEvent::Scroll, true).lastStep();
+    const std::optional<int> d = co_await distanceMoved(m);
+    if (!d) co_return;
+    co_await stepMaster(m, *d, MasterEvent::Scroll, true);
 }
 
-void frmAD9888::HScrlBritnes_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::HScrlBritnes_Change() {
     const MasterBar m = brightnessBar();
-    const cardlink::Waited<std::optional<int>> d = distanceMoved(m);
-    if (!d.windowOpen() || !*d) return;
-    const cardlink::Waited<bool> jump = jumped(m, **d);
-    if (!jump.windowOpen() || *jump) return;
-    stepMaster(m, **d, MasterEvent::Change, false).lastStep();
+    const std::optional<int> d = co_await distanceMoved(m);
+    if (!d) co_return;
+    if (co_await jumped(m, *d)) co_return;
+    co_await stepMaster(m, *d, MasterEvent::Change, false);
 }
 
-void frmAD9888::HScrlBritnes_Scroll() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::HScrlBritnes_Scroll() {
     const MasterBar m = brightnessBar();
-    const cardlink::Waited<std::optional<int>> d = distanceMoved(m);
-    if (!d.windowOpen() || !*d) return;
-    stepMaster(m, **d, MasterEvent::Scroll, false).lastStep();
+    const std::optional<int> d = co_await distanceMoved(m);
+    if (!d) co_return;
+    co_await stepMaster(m, *d, MasterEvent::Scroll, false);
 }
 
 void frmAD9888::tmrWait_Timer() {
@@ -612,10 +596,9 @@ void frmAD9888::cbo03_1_Change() {
     row(kVcoRow)->WriteByte(*n * 64 + (rowValue(kVcoRow) & 0x38));
 }
 
-void frmAD9888::cbo03_1_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::cbo03_1_Click() {
     cbo03_1_Change();
-    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow)).lastStep();
+    co_await writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
 }
 
 void frmAD9888::cbo03_2_Change() {
@@ -625,10 +608,9 @@ void frmAD9888::cbo03_2_Change() {
     row(kVcoRow)->WriteByte((rowValue(kVcoRow) & 0xC0) + rowValue(kChargePumpRow));
 }
 
-void frmAD9888::cbo03_2_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::cbo03_2_Click() {
     cbo03_2_Change();
-    writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow)).lastStep();
+    co_await writeOnChange(kRows[kVcoRow].reg, rowValue(kVcoRow));
 }
 
 void frmAD9888::cbo15_2_Change() {
@@ -643,14 +625,13 @@ void frmAD9888::cbo15_2_Change() {
     row(holder)->WriteByte(mergedHolder(kBandwidthRow, rowValue(kBandwidthRow), rowValue(holder)));
 }
 
-void frmAD9888::cbo15_2_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::cbo15_2_Click() {
     const int i = cbo15_2->ListIndex();
-    if (i < 0) return;
+    if (i < 0) co_return;
     row(kBandwidthRow)->WriteByte(i * 2);
     const int holder = holderOf(kBandwidthRow);
     row(holder)->WriteByte(mergedHolder(kBandwidthRow, rowValue(kBandwidthRow), rowValue(holder)));
-    writeOnChange(kRows[holder].reg, rowValue(holder)).lastStep();
+    co_await writeOnChange(kRows[holder].reg, rowValue(holder));
 }
 
 void frmAD9888::txtPLLc_Change() {

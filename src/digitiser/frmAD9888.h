@@ -9,9 +9,10 @@
 // the functions of register_image.h. This window wires controls to them.
 //
 // Editing leans on the change events of the companions: setting a bar's position or a combo's or
-// text box's text by program runs that control's handler at once, nested in the code that set it,
-// and only when the value changes. The row handler refreshes companions this way, and the contrast
-// and brightness bars keep each other in step through it.
+// text box's text by program runs that control's handler at once, and only when the value changes; a
+// bar's handler, which may write to the card, is awaited where the position is set (setPosition). The
+// row handler refreshes companions this way, and the contrast and brightness bars keep each other in
+// step through it.
 
 #include "register_editor.h"
 #include "register_image.h"
@@ -83,11 +84,11 @@ public:
     // Spreads a register image (26 bytes, 00H-19H) over the rows, refreshes every row's companions
     // and shows the check sum, without writing to the card. An image shorter than 26 bytes changes
     // nothing and gives false.
-    bool SetToTable(const QByteArray& image) override;
+    cardlink::LinkTask<bool> showImage(QByteArray image) override;
     // The row handler: keeps a row's companions, its whole-register row and (while "Load Register On
     // Change" is ticked) the chip in line with the row's value. Runs for a click on a bit box of
     // element Index and for refreshes after rows were set by program.
-    void ucBitsField1_ClickBit(int Index) override;
+    shell::Op ucBitsField1_ClickBit(int Index) override;
 
     // MinGain/MaxGain from the gain rows, MinOffset/MaxOffset from the offset rows.
     void CheckContr();
@@ -106,8 +107,10 @@ public:
     std::optional<int> shownRegister(int reg) const;
     // The chip holds value in register reg now: the register's rows take it, then every row brings
     // its companions into line. Nothing is written to the card, also while "Load Register On Change"
-    // is ticked, and the box keeps its say.
-    void followRegister(int reg, int value);
+    // is ticked, and the box keeps its say. Awaited by an operation of the dialog's; the Waiting form
+    // for its handlers that wait where they stand.
+    cardlink::LinkTask<void> followRegister(int reg, int value);
+    void followRegisterWaiting(int reg, int value);
 
     RowValues rowValues() const;
     // Registers 01H-17H as the rows hold them now.
@@ -130,17 +133,17 @@ private:
     void buildMenus();
 
     // The register value bars: each moves its row (and its read-out) and writes the register.
-    void HScrlPLL_Change();
-    void valueBarMoved(int bar);
+    shell::Op HScrlPLL_Change();
+    shell::Op valueBarMoved(int bar);
     // The colour gain and offset bars (colour 0 red, 1 green, 2 blue); change says whether the
     // event is a Change (else a Scroll).
-    void gainBarMoved(int colour, bool change);
-    void offsetBarMoved(int colour, bool change);
+    shell::Op gainBarMoved(int colour, bool change);
+    shell::Op offsetBarMoved(int colour, bool change);
     // The master bars.
-    void HScrlContrast_Change();
-    void HScrlContrast_Scroll();
-    void HScrlBritnes_Change();
-    void HScrlBritnes_Scroll();
+    shell::Op HScrlContrast_Change();
+    shell::Op HScrlContrast_Scroll();
+    shell::Op HScrlBritnes_Change();
+    shell::Op HScrlBritnes_Scroll();
     // What the master bars share, over a description of the bar.
     struct MasterBar;
     MasterBar contrastBar();
@@ -148,33 +151,33 @@ private:
     enum class MasterEvent { Change, Scroll };
     // How far the bar moved from its reference. Nothing on its first event after a colour bar moved
     // it: that event only takes the new position.
-    cardlink::Waited<std::optional<int>> distanceMoved(const MasterBar& m);
+    cardlink::LinkTask<std::optional<int>> distanceMoved(MasterBar m);
     // A click that moved the bar too far: it goes to the largest or smallest value (true).
-    cardlink::Waited<bool> jumped(const MasterBar& m, int d);
+    cardlink::LinkTask<bool> jumped(MasterBar m, int d);
     // Steps the three rows by d and shows them. A change of direction re-reads the extremes; on a
     // Change a dirty row set first moves the bar to the largest or smallest value. A bar that stands
     // still steps only when stepsWhenStill.
-    cardlink::Waited<void> stepMaster(const MasterBar& m, int d, MasterEvent event, bool stepsWhenStill);
+    cardlink::LinkTask<void> stepMaster(MasterBar m, int d, MasterEvent event, bool stepsWhenStill);
     // Moves the three rows by d when each may move, else nothing; false when one may not.
     bool stepRows(const MasterBar& m, int d, bool up);
     // The read-outs and colour bars follow the three rows.
-    cardlink::Waited<void> showRows(const MasterBar& m);
+    cardlink::LinkTask<void> showRows(MasterBar m);
     void takeExtremes(const std::array<int, 3>& rows, int& smallest, int& largest) const;
     void tmrWait_Timer();
 
     void cbo03_1_Change();
-    void cbo03_1_Click();
+    shell::Op cbo03_1_Click();
     void cbo03_2_Change();
-    void cbo03_2_Click();
+    shell::Op cbo03_2_Click();
     void cbo15_2_Change();
-    void cbo15_2_Click();
+    shell::Op cbo15_2_Click();
     void txtPLLc_Change();
 
     void mnuLRReg_Click();
     void mnuTestBars_Click();
 
-    // The companions follow row k: the answer of the bar it sets.
-    cardlink::Waited<void> refreshCompanions(int k, int v);
+    // The companions follow row k, each bar it sets awaited.
+    cardlink::LinkTask<void> refreshCompanions(int k, int v);
     // Puts value into row k when it lies in 0 to 255; otherwise the row keeps its value (false).
     bool putInRange(int k, int value);
     int& lastGain(int colour);

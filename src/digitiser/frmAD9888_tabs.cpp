@@ -1,6 +1,6 @@
 // The four register tabs of the digitiser editor: a grid per tab with the columns "Address",
 // "Name", "Value" and "Control", a bit-field row in each Value cell and the row's companions in its
-// Control cell. Every row starts at 0; the register values arrive through SetToTable.
+// Control cell. Every row starts at 0; the register values arrive through showImage.
 
 #include "frmAD9888.h"
 

@@ -178,15 +178,12 @@ void frmRLReg::HScrlR_Change() {
     ucBitsFieldR->WriteByte(HScrlR->value());
 }
 
-void frmRLReg::ucBitsFieldR_ClickBit() {
-    if (!m_loadOnChange) return;
-    const shell::WindowHold hold(this);
+shell::Op frmRLReg::ucBitsFieldR_ClickBit() {
+    if (!m_loadOnChange) co_return;
     const std::optional<int> r = currentRegister();
-    if (!r) return;
-    cardlink::deviceLink()
-        .WriteRegisterWaiting(cardlink::selector::Digitiser, *r,
-                       QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())))
-        .lastStep();
+    if (!r) co_return;
+    co_await cardlink::deviceLink().WriteRegister(cardlink::selector::Digitiser, *r,
+                                                  QByteArray(1, static_cast<char>(ucBitsFieldR->ReadByte())));
 }
 
 void frmRLReg::ChkChange_Click() {
@@ -217,35 +214,35 @@ void frmRLReg::cmdLoad_Click() {
             .lastStep();
         return;
     }
-    if (!showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad).windowOpen()) return;
-    editorFollows(*r, ucBitsFieldR->ReadByte());
-}
-
-void frmRLReg::cmdRead_Click() {
-    const std::optional<int> r = currentRegister();
-    if (!r) return;
-    const shell::WindowHold hold(this);
-    const cardlink::Waited<cardlink::ReadReply> s =
-        cardlink::deviceLink().ReadRegisterShortWaiting(cardlink::selector::Digitiser, *r);
-    if (!s.windowOpen()) return;
-    // A failed read is no value: nothing changes.
-    if (!s->ok() || s->data.isEmpty()) {
-        showStatus(QString::fromLatin1(kStatusFailure), cmdRead).lastStep();
+    if (!shell::showStatusOverWaiting(txtMsg, QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs)
+             .windowOpen())
         return;
+    // The editor's rows follow under its own hold.
+    if (frmAD9888* ed = editor()) ed->followRegisterWaiting(*r, ucBitsFieldR->ReadByte());
+}
+
+shell::Op frmRLReg::cmdRead_Click() {
+    const std::optional<int> r = currentRegister();
+    if (!r) co_return;
+    const cardlink::ReadReply s =
+        co_await cardlink::deviceLink().ReadRegisterShort(cardlink::selector::Digitiser, *r);
+    // A failed read is no value: nothing changes.
+    if (!s.ok() || s.data.isEmpty()) {
+        co_await showStatus(QString::fromLatin1(kStatusFailure), cmdRead);
+        co_return;
     }
-    ucBitsFieldR->WriteByte(static_cast<quint8>(s->data.at(0)));
-    // The editor's rows follow under its own hold: this window's says whether it is still open.
-    editorFollows(*r, ucBitsFieldR->ReadByte());
-    if (!hold) return;
-    showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead).lastStep();
+    ucBitsFieldR->WriteByte(static_cast<quint8>(s.data.at(0)));
+    co_await editorFollows(*r, ucBitsFieldR->ReadByte());
+    if (!shell::isOpen(this)) co_return;
+    co_await showStatus(QString::fromLatin1(kStatusLoadOk), cmdRead);
 }
 
-void frmRLReg::editorFollows(int reg, int value) {
-    if (frmAD9888* ed = editor()) ed->followRegister(reg, value);
+cardlink::LinkTask<void> frmRLReg::editorFollows(int reg, int value) {
+    if (frmAD9888* ed = editor()) co_await ed->followRegister(reg, value);
 }
 
-cardlink::Waited<void> frmRLReg::showStatus(const QString& text, QPushButton* over) {
-    return shell::showStatusOverWaiting(txtMsg, text, over, kStatusShownMs);
+cardlink::LinkTask<void> frmRLReg::showStatus(QString text, QPushButton* over) {
+    co_await shell::showStatusOver(txtMsg, text, over, kStatusShownMs);
 }
 
 void frmRLReg::cmdClose_Click() {

@@ -6,6 +6,7 @@
 // After a verified Load or a Read the open editor's rows of that register take the value and the
 // editor's rows are refreshed, without anything else being written to the card.
 
+#include "operation.h"
 #include "waited.h"
 #include "window_names.h"
 #include <QDialog>
@@ -43,10 +44,10 @@ public:
     void cboRAddr_Change();
     void cboRAddr_Click();
     void HScrlR_Change();
-    void ucBitsFieldR_ClickBit();
+    shell::Op ucBitsFieldR_ClickBit();
     void ChkChange_Click();
     void cmdLoad_Click();
-    void cmdRead_Click();
+    shell::Op cmdRead_Click();
     void cmdClose_Click();
 
     bool LoadOnChange() const { return m_loadOnChange; }
@@ -60,8 +61,8 @@ private:
     // The open digitiser editor, or none.
     static frmAD9888* editor();
     // The editor's rows of register reg take value, then the editor refreshes its rows.
-    static void editorFollows(int reg, int value);
-    cardlink::Waited<void> showStatus(const QString& text, QPushButton* over);
+    static cardlink::LinkTask<void> editorFollows(int reg, int value);
+    cardlink::LinkTask<void> showStatus(QString text, QPushButton* over);
     void restorePosition();
 
     QLineEdit* txtDevAddr = nullptr;

@@ -97,8 +97,7 @@ frmInputBox::frmInputBox(QPoint topLeft) : m_topLeft(topLeft) {
     m_txtInput->setFocus();
 }
 
-void frmInputBox::Form_Load() {
-    const WindowHold hold(this);
+Op frmInputBox::Form_Load() {
     cardlink::ModuleState& st = cardlink::state();
     if (const QCursor* pointer = QGuiApplication::overrideCursor()) m_pointer = pointer->shape();
     if (!m_topLeft.isNull())
@@ -108,19 +107,18 @@ void frmInputBox::Form_Load() {
     keepOnScreen();
 
     const QStringList names = presetNames();
-    if (names.isEmpty()) return;
+    if (names.isEmpty()) co_return;
     m_cboPresets->addItems(names);
-    if (!st.Connected) return;
+    if (!st.Connected) co_return;
 
-    const cardlink::Waited<cardlink::ReadReply> params =
-        cardlink::deviceLink().ReadParametersWaiting(cardlink::kWholeParameterBlock);
+    const cardlink::ReadReply params =
+        co_await cardlink::deviceLink().ReadParameters(cardlink::kWholeParameterBlock);
     // The card's parameters are the program's: kept whatever became of the box.
-    const bool open = params.windowOpen();
-    st.CardParams = params->data;
-    if (!open) return;
+    st.CardParams = params.data;
+    if (!isOpen(this)) co_return;
     if (st.CardParams.size() < cardlink::CardParameterBlock::kLookupLength) {
         select(0);
-        return;
+        co_return;
     }
     shellState().SelectedPresetName = currentResolutionName(st.CardParams);
     const int proposed = names.indexOf(shellState().SelectedPresetName); // exact, case-sensitive
@@ -196,28 +194,27 @@ void frmInputBox::done(int result) {
 
 namespace {
 
-std::optional<NameBoxAnswer> runInputBox(QPoint topLeft) {
-    if (cardlink::state().ExitRequested) return std::nullopt;
+cardlink::LinkTask<std::optional<NameBoxAnswer>> inputBoxSteps(QPoint topLeft) {
+    if (cardlink::state().ExitRequested) co_return std::nullopt;
     frmInputBox box(topLeft);
     // Among the program's windows while it is up: the registry closes it with every other window.
     windowRegistry().addWindow(QString::fromLatin1(frmInputBox::kName), &box);
-    const ShowingBox showing;
-    box.show();
+    {
+        const ShowingBox showing;
+        box.show();
+    }
     box.raise();
     box.activateWindow();
     // Its card read may lose the link, which closes the box at once.
-    box.Form_Load();
-    if (box.isVisible()) box.exec();
-    return box.answer();
+    co_await box.Form_Load();
+    if (box.isVisible()) co_await runModal(box);
+    co_return box.answer();
 }
 
 } // namespace
 
-cardlink::Waited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft) {
-    static constexpr char kWhat[] = "the name input box";
-    // Its showing and its loading's card read are a part of it.
-    const cardlink::CheckedWait wait(kWhat);
-    return {kWhat, runInputBox(topLeft)};
+cardlink::Awaited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft) {
+    return cardlink::Awaited(inputBoxSteps(topLeft));
 }
 
 } // namespace shell

@@ -5,7 +5,8 @@
 // connected, shows a preset's description and takes a new one. It answers the name and the
 // description; Cancel, Esc and the close box answer nothing.
 
-#include "waited.h"
+#include "operation.h"
+#include "run.h"
 #include "window_names.h"
 #include <QCursor>
 #include <QDialog>
@@ -39,8 +40,8 @@ public:
     explicit frmInputBox(QPoint topLeft = {});
 
     // The opening steps: the box moves to its place, lists the presets and, with a card connected,
-    // proposes the card's current resolution.
-    void Form_Load();
+    // proposes the card's current resolution. Awaited by the operation that asks for the name.
+    Op Form_Load();
 
     // Choosing a name (picking an entry or typing): its description.
     void cboPresets_Click();
@@ -80,7 +81,7 @@ private:
 // Shows the name input box modally with its top left corner at topLeft (twips, on the screen; none:
 // centred over the main window) and gives its answer once it has closed. Nothing when it was
 // cancelled, when the program closed it (the link's closing of every window closes it too) or when
-// the program is ending.
-cardlink::Waited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft);
+// the program is ending. Awaited by an operation; its OK and Cancel run over it.
+cardlink::Awaited<std::optional<NameBoxAnswer>> showInputBox(QPoint topLeft);
 
 } // namespace shell

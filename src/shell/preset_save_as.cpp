@@ -33,13 +33,7 @@ cardlink::LinkTask<void> SavePresetAs(QWidget* editor, QWidget* pressedButton,
     if (pressedButton != nullptr)
         corner = controls::pixelsToTwips(
             pressedButton->mapToGlobal(QPoint(pressedButton->width(), pressedButton->height())));
-    std::optional<NameBoxAnswer> named;
-    {
-        // The name box has its own modal loop: it waits where it stands, its answer asked at once.
-        const cardlink::Waited<std::optional<NameBoxAnswer>> box = showInputBox(corner);
-        if (!box.windowOpen()) co_return;
-        named = *box;
-    }
+    const std::optional<NameBoxAnswer> named = co_await showInputBox(corner);
     if (!named || named->name.trimmed().isEmpty()) co_return;
     const QString name = named->name; // kept as typed, blanks and all
 

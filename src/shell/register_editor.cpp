@@ -42,7 +42,7 @@ RegisterEditor::RegisterEditor(const RegisterEditorDesign& design, QWidget* pare
     controls::setEightPointFace(this);
     m_rows = new ucBitsFieldArray(QStringLiteral("ucBitsField1"), this);
     onValueChange(m_rows, &ucBitsFieldArray::ClickBit, this,
-                  [this](int Index) { ucBitsField1_ClickBit(Index); });
+                  [this](int Index) { return ucBitsField1_ClickBit(Index); });
 
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
@@ -154,7 +154,7 @@ Op RegisterEditor::readChipOnOpening() {
     if (!cardlink::state().Connected) co_return;
     setCardControlsEnabled(false);
     const std::optional<QByteArray> image = co_await readRegisterImage();
-    if (image) SetToTable(*image);
+    if (image) co_await showImage(*image);
     setCardControlsEnabled(true);
     if (!image && m_design.openingReadReportsFailure)
         co_await showStatus(QString::fromLatin1(kStatusFailure), cmdRead, m_design.readStatusMs);
@@ -183,7 +183,7 @@ Op RegisterEditor::cmdRead_Click() {
     if (m_design.readAndLoadHoldWrites) m_loadOnChange = false;
     setCardControlsEnabled(false);
     const std::optional<QByteArray> image = co_await readRegisterImage();
-    if (image) SetToTable(*image);
+    if (image) co_await showImage(*image);
     co_await cardlink::pause(m_design.readSettleMs);
     // Load too, also while "Load Register On Change" is ticked.
     setCardControlsEnabled(true);
@@ -224,27 +224,44 @@ void RegisterEditor::ChkChange_Click() {
     m_loadOnChange = ChkChange->checkState() == Qt::Checked;
 }
 
-cardlink::Waited<void> RegisterEditor::writeOnChange(int reg, int value) {
-    if (!m_loadOnChange) return cardlink::Waited<void>("no write (Load Register On Change is off)");
-    const WindowHold hold(this);
-    return cardlink::deviceLink().WriteRegisterWaiting(m_design.chip.selector, reg,
-                                                QByteArray(1, static_cast<char>(value & 0xFF)));
+cardlink::LinkTask<void> RegisterEditor::writeOnChange(int reg, int value) {
+    if (!m_loadOnChange) co_return;
+    co_await cardlink::deviceLink().WriteRegister(m_design.chip.selector, reg,
+                                                  QByteArray(1, static_cast<char>(value & 0xFF)));
 }
 
-cardlink::Waited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) {
-    const WindowHold hold(this);
-    if (bar->isSliderDown()) {
-        // The bar would call this a Scroll while the user holds its thumb.
-        const int before = bar->value();
-        {
-            const QSignalBlocker quiet(bar);
+cardlink::Awaited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) {
+    return setting([bar, value] {
+        if (bar->isSliderDown()) {
+            // The bar would call this a Scroll while the user holds its thumb.
+            const int before = bar->value();
+            {
+                const QSignalBlocker quiet(bar);
+                bar->setValue(value);
+            }
+            if (bar->value() != before) emit bar->Change();
+        } else {
             bar->setValue(value);
         }
-        if (bar->value() != before) emit bar->Change();
-    } else {
-        bar->setValue(value);
-    }
-    return cardlink::Waited<void>("a bar's position set, with its handler");
+    });
+}
+
+bool RegisterEditor::SetToTable(const QByteArray& image) {
+    bool shown = false;
+    runWhereItStands([this, image, &shown] { return showImageTelling(image, &shown); });
+    return shown;
+}
+
+void RegisterEditor::runWhereItStands(const std::function<Op()>& make) {
+    // An operation of the editor's that this waits for where it stands, outside the caller's own steps.
+    const cardlink::Run::Outside outside;
+    const HandlerRuns runs(this);
+    const WindowHoldBase hold(this);
+    Operation::runHere(this, make);
+}
+
+Op RegisterEditor::showImageTelling(QByteArray image, bool* shown) {
+    *shown = co_await showImage(std::move(image));
 }
 
 // The File menu, closing and focus.
@@ -257,10 +274,9 @@ Op RegisterEditor::mnuRead_Click() {
     co_await clickOrSayNoConnection(cmdRead, [this] { return cmdRead_Click(); }, this);
 }
 
-void RegisterEditor::mnuClose_Click() {
+Op RegisterEditor::mnuClose_Click() {
     // The port is closed once the main loop's work, which may have it now, has ended.
-    const WindowHold hold(this);
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpenWaiting();
+    if (cardlink::hasDeviceLink()) co_await cardlink::deviceLink().closePortIfOpen();
     close();
 }
 

@@ -5,13 +5,14 @@
 // "Load Register On Change" and its writes, the stored position and the selector the editor's
 // commands go to. An editor adds its tabs' rows and companions, its Load, its Save As and its own menus.
 //
-// A command that talks to the card is an operation of the editor's (operation.h). The value handlers
-// of the rows and their companions hold the editor (window_hold.h) and stop once the editor closed:
-// SetToTable runs them, nested, while it fills the rows, also for callers that cannot await it.
+// A command that talks to the card is an operation of the editor's (operation.h), and so is every value
+// handler of the rows and their companions that writes to the card: a value the editor's own code sets
+// is awaited where it is set (setPosition), so that the handlers' writes reach the card in the order the
+// values were set. showImage fills the rows so; SetToTable does the same for callers that cannot await.
 
 #include "editor_window.h"
 #include "operation.h"
-#include "waited.h"
+#include "run.h"
 #include "window_roles.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <QPoint>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -77,7 +79,12 @@ public:
 
     // The row handler: runs for a click on a bit box of element Index and for refreshes after rows were
     // set by program.
-    virtual void ucBitsField1_ClickBit(int Index) = 0;
+    virtual Op ucBitsField1_ClickBit(int Index) = 0;
+
+    // Spreads a register image over the rows and their companions, awaiting each handler that runs
+    // (see the editors). SetToTable runs it where it stands, for code that cannot await.
+    cardlink::LinkTask<bool> showImage(QByteArray image) override = 0;
+    bool SetToTable(const QByteArray& image) final;
 
     // Handlers.
     Op cmdRead_Click();
@@ -123,16 +130,15 @@ protected:
     // Registers as the two reads bring them, or nothing when either reply is incomplete. Unless
     // `always`, an incomplete first reply asks no second.
     cardlink::LinkTask<std::optional<QByteArray>> readRegisterImage(bool always = false);
-    // Writes the register while "Load Register On Change" is ticked, answering the write (without it,
-    // nothing is waited for); the caller asks it and stops when the window closed meanwhile (a lost
-    // link closes every window).
-    cardlink::Waited<void> writeOnChange(int reg, int value);
-    // Sets a bar's position by program: its Change handler runs, nested, when the position changes
-    // (also while the user holds the thumb). Its waits are its handler's: the answer is this window's
-    // after it.
-    cardlink::Waited<void> setPosition(HScrollBar* bar, int value);
+    // Writes the register while "Load Register On Change" is ticked; without it, it ends at once.
+    cardlink::LinkTask<void> writeOnChange(int reg, int value);
+    // Sets a bar's position by program: its Change handler starts at once when the position changes
+    // (also while the user holds the thumb), and the caller awaits it there.
+    cardlink::Awaited<void> setPosition(HScrollBar* bar, int value);
     void setCardControlsEnabled(bool enabled);
     cardlink::LinkTask<void> showStatus(QString text, QPushButton* over, int ms);
+    // Runs an operation of the editor's for code that cannot await, and returns once it has ended.
+    void runWhereItStands(const std::function<Op()>& make);
 
     // Load's first and last steps: Read and Load off (and the File menu's Load and Read where the
     // design says so) with the caption "Loading", then all back. beginLoad gives the box's say, which
@@ -169,7 +175,9 @@ protected:
 private:
     Op mnuLoad_Click();
     Op mnuRead_Click();
-    void mnuClose_Click();
+    Op mnuClose_Click();
+    // showImage as an operation of its own, telling whether the image fitted.
+    Op showImageTelling(QByteArray image, bool* shown);
 
     bool m_openingReadDone = false;
 };

@@ -3,6 +3,7 @@
 // What one window asks of another, as types: a window finds another through the registry and, when
 // it plays the role, calls it directly. Renaming an operation breaks the build, not the program.
 
+#include "link_task.h"
 #include "window_names.h"
 #include "window_registry.h"
 
@@ -30,8 +31,12 @@ protected:
 };
 
 // A register editor that shows a chip's register image given to it; false when the image does not fit.
+// Putting the image into the controls runs their value handlers: an operation awaits showImage, which
+// awaits each of them in turn; SetToTable is for code that waits where it stands. A window whose
+// controls take the image without handlers of their own need not give showImage.
 class TakesRegisterImage {
 public:
+    virtual cardlink::LinkTask<bool> showImage(QByteArray image) { co_return SetToTable(image); }
     virtual bool SetToTable(const QByteArray& image) = 0;
 
 protected:

@@ -97,8 +97,8 @@ shell::Op frmTransmitter::cmdLoad_Click() {
     const std::optional<QByteArray> back = co_await readRegisterImage(true);
     const bool good = back && cardlink::kTransmitterChip.loadReadBackMatches(*back, block);
     if (back) {
-        // The window shows what the chip holds, also after a mismatch (no write: nothing waits).
-        SetToTable(*back);
+        // The window shows what the chip holds, also after a mismatch (nothing is written).
+        co_await showImage(*back);
         co_await cardlink::pause(kSettleMs);
     }
     co_await showStatus(QString::fromLatin1(good ? kStatusLoadOk : kStatusFailure), cmdLoad, kLoadStatusMs);
@@ -128,49 +128,48 @@ void frmTransmitter::setReservedRowsEditable(bool editable) {
 
 // Decoding an image.
 
-bool frmTransmitter::SetToTable(const QByteArray& image) {
+cardlink::LinkTask<bool> frmTransmitter::showImage(QByteArray image) {
     // Only a whole image: a part of one would leave rows, companions and check sum disagreeing.
-    if (image.size() < kImageLength) return false;
+    if (image.size() < kImageLength) co_return false;
     const bool saved = m_loadOnChange;
     m_loadOnChange = false; // nothing below writes to the card
     const RowValues values = rowsFromImage(image);
     for (int k = 0; k <= 7; ++k)
         row(k)->WriteByte(values[k]);
-    ucBitsField1_ClickBit(1);
-    ucBitsField1_ClickBit(3);
+    co_await ucBitsField1_ClickBit(1);
+    co_await ucBitsField1_ClickBit(3);
     for (int k = 8; k < kRowCount; ++k)
         row(k)->WriteByte(values[k]);
-    for (const auto& [first, last] : kRefreshedRanges)
-        for (int k = first; k <= last; ++k)
-            ucBitsField1_ClickBit(k);
+    for (const std::pair<int, int>& range : kRefreshedRanges)
+        for (int k = range.first; k <= range.second; ++k)
+            co_await ucBitsField1_ClickBit(k);
     m_loadOnChange = saved;
     txtChSum->setText(cardlink::StrNumber(static_cast<qint64>(checkSum(image))));
-    return true;
+    co_return true;
 }
 
 // Editing.
 
-void frmTransmitter::ucBitsField1_ClickBit(int Index) {
-    const shell::WindowHold hold(this);
-    if (Index < 0 || Index >= kRowCount) return;
+shell::Op frmTransmitter::ucBitsField1_ClickBit(int Index) {
+    if (Index < 0 || Index >= kRowCount) co_return;
     const TransmitterRow& r = kRows[Index];
     const int b = rowValue(Index);
     if (const char* meaning = meaningOf(Index, b)) setControlText(Index, QString::fromLatin1(meaning));
-    if (!refreshCompanions(Index, b).windowOpen()) return;
+    co_await refreshCompanions(Index, b);
     if (r.merge != 0) row(r.holder)->WriteByte(mergedHolder(Index, rowValue(Index), rowValue(r.holder)));
     switch (r.write) {
     case Write::None:
         break;
     case Write::Holder:
-        writeOnChange(r.reg, rowValue(r.holder)).lastStep();
+        co_await writeOnChange(r.reg, rowValue(r.holder));
         break;
     case Write::Edited:
-        writeOnChange(r.reg, b).lastStep();
+        co_await writeOnChange(r.reg, b);
         break;
     }
 }
 
-cardlink::Waited<void> frmTransmitter::refreshCompanions(int k, int b) {
+cardlink::LinkTask<void> frmTransmitter::refreshCompanions(int k, int b) {
     const auto number = [](int n) { return QString::number(n); };
     switch (kRows[k].refresh) {
     case Refresh::None:
@@ -192,16 +191,14 @@ cardlink::Waited<void> frmTransmitter::refreshCompanions(int k, int b) {
         cbo09->setText(QString::fromLatin1(kMselEntries[v]));
         break;
     }
-    case Refresh::DkBar: {
-        cardlink::Waited<void> set = setPosition(HScrl0A_1, (b >> 5) & 7);
-        if (set.windowOpen()) txt0A_1->setText(number(HScrl0A_1->value()));
-        return std::move(set).handOn();
-    }
-    case Refresh::CtlBar: {
-        cardlink::Waited<void> set = setPosition(HScrl0A_2, (b >> 1) & 7);
-        if (set.windowOpen()) txt0A_2->setText(number(HScrl0A_2->value()));
-        return std::move(set).handOn();
-    }
+    case Refresh::DkBar:
+        co_await setPosition(HScrl0A_1, (b >> 5) & 7);
+        txt0A_1->setText(number(HScrl0A_1->value()));
+        break;
+    case Refresh::CtlBar:
+        co_await setPosition(HScrl0A_2, (b >> 1) & 7);
+        txt0A_2->setText(number(HScrl0A_2->value()));
+        break;
     case Refresh::Rewrite:
         row(k)->WriteByte(b);
         break;
@@ -209,27 +206,28 @@ cardlink::Waited<void> frmTransmitter::refreshCompanions(int k, int b) {
     case Refresh::DeDlyHigh: {
         const int low = k == kRow32 ? b : rowValue(kRow32);
         const int high = k == kRowDeDly8 ? b : rowValue(kRowDeDly8);
-        cardlink::Waited<void> set = setPosition(HScrl32, 256 * (high & 1) + low);
-        if (set.windowOpen()) txt33->setText(number(HScrl32->value()));
-        return std::move(set).handOn();
+        co_await setPosition(HScrl32, 256 * (high & 1) + low);
+        txt33->setText(number(HScrl32->value()));
+        break;
     }
     case Refresh::DeTop:
-        return setPosition(HScrl34, b);
+        co_await setPosition(HScrl34, b);
+        break;
     case Refresh::DeCntLow:
     case Refresh::DeCntHigh: {
         const int low = k == kRow36 ? b : rowValue(kRow36);
         const int high = k == kRow37 ? b : rowValue(kRow37);
-        cardlink::Waited<void> set = setPosition(HScrl36, 256 * (high & 7) + low);
-        if (set.windowOpen()) txt37->setText(number(HScrl36->value()));
-        return std::move(set).handOn();
+        co_await setPosition(HScrl36, 256 * (high & 7) + low);
+        txt37->setText(number(HScrl36->value()));
+        break;
     }
     case Refresh::DeLinLow:
     case Refresh::DeLinHigh: {
         const int low = k == kRow38 ? b : rowValue(kRow38);
         const int high = k == kRow39 ? b : rowValue(kRow39);
-        cardlink::Waited<void> set = setPosition(HScrl38, 256 * (high & 7) + low);
-        if (set.windowOpen()) txt39->setText(number(HScrl38->value()));
-        return std::move(set).handOn();
+        co_await setPosition(HScrl38, 256 * (high & 7) + low);
+        txt39->setText(number(HScrl38->value()));
+        break;
     }
     case Refresh::HRes:
         txt3B->setText(number(rowValue(kRow3A) + 256 * (b & 15)));
@@ -238,7 +236,6 @@ cardlink::Waited<void> frmTransmitter::refreshCompanions(int k, int b) {
         txt3D->setText(number(rowValue(kRow3C) + 256 * (b & 15)));
         break;
     }
-    return cardlink::Waited<void>("no bar set");
 }
 
 void frmTransmitter::setControlText(int k, const QString& text) {
@@ -261,73 +258,64 @@ void frmTransmitter::cbo09_Change() {
     setMsel(static_cast<int>(n));
 }
 
-void frmTransmitter::cbo09_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::cbo09_Click() {
     const int i = cbo09->ListIndex();
-    if (i < 0) return;
+    if (i < 0) co_return;
     setMsel(i);
-    writeOnChange(kRows[kRow09].reg, rowValue(kRow09)).lastStep();
+    co_await writeOnChange(kRows[kRow09].reg, rowValue(kRow09));
 }
 
 // The bars.
 
-void frmTransmitter::HScrl0A_1_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::HScrl0A_1_Change() {
     const int v = HScrl0A_1->value();
     row(kRow0A)->WriteByte(v * 32 + (rowValue(kRow0A) & 31));
     txt0A_1->setText(QString::number(v));
-    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A)).lastStep();
+    co_await writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
 }
 
-void frmTransmitter::HScrl0A_2_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::HScrl0A_2_Change() {
     const int v = HScrl0A_2->value();
     row(kRowCtl)->WriteByte(v * 2);
     row(kRow0A)->WriteByte(v * 2 + (rowValue(kRow0A) & 241));
     txt0A_2->setText(QString::number(v));
-    writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A)).lastStep();
+    co_await writeOnChange(kRows[kRow0A].reg, rowValue(kRow0A));
 }
 
-void frmTransmitter::HScrl32_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::HScrl32_Change() {
     const int v = HScrl32->value();
     txt33->setText(QString::number(v));
     row(kRow32)->WriteByte(v % 256);
     row(kRowDeDly8)->WriteByte(v / 256);
     row(kRow33)->WriteByte((rowValue(kRow33) & 0xFE) + rowValue(kRowDeDly8));
-    if (!writeOnChange(0x32, rowValue(kRow32)).windowOpen()) return;
-    writeOnChange(0x33, rowValue(kRow33)).lastStep();
+    co_await writeOnChange(0x32, rowValue(kRow32));
+    co_await writeOnChange(0x33, rowValue(kRow33));
 }
 
-void frmTransmitter::HScrl34_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::HScrl34_Change() {
     row(kRow34)->WriteByte(HScrl34->value());
-    writeOnChange(0x34, rowValue(kRow34)).lastStep();
+    co_await writeOnChange(0x34, rowValue(kRow34));
 }
 
-cardlink::Waited<void> frmTransmitter::writeWideValue(int lowRow, int highRow) {
-    const shell::WindowHold hold(this);
-    cardlink::Waited<void> low = writeOnChange(kRows[lowRow].reg, rowValue(lowRow));
-    if (!low.windowOpen()) return std::move(low).handOn();
-    return writeOnChange(kRows[highRow].reg, rowValue(highRow));
+cardlink::LinkTask<void> frmTransmitter::writeWideValue(int lowRow, int highRow) {
+    co_await writeOnChange(kRows[lowRow].reg, rowValue(lowRow));
+    co_await writeOnChange(kRows[highRow].reg, rowValue(highRow));
 }
 
-void frmTransmitter::HScrl36_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::HScrl36_Change() {
     const int v = HScrl36->value();
     txt37->setText(QString::number(v));
     row(kRow37)->WriteByte(v / 256);
     row(kRow36)->WriteByte(v % 256);
-    writeWideValue(kRow36, kRow37).lastStep();
+    co_await writeWideValue(kRow36, kRow37);
 }
 
-void frmTransmitter::HScrl38_Change() {
-    const shell::WindowHold hold(this);
+shell::Op frmTransmitter::HScrl38_Change() {
     const int v = HScrl38->value();
     txt39->setText(QString::number(v));
     row(kRow39)->WriteByte(v / 256);
     row(kRow38)->WriteByte(v % 256);
-    writeWideValue(kRow38, kRow39).lastStep();
+    co_await writeWideValue(kRow38, kRow39);
 }
 
 // The File menu, Save As and closing.

@@ -10,8 +10,8 @@
 // functions of transmitter_image.h. This window wires controls to them.
 //
 // Editing leans on the change events of the companions: setting a bar's position or the combo's
-// text by program runs that control's handler at once, nested in the code that set it, and only
-// when the value changes.
+// text by program runs that control's handler at once, and only when the value changes; a bar's
+// handler, which may write to the card, is awaited where the position is set (setPosition).
 
 #include "register_editor.h"
 #include "transmitter_image.h"
@@ -53,11 +53,11 @@ public:
     // Spreads a register image (27 bytes: 00h-0Eh, 32h-3Dh) over the rows, refreshes every row's
     // companions and shows the check sum, without writing to the card. An image shorter than 27
     // bytes changes nothing and gives false. The presets list calls it after loading a preset.
-    bool SetToTable(const QByteArray& image) override;
+    cardlink::LinkTask<bool> showImage(QByteArray image) override;
     // The row handler: keeps a row's meaning text, companions and whole-register row in line with the
     // row's value and, while "Load Register On Change" is ticked, writes its register. Runs for a click
-    // on a bit box of element Index and for the refreshes of SetToTable.
-    void ucBitsField1_ClickBit(int Index) override;
+    // on a bit box of element Index and for the refreshes of showImage.
+    shell::Op ucBitsField1_ClickBit(int Index) override;
 
     shell::Op cmdLoad_Click() override;
     shell::Op cmdSave_Click() override;
@@ -78,21 +78,21 @@ private:
     QLineEdit* makeNumberBox(const char* name);
 
     void cbo09_Change();
-    void cbo09_Click();
-    void HScrl0A_1_Change();
-    void HScrl0A_2_Change();
-    void HScrl32_Change();
-    void HScrl34_Change();
-    void HScrl36_Change();
-    void HScrl38_Change();
+    shell::Op cbo09_Click();
+    shell::Op HScrl0A_1_Change();
+    shell::Op HScrl0A_2_Change();
+    shell::Op HScrl32_Change();
+    shell::Op HScrl34_Change();
+    shell::Op HScrl36_Change();
+    shell::Op HScrl38_Change();
 
-    // The row part of the handler for the rows with companions: the answer of the bar it sets.
-    cardlink::Waited<void> refreshCompanions(int k, int b);
+    // The row part of the handler for the rows with companions, each bar it sets awaited.
+    cardlink::LinkTask<void> refreshCompanions(int k, int b);
     // Sets the MSEL rows from the value m (0 to 7) of the combo.
     void setMsel(int m);
     // The two registers of a bar that spans a low byte row and the low bits of a high byte row, each
-    // written on change; answers the last write.
-    cardlink::Waited<void> writeWideValue(int lowRow, int highRow);
+    // written on change.
+    cardlink::LinkTask<void> writeWideValue(int lowRow, int highRow);
 
     void setReservedRowsEditable(bool editable);
     void setControlText(int k, const QString& text);

@@ -1,7 +1,7 @@
 // The three register tabs of the transmitter editor: a grid per tab with the columns "Address",
 // "Name", "Value" and "Control", a bit-field row in each Value cell and the row's meaning text, combo,
 // bar or number box in its Control cell. Every row starts at 0; the register values arrive through
-// SetToTable.
+// showImage.
 
 #include "frmTransmitter.h"
 
@@ -98,7 +98,7 @@ void frmTransmitter::LoadFr1() {
         int k;
         const char* box;
         const BarDesign& bar;
-        void (frmTransmitter::*handler)();
+        shell::Op (frmTransmitter::*handler)();
         QLineEdit*& boxMember;
         HScrollBar*& barMember;
     } bars[] = {{21, "txt0A_1", kBarDk, &frmTransmitter::HScrl0A_1_Change, txt0A_1, HScrl0A_1},
@@ -121,7 +121,7 @@ void frmTransmitter::LoadFr2() {
     const struct {
         int k;
         const BarDesign& bar;
-        void (frmTransmitter::*handler)();
+        shell::Op (frmTransmitter::*handler)();
         HScrollBar*& member;
     } bars[] = {{28, kBarDeDly, &frmTransmitter::HScrl32_Change, HScrl32},
                 {33, kBarDeTop, &frmTransmitter::HScrl34_Change, HScrl34},

@@ -58,8 +58,7 @@ protected:
     }
     // The row handler run as a start of the editor's own, as a row's change runs it.
     void rowChanged(int k) {
-        const shell::HandlerRuns changed(editor.get());
-        editor->ucBitsField1_ClickBit(k);
+        testsupport::runOperation(editor.get(), [this, k] { return editor->ucBitsField1_ClickBit(k); });
     }
     int value(int k) { return editor->row(k)->ReadByte(); }
     std::array<int, 3> rows(const std::array<int, 3>& ks) {

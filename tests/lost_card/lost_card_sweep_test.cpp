@@ -272,7 +272,7 @@ public:
 private:
     void meet() {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
-        if (m_busy || modal == nullptr || !modal->isVisible() || cardlink::waitRunning()) return;
+        if (m_busy || modal == nullptr || !modal->isVisible() || cardlink::busyNow()) return;
         shell::WindowRegistry& registry = shell::windowRegistry();
         if (registry.find(modal->objectName()) != modal) return;
         m_busy = true;

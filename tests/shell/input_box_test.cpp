@@ -33,6 +33,11 @@ using testsupport::ProgramFixture;
 
 namespace {
 
+// Asks for a name as Save As does, awaiting the box in an operation.
+Op askInto(QPoint topLeft, std::optional<NameBoxAnswer>* answer) {
+    *answer = co_await showInputBox(topLeft);
+}
+
 class InputBoxTest : public ProgramFixture {
 protected:
     void start(bool connected) {
@@ -49,6 +54,18 @@ protected:
 
     QString description(const QString& name) {
         return (**cardlink::state().Db->findPreset(presetsdb::PresetTable::Defaults, name)).description();
+    }
+
+    // The box's opening steps, as showInputBox runs them.
+    static void load(frmInputBox& box) {
+        testsupport::runOperation(&box, [&box] { return box.Form_Load(); });
+    }
+
+    // The box asked for by an operation of the main window's, once it has closed.
+    std::optional<NameBoxAnswer> askForName(QPoint topLeft) {
+        std::optional<NameBoxAnswer> answer;
+        testsupport::runOperation(&window(), [topLeft, &answer] { return askInto(topLeft, &answer); });
+        return answer;
     }
 
     static QStringList items(const TextComboBox* box) {
@@ -69,7 +86,7 @@ TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
     ASSERT_TRUE(sim.setMode("1024x768x60"));
     start(false);
     frmInputBox box(QPoint(1440, 720));
-    box.Form_Load();
+    load(box);
 
     const QStringList names = items(box.cboPresets());
     EXPECT_EQ(names.size(), 22);
@@ -107,7 +124,7 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
             sim.config().vPeriodCount = sim.config().hPeriodCount = 0;
         start(true);
         frmInputBox box;
-        box.Form_Load();
+        load(box);
         EXPECT_EQ(commandsReceived(), QStringList({"PARR"}));
         EXPECT_EQ(cardlink::state().CardParams, sim.parameterBlock());
         EXPECT_EQ(shell::shellState().SelectedPresetName, c.mode ? c.proposed : "");
@@ -127,7 +144,7 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
 TEST_F(InputBoxTest, typingANameBringsItsDescriptionOrNone) {
     start(false);
     frmInputBox box;
-    box.Form_Load();
+    load(box);
     {
         const shell::ShowingBox showing; // as showInputBox shows it
         box.show();
@@ -158,11 +175,11 @@ TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
         SCOPED_TRACE(c.how);
         if (QByteArray(c.how) == "close box after an OK") {
             frmInputBox ok;
-            ok.Form_Load();
+            load(ok);
             ok.findChild<QPushButton*>("cmdOK")->click();
         }
         frmInputBox box;
-        box.Form_Load();
+        load(box);
         {
             const shell::ShowingBox showing; // as showInputBox shows it
             box.show();
@@ -180,7 +197,7 @@ TEST_F(InputBoxTest, anEmptyTableListsNothingAndTheCardIsNotRead) {
         presetsdb_test::execDirect(copy.path(), presetsdb_test::defaultKey(), "DELETE FROM tblDefValues"));
     start(true);
     frmInputBox box;
-    box.Form_Load();
+    load(box);
     EXPECT_EQ(box.cboPresets()->count(), 0);
     EXPECT_TRUE(sim.frames().isEmpty());
 }
@@ -215,7 +232,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
         user.setInterval(5);
         QObject::connect(&user, &QTimer::timeout, [&] {
             auto* box = qobject_cast<frmInputBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || cardlink::waitRunning()) return;
+            if (box == nullptr || cardlink::busyNow()) return;
             user.stop();
             waited = true;
             at = box->pos();
@@ -227,7 +244,7 @@ TEST_F(InputBoxTest, shownItWaitsForTheUserAndClosesWithTheOtherWindows) {
         // The link's box of a lost card.
         const testsupport::ExpectedBoxes lost(c.cardLost ? QStringList{"No USB connection. "} : QStringList{});
 
-        const std::optional<NameBoxAnswer> answer = *showInputBox(QPoint(1440, 720));
+        const std::optional<NameBoxAnswer> answer = askForName(QPoint(1440, 720));
 
         EXPECT_EQ(waited, c.waited);
         EXPECT_EQ(closed, c.waited);
@@ -249,7 +266,7 @@ TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
     // Asked to open at the screen's bottom right corner (a Save As button near the edge).
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     frmInputBox box(controls::pixelsToTwips(area.bottomRight()));
-    box.Form_Load();
+    load(box);
     {
         const shell::ShowingBox showing; // as showInputBox shows it
         box.show();

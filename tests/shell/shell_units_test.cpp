@@ -285,6 +285,13 @@ TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
     EXPECT_TRUE(a.isNull());
 }
 
+namespace {
+// The name input box as an operation asks for it.
+shell::Op askForName(QPoint topLeft) {
+    co_await shell::showInputBox(topLeft);
+}
+} // namespace
+
 // Every box opens over the program: over the window it is shown for while that window is open and on
 // show, otherwise over the main window (a window closed before its box shows once put the box where the
 // window had stood, or in the screen's corner when it never showed).
@@ -314,8 +321,8 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
              QPrinter printer;
              shell::showPrinterDialogWaiting(printer, w).lastStep();
          }},
-        {"name input box without a corner", [](QWidget*) { shell::showInputBox(QPoint()).lastStep(); },
-         false},
+        {"name input box without a corner",
+         [&main](QWidget*) { testsupport::runOperation(&main, [] { return askForName(QPoint()); }); }, false},
     };
     const struct {
         const char* what;

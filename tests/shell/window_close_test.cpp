@@ -167,7 +167,7 @@ protected:
             QObject::connect(&inside, &QTimer::timeout, [&] {
                 if (!acted) {
                     // Clicks and keys are dropped while the window's own exchange runs.
-                    if (cardlink::waitRunning()) return;
+                    if (cardlink::busyNow()) return;
                     QWidget* w = shownWindow(name);
                     QWidget* modal = QApplication::activeModalWidget();
                     if (modal != nullptr && modal != w && ++turnsAfter > 100) {
@@ -502,8 +502,7 @@ TEST_F(WindowCloseTest, everyItemAndButtonThatOpensAWindowOpensItHeld) {
         inside.setInterval(5);
         QObject::connect(&inside, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!row.modal || cardlink::waitRunning() || modal == nullptr || modal != shownWindow(name))
-                return;
+            if (!row.modal || cardlink::busyNow() || modal == nullptr || modal != shownWindow(name)) return;
             shown = true;
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         });

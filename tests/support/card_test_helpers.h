@@ -126,7 +126,7 @@ inline void typeIntoNameBoxWhenShown(std::optional<QString> name, const QString&
     QObject::connect(poll, &QTimer::timeout, poll, [poll, name, description] {
         auto* box = qobject_cast<shell::frmInputBox*>(QApplication::activeModalWidget());
         // The box may still be reading the card's resolution, when it takes no input.
-        if (box == nullptr || cardlink::waitRunning()) return;
+        if (box == nullptr || cardlink::busyNow()) return;
         poll->stop();
         poll->deleteLater();
         if (!name) {

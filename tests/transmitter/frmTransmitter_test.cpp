@@ -204,8 +204,7 @@ TEST_F(TransmitterEditorTest, aRowChangedWhileReadRunsIsNotWrittenThoughTheBoxIs
     const auto changeRow = [&] {
         // 0Dh, a register the box lets the user edit, written whole.
         editor->row(26)->WriteByte(++changes);
-        const shell::HandlerRuns rowChanged(editor.get());
-        editor->ucBitsField1_ClickBit(26);
+        testsupport::runOperation(editor.get(), [this] { return editor->ucBitsField1_ClickBit(26); });
     };
     bool changing = false;
     clock.onPause = [&](int) {
