@@ -6,6 +6,7 @@
 //   build/tests/service/trivelm-monitor-timing
 
 #include "card_simulator.h"
+#include "command_gate.h"
 #include "dialogs.h"
 #include "frmReadEEMon.h"
 #include "frmStart.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     // A command of the monitor window, run as its click runs it.
     const auto runCommand = [&](shell::Op (service::frmReadEEMon::*command)()) {
         service::frmReadEEMon* w = monitorWindow();
+        const shell::HandlerRuns runs(w);
         const shell::WindowHoldBase hold(w);
         shell::Operation::runHere(w, [w, command] { return (w->*command)(); });
     };
@@ -141,6 +143,9 @@ int main(int argc, char** argv) {
     }
     shell::dialogs::answerNextFile(file);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-    measure("writing two blocks (import)", [&] { main.mnuFile2Mem_Click(); });
+    measure("writing two blocks (import)", [&] {
+        const shell::HandlerRuns runs(&main);
+        main.mnuFile2Mem_Click();
+    });
     return 0;
 }
