@@ -332,9 +332,10 @@ void frmStart::mnuReadAutopresets_Click() {
 void frmStart::mnuFile2Mem_Click() {
     // The import is an operation of the main window's: it awaits its boxes, its pauses and its writes.
     const auto import = [](frmStart* self) -> Op {
-        const QString path = co_await showOpenFile(QString::fromLatin1(kTitleImport),
-                                                   programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
-                                                   QStringLiteral("Monitor data (*.bin);;All files (*)"), self);
+        const QString path =
+            co_await showOpenFile(QString::fromLatin1(kTitleImport),
+                                  programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
+                                  QStringLiteral("Monitor data (*.bin);;All files (*)"), self);
         if (path.isEmpty()) co_return;
         const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
         if (file.status == cardlink::MonitorFile::Status::NotValid) {

@@ -297,7 +297,8 @@ cardlink::LinkTask<std::optional<QList<RepairRecord>>> frmMem_card::readRepairTa
         std::optional<int> lacking;
         const std::optional<QList<RepairRecord>> records =
             walkRepairTable([&slotsRead, &lacking](int address) -> std::optional<QByteArray> {
-                if (const auto known = slotsRead.constFind(address); known != slotsRead.constEnd()) return *known;
+                if (const auto known = slotsRead.constFind(address); known != slotsRead.constEnd())
+                    return *known;
                 lacking = address;
                 return std::nullopt;
             });
@@ -332,8 +333,9 @@ shell::Op frmMem_card::Form_Load(std::function<void()> built) {
     // on to say so however the read ended. Each field is read once; a short answer gives a shorter text.
     // The counters are shown only from an answer that holds them all: a card that does not answer shows
     // nothing, not made-up counters.
-    const cardlink::Waited<cardlink::ReadReply> block = cardlink::deviceLink().ReadDBBlockWaiting(
-        cardlink::selector::CardMemory, kTextCount, pageOf(kRunningTimeAddress), offsetOf(kRunningTimeAddress));
+    const cardlink::Waited<cardlink::ReadReply> block =
+        cardlink::deviceLink().ReadDBBlockWaiting(cardlink::selector::CardMemory, kTextCount,
+                                                  pageOf(kRunningTimeAddress), offsetOf(kRunningTimeAddress));
     building.flush();
     const bool open = block.windowOpen();
     const std::optional<QByteArray> counters = memoryRead(*block);
@@ -496,9 +498,9 @@ shell::Op frmMem_card::cmdAddR_Click() {
     const int n = grRepair->rowCount() - 1; // records listed before this one
     if (n >= kRepairRecordCapacity) co_return co_await refuseRepair(QString::fromLatin1(kMsgTableFull));
 
-    const QString whenWho =
-        (co_await shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this))
-            .value_or(QString());
+    const QString whenWho = (co_await shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {},
+                                                       shell::InputEcho::Normal, this))
+                                .value_or(QString());
     if (whenWho.trimmed().isEmpty()) co_return;
     if (whenWho.size() > kWhenWhoMax)
         co_return co_await refuseRepair(QString::fromLatin1(kMsgWhenWhoTooLong).arg(kWhenWhoMax));
@@ -506,9 +508,9 @@ shell::Op frmMem_card::cmdAddR_Click() {
     // A record the table's rule does not count would be lost: never listed, and written over by the next.
     if (!whenWhoListed(whenWho)) co_return co_await refuseRepair(QString::fromLatin1(kMsgWhenWhoNotListed));
 
-    const QString what =
-        (co_await shell::showInput(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this))
-            .value_or(QString());
+    const QString what = (co_await shell::showInput(QString::fromLatin1(kPromptWhat), title, {},
+                                                    shell::InputEcho::Normal, this))
+                             .value_or(QString());
     if (what.isEmpty()) co_return;
     if (what.size() > whatMaxOfRecord(n))
         co_return co_await refuseRepair(QString::fromLatin1(kMsgWhatTooLong).arg(whatMaxOfRecord(n)));

@@ -295,7 +295,8 @@ shell::Op frmReadEEMon::readOnOpening(std::function<void()> built) {
     cmdDefault->setVisible(transmitter);
     cmdDefaultR->setVisible(transmitter);
     mnuRefresh->setEnabled(true);
-    if (!whole) co_await shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this);
+    if (!whole)
+        co_await shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this);
 }
 
 shell::Op frmReadEEMon::mnuRefresh_Click() {
@@ -306,13 +307,15 @@ cardlink::LinkTask<void> frmReadEEMon::refresh() {
     const cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
     if (!st.Connected) {
-        co_await shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
+        co_await shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
+                                    this);
         co_return;
     }
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
-        const cardlink::ReadReply answer = co_await cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
+        const cardlink::ReadReply answer =
+            co_await cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
         reply = answer.failed ? QByteArray(1, '\0') : answer.data.left(2);
     }
     QString message = latin(kMsgNoData);
@@ -371,14 +374,17 @@ cardlink::LinkTask<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     setDefaultButtonsEnabled(false);
     // The buttons come back once the last step is over; a window closed meanwhile has ended the operation.
     if (!cardlink::state().Connected) {
-        co_await shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this);
+        co_await shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None,
+                                    this);
         setDefaultButtonsEnabled(true);
         co_return;
     }
     const QString sure = latin(which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb);
-    if (co_await shell::showMessage(sure, MsgButtons::OkCancel, {}, MsgIcon::Warning, this) != MsgAnswer::Ok ||
-        co_await shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this) !=
-            MsgAnswer::Ok) {
+    const bool goAhead = co_await shell::showMessage(sure, MsgButtons::OkCancel, {}, MsgIcon::Warning,
+                                                     this) == MsgAnswer::Ok &&
+                         co_await shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {},
+                                                     MsgIcon::None, this) == MsgAnswer::Ok;
+    if (!goAhead) {
         setDefaultButtonsEnabled(true);
         co_return;
     }
@@ -435,8 +441,8 @@ shell::Op frmReadEEMon::mnuSave_Click() {
     }
     // The file box waits where it stands: the list of names that its name box drops down is a window
     // of its own, whose keys an operation's hold on the input would drop.
-    const cardlink::Waited<QString> chosen =
-        shell::showSaveFileWaiting(latin(kTitleSave), latin(cardlink::kMonitorFileName), latin(kFileFilter), this);
+    const cardlink::Waited<QString> chosen = shell::showSaveFileWaiting(
+        latin(kTitleSave), latin(cardlink::kMonitorFileName), latin(kFileFilter), this);
     if (!chosen.windowOpen() || chosen->isEmpty()) co_return;
     QString path = withDefaultSuffix(*chosen);
     bool confirmed = false;
@@ -461,15 +467,16 @@ shell::Op frmReadEEMon::mnuSave_Click() {
 }
 
 cardlink::LinkTask<bool> frmReadEEMon::mayReplace(QString path) {
-    co_return co_await shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this) ==
-        MsgAnswer::Yes;
+    co_return co_await shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None,
+                                          this) == MsgAnswer::Yes;
 }
 
 cardlink::LinkTask<bool> frmReadEEMon::writeFile(QString path) {
     // The old file stays whole unless the new one is complete.
     const std::optional<QString> error = cardlink::writeWholeFile(path, m_edidRaw);
     if (!error) co_return true;
-    co_await shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this);
+    co_await shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None,
+                                this);
     co_return false;
 }
 

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     main.mnuReadMonInfo_Click();
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-    measure("writing one block and reading back", [&] { runCommand(&service::frmReadEEMon::cmdDefault_Click); });
+    measure("writing one block and reading back",
+            [&] { runCommand(&service::frmReadEEMon::cmdDefault_Click); });
     closeMonitorWindow();
 
     const QString file = home.filePath(QStringLiteral("two.bin"));
