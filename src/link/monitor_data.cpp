@@ -25,12 +25,10 @@ bool announcesExtensionBlock(const QByteArray& firstBlock) {
     return firstBlock.size() > kEdidExtensionCountIndex && firstBlock.at(kEdidExtensionCountIndex) != 0;
 }
 
-Waited<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk) {
-    return link.ReadRegistersWaiting(selector::MonitorData, chunk.offset)
-        .map([&chunk](const ReadReply& reply) -> std::optional<QByteArray> {
-            if (reply.failed || reply.data.size() < chunk.length) return std::nullopt;
-            return reply.data.left(chunk.length);
-        });
+LinkTask<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, EdidChunk chunk) {
+    const ReadReply reply = co_await link.ReadRegisters(selector::MonitorData, chunk.offset);
+    if (reply.failed || reply.data.size() < chunk.length) co_return std::nullopt;
+    co_return reply.data.left(chunk.length);
 }
 
 bool isMonitorFileSize(qint64 size) {
@@ -64,30 +62,17 @@ MonitorFile ReadMonitorFile(const QString& path) {
     return result;
 }
 
-Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& data,
-                                            const MonitorWriteSteps& steps) {
-    const auto ends = [](MonitorWriteEnding ending) { return [ending] { return ending; }; };
+LinkTask<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, QByteArray data, MonitorWriteSteps steps) {
     const QList<EdidChunk> plan = edidChunkPlan(static_cast<int>(data.size() / kEdidBlockSize));
     for (int k = 0; k < plan.size(); ++k) {
-        const EdidChunk& chunk = plan.at(k);
-        if (steps.beforeChunk && !steps.beforeChunk(k + 1))
-            return Waited<MonitorWriteEnding>("no write (stopped before a chunk)",
-                                              MonitorWriteEnding::Stopped);
-        Waited<void> written = link.WriteMonitorBlockWaiting(chunk.offset, data.mid(chunk.offset, chunk.length));
-        if (!written.windowOpen()) return std::move(written).map(ends(MonitorWriteEnding::Stopped));
-        if (steps.writeFailed && steps.writeFailed())
-            return std::move(written).map(ends(MonitorWriteEnding::WriteFailed));
-        if (steps.afterChunk) {
-            Waited<void> shown = steps.afterChunk();
-            if (!shown.windowOpen()) return std::move(shown).map(ends(MonitorWriteEnding::Stopped));
-        }
-        Waited<void> paused = link.pauseForWaiting(edidChunkPauseMs(chunk));
-        const bool open = paused.windowOpen();
-        if (!open || k + 1 == plan.size())
-            return std::move(paused).map(
-                ends(open ? MonitorWriteEnding::Written : MonitorWriteEnding::Stopped));
+        const EdidChunk chunk = plan.at(k);
+        if (steps.beforeChunk && !steps.beforeChunk(k + 1)) co_return MonitorWriteEnding::Stopped;
+        co_await link.WriteMonitorBlock(chunk.offset, data.mid(chunk.offset, chunk.length));
+        if (steps.writeFailed && steps.writeFailed()) co_return MonitorWriteEnding::WriteFailed;
+        if (steps.afterChunk) co_await steps.afterChunk();
+        co_await link.pauseFor(edidChunkPauseMs(chunk));
     }
-    return Waited<MonitorWriteEnding>("no chunk to write", MonitorWriteEnding::Written);
+    co_return MonitorWriteEnding::Written;
 }
 
 } // namespace cardlink

@@ -3,7 +3,7 @@
 // Monitor data (EDID): the fixed chunks in which a 128-byte block travels between the card, files
 // and defaults, the monitor data file, and writing a whole file's bytes into the card.
 
-#include "waited.h"
+#include "link_task.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,8 +41,9 @@ QList<EdidChunk> edidChunkPlan(int blocks);
 // Whether a first block announces a second one.
 bool announcesExtensionBlock(const QByteArray& firstBlock);
 
-// Reads one chunk from the card's monitor data buffer: its bytes, or nothing when fewer arrived.
-Waited<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, const EdidChunk& chunk);
+// Reads one chunk from the card's monitor data buffer: its bytes, or nothing when fewer arrived. Awaited
+// by an operation.
+LinkTask<std::optional<QByteArray>> ReadEdidChunk(DeviceLink& link, EdidChunk chunk);
 
 // Monitor data files: the raw bytes of one or two blocks, nothing else.
 inline constexpr char kMonitorFileName[] = "Monitor.bin";
@@ -63,18 +64,17 @@ MonitorFile ReadMonitorFile(const QString& path);
 
 // Writing monitor data into the card, chunk by chunk in plan order: for chunk k (from 1) beforeChunk
 // runs, the chunk is written at its offset, afterChunk runs, and the chunk's pause follows. A write that
-// failed (as writeFailed tells) stops the writing at once; so does a window that closed during a step
-// (each step's answer is asked, waited.h). Answers its last step.
+// failed (as writeFailed tells) stops the writing at once. Awaited by an operation, which ends at any of
+// its steps when its window closes meanwhile.
 struct MonitorWriteSteps {
     std::function<bool(int chunkNumber)> beforeChunk; // false stops
-    std::function<Waited<void>()> afterChunk;         // a wait of the window's (its work shows)
+    std::function<LinkTask<void>()> afterChunk;       // a step of the window's (its work shows)
     std::function<bool()> writeFailed;                // whether the write just made failed
 };
 
 enum class MonitorWriteEnding { Written, WriteFailed, Stopped };
 
 // data holds 128 or 256 bytes (one or two blocks).
-Waited<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, const QByteArray& data,
-                                            const MonitorWriteSteps& steps);
+LinkTask<MonitorWriteEnding> WriteMonitorData(DeviceLink& link, QByteArray data, MonitorWriteSteps steps);
 
 } // namespace cardlink

@@ -309,68 +309,70 @@ Op frmStart::mnuReadAutopresets_Click() {
 // Monitor data files
 
 void frmStart::mnuFile2Mem_Click() {
-    const WindowHold held(this);
-    const cardlink::Waited<QString> chosen =
-        showOpenFileWaiting(QString::fromLatin1(kTitleImport),
-                     programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
-                     QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
-    if (!chosen.windowOpen() || chosen->isEmpty()) return;
-    const QString path = *chosen;
-    const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
-    if (file.status == cardlink::MonitorFile::Status::NotValid) {
-        showMessageWaiting(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {}, MsgIcon::None,
-                    this)
-            .lastStep();
-        return;
-    }
-    if (file.status == cardlink::MonitorFile::Status::Unreadable) {
-        showMessageWaiting(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error), MsgButtons::Ok, {},
-                    MsgIcon::None, this)
-            .lastStep();
-        return;
-    }
-    const cardlink::Waited<MsgAnswer> confirmed =
-        showMessageWaiting(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {}, MsgIcon::None, this);
-    if (!confirmed.windowOpen() || *confirmed != MsgAnswer::Ok) return;
-
-    if (!cardlink::pauseWaiting(1).windowOpen()) return;
-    QPointer<frmWait> wait = showWaitWindow();
-    if (wait) {
-        wait->ProgBar()->setMaximum(kImportSteps);
-        wait->ProgBar()->setValue(1);
-    }
-    showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
-    if (!cardlink::passPendingEventsWaiting().windowOpen()) return;
-
-    const int failuresBefore = m_linkFailures;
-    cardlink::MonitorWriteSteps steps;
-    steps.beforeChunk = [&](int k) {
-        if (wait) {
-            wait->ProgBar()->setValue(k);
-            wait->raise();
+    // The import is an operation of the main window's: it awaits its boxes, its pauses and its writes.
+    const auto import = [](frmStart* self) -> Op {
+        const QString path =
+            co_await showOpenFile(QString::fromLatin1(kTitleImport),
+                                  programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
+                                  QStringLiteral("Monitor data (*.bin);;All files (*)"), self);
+        if (path.isEmpty()) co_return;
+        const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
+        if (file.status == cardlink::MonitorFile::Status::NotValid) {
+            co_await shell::showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {},
+                                        MsgIcon::None, self);
+            co_return;
         }
-        return true;
+        if (file.status == cardlink::MonitorFile::Status::Unreadable) {
+            co_await shell::showMessage(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error),
+                                        MsgButtons::Ok, {}, MsgIcon::None, self);
+            co_return;
+        }
+        if (co_await shell::showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {},
+                                        MsgIcon::None, self) != MsgAnswer::Ok)
+            co_return;
+
+        co_await cardlink::pause(1);
+        QPointer<frmWait> wait = showWaitWindow();
+        if (wait) {
+            wait->ProgBar()->setMaximum(kImportSteps);
+            wait->ProgBar()->setValue(1);
+        }
+        self->showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
+        co_await cardlink::passPendingEvents();
+
+        const int failuresBefore = self->m_linkFailures;
+        cardlink::MonitorWriteSteps steps;
+        steps.beforeChunk = [&wait](int k) {
+            if (wait) {
+                wait->ProgBar()->setValue(k);
+                wait->raise();
+            }
+            return true;
+        };
+        steps.afterChunk = []() -> cardlink::LinkTask<void> { co_await cardlink::passPendingEvents(); };
+        steps.writeFailed = [self, failuresBefore] { return self->m_linkFailures != failuresBefore; };
+        const cardlink::MonitorWriteEnding ending =
+            co_await cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
+        self->m_txtMsg->hide();
+        closeWaitWindow();
+        switch (ending) {
+        case cardlink::MonitorWriteEnding::Written:
+            co_await cardlink::deviceLink().closePortIfOpen();
+            co_await shell::showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {},
+                                        MsgIcon::None, self);
+            break;
+        case cardlink::MonitorWriteEnding::WriteFailed:
+            co_await shell::showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {},
+                                        MsgIcon::None, self);
+            break;
+        case cardlink::MonitorWriteEnding::Stopped:
+            break;
+        }
     };
-    steps.afterChunk = [] { return cardlink::passPendingEventsWaiting(); };
-    steps.writeFailed = [&] { return m_linkFailures != failuresBefore; };
-    const cardlink::Waited<cardlink::MonitorWriteEnding> ending =
-        cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
-    if (!ending.windowOpen()) return;
-    m_txtMsg->hide();
-    closeWaitWindow();
-    switch (*ending) {
-    case cardlink::MonitorWriteEnding::Written:
-        cardlink::deviceLink().closePortIfOpenWaiting();
-        showMessageWaiting(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
-            .lastStep();
-        break;
-    case cardlink::MonitorWriteEnding::WriteFailed:
-        showMessageWaiting(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {}, MsgIcon::None, this)
-            .lastStep();
-        break;
-    case cardlink::MonitorWriteEnding::Stopped:
-        break;
-    }
+    // The menu starts its items' handlers where they stand: this one holds its window while it starts the
+    // operation, which then runs as any command's does.
+    const WindowHold held(this);
+    Operation::start(this, [this, import] { return import(this); });
 }
 
 } // namespace mainwindow

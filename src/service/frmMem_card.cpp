@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -104,6 +105,11 @@ QLineEdit* displayBox(const char* name, const QRect& place, QWidget* parent) {
     QLineEdit* b = controls::displayBox(controls::placed(new QLineEdit(parent), name, place));
     keepReadable(b);
     return b;
+}
+
+// What a read of the card memory brought: the bytes the card answered; nothing when the read failed.
+std::optional<QByteArray> memoryRead(const cardlink::ReadReply& reply) {
+    return reply.failed ? std::nullopt : std::optional<QByteArray>(reply.data);
 }
 
 // The card keeps one byte per character.
@@ -268,32 +274,37 @@ void frmMem_card::setClientHeight(int pixels) {
 // ---------------------------------------------------------------------------------------------
 // Card exchanges
 
-cardlink::Waited<std::optional<QByteArray>> frmMem_card::readMemory(int address, int count) {
-    const shell::WindowHold hold(this);
-    return cardlink::deviceLink()
-        .ReadDBBlockWaiting(cardlink::selector::CardMemory, count, pageOf(address), offsetOf(address))
-        .map([](const cardlink::ReadReply& reply) {
-            return reply.failed ? std::nullopt : std::optional<QByteArray>(reply.data);
-        });
+cardlink::LinkTask<std::optional<QByteArray>> frmMem_card::readMemory(int address, int count) {
+    co_return memoryRead(co_await cardlink::deviceLink().ReadDBBlock(cardlink::selector::CardMemory, count,
+                                                                     pageOf(address), offsetOf(address)));
 }
 
-cardlink::Waited<bool> frmMem_card::writeAndCheck(int address, const QByteArray& data, int count,
-                                                  int compared) {
-    const shell::WindowHold hold(this);
-    const auto notChecked = [](const auto&...) { return false; };
+cardlink::LinkTask<bool> frmMem_card::writeAndCheck(int address, QByteArray data, int count, int compared) {
     if (compared < 0) compared = static_cast<int>(data.size());
     setAddress(address);
-    cardlink::Waited<void> written =
-        cardlink::deviceLink().WriteDBBlockWaiting(CardMemAddrHigh, CardMemAddrLow, data);
-    if (!written.windowOpen()) return std::move(written).map(notChecked);
-    cardlink::Waited<void> settled = cardlink::pauseWaiting(kAfterWriteMs);
-    if (!settled.windowOpen()) return std::move(settled).map(notChecked);
-    cardlink::Waited<std::optional<QByteArray>> back = readMemory(address, count);
-    if (!back.windowOpen()) return std::move(back).map(notChecked);
-    ReadBackText = back->value_or(QByteArray());
-    return std::move(back).map([&](const std::optional<QByteArray>& read) {
-        return read && read->size() >= compared && read->left(compared) == data.left(compared);
-    });
+    co_await cardlink::deviceLink().WriteDBBlock(CardMemAddrHigh, CardMemAddrLow, data);
+    co_await cardlink::pause(kAfterWriteMs);
+    const std::optional<QByteArray> read = co_await readMemory(address, count);
+    ReadBackText = read.value_or(QByteArray());
+    co_return read && read->size() >= compared && read->left(compared) == data.left(compared);
+}
+
+cardlink::LinkTask<std::optional<QList<RepairRecord>>> frmMem_card::readRepairTable() {
+    // The walk is made again over the slots read so far until it asks for none it lacks: each slot is
+    // read once, in the walk's order, and a read that failed ends the walk as it does.
+    QHash<int, std::optional<QByteArray>> slotsRead;
+    for (;;) {
+        std::optional<int> lacking;
+        const std::optional<QList<RepairRecord>> records =
+            walkRepairTable([&slotsRead, &lacking](int address) -> std::optional<QByteArray> {
+                if (const auto known = slotsRead.constFind(address); known != slotsRead.constEnd())
+                    return *known;
+                lacking = address;
+                return std::nullopt;
+            });
+        if (!lacking) co_return records;
+        slotsRead.insert(*lacking, co_await readMemory(*lacking, kSlotCount));
+    }
 }
 
 void frmMem_card::setAddress(int address) {
@@ -304,8 +315,7 @@ void frmMem_card::setAddress(int address) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-void frmMem_card::Form_Load(const std::function<void()>& built) {
-    const shell::WindowHold hold(this);
+shell::Op frmMem_card::Form_Load(std::function<void()> built) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAddress(0);
     // The window is built while the first read runs.
@@ -318,33 +328,33 @@ void frmMem_card::Form_Load(const std::function<void()>& built) {
         if (built) built();
     });
 
-    // A read that failed because the link closed the window still ends with this window's message.
-    // Each field is read once; a short answer gives a shorter text. The counters are shown only from an
-    // answer that holds them all: a card that does not answer shows nothing, not made-up counters.
-    const cardlink::Waited<std::optional<QByteArray>> block = readMemory(kRunningTimeAddress, kTextCount);
+    // A read that failed because the link closed the window still ends with this window's message: the
+    // first read, which meets a missing or failing port, waits where it stands, so that the opening goes
+    // on to say so however the read ended. Each field is read once; a short answer gives a shorter text.
+    // The counters are shown only from an answer that holds them all: a card that does not answer shows
+    // nothing, not made-up counters.
+    const cardlink::Waited<cardlink::ReadReply> block =
+        cardlink::deviceLink().ReadDBBlockWaiting(cardlink::selector::CardMemory, kTextCount,
+                                                  pageOf(kRunningTimeAddress), offsetOf(kRunningTimeAddress));
     building.flush();
     const bool open = block.windowOpen();
-    const std::optional<RunningTime> time = *block ? decodeRunningTime(**block) : std::nullopt;
-    if (!time) return failOpening();
-    if (!open) return;
+    const std::optional<QByteArray> counters = memoryRead(*block);
+    const std::optional<RunningTime> time = counters ? decodeRunningTime(*counters) : std::nullopt;
+    if (!time) co_return failOpening();
+    if (!open) co_return;
     showRunningTime(*time);
 
-    // A field not read (or a window closed meanwhile) fails the opening.
-    const auto readField = [this](int address, int count) {
-        const cardlink::Waited<std::optional<QByteArray>> read = readMemory(address, count);
-        return read.windowOpen() ? *read : std::nullopt;
-    };
+    // A field not read fails the opening.
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
-        const std::optional<QByteArray> text = readField(field.address, kTextCount);
-        if (!text) return failOpening();
+        const std::optional<QByteArray> text = co_await readMemory(field.address, kTextCount);
+        if (!text) co_return failOpening();
         box(i)->setText(decodeIdText(field, *text));
         CardMemSaved[static_cast<size_t>(i)] = {*text, box(i)->text()};
     }
 
-    const std::optional<QList<RepairRecord>> records =
-        walkRepairTable([&readField](int address) { return readField(address, kSlotCount); });
-    if (!records) return failOpening();
+    const std::optional<QList<RepairRecord>> records = co_await readRepairTable();
+    if (!records) co_return failOpening();
     for (const RepairRecord& r : *records) {
         const int row = grRepair->rowCount();
         grRepair->insertRow(row);
@@ -446,26 +456,28 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 void frmMem_card::cmdApplyMem_Click() {
     if (EditState != 2) return;
     const shell::WindowHold hold(this);
+    // The question is asked before anything else waits: under it the program is idle, as under any
+    // question of a window's that runs outside an exchange. The writes then run as an operation.
     const cardlink::Waited<shell::MsgAnswer> save = shell::showMessageWaiting(
         QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
     if (!save.windowOpen() || *save != shell::MsgAnswer::Yes) return;
+    shell::Operation::runHere(this, [this] { return writeEdits(); });
+}
+
+shell::Op frmMem_card::writeEdits() {
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         cardlink::ShownCardText& saved = CardMemSaved[static_cast<size_t>(i)];
         if (!saved.edited(box(i)->text())) continue;
         // The whole field is written and compared, so nothing of a longer old text stays behind.
         const QByteArray data = encodeIdText(field, box(i)->text());
-        const cardlink::Waited<bool> written = writeAndCheck(field.address, data, kTextCount);
-        if (!written.windowOpen()) return;
-        if (*written) {
+        if (co_await writeAndCheck(field.address, data, kTextCount)) {
             // The box shows what the card now holds, as the next opening will show it.
             box(i)->setText(decodeIdText(field, data));
             saved = {data, box(i)->text()};
         } else {
-            if (!shell::showMessageWaiting(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
-                                    shell::MsgIcon::None, this)
-                     .windowOpen())
-                return;
+            co_await shell::showMessage(QString::fromLatin1(field.failureMessage), shell::MsgButtons::Ok, {},
+                                        shell::MsgIcon::None, this);
             box(i)->setText(saved.shown);
         }
     }
@@ -475,41 +487,39 @@ void frmMem_card::cmdApplyMem_Click() {
 // ---------------------------------------------------------------------------------------------
 // Add
 
-void frmMem_card::cmdAddR_Click() {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmMem_card::refuseRepair(QString text) {
+    co_await shell::showMessage(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
+                                shell::MsgIcon::None, this);
+}
+
+shell::Op frmMem_card::cmdAddR_Click() {
     const QString title = QString::fromLatin1(kTitleWriteRepair);
-    // The last step of a record that is not added.
-    auto refuse = [this](const QString& text) {
-        shell::showMessageWaiting(text, shell::MsgButtons::Ok, QString::fromLatin1(kTitleWriteRepair),
-                           shell::MsgIcon::None, this)
-            .lastStep();
-    };
+    // A record that is not added ends with refuseRepair's box.
     const int n = grRepair->rowCount() - 1; // records listed before this one
-    if (n >= kRepairRecordCapacity) return refuse(QString::fromLatin1(kMsgTableFull));
+    if (n >= kRepairRecordCapacity) co_return co_await refuseRepair(QString::fromLatin1(kMsgTableFull));
 
-    const cardlink::Waited<std::optional<QString>> whenWhoTyped =
-        shell::showInputWaiting(QString::fromLatin1(kPromptWhenWho), title, {}, shell::InputEcho::Normal, this);
-    if (!whenWhoTyped.windowOpen()) return;
-    const QString whenWho = whenWhoTyped->value_or(QString());
-    if (whenWho.trimmed().isEmpty()) return;
-    if (whenWho.size() > kWhenWhoMax) return refuse(QString::fromLatin1(kMsgWhenWhoTooLong).arg(kWhenWhoMax));
-    if (!fitsOneByteEach(whenWho)) return refuse(QString::fromLatin1(kMsgNotOneByte));
+    const QString whenWho = (co_await shell::showInput(QString::fromLatin1(kPromptWhenWho), title, {},
+                                                       shell::InputEcho::Normal, this))
+                                .value_or(QString());
+    if (whenWho.trimmed().isEmpty()) co_return;
+    if (whenWho.size() > kWhenWhoMax)
+        co_return co_await refuseRepair(QString::fromLatin1(kMsgWhenWhoTooLong).arg(kWhenWhoMax));
+    if (!fitsOneByteEach(whenWho)) co_return co_await refuseRepair(QString::fromLatin1(kMsgNotOneByte));
     // A record the table's rule does not count would be lost: never listed, and written over by the next.
-    if (!whenWhoListed(whenWho)) return refuse(QString::fromLatin1(kMsgWhenWhoNotListed));
+    if (!whenWhoListed(whenWho)) co_return co_await refuseRepair(QString::fromLatin1(kMsgWhenWhoNotListed));
 
-    const cardlink::Waited<std::optional<QString>> whatTyped =
-        shell::showInputWaiting(QString::fromLatin1(kPromptWhat), title, {}, shell::InputEcho::Normal, this);
-    if (!whatTyped.windowOpen()) return;
-    const QString what = whatTyped->value_or(QString());
-    if (what.isEmpty()) return;
+    const QString what = (co_await shell::showInput(QString::fromLatin1(kPromptWhat), title, {},
+                                                    shell::InputEcho::Normal, this))
+                             .value_or(QString());
+    if (what.isEmpty()) co_return;
     if (what.size() > whatMaxOfRecord(n))
-        return refuse(QString::fromLatin1(kMsgWhatTooLong).arg(whatMaxOfRecord(n)));
-    if (!fitsOneByteEach(what)) return refuse(QString::fromLatin1(kMsgNotOneByte));
-    if (!whatShown(what)) return refuse(QString::fromLatin1(kMsgWhatNotShown));
+        co_return co_await refuseRepair(QString::fromLatin1(kMsgWhatTooLong).arg(whatMaxOfRecord(n)));
+    if (!fitsOneByteEach(what)) co_return co_await refuseRepair(QString::fromLatin1(kMsgNotOneByte));
+    if (!whatShown(what)) co_return co_await refuseRepair(QString::fromLatin1(kMsgWhatNotShown));
 
-    const cardlink::Waited<shell::MsgAnswer> confirmed = shell::showMessageWaiting(
-        repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title, shell::MsgIcon::None, this);
-    if (!confirmed.windowOpen() || *confirmed != shell::MsgAnswer::Yes) return;
+    if (co_await shell::showMessage(repairConfirmation(whenWho, what), shell::MsgButtons::YesNo, title,
+                                    shell::MsgIcon::None, this) != shell::MsgAnswer::Yes)
+        co_return;
 
     const int row = grRepair->rowCount();
     grRepair->insertRow(row);
@@ -519,17 +529,13 @@ void frmMem_card::cmdAddR_Click() {
 
     const QList<SlotWrite> writes = repairRecordWrites(n, whenWho, what);
     for (qsizetype k = 0; k < writes.size(); ++k) {
-        const cardlink::Waited<bool> written = writeAndCheck(writes[k].address, writes[k].data, kSlotCount);
-        if (!written.windowOpen()) return;
-        if (*written) continue;
-        if (!shell::showMessageWaiting(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
-                                shell::MsgIcon::None, this)
-                 .windowOpen())
-            return;
+        if (co_await writeAndCheck(writes[k].address, writes[k].data, kSlotCount)) continue;
+        co_await shell::showMessage(QString::fromLatin1(kMsgWrongRepair), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::None, this);
         // Without its When/Who the record is not on the card: its row goes, and the next Add takes its place.
         if (k == 0) {
             grRepair->removeRow(row);
-            return;
+            co_return;
         }
     }
 }
@@ -537,52 +543,41 @@ void frmMem_card::cmdAddR_Click() {
 // ---------------------------------------------------------------------------------------------
 // Clear
 
-void frmMem_card::cmdClear_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmMem_card::cmdClear_Click() {
     cmdClear->setEnabled(false);
-    const cardlink::Waited<shell::MsgAnswer> clear = shell::showMessageWaiting(
-        QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
-    if (!clear.windowOpen()) return;
-    if (*clear == shell::MsgAnswer::Yes) {
+    if (co_await shell::showMessage(QString::fromLatin1(kMsgClearMemory), shell::MsgButtons::YesNo, {},
+                                    shell::MsgIcon::Question, this) == shell::MsgAnswer::Yes) {
         bool done = false;
-        for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt) {
-            const cardlink::Waited<bool> reset = writeAndCheck(kRunningTimeAddress, runningTimeResetValue(),
-                                                               kTextCount, kRunningTimeResetChecked);
-            if (!reset.windowOpen()) return;
-            done = *reset;
-        }
+        for (int attempt = 0; attempt < kResetAttempts && !done; ++attempt)
+            done = co_await writeAndCheck(kRunningTimeAddress, runningTimeResetValue(), kTextCount,
+                                          kRunningTimeResetChecked);
         if (done) {
             for (QLineEdit* b : {txtDays, txtTemp, txtDuration})
                 b->setText(QStringLiteral("0"));
-        } else if (!shell::showMessageWaiting(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
-                                       shell::MsgIcon::None, this)
-                        .windowOpen()) {
-            return;
+        } else {
+            co_await shell::showMessage(QString::fromLatin1(kMsgWrongReset), shell::MsgButtons::Ok, {},
+                                        shell::MsgIcon::None, this);
         }
     }
-    const cardlink::Waited<shell::MsgAnswer> erase =
-        shell::showMessageWaiting(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
-                           QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None, this);
-    if (erase.windowOpen() && *erase == shell::MsgAnswer::Yes) eraseRepairTable().lastStep();
+    if (co_await shell::showMessage(QString::fromLatin1(kMsgEraseTable), shell::MsgButtons::YesNo,
+                                    QString::fromLatin1(kTitleEraseTable), shell::MsgIcon::None,
+                                    this) == shell::MsgAnswer::Yes)
+        co_await eraseRepairTable();
 }
 
-cardlink::Waited<void> frmMem_card::eraseRepairTable() {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<void> frmMem_card::eraseRepairTable() {
     // The last record first: a record that cannot be erased ends the erase, so the records left on the
     // card stay one unbroken table that the next opening lists whole.
     const QByteArray zeros(kSlotBytes, '\0');
     for (int n = grRepair->rowCount() - 2; n >= 0; --n) {
-        cardlink::Waited<bool> erased = writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount);
-        if (!erased.windowOpen()) return std::move(erased).map([](bool) {});
-        if (!*erased)
-            return shell::showMessageWaiting(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
-                                      shell::MsgIcon::None, this)
-                .map([](shell::MsgAnswer) {});
+        if (!co_await writeAndCheck(repairRecordAddress(n), zeros, kTextCount, kTextCount)) {
+            co_await shell::showMessage(QString::fromLatin1(kMsgNotErased), shell::MsgButtons::Ok, {},
+                                        shell::MsgIcon::None, this);
+            co_return;
+        }
         grRepair->removeRow(n + 1);
-        cardlink::Waited<void> between = cardlink::pauseWaiting(kBetweenErasesMs);
-        if (!between.windowOpen() || n == 0) return std::move(between).handOn();
+        co_await cardlink::pause(kBetweenErasesMs);
     }
-    return cardlink::Waited<void>("no record to erase");
 }
 
 void frmMem_card::mnuClose_Click() {

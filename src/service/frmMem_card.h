@@ -5,8 +5,9 @@
 // Alt), which shows the sales order, the technician code and the table of repairs, and enables Clear
 // (C with Shift, Ctrl or Alt). Every write is read back and compared with what was written.
 
+#include "link_task.h"
+#include "operation.h"
 #include "value_conversions.h"
-#include "waited.h"
 #include "window_names.h"
 #include <QMainWindow>
 
@@ -23,6 +24,7 @@ class QTableWidget;
 namespace service {
 
 struct RunningTime;
+struct RepairRecord;
 
 // Texts of the window's questions and messages.
 inline constexpr char kMsgSaveChanges[] = "Are you sure you want to save changes?";
@@ -72,15 +74,15 @@ public:
     // Reads and shows the record, building the window while the first read runs; then `built` is
     // called (the registry shows the window). When a read fails the user is told and the window closes
     // itself.
-    void Form_Load(const std::function<void()>& built = {});
+    shell::Op Form_Load(std::function<void()> built = {});
 
     // Handlers.
     void Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
     void txtBox_Click(int i);  // i 1 to 5, as CardMemSaved
     void txtBox_Change(int i); // the box's text changed, by the user or by the window
     void cmdApplyMem_Click();
-    void cmdAddR_Click();
-    void cmdClear_Click();
+    shell::Op cmdAddR_Click();
+    shell::Op cmdClear_Click();
     void mnuClose_Click();
 
     // 0 nothing to save, 1 an identification box was clicked, 2 a box was changed by its user.
@@ -104,14 +106,22 @@ private:
     void setClientHeight(int pixels);
     // One read of the card memory with this length byte: the bytes the card answered; nothing when the
     // read failed.
-    cardlink::Waited<std::optional<QByteArray>> readMemory(int address, int count);
+    cardlink::LinkTask<std::optional<QByteArray>> readMemory(int address, int count);
     // Writes data, pauses, reads back with length byte `count` and compares the first `compared` bytes
-    // (all by default): whether the card holds what was written (not when the window closed meanwhile).
-    cardlink::Waited<bool> writeAndCheck(int address, const QByteArray& data, int count, int compared = -1);
+    // (all by default): whether the card holds what was written.
+    cardlink::LinkTask<bool> writeAndCheck(int address, QByteArray data, int count, int compared = -1);
+    // The records of the table of repairs as walkRepairTable finds them; nothing when a read failed.
+    cardlink::LinkTask<std::optional<QList<RepairRecord>>> readRepairTable();
     void setAddress(int address);
     void showRunningTime(const RunningTime& t);
+    // Says why the opening could not read the card, and closes the window. It waits where it stands: its
+    // box shows also once the link has closed this window, as the main window's wait.
     void failOpening();
-    cardlink::Waited<void> eraseRepairTable();
+    // Apply's writes: each identification box edited since it was saved, read back and compared.
+    shell::Op writeEdits();
+    // The box of a repair record that is not added.
+    cardlink::LinkTask<void> refuseRepair(QString text);
+    cardlink::LinkTask<void> eraseRepairTable();
     QLineEdit* box(int i) const { return m_boxes[static_cast<size_t>(i)]; }
 
     QLabel* lblCapture = nullptr;

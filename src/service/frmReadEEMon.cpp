@@ -14,7 +14,6 @@
 #include "twips.h"
 #include "whole_file.h"
 #include "widget_factories.h"
-#include "window_hold.h"
 #include "window_print.h"
 #include "window_registry.h"
 #include "window_roles.h"
@@ -34,6 +33,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace service {
 
@@ -246,8 +246,7 @@ void frmReadEEMon::endTable() {
     grTable->setCurrentItem(nullptr);
 }
 
-cardlink::Waited<bool> frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
-    const shell::WindowHold hold(this);
+cardlink::LinkTask<bool> frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
     // While the opening reads, the progress window counts the rows being read, and each row shows
     // during the pauses of the read after the one that completed it.
     int rowsPosted = 0;
@@ -263,26 +262,23 @@ cardlink::Waited<bool> frmReadEEMon::readAndShow(shell::WorkInPauses* display) {
             display->post([r = rowsCounted + 1, rows] { countRow(r, rows); });
     };
     chunkRead({});
-    cardlink::Waited<MonitorDataRead> read = ReadMonitorData(cardlink::deviceLink(), chunkRead);
+    const MonitorDataRead read = co_await ReadMonitorData(cardlink::deviceLink(), chunkRead);
     if (display != nullptr) display->flush();
-    if (!read.windowOpen()) return std::move(read).map([](const MonitorDataRead&) { return false; });
-    const bool whole = read->complete;
-    if (!whole) {
+    if (!read.complete) {
         // Rows shown while reading go: the table shows what it showed before.
         if (rowsPosted > 0) m_edidRaw.isEmpty() ? showEmptyRows() : fillTable();
-    } else {
-        m_edidRaw = read->data;
-        if (display != nullptr)
-            endTable();
-        else
-            fillTable();
+        co_return false;
     }
-    return std::move(read).map([whole](const MonitorDataRead&) { return whole; });
+    m_edidRaw = read.data;
+    if (display != nullptr)
+        endTable();
+    else
+        fillTable();
+    co_return true;
 }
 
-void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
-    const shell::WindowHold hold(this);
-    if (m_openingDone) return;
+shell::Op frmReadEEMon::readOnOpening(std::function<void()> built) {
+    if (m_openingDone) co_return;
     m_openingDone = true;
     // The window is built while the first read runs, and shows then.
     shell::WorkInPauses display;
@@ -290,59 +286,55 @@ void frmReadEEMon::readOnOpening(const std::function<void()>& built) {
         build();
         if (built) built();
     });
-    const cardlink::ModuleState& st = cardlink::state();
-    if (!st.Connected) return display.flush();
-    const cardlink::Waited<bool> whole = readAndShow(&display);
-    if (!whole.windowOpen()) return;
+    if (!cardlink::state().Connected) {
+        display.flush();
+        co_return;
+    }
+    const bool whole = co_await readAndShow(&display);
     const bool transmitter = (cardlink::state().CardType & 1) == 0;
     cmdDefault->setVisible(transmitter);
     cmdDefaultR->setVisible(transmitter);
     mnuRefresh->setEnabled(true);
-    if (!*whole)
-        shell::showMessageWaiting(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+    if (!whole)
+        co_await shell::showMessage(latin(kMsgReadIncomplete), MsgButtons::Ok, {}, MsgIcon::None, this);
 }
 
-void frmReadEEMon::mnuRefresh_Click() {
-    const shell::WindowHold hold(this);
-    refresh().lastStep();
+shell::Op frmReadEEMon::mnuRefresh_Click() {
+    co_await refresh();
 }
 
-cardlink::Waited<void> frmReadEEMon::refresh() {
-    const shell::WindowHold hold(this);
-    const auto nothingMore = [](const auto&) {};
-    cardlink::ModuleState& st = cardlink::state();
+cardlink::LinkTask<void> frmReadEEMon::refresh() {
+    const cardlink::ModuleState& st = cardlink::state();
     if (cardlink::hasDeviceLink()) cardlink::deviceLink().setIdleTicks(0);
-    if (!st.Connected)
-        return shell::showMessageWaiting(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
-                                  this)
-            .map(nothingMore);
+    if (!st.Connected) {
+        co_await shell::showMessage(latin(kMsgNoConnectionRefresh), MsgButtons::Ok, appTitle(), MsgIcon::None,
+                                    this);
+        co_return;
+    }
     mnuRefresh->setEnabled(false);
     QByteArray reply = QByteArrayLiteral("OK");
     if (st.CardType & 1) {
-        cardlink::Waited<cardlink::ReadReply> answer =
-            cardlink::deviceLink().SendMonitorCommandWaiting(kRefreshCommand);
-        if (!answer.windowOpen()) return std::move(answer).map(nothingMore);
-        reply = answer->failed ? QByteArray(1, '\0') : answer->data.left(2);
+        const cardlink::ReadReply answer =
+            co_await cardlink::deviceLink().SendMonitorCommand(kRefreshCommand);
+        reply = answer.failed ? QByteArray(1, '\0') : answer.data.left(2);
     }
     QString message = latin(kMsgNoData);
     if (reply == "OK") {
-        cardlink::Waited<bool> whole = readAndShow(nullptr);
-        if (!whole.windowOpen()) return std::move(whole).map(nothingMore);
-        message = latin(*whole ? kMsgRefreshed : kMsgReadIncomplete);
+        const bool whole = co_await readAndShow(nullptr);
+        message = latin(whole ? kMsgRefreshed : kMsgReadIncomplete);
     } else if (reply == "NO") {
         message = latin(kMsgCouldntRead);
     }
-    cardlink::Waited<MsgAnswer> told = shell::showMessageWaiting(message, MsgButtons::Ok, {}, MsgIcon::None, this);
-    if (told.windowOpen()) mnuRefresh->setEnabled(true);
-    return std::move(told).map(nothingMore);
+    co_await shell::showMessage(message, MsgButtons::Ok, {}, MsgIcon::None, this);
+    mnuRefresh->setEnabled(true);
 }
 
-void frmReadEEMon::cmdDefault_Click() {
-    loadDefault(DefaultEdid::Dvi).lastStep();
+shell::Op frmReadEEMon::cmdDefault_Click() {
+    co_await loadDefault(DefaultEdid::Dvi);
 }
 
-void frmReadEEMon::cmdDefaultR_Click() {
-    loadDefault(DefaultEdid::Rgb).lastStep();
+shell::Op frmReadEEMon::cmdDefaultR_Click() {
+    co_await loadDefault(DefaultEdid::Rgb);
 }
 
 void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
@@ -350,31 +342,57 @@ void frmReadEEMon::setDefaultButtonsEnabled(bool enabled) {
     cmdDefaultR->setEnabled(enabled);
 }
 
-cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
-    const shell::WindowHold hold(this);
-    setDefaultButtonsEnabled(false);
-    // The buttons come back once the last wait has said the window is open.
-    const auto end = [this](auto&& last) {
-        if (last.windowOpen()) setDefaultButtonsEnabled(true);
-        return std::move(last).map([](const auto&...) {});
-    };
-    if (!cardlink::state().Connected)
-        return end(
-            shell::showMessageWaiting(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None, this));
-    const char* sure = which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb;
-    cardlink::Waited<MsgAnswer> sureAnswer =
-        shell::showMessageWaiting(latin(sure), MsgButtons::OkCancel, {}, MsgIcon::Warning, this);
-    if (!sureAnswer.windowOpen()) return std::move(sureAnswer).map([](MsgAnswer) {});
-    if (*sureAnswer != MsgAnswer::Ok) return end(std::move(sureAnswer));
-    cardlink::Waited<MsgAnswer> goAhead =
-        shell::showMessageWaiting(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {}, MsgIcon::None, this);
-    if (!goAhead.windowOpen()) return std::move(goAhead).map([](MsgAnswer) {});
-    if (*goAhead != MsgAnswer::Ok) return end(std::move(goAhead));
+namespace {
 
-    QPointer<shell::frmWait> wait = shell::showWaitWindow();
-    if (wait) {
-        wait->ProgBar()->setMaximum(7);
-        wait->ProgBar()->setValue(1);
+// The main window's progress window while the writing runs: it goes also when the operation ends
+// before the writing does (its window was closed meanwhile).
+class WaitWindowShown {
+public:
+    WaitWindowShown() : m_wait(shell::showWaitWindow()) {}
+    ~WaitWindowShown() { close(); }
+    WaitWindowShown(const WaitWindowShown&) = delete;
+    WaitWindowShown& operator=(const WaitWindowShown&) = delete;
+
+    shell::frmWait* window() const { return m_wait.data(); }
+    void close() {
+        if (std::exchange(m_shown, false)) shell::closeWaitWindow();
+    }
+
+private:
+    QPointer<shell::frmWait> m_wait;
+    bool m_shown = true;
+};
+
+// A pass of the pending events after each chunk: the progress shows.
+cardlink::LinkTask<void> showProgress() {
+    co_await cardlink::passPendingEvents();
+}
+
+} // namespace
+
+cardlink::LinkTask<void> frmReadEEMon::loadDefault(DefaultEdid which) {
+    setDefaultButtonsEnabled(false);
+    // The buttons come back once the last step is over; a window closed meanwhile has ended the operation.
+    if (!cardlink::state().Connected) {
+        co_await shell::showMessage(latin(kMsgNoConnectionLoad), MsgButtons::Ok, appTitle(), MsgIcon::None,
+                                    this);
+        setDefaultButtonsEnabled(true);
+        co_return;
+    }
+    const QString sure = latin(which == DefaultEdid::Dvi ? kMsgSureDvi : kMsgSureRgb);
+    const bool goAhead = co_await shell::showMessage(sure, MsgButtons::OkCancel, {}, MsgIcon::Warning,
+                                                     this) == MsgAnswer::Ok &&
+                         co_await shell::showMessage(latin(kMsgAboutToLoad), MsgButtons::OkCancel, {},
+                                                     MsgIcon::None, this) == MsgAnswer::Ok;
+    if (!goAhead) {
+        setDefaultButtonsEnabled(true);
+        co_return;
+    }
+
+    WaitWindowShown wait;
+    if (shell::frmWait* w = wait.window()) {
+        w->ProgBar()->setMaximum(7);
+        w->ProgBar()->setValue(1);
     }
     txtMsg->setText(latin(shell::kNoticeLoading));
     txtMsg->resize(std::max(twipsToPixels(kTxtMsg.width()),
@@ -383,37 +401,30 @@ cardlink::Waited<void> frmReadEEMon::loadDefault(DefaultEdid which) {
     txtMsg->raise();
     txtMsg->move(cmdDefault->x() + cmdDefault->width(), cmdDefault->y());
     txtMsg->show();
-    // The progress window goes also when this window was closed meanwhile.
-    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
-    if (!shown.windowOpen()) {
-        shell::closeWaitWindow();
-        return std::move(shown).handOn();
-    }
+    co_await cardlink::passPendingEvents();
 
     cardlink::MonitorWriteSteps steps;
-    steps.beforeChunk = [&](int k) {
-        if (wait) {
-            wait->raise();
-            wait->ProgBar()->setValue(k);
+    steps.beforeChunk = [&wait](int k) {
+        if (shell::frmWait* w = wait.window()) {
+            w->raise();
+            w->ProgBar()->setValue(k);
         }
         return true;
     };
-    steps.afterChunk = [] { return cardlink::passPendingEventsWaiting(); };
+    steps.afterChunk = showProgress;
     // A write whose link failed has run the link's error path (the windows close, or the card is
     // disconnected): nothing more is written.
     steps.writeFailed = [] { return !cardlink::state().Connected; };
-    cardlink::Waited<cardlink::MonitorWriteEnding> ending =
-        cardlink::WriteMonitorData(cardlink::deviceLink(), defaultEdidBlock(which), steps);
-    // The progress window goes also when this window was closed meanwhile.
-    shell::closeWaitWindow();
-    if (!ending.windowOpen()) return std::move(ending).map([](cardlink::MonitorWriteEnding) {});
+    const cardlink::MonitorWriteEnding ending =
+        co_await cardlink::WriteMonitorData(cardlink::deviceLink(), defaultEdidBlock(which), steps);
+    wait.close();
     txtMsg->hide();
-    cardlink::deviceLink().closePortIfOpenWaiting();
-    if (*ending != cardlink::MonitorWriteEnding::Written) return end(std::move(ending));
-    cardlink::Waited<MsgAnswer> loaded =
-        shell::showMessageWaiting(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
-    if (!loaded.windowOpen()) return std::move(loaded).map([](MsgAnswer) {});
-    return end(refresh());
+    co_await cardlink::deviceLink().closePortIfOpen();
+    if (ending == cardlink::MonitorWriteEnding::Written) {
+        co_await shell::showMessage(latin(kMsgDefaultLoaded), MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_await refresh();
+    }
+    setDefaultButtonsEnabled(true);
 }
 
 shell::Op frmReadEEMon::cmdTransmit_Click() {
@@ -422,57 +433,51 @@ shell::Op frmReadEEMon::cmdTransmit_Click() {
     cmdTransmit->setEnabled(true);
 }
 
-void frmReadEEMon::mnuSave_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmReadEEMon::mnuSave_Click() {
     // Only whole data make a monitor data file.
     if (!cardlink::isMonitorFileSize(m_edidRaw.size())) {
-        shell::showMessageWaiting(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
-        return;
+        co_await shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_return;
     }
-    // The file chosen, or the empty text.
-    const auto ask = [this](const QString& initial) {
-        return shell::showSaveFileWaiting(latin(kTitleSave), initial, latin(kFileFilter), this)
-            .map([](const QString& chosen) { return withDefaultSuffix(chosen); });
-    };
-    const auto mayReplace = [this](const QString& path) {
-        return shell::showMessageWaiting(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None, this)
-            .map([](MsgAnswer answer) { return answer == MsgAnswer::Yes; });
-    };
-    const cardlink::Waited<QString> chosen = ask(latin(cardlink::kMonitorFileName));
-    if (!chosen.windowOpen() || chosen->isEmpty()) return;
-    QString path = *chosen;
+    // The file box waits where it stands: the list of names that its name box drops down is a window
+    // of its own, whose keys an operation's hold on the input would drop.
+    const cardlink::Waited<QString> chosen = shell::showSaveFileWaiting(
+        latin(kTitleSave), latin(cardlink::kMonitorFileName), latin(kFileFilter), this);
+    if (!chosen.windowOpen() || chosen->isEmpty()) co_return;
+    QString path = withDefaultSuffix(*chosen);
     bool confirmed = false;
     if (QFileInfo::exists(path)) {
-        const cardlink::Waited<bool> replace = mayReplace(path);
-        if (!replace.windowOpen()) return;
-        confirmed = *replace;
+        confirmed = co_await mayReplace(path);
         if (!confirmed) {
-            const cardlink::Waited<QString> other = ask({});
-            if (!other.windowOpen() || other->isEmpty()) return;
-            path = *other;
+            const cardlink::Waited<QString> other =
+                shell::showSaveFileWaiting(latin(kTitleSave), {}, latin(kFileFilter), this);
+            if (!other.windowOpen() || other->isEmpty()) co_return;
+            path = withDefaultSuffix(*other);
             if (QFileInfo::exists(path)) {
-                const cardlink::Waited<bool> replaceOther = mayReplace(path);
-                if (!replaceOther.windowOpen() || !*replaceOther) return;
+                if (!co_await mayReplace(path)) co_return;
                 confirmed = true;
             }
         }
     }
-    if (!confirmed) {
-        const cardlink::Waited<MsgAnswer> save =
-            shell::showMessageWaiting(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
-        if (!save.windowOpen() || *save != MsgAnswer::Ok) return;
-    }
-    const cardlink::Waited<bool> written = writeFile(path);
-    if (written.windowOpen() && *written)
-        shell::showMessageWaiting(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this).lastStep();
+    if (!confirmed && co_await shell::showMessage(latin(kMsgAboutToSave) + path, MsgButtons::OkCancel, {},
+                                                  MsgIcon::None, this) != MsgAnswer::Ok)
+        co_return;
+    if (co_await writeFile(path))
+        co_await shell::showMessage(latin(kMsgSaved) + path, MsgButtons::OkCancel, {}, MsgIcon::None, this);
 }
 
-cardlink::Waited<bool> frmReadEEMon::writeFile(const QString& path) {
+cardlink::LinkTask<bool> frmReadEEMon::mayReplace(QString path) {
+    co_return co_await shell::showMessage(latin(kMsgFileExists) + path, MsgButtons::YesNo, {}, MsgIcon::None,
+                                          this) == MsgAnswer::Yes;
+}
+
+cardlink::LinkTask<bool> frmReadEEMon::writeFile(QString path) {
     // The old file stays whole unless the new one is complete.
     const std::optional<QString> error = cardlink::writeWholeFile(path, m_edidRaw);
-    if (!error) return cardlink::Waited<bool>("no box (the file is written)", true);
-    return shell::showMessageWaiting(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None, this)
-        .map([](MsgAnswer) { return false; });
+    if (!error) co_return true;
+    co_await shell::showMessage(latin(kMsgNotSaved).arg(path, *error), MsgButtons::Ok, {}, MsgIcon::None,
+                                this);
+    co_return false;
 }
 
 shell::Op frmReadEEMon::mnuPrint_Click() {

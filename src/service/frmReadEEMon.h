@@ -9,8 +9,8 @@
 // changes nothing, so what is shown, saved and printed is always one or two whole blocks.
 
 #include "default_edid_blocks.h"
+#include "link_task.h"
 #include "operation.h"
-#include "waited.h"
 #include "window_names.h"
 
 #include <QByteArray>
@@ -70,14 +70,14 @@ public:
     // The rest of Form_Load, once the main window's progress window is up: builds the window while the
     // first read runs and then calls `built` (the registry shows the window); with a card connected,
     // reads and shows the data and shows the commands that suit the card.
-    void readOnOpening(const std::function<void()>& built = {});
+    shell::Op readOnOpening(std::function<void()> built = {});
 
     // Handlers.
-    void mnuRefresh_Click();
-    void cmdDefault_Click();
-    void cmdDefaultR_Click();
+    shell::Op mnuRefresh_Click();
+    shell::Op cmdDefault_Click();
+    shell::Op cmdDefaultR_Click();
     shell::Op cmdTransmit_Click();
-    void mnuSave_Click();
+    shell::Op mnuSave_Click();
     shell::Op mnuPrint_Click();
     void cmdClose_Click();
     void mnuExit_Click();
@@ -95,9 +95,9 @@ private:
     // Reads the card's data; on a whole reading keeps and shows them. With `display`, each row shows
     // during the reads that follow it, the progress window counting the rows. False when the reading
     // was incomplete (the table shows what it showed before).
-    cardlink::Waited<bool> readAndShow(shell::WorkInPauses* display);
+    cardlink::LinkTask<bool> readAndShow(shell::WorkInPauses* display);
     // Refresh: asks a receiver's monitor to refresh its data, reads and shows them, and says how it went.
-    cardlink::Waited<void> refresh();
+    cardlink::LinkTask<void> refresh();
     // Data row r (from 1) of a table of `rows` rows, from data.
     void showRow(int r, int rows, const QByteArray& data);
     // The progress window's bar at row r of `rows`.
@@ -107,10 +107,12 @@ private:
     // The table without data: 8 rows without addresses, "XX".
     void showEmptyRows();
     QTableWidgetItem* addressCell(const QString& text) const;
-    cardlink::Waited<void> loadDefault(DefaultEdid which);
+    cardlink::LinkTask<void> loadDefault(DefaultEdid which);
     void setDefaultButtonsEnabled(bool enabled);
+    // Asks whether the file at path may be replaced.
+    cardlink::LinkTask<bool> mayReplace(QString path);
     // Writes the data to path at once or not at all; false, with a message, when it failed.
-    cardlink::Waited<bool> writeFile(const QString& path);
+    cardlink::LinkTask<bool> writeFile(QString path);
     void Form_QueryUnload();
     static void enableMonitorInfoItem(bool enabled);
 

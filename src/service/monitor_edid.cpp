@@ -24,44 +24,34 @@ QString hexNoLeadingZero(int value) {
     return QString::number(value, 16).toUpper();
 }
 
-// Reads the chunks of one block (0 or 1) onto the end of data: the last read's answer, false when a
-// chunk came back short.
-cardlink::Waited<bool> readBlock(cardlink::DeviceLink& link, int block, QByteArray& data,
-                                 const std::function<void(const QByteArray&)>& chunkRead) {
+// Reads the chunks of one block (0 or 1) onto the end of *data: false when a chunk came back short.
+cardlink::LinkTask<bool> readBlock(cardlink::DeviceLink& link, int block, QByteArray* data,
+                                   std::function<void(const QByteArray&)> chunkRead) {
     const QList<cardlink::EdidChunk> chunks =
         cardlink::edidChunkPlan(block + 1).mid(block * static_cast<int>(cardlink::EdidChunks.size()));
-    for (qsizetype k = 0; k < chunks.size(); ++k) {
-        cardlink::Waited<std::optional<QByteArray>> bytes = cardlink::ReadEdidChunk(link, chunks.at(k));
-        const bool whole = bytes.windowOpen() && *bytes;
-        if (whole) {
-            data += **bytes;
-            if (chunkRead) chunkRead(data);
-        }
-        if (!whole || k + 1 == chunks.size())
-            return std::move(bytes).map([whole](const std::optional<QByteArray>&) { return whole; });
+    for (const cardlink::EdidChunk& chunk : chunks) {
+        const std::optional<QByteArray> bytes = co_await cardlink::ReadEdidChunk(link, chunk);
+        if (!bytes) co_return false;
+        *data += *bytes;
+        if (chunkRead) chunkRead(*data);
     }
-    return cardlink::Waited<bool>("no chunk to read", true);
+    co_return true;
 }
 
 } // namespace
 
-cardlink::Waited<MonitorDataRead> ReadMonitorData(cardlink::DeviceLink& link,
-                                                  const std::function<void(const QByteArray&)>& chunkRead) {
+cardlink::LinkTask<MonitorDataRead> ReadMonitorData(cardlink::DeviceLink& link,
+                                                    std::function<void(const QByteArray&)> chunkRead) {
     MonitorDataRead result;
-    const auto read = [&result](bool) { return result; };
     link.setIdleTicks(0);
-    cardlink::Waited<bool> first = readBlock(link, 0, result.data, chunkRead);
-    if (!first.windowOpen() || !*first) return std::move(first).map(read);
+    if (!co_await readBlock(link, 0, &result.data, chunkRead)) co_return result;
     link.setIdleTicks(0);
-    if (!cardlink::announcesExtensionBlock(result.data)) {
-        result.complete = true;
-        return std::move(first).map(read);
+    if (cardlink::announcesExtensionBlock(result.data)) {
+        if (!co_await readBlock(link, 1, &result.data, chunkRead)) co_return result;
+        link.setIdleTicks(0);
     }
-    cardlink::Waited<bool> second = readBlock(link, 1, result.data, chunkRead);
-    if (!second.windowOpen() || !*second) return std::move(second).map(read);
-    link.setIdleTicks(0);
     result.complete = true;
-    return std::move(second).map(read);
+    co_return result;
 }
 
 QString edidByteText(quint8 value) {

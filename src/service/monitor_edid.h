@@ -3,6 +3,7 @@
 // The monitor data as the monitor window reads, shows and prints it: reading one or two blocks
 // from the card in whole chunks, the texts of the hexadecimal table, and the printed table.
 
+#include "link_task.h"
 #include "print_job.h"
 
 #include <QByteArray>
@@ -27,11 +28,10 @@ struct MonitorDataRead {
 
 // Reads the first block chunk by chunk and, when it announces an extension, the second block. A
 // chunk that comes back short or not at all ends the reading at once: nothing more is asked and
-// the result is incomplete; so does a window closed meanwhile. The main loop's idle count starts again
-// before, between and after the blocks. chunkRead is told the bytes read so far after every whole
-// chunk. Answers the last chunk's read.
-cardlink::Waited<MonitorDataRead>
-ReadMonitorData(cardlink::DeviceLink& link, const std::function<void(const QByteArray&)>& chunkRead = {});
+// the result is incomplete. The main loop's idle count starts again before, between and after the
+// blocks. chunkRead is told the bytes read so far after every whole chunk. Awaited by an operation.
+cardlink::LinkTask<MonitorDataRead> ReadMonitorData(cardlink::DeviceLink& link,
+                                                    std::function<void(const QByteArray&)> chunkRead = {});
 
 // The table's texts.
 QString edidByteText(quint8 value);                 // two upper-case digits: "05", "C3"

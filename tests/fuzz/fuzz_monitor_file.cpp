@@ -8,11 +8,14 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "monitor_edid.h"
+#include "operation.h"
 #include "shell_state.h"
+#include "window_hold.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
 
@@ -37,9 +40,16 @@ const QString& filePath() {
     return path;
 }
 
+// The writing as the import's operation awaits it.
+shell::Op writeInto(cardlink::DeviceLink* link, QByteArray bytes, cardlink::MonitorWriteSteps steps,
+                    cardlink::MonitorWriteEnding* ending) {
+    *ending = co_await cardlink::WriteMonitorData(*link, bytes, steps);
+}
+
 } // namespace
 
-FUZZ_INITIALISE(Core, seeds())
+// Widgets: the writing runs as an operation of a window's.
+FUZZ_INITIALISE(Widgets, seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -83,7 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     };
     steps.writeFailed = [] { return false; };
-    FUZZ_CHECK(*cardlink::WriteMonitorData(link, read.bytes, steps) == cardlink::MonitorWriteEnding::Written);
+    cardlink::MonitorWriteEnding ending = cardlink::MonitorWriteEnding::Stopped;
+    {
+        QWidget importer;
+        const shell::WindowHoldBase hold(&importer);
+        shell::Operation::runHere(&importer, [&] { return writeInto(&link, read.bytes, steps, &ending); });
+    }
+    FUZZ_CHECK(ending == cardlink::MonitorWriteEnding::Written);
     QByteArray sent;
     for (const QByteArray& frame : transport.frames()) {
         FUZZ_CHECK(frame.startsWith("WRM2") && frame.size() > 6);

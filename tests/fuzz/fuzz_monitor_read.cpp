@@ -10,10 +10,13 @@
 #include "module_state.h"
 #include "monitor_data.h"
 #include "monitor_edid.h"
+#include "operation.h"
 #include "shell_state.h"
+#include "window_hold.h"
 
 #include <QLabel>
 #include <QTableWidget>
+#include <QWidget>
 
 namespace {
 
@@ -40,6 +43,17 @@ QList<QByteArray> seeds() {
     return list;
 }
 
+// The reading as a window's operation awaits it.
+shell::Op readInto(cardlink::DeviceLink* link, service::MonitorDataRead* read) {
+    *read = co_await service::ReadMonitorData(*link);
+}
+
+// Runs make's operation of window's and returns once it has ended.
+void runOperation(QWidget* window, const std::function<shell::Op()>& make) {
+    const shell::WindowHoldBase hold(window);
+    shell::Operation::runHere(window, make);
+}
+
 } // namespace
 
 FUZZ_INITIALISE(Widgets, seeds())
@@ -56,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reading alone.
     fuzz::ScriptedTransport transport(replies);
     cardlink::DeviceLink link(transport, clock);
-    const service::MonitorDataRead read = *service::ReadMonitorData(link);
+    service::MonitorDataRead read;
+    {
+        QWidget reader;
+        runOperation(&reader, [&link, &read] { return readInto(&link, &read); });
+    }
     if (read.complete) {
         FUZZ_CHECK(read.data.size() == 128 || read.data.size() == 256);
         FUZZ_CHECK((read.data.size() == 256) == cardlink::announcesExtensionBlock(read.data.left(128)));
@@ -75,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cardlink::setDeviceLink(&windowLink);
     {
         service::frmReadEEMon window;
-        window.readOnOpening();
+        runOperation(&window, [&window] { return window.readOnOpening(); });
         const QByteArray& shown = window.EdidRaw();
         FUZZ_CHECK(shown == (read.complete ? read.data : QByteArray()));
         const auto* table = window.findChild<QTableWidget*>();

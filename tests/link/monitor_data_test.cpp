@@ -3,7 +3,6 @@
 
 #include "card_simulator.h"
 #include "device_link.h"
-#include "held_waits.h"
 #include "module_state.h"
 #include "monitor_data.h"
 #include "termios_transport.h"
@@ -12,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "counting_observer.h"
@@ -26,9 +26,13 @@ using Kind = RecordingClock::Kind;
 
 namespace {
 
-// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
-// window does.
-const cardlink::ProgramScope linkTests("the link's own tests");
+// The writing and a chunk's read, as a window's operation awaits them.
+shell::Op writeInto(DeviceLink* link, QByteArray data, MonitorWriteSteps steps, MonitorWriteEnding* ending) {
+    *ending = co_await WriteMonitorData(*link, data, steps);
+}
+shell::Op readInto(DeviceLink* link, EdidChunk chunk, std::optional<QByteArray>* bytes) {
+    *bytes = co_await ReadEdidChunk(*link, chunk);
+}
 
 QByteArray pattern(int n, int seed) {
     QByteArray b;
@@ -115,11 +119,24 @@ protected:
         return s;
     }
 
+    // Each runs as an operation of a window's.
+    MonitorWriteEnding write(const QByteArray& data) {
+        MonitorWriteEnding ending = MonitorWriteEnding::Stopped;
+        testsupport::runOperation(&window, [&] { return writeInto(link.get(), data, steps(), &ending); });
+        return ending;
+    }
+    std::optional<QByteArray> readChunk(const EdidChunk& chunk) {
+        std::optional<QByteArray> bytes;
+        testsupport::runOperation(&window, [&] { return readInto(link.get(), chunk, &bytes); });
+        return bytes;
+    }
+
     cardsim::CardSimulator sim;
     TermiosTransport transport;
     RecordingClock clock;
     CountingObserver observer;
     std::unique_ptr<DeviceLink> link;
+    QWidget window;
     QList<int> chunks;
 };
 
@@ -133,7 +150,7 @@ TEST_F(MonitorDataCard, aFileIsWrittenChunkByChunkAtItsOffsets) {
         clock.clear();
         chunks.clear();
         const QByteArray data = pattern(size, 3);
-        EXPECT_EQ(*WriteMonitorData(*link, data, steps()), MonitorWriteEnding::Written);
+        EXPECT_EQ(write(data), MonitorWriteEnding::Written);
 
         const int n = size / 128 * 6;
         QList<int> numbers;
@@ -159,19 +176,19 @@ TEST_F(MonitorDataCard, aFileIsWrittenChunkByChunkAtItsOffsets) {
 
         // The same plan reads it back.
         for (const EdidChunk& c : edidChunkPlan(size / 128))
-            EXPECT_EQ(*ReadEdidChunk(*link, c), std::optional<QByteArray>(data.mid(c.offset, c.length)));
+            EXPECT_EQ(readChunk(c), std::optional<QByteArray>(data.mid(c.offset, c.length)));
     }
     EXPECT_EQ(observer.failures, 0);
 }
 
 TEST_F(MonitorDataCard, writingStopsAtTheFirstFailedWrite) {
     transport.setDevice(QDir::temp().filePath("no-card-here-at-all"));
-    EXPECT_EQ(*WriteMonitorData(*link, pattern(256, 1), steps()), MonitorWriteEnding::WriteFailed);
+    EXPECT_EQ(write(pattern(256, 1)), MonitorWriteEnding::WriteFailed);
     EXPECT_EQ(chunks, QList<int>({1}));
     EXPECT_EQ(observer.failures, 1);
     EXPECT_TRUE(sim.frames().isEmpty());
 
     transport.setDevice(sim.devicePath());
     sim.setFault(cardsim::Fault::Short, 6 + 23, 1);
-    EXPECT_EQ(*ReadEdidChunk(*link, EdidChunks[0]), std::nullopt);
+    EXPECT_EQ(readChunk(EdidChunks[0]), std::nullopt);
 }

@@ -6,14 +6,17 @@
 //   build/tests/service/trivelm-monitor-timing
 
 #include "card_simulator.h"
+#include "command_gate.h"
 #include "dialogs.h"
 #include "frmReadEEMon.h"
 #include "frmStart.h"
 #include "frmWait.h"
 #include "module_state.h"
+#include "operation.h"
 #include "program.h"
 #include "service_windows.h"
 #include "timing_tool.h"
+#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
     WaitWatch watch;
     app.installEventFilter(&watch);
     mainwindow::frmStart& main = timingtool::mainWindow(program);
+    // A command returns once its operation has ended, so that each measure takes the whole of it.
+    shell::Operation::setStartsHere([] { return true; });
 
     const auto measure = [&](const char* name, const std::function<void()>& work) {
         const int before = static_cast<int>(sim.frames().size());
@@ -102,6 +107,13 @@ int main(int argc, char** argv) {
         return shell::windowRegistry().findAs<service::frmReadEEMon>(
             QString::fromLatin1(service::frmReadEEMon::kName));
     };
+    // A command of the monitor window, run as its click runs it.
+    const auto runCommand = [&](shell::Op (service::frmReadEEMon::*command)()) {
+        service::frmReadEEMon* w = monitorWindow();
+        const shell::HandlerRuns runs(w);
+        const shell::WindowHoldBase hold(w);
+        shell::Operation::runHere(w, [w, command] { return (w->*command)(); });
+    };
     const auto closeMonitorWindow = [&] {
         shell::windowRegistry().close(QString::fromLatin1(service::frmReadEEMon::kName));
         QCoreApplication::processEvents();
@@ -110,17 +122,18 @@ int main(int argc, char** argv) {
     // The opening also makes and shows the window; Refresh on a transmitter card only reads.
     sim.edid()[126] = 0;
     measure("opening, one block", [&] { main.mnuReadMonInfo_Click(); });
-    measure("reading one block (Refresh)", [&] { monitorWindow()->mnuRefresh_Click(); });
+    measure("reading one block (Refresh)", [&] { runCommand(&service::frmReadEEMon::mnuRefresh_Click); });
     closeMonitorWindow();
     sim.edid()[126] = 1;
     measure("opening, two blocks", [&] { main.mnuReadMonInfo_Click(); });
-    measure("reading two blocks (Refresh)", [&] { monitorWindow()->mnuRefresh_Click(); });
+    measure("reading two blocks (Refresh)", [&] { runCommand(&service::frmReadEEMon::mnuRefresh_Click); });
     closeMonitorWindow();
     sim.edid()[126] = 0;
     main.mnuReadMonInfo_Click();
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-    measure("writing one block and reading back", [&] { monitorWindow()->cmdDefault_Click(); });
+    measure("writing one block and reading back",
+            [&] { runCommand(&service::frmReadEEMon::cmdDefault_Click); });
     closeMonitorWindow();
 
     const QString file = home.filePath(QStringLiteral("two.bin"));
@@ -131,6 +144,9 @@ int main(int argc, char** argv) {
     }
     shell::dialogs::answerNextFile(file);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-    measure("writing two blocks (import)", [&] { main.mnuFile2Mem_Click(); });
+    measure("writing two blocks (import)", [&] {
+        const shell::HandlerRuns runs(&main);
+        main.mnuFile2Mem_Click();
+    });
     return 0;
 }
