@@ -239,10 +239,6 @@ cardlink::LinkTask<void> frmAD9888::followRegister(int reg, int value) {
     if (shell::isOpen(this)) m_loadOnChange = loadOnChange;
 }
 
-void frmAD9888::followRegisterWaiting(int reg, int value) {
-    runWhereItStands([this, reg, value] { return followRegister(reg, value); });
-}
-
 shell::Op frmAD9888::ucBitsField1_ClickBit(int Index) {
     if (Index < 0 || Index >= kRowCount) co_return;
     const int v = rowValue(Index);
@@ -649,18 +645,15 @@ shell::Op frmAD9888::cmdSave_Click() {
     co_await SaveAsFromEditor(*this, cmdSave);
 }
 
-void frmAD9888::mnuLRReg_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmAD9888::mnuLRReg_Click() {
     const QString name = QString::fromLatin1(frmRLReg::kName);
     // The editor waits until the dialog is closed.
-    if (auto* dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name)))
-        shell::runModalWaiting(*dialog, hold).lastStep();
+    const QPointer<QDialog> dialog = qobject_cast<QDialog*>(shell::windowRegistry().window(name));
+    if (dialog) co_await shell::runModal(*dialog);
 }
 
-void frmAD9888::mnuTestBars_Click() {
-    // The menus' handlers wait where they stand: the stacking runs here as an operation of the window's.
-    const shell::WindowHold hold(this);
-    shell::Operation::runHere(this, [this] { return shell::toggleAllTestBars(this, mnuTestBars); });
+shell::Op frmAD9888::mnuTestBars_Click() {
+    co_await shell::toggleAllTestBars(this, mnuTestBars);
 }
 
 void frmAD9888::closing() {

@@ -107,10 +107,8 @@ public:
     std::optional<int> shownRegister(int reg) const;
     // The chip holds value in register reg now: the register's rows take it, then every row brings
     // its companions into line. Nothing is written to the card, also while "Load Register On Change"
-    // is ticked, and the box keeps its say. Awaited by an operation of the dialog's; the Waiting form
-    // for its handlers that wait where they stand.
+    // is ticked, and the box keeps its say. Awaited by an operation of the dialog's.
     cardlink::LinkTask<void> followRegister(int reg, int value);
-    void followRegisterWaiting(int reg, int value);
 
     RowValues rowValues() const;
     // Registers 01H-17H as the rows hold them now.
@@ -173,8 +171,8 @@ private:
     shell::Op cbo15_2_Click();
     void txtPLLc_Change();
 
-    void mnuLRReg_Click();
-    void mnuTestBars_Click();
+    shell::Op mnuLRReg_Click();
+    shell::Op mnuTestBars_Click();
 
     // The companions follow row k, each bar it sets awaited.
     cardlink::LinkTask<void> refreshCompanions(int k, int v);

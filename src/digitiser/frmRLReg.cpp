@@ -190,35 +190,27 @@ void frmRLReg::ChkChange_Click() {
     m_loadOnChange = ChkChange->isChecked();
 }
 
-void frmRLReg::cmdLoad_Click() {
-    const shell::WindowHold hold(this);
+shell::Op frmRLReg::cmdLoad_Click() {
     const std::optional<int> r = currentRegister();
-    if (!r) return;
-    const cardlink::Waited<shell::MsgAnswer> load = shell::showMessageWaiting(
+    if (!r) co_return;
+    const shell::MsgAnswer load = co_await shell::showMessage(
         QString::fromLatin1(kMsgLoadRegister), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
-    if (!load.windowOpen() || *load != shell::MsgAnswer::Yes) return;
+    if (load != shell::MsgAnswer::Yes) co_return;
     const int v = Check_value(*r);
     HScrlR->setValue(v);
 
     cardlink::DeviceLink& link = cardlink::deviceLink();
-    if (!link.WriteRegisterWaiting(cardlink::selector::Digitiser, *r, QByteArray(1, static_cast<char>(v)))
-             .windowOpen())
-        return;
-    const cardlink::Waited<cardlink::ReadReply> back =
-        link.ReadRegisterShortWaiting(cardlink::selector::Digitiser, *r);
-    if (!back.windowOpen()) return;
+    const QByteArray value(1, static_cast<char>(v));
+    co_await link.WriteRegister(cardlink::selector::Digitiser, *r, value);
+    const cardlink::ReadReply back = co_await link.ReadRegisterShort(cardlink::selector::Digitiser, *r);
     // A read that failed verifies nothing.
-    if (!back->ok() || back->data.isEmpty() || static_cast<quint8>(back->data.at(0)) != v) {
-        shell::showMessageWaiting(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
-                           shell::MsgIcon::None, this)
-            .lastStep();
-        return;
+    if (!back.ok() || back.data.isEmpty() || static_cast<quint8>(back.data.at(0)) != v) {
+        co_await shell::showMessage(QString::fromLatin1(kMsgLoadFailure), shell::MsgButtons::Ok, {},
+                                    shell::MsgIcon::None, this);
+        co_return;
     }
-    if (!shell::showStatusOverWaiting(txtMsg, QString::fromLatin1(kStatusLoadOk), cmdLoad, kStatusShownMs)
-             .windowOpen())
-        return;
-    // The editor's rows follow under its own hold.
-    if (frmAD9888* ed = editor()) ed->followRegisterWaiting(*r, ucBitsFieldR->ReadByte());
+    co_await showStatus(QString::fromLatin1(kStatusLoadOk), cmdLoad);
+    co_await editorFollows(*r, ucBitsFieldR->ReadByte());
 }
 
 shell::Op frmRLReg::cmdRead_Click() {

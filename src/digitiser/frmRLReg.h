@@ -46,7 +46,7 @@ public:
     void HScrlR_Change();
     shell::Op ucBitsFieldR_ClickBit();
     void ChkChange_Click();
-    void cmdLoad_Click();
+    shell::Op cmdLoad_Click();
     shell::Op cmdRead_Click();
     void cmdClose_Click();
 

@@ -253,7 +253,7 @@ void frmStart::buildMenus() {
             onCommand(menuItem(item.item), this, command.operation, item.start);
         else
             onCommand(
-                menuItem(item.item), this, [this, command] { runMenuCommand(command); }, item.start);
+                menuItem(item.item), this, [this, command] { return runMenuCommand(command); }, item.start);
     }
 }
 

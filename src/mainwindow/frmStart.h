@@ -134,11 +134,11 @@ public:
 
     // Menu handlers: the rows of main_window_items.h name them, and say whether the main loop's services
     // wait while they run.
-    void mnuFile2Mem_Click();
+    shell::Op mnuFile2Mem_Click();
     shell::Op mnuDisplayAdj_Click();
     shell::Op mnuLaser_Click();
-    void mnuReadMonInfo_Click();
-    void mnuTests_Click();
+    shell::Op mnuReadMonInfo_Click();
+    shell::Op mnuTests_Click();
     shell::Op mnuDatabase_Click();
     shell::Op mnuAutoPresets_Click();
     shell::Op mnuReadAutopresets_Click();
@@ -158,7 +158,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void runMenuCommand(const MenuCommand& command);
+    shell::Op runMenuCommand(MenuCommand command);
     // Opens the presets database, or says in a box why it could not.
     cardlink::LinkTask<void> openDatabase(QString databasePath, shell::NoDatabaseKey noDatabaseKey);
     void restorePosition();

@@ -43,8 +43,8 @@ QStringList names(std::initializer_list<const char*> list) {
     return result;
 }
 
-QWidget* openWindow(const char* name) {
-    return windowRegistry().show(QString::fromLatin1(name));
+cardlink::Awaited<QPointer<QWidget>> openWindow(const char* name) {
+    return windowRegistry().open(QString::fromLatin1(name));
 }
 
 // Progress of the card-memory loading: the most the bar shows.
@@ -92,12 +92,13 @@ void frmStart::showNotice(const QString& text, QPoint at) {
 // ---------------------------------------------------------------------------------------------
 // Windows
 
-void frmStart::runMenuCommand(const MenuCommand& command) {
-    if (command.handler != nullptr) return (this->*command.handler)();
-    // The window may read the card as it opens, and close itself meanwhile: its waits are its own.
-    const WindowHold held(this);
+Op frmStart::runMenuCommand(MenuCommand command) {
+    if (command.handler != nullptr) {
+        (this->*command.handler)();
+        co_return;
+    }
     if (command.alone) windowRegistry().closeAllExcept(names({kName, windows::Presets}));
-    openWindow(command.window);
+    co_await openWindow(command.window);
 }
 
 Op frmStart::mnuDisplayAdj_Click() {
@@ -135,7 +136,7 @@ Op frmStart::mnuDisplayAdj_Click() {
         st.CardParams.clear();
         shellState().DemoMode = 1;
     }
-    openWindow(windows::Console);
+    co_await openWindow(windows::Console);
 }
 
 cardlink::LinkTask<const char*> frmStart::askLaserEditor() {
@@ -166,17 +167,15 @@ Op frmStart::mnuLaser_Click() {
         else
             editor = co_await askLaserEditor();
     }
-    openWindow(editor);
+    co_await openWindow(editor);
 }
 
-void frmStart::mnuReadMonInfo_Click() {
-    const WindowHold held(this);
+Op frmStart::mnuReadMonInfo_Click() {
     setEnabled(false);
     showWaitWindow();
-    openWindow(windows::MonitorInfo);
+    co_await openWindow(windows::MonitorInfo);
     closeWaitWindow();
-    // The opening's waits are Monitor Info's: this window's hold says whether it is still open.
-    if (held) setEnabled(true);
+    setEnabled(true);
 }
 
 Op frmStart::mnuDatabase_Click() {
@@ -190,13 +189,11 @@ Op frmStart::mnuDatabase_Click() {
         co_return;
     }
     windowRegistry().close(QString::fromLatin1(windows::RegisterDialog));
-    openWindow(windows::Presets);
+    co_await openWindow(windows::Presets);
 }
 
-void frmStart::mnuTests_Click() {
-    // The menu's handlers wait where they stand: the stacking runs here as an operation of the window's.
-    const WindowHold hold(this);
-    Operation::runHere(this, [this] { return toggleAllTestBars(this, menuItem(MainItem::TestBars)); });
+Op frmStart::mnuTests_Click() {
+    co_await toggleAllTestBars(this, menuItem(MainItem::TestBars));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,11 +290,9 @@ Op frmStart::mnuReadAutopresets_Click() {
     const bool valid = cardlink::autoPresetBaseAddress(typed).has_value();
     if (!typed.isEmpty() && valid) {
         showWaitWindow();
-        openWindow(windows::PresetDump);
+        co_await openWindow(windows::PresetDump);
         closeWaitWindow();
     }
-    // The dump's opening waits where it stands: whether this window is still open says whether to go on.
-    if (!isOpen(this)) co_return;
     setEnabled(true);
     if (!typed.isEmpty() && !valid) {
         const QString text = QString::fromLatin1(kMsgBadPage).arg(typed);
@@ -308,71 +303,65 @@ Op frmStart::mnuReadAutopresets_Click() {
 // ---------------------------------------------------------------------------------------------
 // Monitor data files
 
-void frmStart::mnuFile2Mem_Click() {
-    // The import is an operation of the main window's: it awaits its boxes, its pauses and its writes.
-    const auto import = [](frmStart* self) -> Op {
-        const QString path =
-            co_await showOpenFile(QString::fromLatin1(kTitleImport),
-                                  programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
-                                  QStringLiteral("Monitor data (*.bin);;All files (*)"), self);
-        if (path.isEmpty()) co_return;
-        const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
-        if (file.status == cardlink::MonitorFile::Status::NotValid) {
-            co_await shell::showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {},
-                                        MsgIcon::None, self);
-            co_return;
-        }
-        if (file.status == cardlink::MonitorFile::Status::Unreadable) {
-            co_await shell::showMessage(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error),
-                                        MsgButtons::Ok, {}, MsgIcon::None, self);
-            co_return;
-        }
-        if (co_await shell::showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {},
-                                        MsgIcon::None, self) != MsgAnswer::Ok)
-            co_return;
+Op frmStart::mnuFile2Mem_Click() {
+    // The import awaits its boxes, its pauses and its writes.
+    const QString path =
+        co_await showOpenFile(QString::fromLatin1(kTitleImport),
+                              programFilePath(QString::fromLatin1(cardlink::kMonitorFilePattern)),
+                              QStringLiteral("Monitor data (*.bin);;All files (*)"), this);
+    if (path.isEmpty()) co_return;
+    const cardlink::MonitorFile file = cardlink::ReadMonitorFile(path);
+    if (file.status == cardlink::MonitorFile::Status::NotValid) {
+        co_await shell::showMessage(QString::fromLatin1(kMsgImportNotValid).arg(path), MsgButtons::Ok, {},
+                                    MsgIcon::None, this);
+        co_return;
+    }
+    if (file.status == cardlink::MonitorFile::Status::Unreadable) {
+        co_await shell::showMessage(QString::fromLatin1(kMsgImportUnreadable).arg(path, file.error),
+                                    MsgButtons::Ok, {}, MsgIcon::None, this);
+        co_return;
+    }
+    if (co_await shell::showMessage(QString::fromLatin1(kMsgImportConfirm), MsgButtons::OkCancel, {},
+                                    MsgIcon::None, this) != MsgAnswer::Ok)
+        co_return;
 
-        co_await cardlink::pause(1);
-        QPointer<frmWait> wait = showWaitWindow();
+    co_await cardlink::pause(1);
+    QPointer<frmWait> wait = showWaitWindow();
+    if (wait) {
+        wait->ProgBar()->setMaximum(kImportSteps);
+        wait->ProgBar()->setValue(1);
+    }
+    showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
+    co_await cardlink::passPendingEvents();
+
+    const int failuresBefore = m_linkFailures;
+    cardlink::MonitorWriteSteps steps;
+    steps.beforeChunk = [&wait](int k) {
         if (wait) {
-            wait->ProgBar()->setMaximum(kImportSteps);
-            wait->ProgBar()->setValue(1);
+            wait->ProgBar()->setValue(k);
+            wait->raise();
         }
-        self->showNotice(QString::fromLatin1(kNoticeLoading), QPoint(0, 0));
-        co_await cardlink::passPendingEvents();
-
-        const int failuresBefore = self->m_linkFailures;
-        cardlink::MonitorWriteSteps steps;
-        steps.beforeChunk = [&wait](int k) {
-            if (wait) {
-                wait->ProgBar()->setValue(k);
-                wait->raise();
-            }
-            return true;
-        };
-        steps.afterChunk = []() -> cardlink::LinkTask<void> { co_await cardlink::passPendingEvents(); };
-        steps.writeFailed = [self, failuresBefore] { return self->m_linkFailures != failuresBefore; };
-        const cardlink::MonitorWriteEnding ending =
-            co_await cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
-        self->m_txtMsg->hide();
-        closeWaitWindow();
-        switch (ending) {
-        case cardlink::MonitorWriteEnding::Written:
-            co_await cardlink::deviceLink().closePortIfOpen();
-            co_await shell::showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {},
-                                        MsgIcon::None, self);
-            break;
-        case cardlink::MonitorWriteEnding::WriteFailed:
-            co_await shell::showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {},
-                                        MsgIcon::None, self);
-            break;
-        case cardlink::MonitorWriteEnding::Stopped:
-            break;
-        }
+        return true;
     };
-    // The menu starts its items' handlers where they stand: this one holds its window while it starts the
-    // operation, which then runs as any command's does.
-    const WindowHold held(this);
-    Operation::start(this, [this, import] { return import(this); });
+    steps.afterChunk = []() -> cardlink::LinkTask<void> { co_await cardlink::passPendingEvents(); };
+    steps.writeFailed = [this, failuresBefore] { return m_linkFailures != failuresBefore; };
+    const cardlink::MonitorWriteEnding ending =
+        co_await cardlink::WriteMonitorData(cardlink::deviceLink(), file.bytes, steps);
+    m_txtMsg->hide();
+    closeWaitWindow();
+    switch (ending) {
+    case cardlink::MonitorWriteEnding::Written:
+        co_await cardlink::deviceLink().closePortIfOpen();
+        co_await shell::showMessage(QString::fromLatin1(kMsgImportDone).arg(path), MsgButtons::Ok, {},
+                                    MsgIcon::None, this);
+        break;
+    case cardlink::MonitorWriteEnding::WriteFailed:
+        co_await shell::showMessage(QString::fromLatin1(kMsgImportFailed).arg(path), MsgButtons::Ok, {},
+                                    MsgIcon::None, this);
+        break;
+    case cardlink::MonitorWriteEnding::Stopped:
+        break;
+    }
 }
 
 } // namespace mainwindow

@@ -91,10 +91,8 @@ void Operation::start(QWidget* window, const std::function<Op()>& make) {
 Operation* Operation::startFree(QWidget* window, const std::function<Op()>& make) {
     auto* op = new Operation(window);
     g_running.append(op);
-    // Held at the level it starts at: the program's event loop, which resumes it. A box that an
-    // operation beneath waits for takes no input meanwhile either.
-    op->m_boxBeneath = cardlink::inputLetThrough();
-    if (op->m_boxBeneath) cardlink::stopLettingInputThrough();
+    op->takeInputFromABoxBeneath();
+    // Held at the level it starts at: the program's event loop, which resumes it.
     op->m_input = std::make_unique<cardlink::InputDroppingWait>(nullptr, cardlink::InputDroppingWait::Loop::None);
     op->begin(make);
     return op;
@@ -137,6 +135,7 @@ void Operation::runHere(QWidget* window, const std::function<Op()>& make) {
     // operation ends at its next step), nor an operation of another window's that they started.
     cardlink::checkHeldWait("an operation");
     auto* op = new Operation(window);
+    op->takeInputFromABoxBeneath();
     op->begin(make);
     if (op->m_over) return;
     // Input is dropped in the loop as in any wait, but for a box the operation waits for.
@@ -144,6 +143,13 @@ void Operation::runHere(QWidget* window, const std::function<Op()>& make) {
     QEventLoop loop;
     op->m_told = [&loop] { loop.quit(); };
     loop.exec();
+}
+
+void Operation::takeInputFromABoxBeneath() {
+    // A box that an operation beneath waits for takes no input while this one runs (its own commands
+    // run as such operations); it takes it again once this one has ended.
+    m_boxBeneath = cardlink::inputLetThrough();
+    if (m_boxBeneath) cardlink::stopLettingInputThrough();
 }
 
 void Operation::begin(const std::function<Op()>& make) {

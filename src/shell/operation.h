@@ -91,6 +91,7 @@ private:
     // Waits, suspended, until the operation has ended.
     class Ends;
     static cardlink::LinkTask<void> endOf(QPointer<Operation> op);
+    void takeInputFromABoxBeneath();
     // Runs make as the operation's own code, up to its first step.
     void begin(const std::function<Op()>& make);
     // The coroutine has ended (returned, thrown or been destroyed where it stood).

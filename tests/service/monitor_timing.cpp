@@ -107,13 +107,14 @@ int main(int argc, char** argv) {
         return shell::windowRegistry().findAs<service::frmReadEEMon>(
             QString::fromLatin1(service::frmReadEEMon::kName));
     };
-    // A command of the monitor window, run as its click runs it.
-    const auto runCommand = [&](shell::Op (service::frmReadEEMon::*command)()) {
-        service::frmReadEEMon* w = monitorWindow();
+    // A command of a window, run as its click runs it.
+    const auto runOn = [](auto* w, auto command) {
         const shell::HandlerRuns runs(w);
         const shell::WindowHoldBase hold(w);
         shell::Operation::runHere(w, [w, command] { return (w->*command)(); });
     };
+    const auto runCommand = [&](shell::Op (service::frmReadEEMon::*command)()) { runOn(monitorWindow(), command); };
+    const auto openMonitorWindow = [&] { runOn(&main, &mainwindow::frmStart::mnuReadMonInfo_Click); };
     const auto closeMonitorWindow = [&] {
         shell::windowRegistry().close(QString::fromLatin1(service::frmReadEEMon::kName));
         QCoreApplication::processEvents();
@@ -121,15 +122,15 @@ int main(int argc, char** argv) {
 
     // The opening also makes and shows the window; Refresh on a transmitter card only reads.
     sim.edid()[126] = 0;
-    measure("opening, one block", [&] { main.mnuReadMonInfo_Click(); });
+    measure("opening, one block", openMonitorWindow);
     measure("reading one block (Refresh)", [&] { runCommand(&service::frmReadEEMon::mnuRefresh_Click); });
     closeMonitorWindow();
     sim.edid()[126] = 1;
-    measure("opening, two blocks", [&] { main.mnuReadMonInfo_Click(); });
+    measure("opening, two blocks", openMonitorWindow);
     measure("reading two blocks (Refresh)", [&] { runCommand(&service::frmReadEEMon::mnuRefresh_Click); });
     closeMonitorWindow();
     sim.edid()[126] = 0;
-    main.mnuReadMonInfo_Click();
+    openMonitorWindow();
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
     measure("writing one block and reading back",
@@ -144,9 +145,6 @@ int main(int argc, char** argv) {
     }
     shell::dialogs::answerNextFile(file);
     shell::dialogs::answerNextMessage(shell::MsgAnswer::Ok);
-    measure("writing two blocks (import)", [&] {
-        const shell::HandlerRuns runs(&main);
-        main.mnuFile2Mem_Click();
-    });
+    measure("writing two blocks (import)", [&] { runOn(&main, &mainwindow::frmStart::mnuFile2Mem_Click); });
     return 0;
 }
