@@ -453,18 +453,15 @@ void frmMem_card::txtBox_Change(int /*i*/) {
 // ---------------------------------------------------------------------------------------------
 // Apply
 
-void frmMem_card::cmdApplyMem_Click() {
-    if (EditState != 2) return;
-    const shell::WindowHold hold(this);
-    // The question is asked before anything else waits: under it the program is idle, as under any
-    // question of a window's that runs outside an exchange. The writes then run as an operation.
-    const cardlink::Waited<shell::MsgAnswer> save = shell::showMessageWaiting(
+shell::Op frmMem_card::cmdApplyMem_Click() {
+    if (EditState != 2) co_return;
+    const shell::MsgAnswer save = co_await shell::showMessage(
         QString::fromLatin1(kMsgSaveChanges), shell::MsgButtons::YesNo, {}, shell::MsgIcon::Question, this);
-    if (!save.windowOpen() || *save != shell::MsgAnswer::Yes) return;
-    shell::Operation::runHere(this, [this] { return writeEdits(); });
+    if (save != shell::MsgAnswer::Yes) co_return;
+    co_await writeEdits();
 }
 
-shell::Op frmMem_card::writeEdits() {
+cardlink::LinkTask<void> frmMem_card::writeEdits() {
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         cardlink::ShownCardText& saved = CardMemSaved[static_cast<size_t>(i)];

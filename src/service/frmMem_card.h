@@ -80,7 +80,7 @@ public:
     void Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
     void txtBox_Click(int i);  // i 1 to 5, as CardMemSaved
     void txtBox_Change(int i); // the box's text changed, by the user or by the window
-    void cmdApplyMem_Click();
+    shell::Op cmdApplyMem_Click();
     shell::Op cmdAddR_Click();
     shell::Op cmdClear_Click();
     void mnuClose_Click();
@@ -118,7 +118,7 @@ private:
     // box shows also once the link has closed this window, as the main window's wait.
     void failOpening();
     // Apply's writes: each identification box edited since it was saved, read back and compared.
-    shell::Op writeEdits();
+    cardlink::LinkTask<void> writeEdits();
     // The box of a repair record that is not added.
     cardlink::LinkTask<void> refuseRepair(QString text);
     cardlink::LinkTask<void> eraseRepairTable();

@@ -439,20 +439,19 @@ shell::Op frmReadEEMon::mnuSave_Click() {
         co_await shell::showMessage(latin(kMsgNothingToSave), MsgButtons::Ok, {}, MsgIcon::None, this);
         co_return;
     }
-    // The file box waits where it stands: the list of names that its name box drops down is a window
-    // of its own, whose keys an operation's hold on the input would drop.
-    const cardlink::Waited<QString> chosen = shell::showSaveFileWaiting(
-        latin(kTitleSave), latin(cardlink::kMonitorFileName), latin(kFileFilter), this);
-    if (!chosen.windowOpen() || chosen->isEmpty()) co_return;
-    QString path = withDefaultSuffix(*chosen);
+    const QString title = latin(kTitleSave);
+    const QString filter = latin(kFileFilter);
+    const QString chosen = co_await shell::showSaveFile(title, latin(cardlink::kMonitorFileName), filter, this);
+    if (chosen.isEmpty()) co_return;
+    QString path = withDefaultSuffix(chosen);
     bool confirmed = false;
     if (QFileInfo::exists(path)) {
         confirmed = co_await mayReplace(path);
         if (!confirmed) {
-            const cardlink::Waited<QString> other =
-                shell::showSaveFileWaiting(latin(kTitleSave), {}, latin(kFileFilter), this);
-            if (!other.windowOpen() || other->isEmpty()) co_return;
-            path = withDefaultSuffix(*other);
+            const QString noFile;
+            const QString other = co_await shell::showSaveFile(title, noFile, filter, this);
+            if (other.isEmpty()) co_return;
+            path = withDefaultSuffix(other);
             if (QFileInfo::exists(path)) {
                 if (!co_await mayReplace(path)) co_return;
                 confirmed = true;

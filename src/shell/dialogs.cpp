@@ -238,7 +238,8 @@ MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& tit
 }
 
 // Whether receiver is the box, lies in it or is a window of its own (a list it drops down), or the
-// platform's window of one of these.
+// platform's window of one of these. A list that a name field's completion drops down is a window
+// without a parent that hands its focus to that field.
 bool partOfBox(const QObject* receiver, const QWidget* box) {
     const QWidget* widget = nullptr;
     if (receiver->isWidgetType()) {
@@ -249,7 +250,7 @@ bool partOfBox(const QObject* receiver, const QWidget* box) {
                                         [receiver](const QWidget* w) { return static_cast<const QObject*>(w->windowHandle()) == receiver; });
         if (found != windows.cend()) widget = *found;
     }
-    for (; widget != nullptr; widget = widget->parentWidget())
+    for (; widget != nullptr; widget = widget->parentWidget() ? widget->parentWidget() : widget->focusProxy())
         if (widget == box) return true;
     return false;
 }
