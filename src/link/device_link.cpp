@@ -464,11 +464,6 @@ void DeviceLink::closePortIfOpenWaiting() {
     closePort();
 }
 
-void DeviceLink::setDeviceWaiting(const QString& path) {
-    waitForTheLoopsWork();
-    m_transport.setDevice(path);
-}
-
 Awaited<void> DeviceLink::closePortIfOpen() {
     return Awaited(portSteps([this] { closePort(); }));
 }

@@ -168,7 +168,6 @@ public:
     void closePortIfOpenWaiting();
     // Sets the port's device path (start-up and Connect do this), once the main loop's work has ended.
     Awaited<void> setDevice(QString path);
-    void setDeviceWaiting(const QString& path);
     // Why the last exchange took its error path (None when it did not); cleared as each one starts.
     LinkFailure lastFailure() const { return m_lastFailure; }
     // The device path of the port.

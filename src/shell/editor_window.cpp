@@ -6,7 +6,6 @@
 #include "settings_store.h"
 #include "twips.h"
 #include "widget_factories.h"
-#include "window_hold.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -20,19 +19,6 @@
 #include <algorithm>
 
 namespace shell {
-
-cardlink::Waited<void> showStatusOverWaiting(QLineEdit* box, const QString& text, const QWidget* over, int ms) {
-    const WindowHold hold(box->window());
-    box->setText(text);
-    box->raise();
-    box->move(over->x(), box->y());
-    box->show();
-    cardlink::Waited<void> shown = cardlink::passPendingEventsWaiting();
-    if (!shown.windowOpen()) return std::move(shown).handOn();
-    cardlink::Waited<void> paused = cardlink::pauseWaiting(ms);
-    if (paused.windowOpen()) box->hide();
-    return std::move(paused).handOn();
-}
 
 cardlink::LinkTask<void> showStatusOver(QLineEdit* box, QString text, const QWidget* over, int ms) {
     box->setText(text);
@@ -61,16 +47,6 @@ void placeEditorWindow(QWidget* window, const QString& section) {
 void storeWindowPositionOf(QWidget* window, const QString& section) {
     const QPoint at = controls::pixelsToTwips(window->pos());
     settings().storeWindowPosition(section, {at.x(), at.y()});
-}
-
-cardlink::Waited<void> clickOrSayNoConnectionWaiting(QPushButton* button, const std::function<void()>& command,
-                                              QWidget* parent) {
-    if (!button->isEnabled())
-        return showMessageWaiting(QString::fromLatin1(kMsgNoUsbConnection), MsgButtons::Ok, {}, MsgIcon::None,
-                           parent)
-            .map([](MsgAnswer) {});
-    command();
-    return cardlink::Waited<void>("the button's command");
 }
 
 cardlink::LinkTask<void> clickOrSayNoConnection(QPushButton* button, std::function<cardlink::LinkTask<void>()> command,

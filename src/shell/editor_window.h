@@ -5,7 +5,6 @@
 // Read without a card.
 
 #include "link_task.h"
-#include "waited.h"
 
 #include <QRect>
 #include <QString>
@@ -25,9 +24,8 @@ namespace shell {
 // Shows text in the window's hidden status box, brought to the front with its left edge under the
 // left edge of `over` (its top stays), draws it at once, pauses ms on the link's clock and hides it
 // again. The window may close meanwhile; the box is then left alone. Awaited by an operation of the
-// window's; the Waiting form answers its last wait.
+// window's.
 cardlink::LinkTask<void> showStatusOver(QLineEdit* box, QString text, const QWidget* over, int ms);
-cardlink::Waited<void> showStatusOverWaiting(QLineEdit* box, const QString& text, const QWidget* over, int ms);
 
 // Moves an editor window to the position stored under section (key "Layout"): negatives become 0 and
 // at least half of the window stays on the screen. Nothing stored: the window stays where it is.
@@ -39,11 +37,9 @@ void storeWindowPositionOf(QWidget* window, const QString& section);
 inline constexpr char kMsgNoUsbConnection[] = "No USB connection";
 
 // Runs the button's command when the button is enabled; otherwise says "No USB connection". Awaited by
-// an operation; the Waiting form answers the box, or is made after the command.
+// an operation.
 cardlink::LinkTask<void> clickOrSayNoConnection(QPushButton* button, std::function<cardlink::LinkTask<void>()> command,
                                                 QWidget* parent);
-cardlink::Waited<void> clickOrSayNoConnectionWaiting(QPushButton* button, const std::function<void()>& command,
-                                              QWidget* parent);
 
 // Where an editor's design puts the controls above its tabs, in twips.
 struct EditorTopRowDesign {
