@@ -286,8 +286,10 @@ public:
             keepTitleWhole(box);
             fixBorder(box);
         }
-        cardlink::letInputThrough([guarded = QPointer<QDialog>(box)](const QObject* receiver) {
-            return guarded && partOfBox(receiver, guarded);
+        // Held as a widget: a dialog being deleted (its children's last events come through here) is one
+        // no more.
+        cardlink::letInputThrough([guarded = QPointer<QWidget>(box)](const QObject* receiver) {
+            return guarded && partOfBox(receiver, guarded.data());
         });
         m_shown = true;
         const ShowingBox showing;

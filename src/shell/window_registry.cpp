@@ -4,6 +4,8 @@
 #include "module_state.h"
 #include "window_hold.h"
 
+#include <QScopeGuard>
+
 #include <optional>
 
 namespace shell {
@@ -176,6 +178,11 @@ cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name, bo
     if (reads && opening.shows == Opening::Shows::AfterRead) {
         QPointer<QWidget> made = make(name);
         if (made.isNull()) co_return nullptr;
+        // A window made here that has not joined the registry goes however this ends: the operation
+        // that opens it may end first (its own window closed), and its opening then ends as it closes.
+        const auto unadmitted = qScopeGuard([&made, &w] {
+            if (made && w != made) retireWindow(made);
+        });
         if (!awaited) openingRuns.emplace(made.data());
         // A window its load or its read closed does not open.
         const auto closed = [&made] {
