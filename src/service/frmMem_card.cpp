@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -290,21 +289,8 @@ cardlink::LinkTask<bool> frmMem_card::writeAndCheck(int address, QByteArray data
 }
 
 cardlink::LinkTask<std::optional<QList<RepairRecord>>> frmMem_card::readRepairTable() {
-    // The walk is made again over the slots read so far until it asks for none it lacks: each slot is
-    // read once, in the walk's order, and a read that failed ends the walk as it does.
-    QHash<int, std::optional<QByteArray>> slotsRead;
-    for (;;) {
-        std::optional<int> lacking;
-        const std::optional<QList<RepairRecord>> records =
-            walkRepairTable([&slotsRead, &lacking](int address) -> std::optional<QByteArray> {
-                if (const auto known = slotsRead.constFind(address); known != slotsRead.constEnd())
-                    return *known;
-                lacking = address;
-                return std::nullopt;
-            });
-        if (!lacking) co_return records;
-        slotsRead.insert(*lacking, co_await readMemory(*lacking, kSlotCount));
-    }
+    const SlotReader read = [this](int address) { return readMemory(address, kSlotCount); };
+    co_return co_await walkRepairTable(read);
 }
 
 void frmMem_card::setAddress(int address) {

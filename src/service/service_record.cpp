@@ -146,18 +146,18 @@ QList<SlotWrite> repairRecordWrites(int n, const QString& whenWho, const QString
     return writes;
 }
 
-std::optional<QList<RepairRecord>> walkRepairTable(const SlotReader& read) {
+cardlink::LinkTask<std::optional<QList<RepairRecord>>> walkRepairTable(SlotReader read) {
     QList<RepairRecord> records;
     for (int n = 0; n < kRepairRecordCapacity; ++n) {
         const int at = repairRecordAddress(n);
-        const std::optional<QByteArray> whenWho = read(at);
-        if (!whenWho) return std::nullopt;
+        const std::optional<QByteArray> whenWho = co_await read(at);
+        if (!whenWho) co_return std::nullopt;
         if (!whenWhoInUse(*whenWho)) break;
-        const std::optional<QByteArray> head = read(at + kSlotBytes);
-        if (!head) return std::nullopt;
+        const std::optional<QByteArray> head = co_await read(at + kSlotBytes);
+        if (!head) co_return std::nullopt;
         records.append({shownText(whenWho->left(kSlotBytes)), whatOfHead(*head)});
     }
-    return records;
+    co_return records;
 }
 
 } // namespace service

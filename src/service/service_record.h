@@ -4,6 +4,8 @@
 // block the card counts itself, five identification texts and the table of repair records. Layouts,
 // encoders and decoders, and the walk over the repair table; no window and no port here.
 
+#include "link_task.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -144,14 +146,14 @@ struct SlotWrite {
 // exactly 32). Nothing at or beyond the table's end.
 QList<SlotWrite> repairRecordWrites(int n, const QString& whenWho, const QString& what);
 
-// One read of the slot at `address`: the bytes the card answered (a short answer gives fewer than a
-// slot); nothing when the read failed.
-using SlotReader = std::function<std::optional<QByteArray>(int address)>;
+// One read of the slot at `address`, awaited: the bytes the card answered (a short answer gives fewer
+// than a slot); nothing when the read failed.
+using SlotReader = std::function<cardlink::LinkTask<std::optional<QByteArray>>(int address)>;
 
 // The records in use, from record 0 until the first one that is not (at most the table's capacity): one
 // read of each record's When/Who and, for a record in use, one of its What head. A description's
 // continuation is not read. Nothing when a read failed: a table that could not be read to its end is
 // not known.
-std::optional<QList<RepairRecord>> walkRepairTable(const SlotReader& read);
+cardlink::LinkTask<std::optional<QList<RepairRecord>>> walkRepairTable(SlotReader read);
 
 } // namespace service

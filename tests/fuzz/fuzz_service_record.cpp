@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(decodeIdText(field, stored) == text);
     }
 
-    const auto records = walkRepairTable([&](int address) {
+    const auto records = walkRepairTable([&](int address) -> cardlink::LinkTask<std::optional<QByteArray>> {
         FUZZ_CHECK(address >= kRepairTableStart && address + kSlotBytes <= kRepairTableEnd);
         const auto slot = card.read(address, kSlotCount);
         // A slot's text, of an answer however long, is written back as the same text.
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QString text = slotText(slot->left(kSlotBytes));
             FUZZ_CHECK(slotText(encodeSlot(text)) == text);
         }
-        return slot;
-    });
+        co_return slot;
+    }).result();
     if (records) {
         FUZZ_CHECK(records->size() <= kRepairRecordCapacity);
         for (int n = 0; n < records->size(); ++n) {

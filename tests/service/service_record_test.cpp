@@ -32,10 +32,10 @@ struct MemoryImage {
         put(0x0500 + 96 * n + 64, tail);
     }
     SlotReader reader() {
-        return [this](int address) -> std::optional<QByteArray> {
+        return [this](int address) -> cardlink::LinkTask<std::optional<QByteArray>> {
             reads << address;
-            if (address == failAt) return std::nullopt;
-            return bytes.mid(address, answered);
+            if (address == failAt) co_return std::nullopt;
+            co_return bytes.mid(address, answered);
         };
     }
 };
@@ -46,7 +46,7 @@ QByteArray slot(const QByteArray& text) {
 }
 
 QList<RepairRecord> walk(MemoryImage& memory) {
-    const std::optional<QList<RepairRecord>> records = walkRepairTable(memory.reader());
+    const std::optional<QList<RepairRecord>> records = walkRepairTable(memory.reader()).result();
     EXPECT_TRUE(records.has_value());
     return records.value_or(QList<RepairRecord>());
 }
@@ -246,7 +246,7 @@ TEST(RepairTable, walkStopsAfterTheTablesCapacityAndFailsWithARead) {
     MemoryImage failing;
     failing.record(0, "first", "what");
     failing.failAt = 0x0560;
-    EXPECT_FALSE(walkRepairTable(failing.reader()).has_value());
+    EXPECT_FALSE(walkRepairTable(failing.reader()).result().has_value());
 }
 
 TEST(RepairTable, textsTypedForAddAreCheckedByTheRuleTheyAreReadBy) {
