@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <type_traits>
 
 namespace cardlink {
@@ -867,9 +868,14 @@ void DeviceLink::noteFailure(const LinkError& error) {
 }
 
 LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
-    // The loop's work too waits where it stands from here on, as a handler's loss does: nothing starts
-    // under the loss's box or in the pause after it.
-    const Run::Outside here;
+    // Nothing starts under the loss's box or in the pause after it: an operation holds input for its whole
+    // run, and the loop's work, which holds none, holds it here.
+    std::optional<InputDroppingWait> held;
+    std::optional<ProgramScope> itsScope;
+    if (workRunsNow()) {
+        held.emplace(nullptr, InputDroppingWait::Loop::None);
+        itsScope.emplace("the main loop's card work");
+    }
     // A program already ending says nothing more.
     const bool quiet = programEnding();
     noteFailure(error);
@@ -879,9 +885,7 @@ LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
 
     // The lost state is set before its message is shown: nothing started while the box is up finds
     // a card to talk to, and the program that ends is ending from here on.
-    auto tell = [this, quiet](const QString& text) {
-        if (m_observer && !quiet) m_observer->showLinkMessage(text);
-    };
+    const bool tells = m_observer != nullptr && !quiet;
     auto lost = [this](LinkLostLook look) {
         state().Connected = false;
         endConnection();
@@ -902,13 +906,13 @@ LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
             state().Connected = false;
             state().ExitRequested = true;
             endConnection();
-            tell(QString::fromLatin1(kMsgProgramTerminated));
+            if (tells) co_await m_observer->showLinkMessage(QString::fromLatin1(kMsgProgramTerminated));
             co_await pause(kAfterLinkLost);
             if (m_observer) m_observer->closeAllWindows();
             co_return;
         case Policy::ReadParameters:
             lost(LinkLostLook::Full);
-            tell(QString::fromLatin1(kMsgNoUsbConnection));
+            if (tells) co_await m_observer->showLinkMessage(QString::fromLatin1(kMsgNoUsbConnection));
             co_await pause(kAfterLinkLost);
             closeOthers();
             co_return;
@@ -920,7 +924,8 @@ LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
                                   : LinkLostLook::Short;
     lost(look);
     // The wait for a held port is bounded, so its end is told.
-    if (error.kind == LinkError::Kind::Busy) tell(QString::fromLatin1(kMsgPortHeld).arg(device()));
+    if (error.kind == LinkError::Kind::Busy && tells)
+        co_await m_observer->showLinkMessage(QString::fromLatin1(kMsgPortHeld).arg(device()));
     closeOthers();
 }
 

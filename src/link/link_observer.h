@@ -3,6 +3,8 @@
 // What the device link asks of the windows when an exchange fails. The main window implements it;
 // without an observer the link only changes the module state.
 
+#include "link_task.h"
+
 #include <QString>
 
 namespace cardlink {
@@ -15,9 +17,9 @@ enum class LinkLostLook {
 class LinkObserver {
 public:
     virtual ~LinkObserver() = default;
-    // A message box with an OK button and the application's default title, over the program. It is
-    // shown even when the loss it tells of has just set the program ending.
-    virtual void showLinkMessage(const QString& text) = 0;
+    // A message box with an OK button and the application's default title, over the program, awaited by
+    // the exchange's loss path. It is shown even when the loss it tells of has just set the program ending.
+    virtual LinkTask<void> showLinkMessage(QString text) = 0;
     // Close every window, the main window included (which ends the program).
     virtual void closeAllWindows() = 0;
     // Close every window except the main window.

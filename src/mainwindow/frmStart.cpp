@@ -513,19 +513,20 @@ void frmStart::cmdSync_Click() {
     emit servicesChanged();
 }
 
-void frmStart::requestExit() {
+Op frmStart::requestExit() {
     cardlink::state().ExitRequested = true;
-    // The main loop ends its work first: the port is then the program's to close, at once.
+    // The main loop ends its work first: the port is then the program's to close, at once. The program
+    // ends once this operation has.
     emit exitRequested();
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpenWaiting();
+    if (cardlink::hasDeviceLink()) co_await cardlink::deviceLink().closePortIfOpen();
 }
 
-void frmStart::cmdExit_Click() {
-    requestExit();
+Op frmStart::cmdExit_Click() {
+    return requestExit();
 }
 
-void frmStart::mnuExit_Click() {
-    requestExit();
+Op frmStart::mnuExit_Click() {
+    return requestExit();
 }
 
 void frmStart::SpinButton1_SpinDown() {
@@ -602,13 +603,9 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmStart::showLinkMessage(const QString& text) {
-    const WindowHold hold(this);
+cardlink::LinkTask<void> frmStart::showLinkMessage(QString text) {
     // The loss that ends the program has set it ending before it says so.
-    if (cardlink::state().ExitRequested)
-        showEndingMessage(text, this);
-    else
-        showMessageWaiting(text, MsgButtons::Ok, {}, MsgIcon::None, this).lastStep();
+    co_await showLinkLossMessage(text, this);
 }
 
 void frmStart::closeAllWindows() {

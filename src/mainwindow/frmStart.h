@@ -127,8 +127,8 @@ public:
     shell::Op cmdConnect_Click();
     void cmdDisconnect_Click();
     void cmdSync_Click();
-    void cmdExit_Click();
-    void mnuExit_Click();
+    shell::Op cmdExit_Click();
+    shell::Op mnuExit_Click();
     void SpinButton1_SpinDown();
     void SpinButton1_SpinUp();
 
@@ -145,7 +145,7 @@ public:
     shell::Op mnuDBversion_Click();
 
     // The link's requests.
-    void showLinkMessage(const QString& text) override;
+    cardlink::LinkTask<void> showLinkMessage(QString text) override;
     void closeAllWindows() override;
     void closeOtherWindows() override;
     void applyLinkLostLook(cardlink::LinkLostLook look) override;
@@ -168,7 +168,7 @@ private:
     // The laser editor the user chooses.
     cardlink::LinkTask<const char*> askLaserEditor();
     int portInBox() const;
-    void requestExit();
+    shell::Op requestExit();
     QAction* menuItem(MainItem item) const;
     // What a look does to an item, whether it is a control or a menu item.
     void showItem(MainItem item, bool shown);

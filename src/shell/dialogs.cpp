@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QQueue>
+#include <QScopeGuard>
 #include <QSpacerItem>
 
 #include <algorithm>
@@ -315,10 +316,10 @@ private:
 // with its window, should that go first). A box of the program's own keeps its title whole; the
 // toolkit's file dialogs are shown as they come.
 cardlink::LinkTask<int> awaitBox(QDialog* created, bool fitTitle = true) {
-    const QPointer<QDialog> box(created);
-    const int result = co_await BoxAnswer(created, fitTitle);
-    delete box.data();
-    co_return result;
+    // Deleted however the wait ends: answered, or gone with the run that waited (Exit ends the main
+    // loop's work where it stands).
+    const auto remove = qScopeGuard([box = QPointer<QDialog>(created)] { delete box.data(); });
+    co_return co_await BoxAnswer(created, fitTitle);
 }
 
 cardlink::LinkTask<int> modalSteps(QDialog* dialog) {
@@ -350,9 +351,15 @@ cardlink::Waited<MsgAnswer> showMessageWaiting(const QString& text, MsgButtons b
     return {kWhat, runMessage(text, buttons, title, icon, parent)};
 }
 
-void showEndingMessage(const QString& text, QWidget* parent) {
-    const cardlink::CheckedWait wait("the ending message box");
-    runMessage(text, MsgButtons::Ok, {}, MsgIcon::None, parent);
+cardlink::LinkTask<void> showLinkLossMessage(QString text, QPointer<QWidget> parent) {
+    const QString shownTitle = titleOrDefault({});
+    if (messageAnsweredWithoutShowing(text, MsgButtons::Ok, shownTitle)) co_return;
+    if (cardlink::Run::current() == nullptr) {
+        // A procedure that waits where it stands.
+        runBox(makeMessageBox(text, MsgButtons::Ok, shownTitle, MsgIcon::None, parent));
+        co_return;
+    }
+    co_await awaitBox(makeMessageBox(text, MsgButtons::Ok, shownTitle, MsgIcon::None, parent));
 }
 
 namespace {

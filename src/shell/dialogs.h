@@ -17,6 +17,7 @@
 #include "waited.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -48,9 +49,10 @@ cardlink::Waited<MsgAnswer> showMessageWaiting(const QString& text, MsgButtons b
                                         const QString& title = {}, MsgIcon icon = MsgIcon::None,
                                         QWidget* parent = nullptr);
 
-// The message that says why the program ends. The program is ending already as it is shown (nothing
-// started while it is up reaches the card), so it is the one box shown after that.
-void showEndingMessage(const QString& text, QWidget* parent = nullptr);
+// The message box of a card exchange's loss path, awaited inside the exchange (it resumes whatever has
+// become of the operation that made it). It is shown even when the loss has set the program ending: the
+// message that says why the program ends is the one box shown after that.
+cardlink::LinkTask<void> showLinkLossMessage(QString text, QPointer<QWidget> parent);
 
 enum class InputEcho { Normal, Masked };
 

@@ -5,6 +5,7 @@
 #include "device_link.h"
 #include "held_waits.h"
 #include "module_state.h"
+#include "operation.h"
 #include "program_window.h"
 #include "register_chips.h"
 #include "shell_state.h"
@@ -54,14 +55,26 @@ void MainLoop::run() {
     m_loop = nullptr;
 }
 
+void MainLoop::startUpEnded() {
+    if (m_loop == nullptr) return;
+    m_sinceLastPass.restart();
+    plan();
+}
+
 void MainLoop::quit() {
-    if (m_loop != nullptr) m_loop->quit();
-    // Exit ends the loop's work where it stands; work whose box is open ends on its own, every exchange
-    // failing at once once the program ends.
+    // Exit ends the loop's work where it stands.
     if (cardlink::deviceLink().backgroundWorkSuspended()) {
         m_work.reset();
         m_inService = false;
     }
+    if (m_loop == nullptr) return;
+    // The loop ends once no operation runs: the one that asked (Exit closes the port), or one that the
+    // closing of every window ends at its next step.
+    if (Operation* op = Operation::running()) {
+        connect(op, &QObject::destroyed, this, &MainLoop::quit, Qt::UniqueConnection);
+        return;
+    }
+    m_loop->quit();
 }
 
 void MainLoop::wake() {

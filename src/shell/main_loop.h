@@ -44,8 +44,10 @@ public:
                       QObject* parent = nullptr);
     ~MainLoop() override;
 
-    // Runs until Exit is requested.
+    // Runs until Exit is requested: the program's event loop.
     void run();
+    // Start-up has ended (it may end before the loop runs, or in it): the passes begin.
+    void startUpEnded();
     // One service pass that counts one idle service. Skipped while a card exchange, a handler's wait
     // or the loop's own card work runs; the work it starts goes on in the background.
     void serviceTick() { serve(1); }

@@ -30,13 +30,6 @@ namespace shell {
 namespace {
 constexpr char kAppTitle[] = "Trivelm";
 
-// Runs an operation of the main window's where start-up stands, until it has ended.
-void runMainWindowOperation(ProgramWindow* window, const std::function<Op()>& make) {
-    const HandlerRuns runs(window);
-    const WindowHoldBase hold(window);
-    Operation::runHere(window, make);
-}
-
 // What start-up found at the stored port.
 struct StartUpCard {
     bool answered = false; // a card answered there
@@ -95,48 +88,43 @@ Program::~Program() {
 }
 
 void Program::startUp() {
-    // Nothing of the main window is on show yet, and Program owns it for the program's whole life.
-    const cardlink::ProgramScope scope("start-up");
     cardlink::ModuleState& st = cardlink::state();
     shellState().AppTitle = QString::fromLatin1(kAppTitle);
     st.ExitRequested = false;
     st.Connected = false;
     m_settings.removeUnfinishedWrites();
-    const PortSetting port = m_settings.port();
+    // Nothing of the main window is on show until start-up's steps have ended, and Program owns it for the
+    // program's whole life. The main loop's passes begin once the steps have ended.
+    m_window = makeMainWindow(m_settings);
+    if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
+    m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
+    Operation::start(m_window.get(), [this] { return startUpSteps(); });
+}
 
+Op Program::startUpSteps() {
+    const PortSetting port = m_settings.port();
     // Told once, first: without a whole defaults file the access codes or the database key are missing,
     // and nothing else would say why. Without the key it is the reason the main window gives in its one
     // box about the presets database; otherwise it has a box of its own, before the database opens.
     const SettingsStore::DefaultsCheck defaults = m_settings.checkDefaults();
     const QString defaultsProblem = defaultsFileProblem(m_settings.defaultsFilePath(), defaults);
     if (!defaultsProblem.isEmpty() && defaults.databaseKey) {
-        // Start-up's own box: start-up goes on whatever it answers.
-        const cardlink::Waited<MsgAnswer> told =
-            showMessageWaiting(defaultsFileMessage(m_settings.defaultsFilePath(), defaults), MsgButtons::Ok, {},
-                        MsgIcon::Warning);
+        // Start-up's own box, over no window: start-up goes on whatever it answers.
+        const QString text = defaultsFileMessage(m_settings.defaultsFilePath(), defaults);
+        co_await showMessage(text, MsgButtons::Ok, {}, MsgIcon::Warning);
     }
 
     // The main window loads before anything changes its controls.
-    m_window = makeMainWindow(m_settings);
-    if (m_window == nullptr) qFatal("No main window: its maker is registered before the program starts up.");
-    // The main window's own loading and card read are its operations.
     const NoDatabaseKey noDatabaseKey =
         defaults.databaseKey ? NoDatabaseKey{}
                              : NoDatabaseKey{defaultsProblem, QString::fromLatin1(kRestoreDefaultsFile)};
-    runMainWindowOperation(m_window.get(), [this, &noDatabaseKey] {
-        return m_window->Form_Load(m_options.databasePath, noDatabaseKey);
-    });
+    co_await m_window->Form_Load(m_options.databasePath, noDatabaseKey);
     m_link->setObserver(m_window.get());
-    m_loop = std::make_unique<MainLoop>(*m_window, m_options.serviceIntervalMs);
 
     shellState().ComPort = port.port; // 5 when none is stored
     StartUpCard found;
-    ProgramWindow* window = m_window.get();
-    cardlink::DeviceLink* link = m_link.get();
     const QString device = m_settings.devicePath(shellState().ComPort);
-    runMainWindowOperation(window, [window, link, device, stored = port.stored, &found] {
-        return connectAtStartUp(window, link, device, stored, &found);
-    });
+    co_await connectAtStartUp(m_window.get(), m_link.get(), device, port.stored, &found);
     if (!port.stored)
         m_window->showCardLook(ProgramWindow::CardLook::NoPort);
     else if (!found.answered || found.outcome == ProgramWindow::CardOutcome::LinkLost)
@@ -144,7 +132,7 @@ void Program::startUp() {
         // card.
         m_window->showCardLook(ProgramWindow::CardLook::NoAnswer);
     m_window->showAtStartUp(shellState().ComPort);
-    QCoreApplication::processEvents();
+    m_loop->startUpEnded();
 }
 
 void Program::runMainLoop() {

@@ -4,6 +4,7 @@
 // card's look, showing the main window), the main loop, and closing every window at the end. The main
 // window is made by the maker its folder registers (program_window.h).
 
+#include "operation.h"
 #include "settings_store.h"
 
 #include <QString>
@@ -41,7 +42,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Start-up, up to showing the main window.
+    // Start-up, up to showing the main window: its steps are an operation of the main window's, running
+    // from the main loop (the tests have it run where it stands).
     void startUp();
     // The main loop until Exit; then every window is closed.
     void runMainLoop();
@@ -57,6 +59,8 @@ public:
     MainLoop& mainLoop() { return *m_loop; }
 
 private:
+    Op startUpSteps();
+
     ProgramOptions m_options;
     SettingsStore m_settings;
     std::unique_ptr<cardlink::LinkClock> m_ownClock;

@@ -495,7 +495,10 @@ TEST_F(FrmLaserTest, aPortHeldPastTheWaitAtTheWriteEndsLoadWithTheWindow) {
     laser::registerLaserWindows();
     struct TellingObserver : testsupport::ClosingObserver {
         QStringList told;
-        void showLinkMessage(const QString& text) override { told << text; }
+        cardlink::LinkTask<void> showLinkMessage(QString text) override {
+            told << text;
+            co_return;
+        }
     } observer;
     link->setObserver(&observer);
     const struct {

@@ -6,7 +6,7 @@
 class CountingObserver : public cardlink::LinkObserver {
 public:
     int failures = 0;
-    void showLinkMessage(const QString&) override {}
+    cardlink::LinkTask<void> showLinkMessage(QString) override { co_return; }
     void closeAllWindows() override { ++failures; }
     void closeOtherWindows() override {}
     void applyLinkLostLook(cardlink::LinkLostLook) override { ++failures; }

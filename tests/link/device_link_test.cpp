@@ -50,9 +50,10 @@ Event T(int ms) {
 class RecordingObserver : public LinkObserver {
 public:
     QStringList log;
-    void showLinkMessage(const QString& text) override {
+    LinkTask<void> showLinkMessage(QString text) override {
         log << "message:" + text + (state().Connected ? "" : "|lost") +
                    (state().ExitRequested ? "|ending" : "");
+        co_return;
     }
     void closeAllWindows() override { log << "closeAll"; }
     void closeOtherWindows() override { log << "closeOthers"; }

@@ -88,7 +88,7 @@ bool terminates(const QByteArray& frame) {
 class CountingObserver : public cardlink::LinkObserver {
 public:
     explicit CountingObserver(cardlink::LinkObserver& inner) : m_inner(inner) {}
-    void showLinkMessage(const QString& text) override { m_inner.showLinkMessage(text); }
+    cardlink::LinkTask<void> showLinkMessage(QString text) override { return m_inner.showLinkMessage(text); }
     void closeAllWindows() override {
         ++failures;
         m_inner.closeAllWindows();

@@ -897,7 +897,7 @@ public:
     QLineEdit* syncVerticalBox() const override { return nullptr; }
     QLineEdit* syncHorizontalBox() const override { return nullptr; }
     QPushButton* syncButton() const override { return nullptr; }
-    void showLinkMessage(const QString&) override {}
+    cardlink::LinkTask<void> showLinkMessage(QString) override { co_return; }
     void closeAllWindows() override {}
     void closeOtherWindows() override {}
     void applyLinkLostLook(cardlink::LinkLostLook) override {}

@@ -128,6 +128,9 @@ void ProgramFixture::startProgram() {
     mainwindow::registerMainWindow();
     program = std::make_unique<shell::Program>(options);
     program->startUp();
+    // A test whose operations run free has start-up's run free too.
+    ASSERT_TRUE(testsupport::pumpUntil([] { return shell::Operation::running() == nullptr; }, 10000))
+        << "start-up did not end";
 }
 
 bool ProgramFixture::shown(const char* name) {

@@ -264,7 +264,7 @@ protected:
 // The main window's part when the card is lost: every window closes.
 class ClosingObserver : public cardlink::LinkObserver {
 public:
-    void showLinkMessage(const QString&) override {}
+    cardlink::LinkTask<void> showLinkMessage(QString) override { co_return; }
     void closeAllWindows() override { shell::windowRegistry().closeAll(); }
     void closeOtherWindows() override { shell::windowRegistry().closeAll(); }
     void applyLinkLostLook(cardlink::LinkLostLook) override {}

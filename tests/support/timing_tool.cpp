@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -103,6 +105,11 @@ shell::ProgramOptions programOptions(const QTemporaryDir& home, const QString& d
 
 bool startProgram(shell::Program& program) {
     program.startUp();
+    // Start-up's steps run from the event loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (shell::Operation::running() != nullptr && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (cardlink::state().Connected && cardlink::state().Db != nullptr) return true;
     std::fprintf(stderr, "no card or no database\n");
     return false;

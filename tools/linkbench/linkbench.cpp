@@ -43,7 +43,10 @@ namespace {
 class FailureObserver : public cardlink::LinkObserver {
 public:
     bool failed = false;
-    void showLinkMessage(const QString&) override { failed = true; }
+    cardlink::LinkTask<void> showLinkMessage(QString) override {
+        failed = true;
+        co_return;
+    }
     void closeAllWindows() override { failed = true; }
     void closeOtherWindows() override { failed = true; }
     void applyLinkLostLook(cardlink::LinkLostLook) override { failed = true; }

@@ -19,6 +19,7 @@
 #include "main_loop.h"
 #include "measuring_clock.h"
 #include "module_state.h"
+#include "operation.h"
 #include "program.h"
 #include "program_windows.h"
 #include "settings_store.h"
@@ -240,7 +241,7 @@ private:
                 m_steps.clear();
                 report();
                 mainwindow::frmStart& w = main();
-                QTimer::singleShot(0, &w, [&w] { w.cmdExit_Click(); });
+                QTimer::singleShot(0, &w, [&w] { shell::Operation::start(&w, [&w] { return w.cmdExit_Click(); }); });
                 return;
             }
             next();
