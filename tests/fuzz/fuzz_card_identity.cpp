@@ -28,7 +28,7 @@ cardlink::LinkTask<void> checkInto(cardlink::DeviceLink* link, std::optional<boo
     *connected = co_await link->IsCardConnected();
 }
 
-// The identity check as a run of the link's awaits it, run to its end.
+// The identity check, awaited in a run of its own and run to its end.
 bool isCardConnected(cardlink::DeviceLink& link) {
     cardlink::Run run;
     std::optional<bool> connected;
