@@ -6,7 +6,13 @@
 #include "fuzz_support.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "run.h"
 #include "shell_state.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <optional>
 
 namespace {
 
@@ -16,6 +22,21 @@ QList<QByteArray> seeds() {
                                      QByteArray("trvl 2.06"), QByteArray(), QByteArray("\xFF\x00TRVL", 6)})
         list << fuzz::Writer().chunk(answer).bytes();
     return list;
+}
+
+cardlink::LinkTask<void> checkInto(cardlink::DeviceLink* link, std::optional<bool>* connected) {
+    *connected = co_await link->IsCardConnected();
+}
+
+// The identity check, awaited in a run of its own and run to its end.
+bool isCardConnected(cardlink::DeviceLink& link) {
+    cardlink::Run run;
+    std::optional<bool> connected;
+    cardlink::LinkTask<void> task;
+    run.runAsOwn([&] { task = checkInto(&link, &connected); });
+    while (!task.done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return connected.value();
 }
 
 } // namespace
@@ -31,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cardlink::RecordingClock clock;
     clock.timerScale = 0;
     cardlink::DeviceLink link(transport, clock);
-    const bool connected = *link.IsCardConnectedWaiting();
+    const bool connected = isCardConnected(link);
     FUZZ_CHECK(connected == (answer.size() >= 5 && answer.startsWith(cardlink::kIdentityPrefix)));
     FUZZ_CHECK(!transport.isOpen());
 

@@ -31,11 +31,12 @@ using Kind = RecordingClock::Kind;
 
 using testsupport::bytes;
 using testsupport::pumpUntil;
+using testsupport::resultOf;
 
 namespace {
 
-// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
-// window does.
+// These tests await the link's procedures as an operation of a hidden window of their own; the identity
+// exchange run alone waits where it stands, as a window's handler that holds its window does.
 const cardlink::ProgramScope linkTests("the link's own tests");
 
 Event P(int ms) {
@@ -97,55 +98,55 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
         QList<Event> schedule;
     } cases[] = {
         {"WriteRegister",
-         [](DeviceLink& l) { l.WriteRegisterWaiting(32, 5, bytes({0x7F})).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.WriteRegister(32, 5, bytes({0x7F})); }); },
          QByteArray("WREE") + bytes({32, 5, 0x7F}),
          {P(10), P(40)}},
         {"WriteEEBlock",
-         [&](DeviceLink& l) { l.WriteEEBlockWaiting(32, block23).lastStep(); },
+         [&](DeviceLink& l) { resultOf([&] { return l.WriteEEBlock(32, block23); }); },
          QByteArray("WREE") + bytes({32, 255}) + block23,
          {P(10), P(800)}},
         {"WriteDBBlock",
-         [](DeviceLink& l) { l.WriteDBBlockWaiting(0x18, 0xE0, "UVersion").lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.WriteDBBlock(0x18, 0xE0, "UVersion"); }); },
          QByteArray("WRDB") + bytes({166, 66, 0x18, 0xE0}) + "UVersion",
          {P(10), P(1000)}},
         {"WriteMonitorBlock",
-         [&](DeviceLink& l) { l.WriteMonitorBlockWaiting(24, chunk24).lastStep(); },
+         [&](DeviceLink& l) { resultOf([&] { return l.WriteMonitorBlock(24, chunk24); }); },
          QByteArray("WRM2") + bytes({24, 77}) + chunk24,
          {P(10), P(1000)}},
         {"ReadRegisters 32,62",
-         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 62).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisters(32, 62); }); },
          QByteArray("RDEE") + bytes({32, 255}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisters 32,8",
-         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 8).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisters(32, 8); }); },
          QByteArray("RDEE") + bytes({32, 254}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisters 96,3",
-         [](DeviceLink& l) { l.ReadRegistersWaiting(96, 3).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisters(96, 3); }); },
          QByteArray("RDEE") + bytes({96, 255}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisters 128,112",
-         [](DeviceLink& l) { l.ReadRegistersWaiting(128, 112).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisters(128, 112); }); },
          QByteArray("RDEE") + bytes({128, 112}),
          {P(20), P(20), T(1200), P(50)}},
         {"ReadRegisterShort",
-         [](DeviceLink& l) { l.ReadRegisterShortWaiting(32, 0x12).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisterShort(32, 0x12); }); },
          QByteArray("RDEE") + bytes({32, 0x12}),
          {P(100), P(10), T(1200), P(20)}},
         {"ReadParameters",
-         [](DeviceLink& l) { l.ReadParametersWaiting(24).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadParameters(24); }); },
          QByteArray("PARR") + bytes({0, 0}),
          {P(20), T(1000), P(20)}},
         {"ReadDBBlock",
-         [](DeviceLink& l) { l.ReadDBBlockWaiting(166, 32, 0x18, 0xE0).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadDBBlock(166, 32, 0x18, 0xE0); }); },
          QByteArray("RDDB") + bytes({166, 32, 0x18, 0xE0}),
          {P(20), P(20), T(1200), P(50)}},
         {"SendMonitorCommand",
-         [](DeviceLink& l) { l.SendMonitorCommandWaiting("CMDRRMON").lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.SendMonitorCommand("CMDRRMON"); }); },
          QByteArray("CMDRRMON"),
          {P(20), T(1000), P(2000)}},
         {"IsCardConnected",
-         [](DeviceLink& l) { l.IsCardConnectedWaiting().lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.IsCardConnected(); }); },
          QByteArray("5USB"),
          {P(200), P(1), T(1000), P(11), P(11), P(1)}},
     };
@@ -167,27 +168,27 @@ TEST_F(DeviceLinkTest, everyProcedureSendsItsFrameWithItsSchedule) {
 
 TEST_F(DeviceLinkTest, identityExchangeUsesTheIntervalSetLast) {
     EXPECT_EQ(cardlink::DeviceLinkProbe::replyTimerInterval(*link), 1200);
-    link->IsCardConnectedWaiting().lastStep();
+    resultOf([&] { return link->IsCardConnected(); });
     EXPECT_TRUE(clock.events().contains(T(1200)));
-    link->ReadParametersWaiting(24).lastStep();
+    resultOf([&] { return link->ReadParameters(24); });
     clock.clear();
-    link->IsCardConnectedWaiting().lastStep();
+    resultOf([&] { return link->IsCardConnected(); });
     EXPECT_TRUE(clock.events().contains(T(1000)));
 }
 
 TEST_F(DeviceLinkTest, readsReturnTheBytesAfterTheHeader) {
-    const ReadReply params = *link->ReadParametersWaiting(24);
+    const ReadReply params = resultOf([&] { return link->ReadParameters(24); });
     ASSERT_TRUE(params.ok());
     EXPECT_EQ(params.data, sim.parameterBlock());
 
     sim.digitiserRegisters()[0x18] = '\x42';
-    const ReadReply high = *link->ReadRegistersWaiting(32, 8);
+    const ReadReply high = resultOf([&] { return link->ReadRegisters(32, 8); });
     ASSERT_TRUE(high.ok());
     EXPECT_EQ(high.data.size(), 26);
     EXPECT_EQ(high.data[0], '\x42');
 
     sim.digitiserRegisters()[0x12] = '\x9A';
-    const ReadReply one = *link->ReadRegisterShortWaiting(32, 0x12);
+    const ReadReply one = resultOf([&] { return link->ReadRegisterShort(32, 0x12); });
     ASSERT_TRUE(one.ok());
     EXPECT_EQ(one.data.size(), 3);
     EXPECT_EQ(one.data[0], '\x9A');
@@ -196,28 +197,28 @@ TEST_F(DeviceLinkTest, readsReturnTheBytesAfterTheHeader) {
 TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
     const struct {
         const char* name;
-        std::function<ReadReply(DeviceLink&)> call;
+        std::function<Awaited<ReadReply>(DeviceLink&)> call;
         int received;
         bool failed;
         int kept;
     } cases[] = {
-        {"registers, nothing", [](DeviceLink& l) { return *l.ReadRegistersWaiting(32, 62); }, 0, true, 0},
-        {"registers, header only", [](DeviceLink& l) { return *l.ReadRegistersWaiting(32, 62); }, 6, true, 0},
-        {"registers, one byte", [](DeviceLink& l) { return *l.ReadRegistersWaiting(32, 62); }, 7, false, 1},
-        {"parameters, header only", [](DeviceLink& l) { return *l.ReadParametersWaiting(24); }, 6, true, 0},
-        {"parameters, 18 bytes", [](DeviceLink& l) { return *l.ReadParametersWaiting(24); }, 24, false, 18},
-        {"memory, one byte", [](DeviceLink& l) { return *l.ReadDBBlockWaiting(166, 32, 0, 0); }, 7, false, 1},
-        {"single register, 3", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 3, true, 0},
-        {"single register, 7", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 7, true, 0},
-        {"single register, 8", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 8, true, 0},
-        {"single register, 9", [](DeviceLink& l) { return *l.ReadRegisterShortWaiting(32, 1); }, 9, false, 3},
-        {"monitor, 2", [](DeviceLink& l) { return *l.SendMonitorCommandWaiting("CMDRTMIN"); }, 2, true, 0},
-        {"monitor, 5", [](DeviceLink& l) { return *l.SendMonitorCommandWaiting("CMDRTMIN"); }, 5, false, 0},
+        {"registers, nothing", [](DeviceLink& l) { return l.ReadRegisters(32, 62); }, 0, true, 0},
+        {"registers, header only", [](DeviceLink& l) { return l.ReadRegisters(32, 62); }, 6, true, 0},
+        {"registers, one byte", [](DeviceLink& l) { return l.ReadRegisters(32, 62); }, 7, false, 1},
+        {"parameters, header only", [](DeviceLink& l) { return l.ReadParameters(24); }, 6, true, 0},
+        {"parameters, 18 bytes", [](DeviceLink& l) { return l.ReadParameters(24); }, 24, false, 18},
+        {"memory, one byte", [](DeviceLink& l) { return l.ReadDBBlock(166, 32, 0, 0); }, 7, false, 1},
+        {"single register, 3", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 3, true, 0},
+        {"single register, 7", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 7, true, 0},
+        {"single register, 8", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 8, true, 0},
+        {"single register, 9", [](DeviceLink& l) { return l.ReadRegisterShort(32, 1); }, 9, false, 3},
+        {"monitor, 2", [](DeviceLink& l) { return l.SendMonitorCommand("CMDRTMIN"); }, 2, true, 0},
+        {"monitor, 5", [](DeviceLink& l) { return l.SendMonitorCommand("CMDRTMIN"); }, 5, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim.setFault(Fault::Short, c.received, 1);
-        const ReadReply r = c.call(*link);
+        const ReadReply r = resultOf([&] { return c.call(*link); });
         EXPECT_EQ(r.failed, c.failed);
         EXPECT_EQ(r.data.size(), c.kept);
         EXPECT_FALSE(transport.isOpen());
@@ -228,7 +229,7 @@ TEST_F(DeviceLinkTest, shortRepliesAreFailedReadsWithThePortClosed) {
 
 TEST_F(DeviceLinkTest, aZeroByteIsARealReplyNotAFailure) {
     sim.digitiserRegisters().fill('\0');
-    const ReadReply r = *link->ReadRegisterShortWaiting(32, 3);
+    const ReadReply r = resultOf([&] { return link->ReadRegisterShort(32, 3); });
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.data[0], '\0');
 }
@@ -237,7 +238,7 @@ TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
     sim.setFault(Fault::Silence);
     QElapsedTimer t;
     t.start();
-    const ReadReply r = *link->ReadParametersWaiting(24);
+    const ReadReply r = resultOf([&] { return link->ReadParameters(24); });
     EXPECT_TRUE(r.failed);
     EXPECT_GE(t.elapsed(), 250); // 1000 ms scaled by a quarter
     EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
@@ -246,17 +247,17 @@ TEST_F(DeviceLinkTest, aReplyThatNeverComesFailsAfterTheTimeout) {
 }
 
 TEST_F(DeviceLinkTest, identityAnswers) {
-    EXPECT_TRUE(*link->IsCardConnectedWaiting());
+    EXPECT_TRUE(resultOf([&] { return link->IsCardConnected(); }));
 
     sim.setFault(Fault::WrongPrefix, 0, 1);
-    EXPECT_FALSE(*link->IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link->IsCardConnected(); }));
 
     sim.setFault(Fault::Short, 4, 1);
-    EXPECT_FALSE(*link->IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link->IsCardConnected(); }));
     EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
 
     sim.setFault(Fault::Silence, 0, 1);
-    EXPECT_FALSE(*link->IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link->IsCardConnected(); }));
     EXPECT_FALSE(cardlink::DeviceLinkProbe::replyTimedOut(*link));
     EXPECT_FALSE(transport.isOpen());
     EXPECT_TRUE(observer.log.isEmpty());
@@ -278,12 +279,12 @@ TEST_F(DeviceLinkTest, anAnswerCompletedAfterTheTimerFiredIsAccepted) {
     clock.timerScale = 100.0 / 1200.0;
     clock.pauseScale = 10.0;
     sim.setFault(Fault::Late, 150, 1);
-    EXPECT_TRUE(*link->IsCardConnectedWaiting());
+    EXPECT_TRUE(resultOf([&] { return link->IsCardConnected(); }));
 }
 
 TEST_F(DeviceLinkTest, aPortFoundOpenIsRetriedOnce) {
     transport.open();
-    const ReadReply r = *link->ReadParametersWaiting(24);
+    const ReadReply r = resultOf([&] { return link->ReadParameters(24); });
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(link->portRetry());
     EXPECT_FALSE(transport.isOpen());
@@ -292,7 +293,7 @@ TEST_F(DeviceLinkTest, aPortFoundOpenIsRetriedOnce) {
 
 TEST_F(DeviceLinkTest, theIdentityCheckOnAnOpenPortSaysNoAndClosesIt) {
     transport.open();
-    EXPECT_FALSE(*link->IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link->IsCardConnected(); }));
     EXPECT_FALSE(transport.isOpen());
     EXPECT_FALSE(link->portRetry());
     EXPECT_TRUE(observer.log.isEmpty());
@@ -301,7 +302,7 @@ TEST_F(DeviceLinkTest, theIdentityCheckOnAnOpenPortSaysNoAndClosesIt) {
 TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) {
     state().Connected = true;
     sim.setFault(Fault::Vanish);
-    const ReadReply r = *link->ReadParametersWaiting(24);
+    const ReadReply r = resultOf([&] { return link->ReadParameters(24); });
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(observer.log, QStringList({"full", "message:No USB connection. |lost", "closeOthers"}));
     EXPECT_TRUE(clock.pauses().contains(1000));
@@ -311,7 +312,7 @@ TEST_F(DeviceLinkTest, aVanishedCardDuringAParameterReadKeepsTheProgramRunning) 
 
 TEST_F(DeviceLinkTest, aVanishedCardDuringARegisterReadClosesEverything) {
     sim.setFault(Fault::Vanish);
-    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->failed);
+    EXPECT_TRUE(resultOf([&] { return link->ReadRegisters(32, 62); }).failed);
     EXPECT_EQ(observer.log,
               QStringList({"message:No USB connection. The program is terminated.|lost|ending", "closeAll"}));
     EXPECT_FALSE(transport.isOpen());
@@ -364,7 +365,7 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 300));
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->ok());
+    EXPECT_TRUE(resultOf([&] { return link->ReadRegisters(32, 62); }).ok());
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_EQ(clock.events(), (QList<Event>{P(20), P(20), T(1200), P(50)}));
     EXPECT_TRUE(link->portRetry());
@@ -376,7 +377,7 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
     testsupport::PortHolder long_;
     ASSERT_TRUE(long_.hold(sim.devicePath(), 3000));
     t.restart();
-    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->failed);
+    EXPECT_TRUE(resultOf([&] { return link->ReadRegisters(32, 62); }).failed);
     EXPECT_GE(t.elapsed(), 1000);
     EXPECT_LT(t.elapsed(), 1500);
     // Its end is told once, after the lost look and before the windows close.
@@ -391,7 +392,7 @@ TEST_F(DeviceLinkTest, aPortHeldByAnotherProgramIsWaitedForUpToASecond) {
 
     link->setPortRetry(false);
     t.restart();
-    EXPECT_FALSE(*link->IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link->IsCardConnected(); }));
     EXPECT_LT(t.elapsed(), 100);
     EXPECT_FALSE(link->portRetry());
 }
@@ -439,20 +440,20 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
         {"missing device",
          [&] {
              transport.setDevice(missing);
-             link->IsCardConnectedWaiting().lastStep();
+             resultOf([&] { return link->IsCardConnected(); });
          },
          {missing + ": open: No such file or directory"}},
         {"held port, identity check",
          [&] {
              ASSERT_TRUE(holder.hold(card, 5000));
-             link->IsCardConnectedWaiting().lastStep();
+             resultOf([&] { return link->IsCardConnected(); });
              holder.release();
          },
          {card + ": held by another program (" + held + ")"}},
         {"held port, read",
          [&] {
              ASSERT_TRUE(holder.hold(card, 200));
-             link->ReadRegistersWaiting(32, 62).lastStep();
+             resultOf([&] { return link->ReadRegisters(32, 62); });
              holder.release(); // its process may not have ended yet
          },
          {card + ": " + held + ": held by another program, waiting up to 1000 ms",
@@ -460,7 +461,7 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
         {"port held past the wait, read",
          [&] {
              ASSERT_TRUE(holder.hold(card, 3000));
-             link->ReadRegistersWaiting(32, 62).lastStep();
+             resultOf([&] { return link->ReadRegisters(32, 62); });
              holder.release();
          },
          {card + ": " + held + ": held by another program, waiting up to 1000 ms",
@@ -496,18 +497,18 @@ TEST_F(DeviceLinkTest, portFailuresAreLoggedWithThePathAndTheReason) {
             if (QLatin1String(context.category) == QLatin1String("trivelm.link")) ADD_FAILURE() << "logged";
         });
     transport.setDevice(missing);
-    link->IsCardConnectedWaiting().lastStep();
+    resultOf([&] { return link->IsCardConnected(); });
     qInstallMessageHandler(previous);
 }
 
 TEST_F(DeviceLinkTest, aPortThatDoesNotExistIsAnOtherError) {
     state().Connected = true;
     transport.setDevice(QStringLiteral("/dev/does-not-exist-trivelm"));
-    EXPECT_FALSE(*link->IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link->IsCardConnected(); }));
     EXPECT_TRUE(observer.log.isEmpty());
     EXPECT_TRUE(state().Connected);
 
-    EXPECT_TRUE(link->ReadRegistersWaiting(32, 62)->failed);
+    EXPECT_TRUE(resultOf([&] { return link->ReadRegisters(32, 62); }).failed);
     EXPECT_EQ(observer.log, QStringList({"short", "closeOthers"}));
     EXPECT_FALSE(state().Connected);
 }
@@ -563,7 +564,7 @@ TEST(DeviceLinkHeldPort, isTriedAgainEveryFiveMillisecondsForASecond) {
     RecordingClock clock;
     RecordingObserver observer;
     DeviceLink link(port, clock, &observer);
-    EXPECT_TRUE(link.ReadRegistersWaiting(32, 62)->failed);
+    EXPECT_TRUE(resultOf([&] { return link.ReadRegisters(32, 62); }).failed);
     EXPECT_EQ(link.lastFailure(), LinkFailure::PortHeld);
     EXPECT_TRUE(clock.events().isEmpty());
 
@@ -596,73 +597,73 @@ TEST(DeviceLinkErrorPolicy, eachProcedureFollowsItsOwnPolicyOnALostOrFailedLink)
         bool disconnects; // no card connected afterwards (and when the message is shown)
     } cases[] = {
         {"write, lost",
-         [](DeviceLink& l) { l.WriteRegisterWaiting(32, 1, "x").lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.WriteRegister(32, 1, "x"); }); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"write, other",
-         [](DeviceLink& l) { l.WriteEEBlockWaiting(32, "x").lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.WriteEEBlock(32, "x"); }); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"monitor write, other",
-         [](DeviceLink& l) { l.WriteMonitorBlockWaiting(0, "x").lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.WriteMonitorBlock(0, "x"); }); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"registers, lost",
-         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 62).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisters(32, 62); }); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"registers, other",
-         [](DeviceLink& l) { l.ReadRegistersWaiting(32, 62).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisters(32, 62); }); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"single, lost",
-         [](DeviceLink& l) { l.ReadRegisterShortWaiting(32, 1).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisterShort(32, 1); }); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"single, other",
-         [](DeviceLink& l) { l.ReadRegisterShortWaiting(32, 1).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadRegisterShort(32, 1); }); },
          K::Other,
          {"short", "closeOthers"},
          false,
          true},
         {"memory, lost",
-         [](DeviceLink& l) { l.ReadDBBlockWaiting(166, 32, 0, 0).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadDBBlock(166, 32, 0, 0); }); },
          K::Gone,
          {terminated, "closeAll"},
          true,
          true},
         {"memory, other",
-         [](DeviceLink& l) { l.ReadDBBlockWaiting(166, 32, 0, 0).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadDBBlock(166, 32, 0, 0); }); },
          K::Other,
          {"full", "closeOthers"},
          false,
          true},
         {"parameters, lost",
-         [](DeviceLink& l) { l.ReadParametersWaiting(24).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadParameters(24); }); },
          K::Gone,
          {"full", noUsb, "closeOthers"},
          true,
          true},
         {"parameters, other",
-         [](DeviceLink& l) { l.ReadParametersWaiting(24).lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.ReadParameters(24); }); },
          K::Other,
          {"full", "closeOthers"},
          false,
          true},
         {"monitor command, lost",
-         [](DeviceLink& l) { l.SendMonitorCommandWaiting("CMDRRMON").lastStep(); },
+         [](DeviceLink& l) { resultOf([&] { return l.SendMonitorCommand("CMDRRMON"); }); },
          K::Gone,
          {"full", noUsb, "closeOthers"},
          true,
@@ -697,7 +698,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
         const IdentityReply reply = *cardlink::DeviceLinkProbe::SendCardCommand(link);
         EXPECT_EQ(reply.status, IdentityReply::Status::Error);
         EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
-        EXPECT_FALSE(*link.IsCardConnectedWaiting());
+        EXPECT_FALSE(resultOf([&] { return link.IsCardConnected(); }));
         EXPECT_TRUE(observer.log.isEmpty());
         EXPECT_TRUE(state().Connected);
     }
@@ -706,7 +707,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
     RecordingClock clock;
     RecordingObserver observer;
     DeviceLink link(lost, clock, &observer);
-    EXPECT_FALSE(*link.IsCardConnectedWaiting());
+    EXPECT_FALSE(resultOf([&] { return link.IsCardConnected(); }));
     EXPECT_EQ(observer.log,
               QStringList({"message:No USB connection. The program is terminated.|lost|ending", "closeAll"}));
 }
@@ -716,10 +717,10 @@ TEST_F(DeviceLinkTest, anExchangeLastsAtLeastItsPausesInRealTime) {
     DeviceLink realLink(transport, real, &observer);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(realLink.ReadRegistersWaiting(32, 62)->ok());
+    EXPECT_TRUE(resultOf([&] { return realLink.ReadRegisters(32, 62); }).ok());
     EXPECT_GE(t.elapsed(), 20 + 20 + 50);
     t.restart();
-    realLink.WriteRegisterWaiting(32, 1, "x").lastStep();
+    resultOf([&] { return realLink.WriteRegister(32, 1, "x"); });
     EXPECT_GE(t.elapsed(), 10 + 40);
 }
 

@@ -43,6 +43,27 @@ namespace {
 constexpr int kIdleServicesBeforeKeepAlive = 300;
 constexpr int kServiceIntervalMs = 33;
 
+// A window's read of the card's parameters, as an operation.
+shell::Op readParameters() {
+    co_await cardlink::deviceLink().ReadParameters(24);
+}
+
+// A command of the main window (which a loss leaves open, as Load Auto Presets is): asks whether to read
+// the card, tells answered, and reads the card's parameters on OK.
+shell::Op askThenRead(QWidget* window, std::function<void()> answered) {
+    const MsgAnswer answer = co_await showMessage(QStringLiteral("Read the card?"), MsgButtons::OkCancel, {},
+                                                  MsgIcon::Question, window);
+    if (answered) answered();
+    if (answer != MsgAnswer::Ok) co_return;
+    co_await cardlink::deviceLink().ReadParameters(24);
+}
+
+// An operation that pauses, and then does then.
+shell::Op pauseThen(int ms, std::function<void()> then) {
+    co_await cardlink::pause(ms);
+    then();
+}
+
 class MainLoopTest : public ProgramFixture {
 protected:
     // The commands the card received, oldest first, as a failure prints them.
@@ -66,10 +87,9 @@ protected:
         window->resize(200, 100);
         auto* refresh = new QPushButton(QStringLiteral("Refresh"), window);
         refresh->setObjectName(QStringLiteral("cmdRefresh"));
-        onCommand(refresh, window, [this, window] {
+        onCommand(refresh, window, [this] {
             ++readerStarts;
-            const WindowHold hold(window);
-            cardlink::deviceLink().ReadParametersWaiting(24).lastStep();
+            return readParameters();
         });
         return window;
     }
@@ -225,11 +245,7 @@ TEST_F(MainLoopTest, keepAliveRunsAfterMoreThanThreeHundredIdleServices) {
     EXPECT_EQ(program->link().idleTicks(), 1);
     // Card traffic of a window starts the count again.
     tick(200);
-    {
-        const shell::HandlerRuns command(&program->mainWindow());
-        const WindowHold hold(&program->mainWindow());
-        program->link().ReadParametersWaiting(24).lastStep();
-    }
+    testsupport::resultOf(&program->mainWindow(), [this] { return program->link().ReadParameters(24); });
     tick(kIdleServicesBeforeKeepAlive);
     EXPECT_EQ(commandsReceived().count("5USB"), 1);
 }
@@ -308,13 +324,9 @@ TEST_F(MainLoopTest, aKeepAliveThatMeetsAHeldPortIsForgivenOnceAfterARetry) {
     startConnected();
     testsupport::PortHolder briefly;
     ASSERT_TRUE(briefly.hold(sim.devicePath(), 100));
-    {
-        const shell::HandlerRuns command(&program->mainWindow());
-        const WindowHold hold(&program->mainWindow());
-        const cardlink::Waited<cardlink::ReadReply> read = program->link().ReadParametersWaiting(24);
-        ASSERT_TRUE(read.windowOpen());
-        EXPECT_TRUE(read->ok());
-    }
+    EXPECT_TRUE(testsupport::resultOf(&program->mainWindow(), [this] {
+                    return program->link().ReadParameters(24);
+                }).ok());
     EXPECT_TRUE(program->link().portRetry());
 
     testsupport::PortHolder holder;
@@ -517,9 +529,8 @@ TEST_F(MainLoopTest, aStartThatWaitsForASlowKeepAliveShowsTheBusyPointer) {
         [&] {
             framesAtStart = static_cast<int>(commandsReceived().size());
             watch.emplace();
-            const shell::HandlerRuns command(&program->mainWindow());
-            const WindowHold hold(&program->mainWindow());
-            program->link().ReadParametersWaiting(24).lastStep();
+            testsupport::resultOf(&program->mainWindow(),
+                                  [this] { return program->link().ReadParameters(24); });
         },
         Qt::QueuedConnection);
     ASSERT_TRUE(testsupport::pumpUntil([this] { return !program->mainLoop().workRunning(); }, 30000));
@@ -592,12 +603,7 @@ TEST_F(MainLoopTest, aQuestionOpenAcrossTheKeepAlivesLossSendsNothingAfterItButA
     // A command of the main window, which the loss leaves open (as Load Auto Presets is).
     duringTheKeepAlive([&] {
         ++readerStarts;
-        const HandlerRuns command(&window());
-        const WindowHold hold(&window());
-        const cardlink::Waited<MsgAnswer> answer =
-            showMessageWaiting(QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
-        if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
-        cardlink::deviceLink().ReadParametersWaiting(24).lastStep();
+        testsupport::runOperation(&window(), [this] { return askThenRead(&window(), {}); });
     });
     answerer.stop();
     dialogs::setUnattended(true);
@@ -673,14 +679,12 @@ TEST_F(MainLoopTest, aLossFoundAfterDisconnectEndsWhatWasStartedBeforeIt) {
              testsupport::OkOnceTheCardIsLost answerer({}, [this] { return !program->mainLoop().workRunning(); });
              answerer.start();
              dialogs::setUnattended(false);
-             const HandlerRuns command(&window());
-             const WindowHold hold(&window());
-             const cardlink::Waited<MsgAnswer> answer = showMessageWaiting(
-                 QStringLiteral("Read the card?"), MsgButtons::OkCancel, {}, MsgIcon::Question, &window());
-             dialogs::setUnattended(true);
-             ASSERT_TRUE(answerer.pressed()) << "the question was not open at the loss";
-             if (!answer.windowOpen() || *answer != MsgAnswer::Ok) return;
-             cardlink::deviceLink().ReadParametersWaiting(24).lastStep();
+             testsupport::runOperation(&window(), [this, &answerer] {
+                 return askThenRead(&window(), [&answerer] {
+                     dialogs::setUnattended(true);
+                     ASSERT_TRUE(answerer.pressed()) << "the question was not open at the loss";
+                 });
+             });
          }},
         {"a window's Refresh", [this] { QTest::mouseClick(readerButton("cmdRefresh"), Qt::LeftButton); }},
         {"Connect", [this] { QTest::mouseClick(child<QPushButton>("cmdConnect"), Qt::LeftButton); }},
@@ -744,10 +748,8 @@ TEST_F(MainLoopTest, aLatePassStartsOneKeepAlive) {
         if (f.bytes == "5USB") keepAlives.append(since.elapsed());
     });
     QTimer::singleShot(0, &window(), [&] {
-        const HandlerRuns command(&window());
-        const WindowHold hold(&window());
         program->link().setIdleTicks(kIdleServicesBeforeKeepAlive + 1);
-        cardlink::passPendingEventsWaiting(1600).lastStep();
+        testsupport::resultOf(&window(), [] { return cardlink::passPendingEvents(1600); });
         since.start();
         // Time enough for a keep-alive and a pass after it, far too little for a second keep-alive.
         QTimer::singleShot(600, &window(), [this] { child<QPushButton>("cmdExit")->click(); });
@@ -872,12 +874,9 @@ TEST_F(MainLoopTest, closesKeptDuringAWaitAreCarriedOutInTheirOrder) {
         closeBox(first);
         closeBox(second);
     });
-    {
-        const HandlerRuns command(&window());
-        const WindowHold hold(&window());
-        cardlink::pauseWaiting(100).lastStep();
-        EXPECT_TRUE(closed.isEmpty()) << "a close ran inside the wait";
-    }
+    testsupport::runOperation(&window(), [&closed] {
+        return pauseThen(100, [&closed] { EXPECT_TRUE(closed.isEmpty()) << "a close ran inside the wait"; });
+    });
     settle();
     EXPECT_EQ(closed, QStringList({"first", "second"}));
 }

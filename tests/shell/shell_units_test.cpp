@@ -305,24 +305,25 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
 
     const struct {
         const char* kind;
-        std::function<void(QWidget*)> show;
+        std::function<shell::Op(QWidget*)> show; // an operation's, showing the box for the window given
         bool forAWindow = true; // the name input box is placed by its caller, or over the main window
     } kinds[] = {
         {"message box",
-         [](QWidget* w) {
-             shell::showMessageWaiting("Text", MsgButtons::Ok, "Title", MsgIcon::None, w).lastStep();
+         [](QWidget* w) -> shell::Op {
+             co_await shell::showMessage("Text", MsgButtons::Ok, "Title", MsgIcon::None, w);
          }},
         {"input box",
-         [](QWidget* w) { shell::showInputWaiting("Prompt", "Title", {}, InputEcho::Normal, w).lastStep(); }},
-        {"open file", [](QWidget* w) { shell::showOpenFileWaiting("Open", {}, {}, w).lastStep(); }},
-        {"save file", [](QWidget* w) { shell::showSaveFileWaiting("Save", {}, {}, w).lastStep(); }},
-        {"printer",
-         [](QWidget* w) {
-             QPrinter printer;
-             shell::showPrinterDialogWaiting(printer, w).lastStep();
+         [](QWidget* w) -> shell::Op {
+             co_await shell::showInput("Prompt", "Title", {}, InputEcho::Normal, w);
          }},
-        {"name input box without a corner",
-         [&main](QWidget*) { testsupport::runOperation(&main, [] { return askForName(QPoint()); }); }, false},
+        {"open file", [](QWidget* w) -> shell::Op { co_await shell::showOpenFile("Open", {}, {}, w); }},
+        {"save file", [](QWidget* w) -> shell::Op { co_await shell::showSaveFile("Save", {}, {}, w); }},
+        {"printer",
+         [](QWidget* w) -> shell::Op {
+             QPrinter printer;
+             co_await shell::showPrinterDialog(printer, w);
+         }},
+        {"name input box without a corner", [](QWidget*) { return askForName(QPoint()); }, false},
     };
     const struct {
         const char* what;
@@ -333,7 +334,7 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
         {"its window on show", [](QWidget&) {}, true, true},
         {"its window closed before the box", [](QWidget& w) { w.close(); }, true, false},
         {"its window hidden", [](QWidget& w) { w.hide(); }, true, false},
-        {"its window retired, still held", [](QWidget& w) { shell::retireWindow(&w); }, true, false},
+        {"its window retired, not yet deleted", [](QWidget& w) { shell::retireWindow(&w); }, true, false},
         {"no window", [](QWidget&) {}, false, false},
     };
     for (const auto& k : kinds) {
@@ -343,12 +344,7 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
             window->setGeometry(windowPlace);
             window->show();
             {
-                const shell::HandlerRuns command(window.data());
-                const WindowHold hold(window.data());
                 w.arrange(*window);
-                // The code that shows a box for a window that is gone stands for the main window, as a
-                // window's last word after the link closed it does.
-                const WindowHold forTheProgram(&main);
                 QRect place;
                 QTimer look;
                 look.setInterval(5);
@@ -360,7 +356,10 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
                     box->reject();
                 });
                 look.start();
-                k.show(w.given ? window.data() : nullptr);
+                // Shown by an operation of the main window's, which stays open whatever becomes of the window
+                // the box is for.
+                QWidget* const parent = w.given ? window.data() : nullptr;
+                testsupport::runOperation(&main, [&k, parent] { return k.show(parent); });
                 ASSERT_TRUE(place.isValid());
                 const QRect over = k.forAWindow && w.overItsWindow ? windowPlace : main.geometry();
                 EXPECT_TRUE(over.contains(place.center()))
@@ -375,7 +374,6 @@ TEST(Dialogs, everyBoxOpensOverItsWindowOrElseOverTheMainWindow) {
 }
 
 TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
-    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QString prompt = QStringLiteral("Enter EE Address you want to read from (&H00 - &H3E) :");
     const testsupport::RealBoxes realBoxes({prompt});
     QString shown;
@@ -390,14 +388,15 @@ TEST(InputBox, showsAPromptWithAnAmpersandAsWritten) {
         }
         dialog->reject();
     });
-    EXPECT_FALSE(shell::showInputWaiting(prompt, QStringLiteral("Read"), QStringLiteral("&H20"))->has_value());
+    EXPECT_FALSE(testsupport::resultOf([&] {
+                     return shell::showInput(prompt, QStringLiteral("Read"), QStringLiteral("&H20"));
+                 }).has_value());
     EXPECT_EQ(shown, "Enter EE Address you want to read from (&H00 - &H3E) :");
 }
 
 // A box that nothing answered ahead and that the test did not say it meets fails the test at once,
 // naming it, and takes its safe answer instead of waiting; one the test expects runs for real.
 TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
-    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QString question = QStringLiteral("Would you like to erase Table of repairs?");
     // Should the box run after all, it is closed after a second, and that is seen.
     bool ranForReal = false;
@@ -411,8 +410,10 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
     });
     user.start(1000);
     MsgAnswer answer = MsgAnswer::Yes;
-    EXPECT_NONFATAL_FAILURE(answer =
-                                *showMessageWaiting(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")),
+    EXPECT_NONFATAL_FAILURE(answer = testsupport::resultOf([&] {
+                                return showMessage(question, MsgButtons::YesNo,
+                                                   QStringLiteral("Memory Erase"));
+                            }),
                             "\"Would you like to erase Table of repairs?\" titled \"Memory Erase\"");
     user.stop();
     EXPECT_EQ(answer, MsgAnswer::No);
@@ -424,14 +425,15 @@ TEST(Dialogs, aBoxNobodyAnsweredFailsTheTestInsteadOfWaiting) {
         ASSERT_NE(box, nullptr);
         box->button(QMessageBox::Yes)->click();
     });
-    EXPECT_EQ(*showMessageWaiting(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")), MsgAnswer::Yes);
+    EXPECT_EQ(testsupport::resultOf(
+                  [&] { return showMessage(question, MsgButtons::YesNo, QStringLiteral("Memory Erase")); }),
+              MsgAnswer::Yes);
 }
 
 // Names from the database, the card or a file reach message and input boxes as they were stored: a
 // text that looks like markup is shown as written (its characters, on one line), never as a heading,
 // a picture or an entity.
 TEST(Dialogs, outsideTextsAreShownAsWritten) {
-    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QStringList texts = {
         QStringLiteral("<h1>Big</h1><img src=\"/nonexistent/x.png\">"),
         QStringLiteral("<b>A&amp;B</b>"),
@@ -462,9 +464,10 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
                 if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
             });
             if (input)
-                shell::showInputWaiting(text, QStringLiteral("Name")).lastStep();
+                testsupport::resultOf([&] { return shell::showInput(text, QStringLiteral("Name")); });
             else
-                shell::showMessageWaiting(text, shell::MsgButtons::YesNoCancel).lastStep();
+                testsupport::resultOf(
+                    [&] { return shell::showMessage(text, shell::MsgButtons::YesNoCancel); });
             EXPECT_TRUE(seen);
         }
     }
@@ -491,9 +494,12 @@ TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
         const char* what;
         std::function<void()> show;
     } boxes[] = {
-        {"message box", [&] { showMessageWaiting(message).lastStep(); }},
+        {"message box", [&] { testsupport::resultOf([&] { return showMessage(message); }); }},
         {"password box",
-         [&] { showInputWaiting(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked).lastStep(); }},
+         [&] {
+             testsupport::resultOf(
+                 [&] { return showInput(password, QStringLiteral("Trivelm"), {}, InputEcho::Masked); });
+         }},
         {"name input box",
          [] {
              const shell::ShowingBox showing; // as showInputBox runs it

@@ -14,7 +14,6 @@
 #include "module_state.h"
 #include "shell_state.h"
 #include "ucScrollChange.h"
-#include "window_hold.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -67,6 +66,13 @@ protected:
 private:
     const bool& m_inside;
 };
+
+// A bar's step as an operation: it writes the bar's value to a register, and then counts itself out of
+// the steps running.
+shell::Op writeStep(cardlink::DeviceLink* link, char value, int* depth) {
+    co_await link->WriteRegister(cardlink::selector::Digitiser, 0x08, QByteArray(1, value));
+    --*depth;
+}
 
 class WindowOperationTest : public ProgramFixture {
 protected:
@@ -245,11 +251,7 @@ TEST_F(WindowOperationTest, aHeldArrowReleasedDuringAStepStopsAfterIt) {
         deepest = std::max(deepest, ++depth);
         // The button comes up in the first step's wait.
         if (steps == 1) QTimer::singleShot(10, [&] { QTest::mouseRelease(arrow, Qt::LeftButton); });
-        const shell::WindowHold hold(&bar);
-        program->link()
-            .WriteRegisterWaiting(cardlink::selector::Digitiser, 0x08, QByteArray(1, char(bar.Value())))
-            .lastStep();
-        --depth;
+        return writeStep(&program->link(), char(bar.Value()), &depth);
     });
     sim.clearFrames();
     QTest::mousePress(arrow, Qt::LeftButton);

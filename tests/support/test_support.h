@@ -5,17 +5,18 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 class QComboBox;
 class QTabWidget;
-class QWidget;
 
 namespace testsupport {
 
@@ -87,15 +88,30 @@ namespace detail {
 template <typename T, typename Make> shell::Op keepResult(std::optional<T>* result, Make make) {
     *result = co_await make();
 }
+template <typename Make> shell::Op awaitEnd(Make make) {
+    co_await make();
+}
 } // namespace detail
 
-// Runs card work that an operation awaits (make answers its coroutine) as an operation of window's and
-// answers its result: for the tests that call such work themselves.
+// Runs card work that an operation awaits (make answers its coroutine, or a card call, pause or box as
+// an operation awaits it) as an operation of window's and answers its result: for the tests that call
+// such work themselves.
 template <typename Make> auto resultOf(QWidget* window, Make make) {
-    using T = decltype(make().result());
-    std::optional<T> result;
-    runOperation(window, [&result, make] { return detail::keepResult<T>(&result, make); });
-    return std::move(result).value();
+    using T = decltype(make().await_resume());
+    if constexpr (std::is_void_v<T>) {
+        runOperation(window, [make] { return detail::awaitEnd(make); });
+    } else {
+        std::optional<T> result;
+        runOperation(window, [&result, make] { return detail::keepResult<T>(&result, make); });
+        if (!result) ADD_FAILURE() << "the operation ended before the work it awaited (its window closed)";
+        return std::move(result).value();
+    }
+}
+
+// The same as an operation of a hidden window of its own: for the tests that have no window.
+template <typename Make> auto resultOf(Make make) {
+    QWidget window;
+    return resultOf(&window, std::move(make));
 }
 
 // Processes events until done() holds; false when timeoutMs passed first.
