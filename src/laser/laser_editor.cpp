@@ -8,7 +8,6 @@
 #include "module_state.h"
 #include "twips.h"
 #include "widget_factories.h"
-#include "window_hold.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -131,10 +130,14 @@ shell::Op LaserEditor::mnuSaveN_Click() {
     co_await m_serial->save();
 }
 
-void LaserEditor::mnuClose_Click() {
-    // The port is closed once the main loop's work, which may have it now, has ended.
-    const shell::WindowHold hold(this);
-    if (cardlink::hasDeviceLink()) cardlink::deviceLink().closePortIfOpenWaiting();
+shell::Op LaserEditor::mnuClose_Click() {
+    // The port is closed once the main loop's work, which may have it now, has ended. The focus that the
+    // closing menu gives back reaches the window first, while it is still shown: taken once it has
+    // hidden, it would move on from the control that had it.
+    if (cardlink::hasDeviceLink()) {
+        co_await cardlink::passPendingEvents();
+        co_await cardlink::deviceLink().closePortIfOpen();
+    }
     close();
 }
 

@@ -65,7 +65,7 @@ public:
 
     shell::Op mnuRead_Click();
     shell::Op mnuSaveN_Click();
-    void mnuClose_Click();
+    shell::Op mnuClose_Click();
 
     LaserSerial* serial() const { return m_serial; }
 

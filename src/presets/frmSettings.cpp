@@ -487,13 +487,11 @@ cardlink::LinkTask<void> frmSettings::printTable(presetsdb::PresetTable table, Q
         co_await fail(latin(kMsgPrintError).arg(kDatabaseErrorNumber).arg(rows.error()));
         co_return;
     }
-    // The print job waits where it stands.
-    const cardlink::Waited<shell::PrintResult> printed = printPages(*printer, presetTablePages(title, *rows));
-    if (!printed.windowOpen()) co_return;
-    if (printed->end == shell::PrintEnd::PrinterFailed)
+    const shell::PrintResult printed = printPages(*printer, presetTablePages(title, *rows));
+    if (printed.end == shell::PrintEnd::PrinterFailed)
         co_await fail(latin(kMsgPrinterUnabled));
-    else if (printed->end == shell::PrintEnd::FileNotSaved)
-        co_await fail(shell::printFileNotSavedMessage(printer->outputFileName(), printed->reason));
+    else if (printed.end == shell::PrintEnd::FileNotSaved)
+        co_await fail(shell::printFileNotSavedMessage(printer->outputFileName(), printed.reason));
 }
 
 // ---------------------------------------------------------------------------------------------

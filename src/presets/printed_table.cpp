@@ -101,10 +101,10 @@ cardlink::LinkTask<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent) {
     co_return chosen ? std::move(printer) : std::unique_ptr<QPrinter>();
 }
 
-cardlink::Waited<shell::PrintResult> printPages(QPrinter& printer, const QList<PrintPage>& pages) {
-    if (pages.isEmpty()) return {"no print job (no pages)", {}};
+shell::PrintResult printPages(QPrinter& printer, const QList<PrintPage>& pages) {
+    if (pages.isEmpty()) return {};
     const double perTwip = printer.resolution() / 1440.0;
-    return shell::runPrintJob(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
+    return shell::printNow(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
         QFont face = painter.font();
         face.setPointSize(kPointSize);
         painter.setFont(face);

@@ -45,8 +45,8 @@ bool printerInstalled();
 // operation of parent's.
 cardlink::LinkTask<std::unique_ptr<QPrinter>> choosePrinter(QWidget* parent);
 
-// Prints the pages as one job, one sheet per page (see shell::runPrintJob). A printer that fails ends
-// the job (nothing more is sent).
-cardlink::Waited<shell::PrintResult> printPages(QPrinter& printer, const QList<PrintPage>& pages);
+// Prints the pages as one job, one sheet per page (see shell::printNow). A printer that fails ends the
+// job (nothing more is sent).
+shell::PrintResult printPages(QPrinter& printer, const QList<PrintPage>& pages);
 
 } // namespace presets

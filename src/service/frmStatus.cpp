@@ -339,7 +339,8 @@ void frmStatus::imCard_Click() {
     auto* pinout = qobject_cast<imCardPinout*>(registry.window(QString::fromLatin1(imCardPinout::kName)));
     if (pinout == nullptr) return;
     pinout->setPicture(picture);
-    registry.show(QString::fromLatin1(imCardPinout::kName));
+    // Made here without an opening of its own: it is only brought up.
+    shell::presentWindow(pinout);
 }
 
 shell::Op frmStatus::mnuPrintStatusDigCard_Click() {

@@ -1,6 +1,5 @@
 #include "print_job.h"
 
-#include "held_waits.h"
 #include "whole_file.h"
 
 #include <QBuffer>
@@ -53,12 +52,6 @@ PrintResult printNow(QPrinter& printer, const PagePainter& paint) {
     if (const std::optional<QString> error = cardlink::writeWholeFile(pdfFile, pdf.data()))
         return {PrintEnd::FileNotSaved, *error};
     return {};
-}
-
-cardlink::Waited<PrintResult> runPrintJob(QPrinter& printer, const PagePainter& paint) {
-    static constexpr char kWhat[] = "a print job";
-    cardlink::checkHeldWait(kWhat);
-    return {kWhat, printNow(printer, paint)};
 }
 
 QString printFileNotSavedMessage(const QString& path, const QString& reason) {

@@ -5,8 +5,6 @@
 // the system's reason is told, where the printer itself would leave an empty or cut file and report
 // nothing.
 
-#include "waited.h"
-
 #include <QString>
 
 #include <functional>
@@ -33,10 +31,8 @@ struct PrintResult {
 // false when a new page could not be begun, which ends the job.
 using PagePainter = std::function<bool(QPainter& painter, QPagedPaintDevice& device)>;
 
-// A wait of the code that prints: it answers a Waited (waited.h).
-cardlink::Waited<PrintResult> runPrintJob(QPrinter& printer, const PagePainter& paint);
-// The same job run by an operation's code (operation.h): the job runs no events, so the operation's
-// window cannot close while it runs and there is nothing to ask afterwards.
+// Runs the job now. It runs no events, so the window that prints cannot close while it runs and there is
+// nothing to ask afterwards.
 PrintResult printNow(QPrinter& printer, const PagePainter& paint);
 
 // The message of a printout whose file was not written.
