@@ -7,7 +7,6 @@
 // editor's rows are refreshed, without anything else being written to the card.
 
 #include "operation.h"
-#include "waited.h"
 #include "window_names.h"
 #include <QDialog>
 

@@ -1,13 +1,11 @@
 #include "device_link.h"
 
 #include "connection.h"
-#include "held_waits.h"
 #include "module_state.h"
 #include "run.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 
@@ -121,19 +119,12 @@ template <typename T> T failed() {
 }
 } // namespace
 
-// The main loop's work is a run of its own, inside a program scope.
-class DeviceLink::WorkRun : public Run {
-protected:
-    void around(const std::function<void()>& code) override {
-        const ProgramScope scope("the main loop's card work");
-        code();
-    }
-};
+// The main loop's work is a run of its own.
+class DeviceLink::WorkRun : public Run {};
 
 // One step of an exchange that waits: a pause of the card's timing, a retry's pause for a held port, a
-// pass of pending events, or the wait for a reply. In a handler's procedure it waits there and then
-// (await_ready runs it); in a run's code (the main loop's work) it suspends the coroutine and a timer or
-// the port's data resume it from the event loop.
+// pass of pending events, or the wait for a reply. It suspends the run's coroutine (an operation's, or the
+// main loop's work's), and a timer or the port's data resume it from the event loop.
 class DeviceLink::Step {
 public:
     enum class Kind { Pause, HeldPortRetry, PendingEvents, Reply };
@@ -146,27 +137,11 @@ public:
         if (m_number != 0 && m_run) m_run->stepGone(m_number);
     }
 
-    bool await_ready() {
-        m_run = Run::current();
-        if (m_run) return false;
-        switch (m_kind) {
-        case Kind::Pause:
-            m_link.m_clock.pause(m_value);
-            break;
-        case Kind::HeldPortRetry:
-            waitWithoutUserInput(m_value);
-            break;
-        case Kind::PendingEvents:
-            waitWithoutUserInput(m_value);
-            break;
-        case Kind::Reply:
-            m_link.waitForReply(m_value);
-            break;
-        }
-        return true;
-    }
+    bool await_ready() const { return false; }
 
     bool await_suspend(std::coroutine_handle<> work) {
+        m_run = Run::current();
+        if (m_run == nullptr) qFatal("A step of a card exchange was awaited by code outside every run.");
         m_work = work;
         const bool suspends = start();
         if (suspends) m_number = m_run->suspend();
@@ -260,9 +235,9 @@ private:
     DeviceLink& m_link;
     Kind m_kind;
     int m_value; // ms, or a reply's length
-    Run* m_run = nullptr; // the run whose code made the step (none: it waits where it stands)
+    Run* m_run = nullptr; // the run whose code took the step
     std::coroutine_handle<> m_work;
-    quint64 m_number = 0; // the suspension's number (0: it waited where it stands)
+    quint64 m_number = 0; // the suspension's number (0: none)
     QTimer m_timer;       // a pause's steps
     QDeadlineTimer m_deadline;
     QElapsedTimer m_over; // runs once the deadline has passed
@@ -270,33 +245,6 @@ private:
     bool m_gone = false;
     QList<QMetaObject::Connection> m_connections;
 };
-
-// A handler's procedure: checked once as it begins (its pauses, reply wait and error path are a part of
-// it), run after the main loop's work, answering its result for the caller to ask (waited.h).
-template <typename Make> auto DeviceLink::procedure(const char* what, const Make& make) {
-    using Result = decltype(make().result());
-    const CheckedWait wait(what);
-    const bool sends = takeTurn();
-    const Run::Outside here;
-    const auto run = [&]() -> Result {
-        auto task = make();
-        // A handler's steps wait where they stand: the coroutine has ended.
-        if (!task.done()) qFatal("A card procedure of a handler suspended.");
-        return task.result();
-    };
-    if constexpr (std::is_void_v<Result>) {
-        if (sends) run();
-        return Waited<void>(what);
-    } else {
-        return Waited<Result>(what, sends ? run() : failed<Result>());
-    }
-}
-
-bool DeviceLink::takeTurn() {
-    waitForTheLoopsWork();
-    // An operation whose connection a loss has ended (the loop's work's, or its own) sends nothing more.
-    return !aRunningHandlersConnectionEnded();
-}
 
 // An operation's wait for the main loop's work to end: it suspends the operation until the work has gone.
 class DeviceLink::WorkEnds {
@@ -332,7 +280,8 @@ LinkTask<bool> DeviceLink::turn() {
     while (m_workStands)
         co_await WorkEnds(*this);
     // An operation whose connection a loss has ended sends nothing more.
-    co_return !aRunningHandlersConnectionEnded();
+    const Run* run = Run::current();
+    co_return run == nullptr || !run->connectionEnded();
 }
 
 template <typename T> LinkTask<T> DeviceLink::afterTurn(std::function<LinkTask<T>()> make) {
@@ -343,18 +292,6 @@ template <typename T> LinkTask<T> DeviceLink::afterTurn(std::function<LinkTask<T
         if (!sends) co_return failed<T>();
         co_return co_await make();
     }
-}
-
-void DeviceLink::waitForTheLoopsWork() {
-    // The loop's own code on the stack (its loss path closes windows) has nothing beneath it to wait for.
-    if (!m_workStands || !m_workRun->suspended()) return;
-    InputDroppingWait wait("a wait for the main loop's card work");
-    QEventLoop loop;
-    const QMetaObject::Connection ended = connect(this, &DeviceLink::backgroundWorkEnded, &loop, &QEventLoop::quit);
-    while (m_workStands)
-        loop.exec(QEventLoop::ProcessEventsFlags(wait.loopFlags()));
-    disconnect(ended);
-    wait.drain();
 }
 
 LinkTask<void> DeviceLink::startWork(const std::function<LinkTask<void>()>& make) {
@@ -444,7 +381,6 @@ DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserve
         // The reply timer's tick: the wait is over.
         m_replyTimedOut = true;
         m_replyTimer.stop();
-        if (m_waitLoop) m_waitLoop->quit();
     });
 }
 
@@ -456,13 +392,7 @@ void DeviceLink::abortReplyWait() {
     if (m_workStands) return;
     m_replyTimedOut = true;
     m_replyTimer.stop();
-    if (m_waitLoop) m_waitLoop->quit();
     emit replyWaitAborted();
-}
-
-void DeviceLink::closePortIfOpenWaiting() {
-    waitForTheLoopsWork();
-    closePort();
 }
 
 Awaited<void> DeviceLink::closePortIfOpen() {
@@ -536,38 +466,6 @@ void DeviceLink::disarmReplyTimer() {
     m_replyTimer.stop();
 }
 
-// A handler's wait drops user input as a pause does (InputDroppingWait): windows repaint, and a click or
-// key that arrives meanwhile is dropped, not replayed after the exchange.
-void DeviceLink::waitForReply(int threshold) {
-    m_replyTimer.start(m_clock.replyTimerInterval(m_timerInterval));
-    InputDroppingWait wait("a reply wait");
-    QEventLoop loop;
-    m_waitLoop = &loop;
-    auto done = [&] {
-        if (m_replyTimedOut) return true;
-        return m_transport.bytesAvailable() >= threshold; // throws when the device is gone
-    };
-    bool gone = false;
-    QMetaObject::Connection c = connect(&m_transport, &SerialTransport::activity, &loop, [&] {
-        try {
-            if (done()) loop.quit();
-        } catch (const LinkError&) {
-            gone = true;
-            loop.quit();
-        }
-    });
-    if (!done()) loop.exec(QEventLoop::ProcessEventsFlags(wait.loopFlags()));
-    disconnect(c);
-    m_waitLoop = nullptr;
-    if (gone) {
-        m_transport.bytesAvailable(); // rethrows the loss
-        return;
-    }
-    // The wait is over: the reply timer has nothing more to say while the held-back input is taken in.
-    m_replyTimer.stop();
-    wait.drain();
-}
-
 LinkTask<void> DeviceLink::runWrite(QByteArray f, WriteTiming t) {
     if (programEnding()) co_return;
     ExchangeScope scope(*this);
@@ -638,29 +536,6 @@ LinkTask<ReadReply> DeviceLink::readProcedure(Read read) {
     co_return ReadReply::failure();
 }
 
-Waited<void> DeviceLink::WriteRegisterWaiting(int sel, int reg, const QByteArray& data) {
-    return procedure("the card procedure WriteRegister",
-                     [&] { return runWrite(frame("WREE", {sel, reg}, data), kWriteRegisterTiming); });
-}
-
-Waited<void> DeviceLink::WriteEEBlockWaiting(int sel, const QByteArray& block) {
-    return procedure("the card procedure WriteEEBlock",
-                     [&] { return runWrite(frame("WREE", {sel, kBlockWrite}, block), kWriteEEBlockTiming); });
-}
-
-Waited<void> DeviceLink::WriteDBBlockWaiting(int highByte, int lowByte, const QByteArray& data) {
-    return procedure("the card procedure WriteDBBlock", [&] {
-        return runWrite(frame("WRDB", {selector::CardMemory, kMemoryWriteLength, highByte, lowByte}, data),
-                        kWriteDBBlockTiming);
-    });
-}
-
-Waited<void> DeviceLink::WriteMonitorBlockWaiting(int offset, const QByteArray& data) {
-    return procedure("the card procedure WriteMonitorBlock", [&] {
-        return runWrite(frame("WRM2", {offset, kMonitorWriteMarker}, data), kWriteMonitorBlockTiming);
-    });
-}
-
 LinkTask<ReadReply> DeviceLink::readRegistersSteps(int sel, int n) {
     // The monitor data buffer takes its byte offset here.
     const int second = sel == selector::MonitorData ? n
@@ -668,10 +543,6 @@ LinkTask<ReadReply> DeviceLink::readRegistersSteps(int sel, int n) {
                                                     : kFirstBank;
     return readProcedure({frame("RDEE", {sel, second}), kReadRegistersTiming, Policy::ReadRegisters, false,
                           afterHeader});
-}
-
-Waited<ReadReply> DeviceLink::ReadRegistersWaiting(int sel, int n) {
-    return procedure("the card procedure ReadRegisters", [&] { return readRegistersSteps(sel, n); });
 }
 
 LinkTask<ReadReply> DeviceLink::readRegisterShortSteps(int sel, int reg) {
@@ -684,17 +555,9 @@ LinkTask<ReadReply> DeviceLink::readRegisterShortSteps(int sel, int reg) {
                           }});
 }
 
-Waited<ReadReply> DeviceLink::ReadRegisterShortWaiting(int sel, int reg) {
-    return procedure("the card procedure ReadRegisterShort", [&] { return readRegisterShortSteps(sel, reg); });
-}
-
 LinkTask<ReadReply> DeviceLink::readParametersSteps(int n) {
     return readProcedure({frame("PARR", {0, n == kShortParameterBlock ? 1 : 0}), kReadParametersTiming,
                           Policy::ReadParameters, true, afterHeader});
-}
-
-Waited<ReadReply> DeviceLink::ReadParametersWaiting(int n) {
-    return procedure("the card procedure ReadParameters", [&] { return readParametersSteps(n); });
 }
 
 LinkTask<ReadReply> DeviceLink::readDBBlockSteps(int sel, int lengthByte, int highByte, int lowByte) {
@@ -702,24 +565,11 @@ LinkTask<ReadReply> DeviceLink::readDBBlockSteps(int sel, int lengthByte, int hi
                           Policy::ReadDBBlock, false, afterHeader});
 }
 
-Waited<ReadReply> DeviceLink::ReadDBBlockWaiting(int sel, int lengthByte, int highByte, int lowByte) {
-    return procedure("the card procedure ReadDBBlock",
-                     [&] { return readDBBlockSteps(sel, lengthByte, highByte, lowByte); });
-}
-
 LinkTask<ReadReply> DeviceLink::monitorCommandSteps(const QByteArray& command) {
     return readProcedure({command, kMonitorCommandTiming, Policy::ReadParameters, true, [](const QByteArray& reply) {
                               if (reply.size() <= kMonitorReplyMissingAt) return ReadReply::failure();
                               return ReadReply::of(reply.mid(kReplyHeader)); // empty for 3 to 6 characters
                           }});
-}
-
-Waited<ReadReply> DeviceLink::SendMonitorCommandWaiting(const QByteArray& command) {
-    return procedure("the card procedure SendMonitorCommand", [&] { return monitorCommandSteps(command); });
-}
-
-Waited<IdentityReply> DeviceLink::SendCardCommand() {
-    return procedure("the card procedure SendCardCommand", [&] { return identitySteps(); });
 }
 
 LinkTask<IdentityReply> DeviceLink::identitySteps() {
@@ -773,10 +623,6 @@ LinkTask<bool> DeviceLink::isCardConnectedSteps() {
     }
     co_await handleFailure(Policy::IsCardConnected, *failure);
     co_return false;
-}
-
-Waited<bool> DeviceLink::IsCardConnectedWaiting() {
-    return procedure("the card procedure IsCardConnected", [&] { return isCardConnectedSteps(); });
 }
 
 Awaited<void> DeviceLink::WriteRegister(int sel, int reg, const QByteArray& data) {
@@ -870,12 +716,8 @@ void DeviceLink::noteFailure(const LinkError& error) {
 LinkTask<void> DeviceLink::handleFailure(Policy policy, LinkError error) {
     // Nothing starts under the loss's box or in the pause after it: an operation holds input for its whole
     // run, and the loop's work, which holds none, holds it here.
-    std::optional<InputDroppingWait> held;
-    std::optional<ProgramScope> itsScope;
-    if (workRunsNow()) {
-        held.emplace(nullptr, InputDroppingWait::Loop::None);
-        itsScope.emplace("the main loop's card work");
-    }
+    std::optional<InputHold> held;
+    if (workRunsNow()) held.emplace();
     // A program already ending says nothing more.
     const bool quiet = programEnding();
     noteFailure(error);
@@ -942,16 +784,6 @@ bool hasDeviceLink() {
     return g_link != nullptr;
 }
 
-Waited<void> DeviceLink::pauseForWaiting(int ms) {
-    m_clock.pause(ms);
-    return Waited<void>("a pause");
-}
-
-Waited<void> pauseWaiting(int ms) {
-    if (g_link) return g_link->pauseForWaiting(ms);
-    return Waited<void>("a pause");
-}
-
 Awaited<void> pause(int ms) {
     Q_ASSERT(g_link);
     return g_link->pauseFor(ms);
@@ -960,11 +792,6 @@ Awaited<void> pause(int ms) {
 Awaited<void> passPendingEvents(int ms) {
     Q_ASSERT(g_link);
     return g_link->passEvents(ms);
-}
-
-Waited<void> passPendingEventsWaiting(int ms) {
-    waitWithoutUserInput(ms);
-    return Waited<void>("a pass of events");
 }
 
 } // namespace cardlink

@@ -3,28 +3,26 @@
 // The card command procedures: each sends exactly one command frame over the serial port and
 // either pauses (writes) or awaits and returns the reply (reads), with the card's fixed timing.
 // Each exchange opens the port and closes it again. Errors are handled here, by the error policy
-// of each procedure; callers get an explicit result and run on. Each procedure a window calls is a
-// wait: it answers a Waited (waited.h), which the caller asks before it goes on.
+// of each procedure; callers get an explicit result and run on.
 //
-// Each exchange is written once, as a coroutine (link_task.h). A window's handler calls the procedure
-// and waits there and then; the main loop runs the same steps in the background, through the
-// BackgroundWork its work stands (the only way to its steps), waiting in no loop of its own.
+// Each exchange is written once, as a coroutine (link_task.h) whose steps suspend it: a window's
+// operation awaits the procedure (shell/operation.h); the main loop runs the same steps through the
+// BackgroundWork its work stands (the only way to its steps). Neither waits in a loop of its own.
 //
-// The link has one owner at a time. While the main loop's work stands, everything a handler asks of the
-// link (an exchange, closing the port, setting its device) first waits for that work to end, in a wait
-// that drops input; the work never finds its port closed or changed under it. A loss of the card,
+// The link has one owner at a time. While the main loop's work stands, everything an operation asks of
+// the link (an exchange, closing the port, setting its device) first waits for that work to end,
+// suspended; the work never finds its port closed or changed under it. A loss of the card,
 // whichever exchange finds it, ends the connection (connection.h): every operation started in it, a
 // handler's or the work's, sends nothing more, wherever it stands (waiting for its turn, under a box of
 // its own, in a pause): each of its later exchanges fails at once, as on a lost link. A handler started
-// after the loss talks to the card as in any disconnected program. The work's own loss path (its box and
-// the second after it) waits where it stands, as a handler's does, so that nothing starts meanwhile.
+// after the loss talks to the card as in any disconnected program. Nothing starts under the loss's box or
+// in the second after it: the work holds input there, as an operation does for its whole run.
 
 #include "link_clock.h"
 #include "link_observer.h"
 #include "link_task.h"
 #include "run.h"
 #include "serial_transport.h"
-#include "waited.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -37,8 +35,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-
-class QEventLoop;
 
 namespace cardlink {
 
@@ -163,9 +159,8 @@ public:
     // this). The main loop's work is not a handler's to end: Exit ends it.
     void abortReplyWait();
     // Closes the port when it is open (Connect, Exit, import and the editors' close do this), once the
-    // main loop's work has ended: awaited by an operation, or waited for where it stands.
+    // main loop's work has ended.
     Awaited<void> closePortIfOpen();
-    void closePortIfOpenWaiting();
     // Sets the port's device path (start-up and Connect do this), once the main loop's work has ended.
     Awaited<void> setDevice(QString path);
     // Why the last exchange took its error path (None when it did not); cleared as each one starts.
@@ -182,8 +177,7 @@ public:
     bool portRetry() const { return m_portRetry; }
     void setPortRetry(bool retry) { m_portRetry = retry; }
 
-    // The procedures as a window's operation (shell/operation.h) awaits them: each waits its turn after
-    // the main loop's work, and its steps suspend the operation instead of waiting where they stand.
+    // The procedures as a window's operation awaits them: each waits its turn after the main loop's work.
     Awaited<void> WriteRegister(int selector, int reg, const QByteArray& data);
     Awaited<void> WriteEEBlock(int selector, const QByteArray& block);
     Awaited<void> WriteDBBlock(int highByte, int lowByte, const QByteArray& data);
@@ -201,26 +195,6 @@ public:
     // milliseconds), awaited by an operation.
     Awaited<void> pauseFor(int ms);
     Awaited<void> passEvents(int ms);
-
-    // Writes.
-    Waited<void> WriteRegisterWaiting(int selector, int reg, const QByteArray& data);
-    Waited<void> WriteEEBlockWaiting(int selector, const QByteArray& block);
-    Waited<void> WriteDBBlockWaiting(int highByte, int lowByte, const QByteArray& data);
-    Waited<void> WriteMonitorBlockWaiting(int offset, const QByteArray& data);
-
-    // Reads.
-    Waited<ReadReply> ReadRegistersWaiting(int selector, int n);
-    Waited<ReadReply> ReadRegisterShortWaiting(int selector, int reg); // three bytes, the register's value first
-    Waited<ReadReply> ReadParametersWaiting(int n);
-    Waited<ReadReply> ReadDBBlockWaiting(int selector, int lengthByte, int highByte, int lowByte);
-    Waited<ReadReply> SendMonitorCommandWaiting(const QByteArray& command);
-
-    // Opens the port, asks the card who it is, closes the port: true when it answered with its prefix.
-    Waited<bool> IsCardConnectedWaiting();
-
-    // A fixed pause of the card's timing between procedures, on this link's clock (the pauses inside a
-    // procedure are a part of it).
-    Waited<void> pauseForWaiting(int ms);
 
 signals:
     // The BackgroundWork has gone.
@@ -252,22 +226,11 @@ private:
     class WorkEnds;
     struct Read;
 
-    // Identity exchange on a port the caller has opened; a failure of the port is an Error reply. A part
-    // of IsCardConnected.
-    Waited<IdentityReply> SendCardCommand();
-
-    // Runs an exchange's steps in a handler's procedure: after the main loop's work, each step waiting
-    // there and then. what names the procedure; make starts the coroutine.
-    template <typename Make> auto procedure(const char* what, const Make& make);
-    // Waits while the main loop's work has the link. False: the exchange is to send nothing (a loss has
-    // ended the connection a handler running now started in).
-    bool takeTurn();
-    // The same for an operation's exchange: it suspends while the work has the link.
+    // Suspends while the main loop's work has the link. False: the exchange is to send nothing (a loss has
+    // ended the connection the operation running now started in).
     LinkTask<bool> turn();
     // An operation's procedure: its turn, then its steps (make starts them).
     template <typename T> LinkTask<T> afterTurn(std::function<LinkTask<T>()> make);
-    // Waits until the main loop's work has ended, input dropped, unless its own code is on the stack.
-    void waitForTheLoopsWork();
     // Whether the code running now is the main loop's work's own: its steps suspend.
     bool workRunsNow() const;
     void closePort();
@@ -279,7 +242,6 @@ private:
     Step pause(int ms);
     void armReplyTimer(int interval);
     void disarmReplyTimer();
-    void waitForReply(int threshold);
     Step replyOf(int threshold);
     LinkTask<void> runWrite(QByteArray frame, WriteTiming timing);
     LinkTask<QByteArray> runRead(QByteArray frame, ReadTiming timing);
@@ -304,7 +266,6 @@ private:
     LinkObserver* m_observer;
     QTimer m_replyTimer;
     int m_timerInterval = 1200; // the reply timer's interval: the identity exchange uses whatever was set last
-    QPointer<QEventLoop> m_waitLoop;
     int m_exchanges = 0;          // exchanges on the stack
     bool m_workStands = false;    // the main loop's work has the link
     std::unique_ptr<WorkRun> m_workRun; // the main loop's work runs as its own run
@@ -317,16 +278,11 @@ private:
 
 // The program's one device link.
 DeviceLink& deviceLink();
-// A fixed pause on the program's link clock (nothing when no link is set up).
-Waited<void> pauseWaiting(int ms);
-// The same, awaited by an operation.
+// A fixed pause on the program's link clock, awaited by an operation.
 Awaited<void> pause(int ms);
-// Processes the pending events as passPendingEventsWaiting does, awaited by an operation.
+// A pass of the events pending now (ms > 0: of those that come for ms milliseconds), awaited by an
+// operation; the link's clock does not see it. A window's work between two steps shows before the next.
 Awaited<void> passPendingEvents(int ms = 0);
-// Processes the events pending now once (ms > 0: those that come for ms milliseconds), user input held
-// back and dropped, as a pause does; the link's clock does not see it. A window's work between two steps
-// shows before the next one.
-Waited<void> passPendingEventsWaiting(int ms = 0);
 void setDeviceLink(DeviceLink* link);
 bool hasDeviceLink();
 

@@ -12,10 +12,6 @@ namespace cardlink {
 class MeasuringClock : public RealClock {
 public:
     qint64 pausedMs = 0;
-    void pause(int ms) override {
-        pausedMs += ms;
-        RealClock::pause(ms);
-    }
     int pauseInterval(int ms) override {
         pausedMs += ms;
         return RealClock::pauseInterval(ms);

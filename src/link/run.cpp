@@ -36,7 +36,7 @@ Run* Run::current() {
 void Run::runAsOwn(const std::function<void()>& code) {
     Run* const before = std::exchange(g_current, this);
     const auto leave = qScopeGuard([before] { g_current = before; });
-    around(code);
+    code();
 }
 
 quint64 Run::suspend() {
@@ -59,12 +59,6 @@ void Run::resumeLater(std::coroutine_handle<> handle, quint64 step, Resume how) 
 
 void Run::stepGone(quint64 step) {
     m_waitingAt.removeOne(step);
-}
-
-Run::Outside::Outside() : m_before(std::exchange(g_current, nullptr)) {}
-
-Run::Outside::~Outside() {
-    g_current = m_before;
 }
 
 } // namespace cardlink

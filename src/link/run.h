@@ -1,15 +1,15 @@
 #pragma once
 
-// A run: coroutine code whose waits suspend it (a pause, a reply wait, a pass of events), resumed from
-// the program's event loop once the wait is over, so that no loop is nested for it. The main loop's card
-// work is one.
+// A run: coroutine code whose waits suspend it (a pause, a reply wait, a pass of events, a box), resumed
+// from the program's event loop once the wait is over, so that no loop is nested for it. A window's
+// operation is one (shell/operation.h), and so is the main loop's card work.
 //
 // The code of a run runs as its own (runAsOwn): its start, and each resume. While it does, Run::current()
 // names it, and a wait made there suspends the coroutine and tells the run (suspend), whose resumeLater
 // then resumes it. A run may wait at steps inside each other (its own code awaits an exchange, whose
 // steps wait in turn); a resume meant for a step it no longer waits at (a run ended meanwhile, its
-// coroutine destroyed where it stood) finds nothing to resume. Code outside
-// every run (a window's handler, for now) waits where it stands.
+// coroutine destroyed where it stood) finds nothing to resume. A wait made by code outside every run ends
+// the program: such code belongs to a run.
 //
 // A run may end at a step of its own code (goesOn): there, once the step is over, its coroutine is
 // ended (endsHere) instead of resumed. A window's operation ends so once its window has closed. The
@@ -59,21 +59,7 @@ public:
     // The step went (its coroutine was destroyed where it waited): no resume is meant for it any more.
     void stepGone(quint64 step);
 
-    // While one stands, the code on the stack is no run's own: its waits wait where they stand.
-    class Outside {
-    public:
-        Outside();
-        ~Outside();
-        Outside(const Outside&) = delete;
-        Outside& operator=(const Outside&) = delete;
-
-    private:
-        Run* m_before;
-    };
-
 protected:
-    // What the run's own code runs inside (a scope of the program's around it); by default, nothing.
-    virtual void around(const std::function<void()>& code) { code(); }
     // Whether the run goes on at a step of its own code; by default, always.
     virtual bool goesOn() const { return true; }
     // Ends the run where it waits (a step of its own code, where it does not go on).
@@ -82,6 +68,8 @@ protected:
 public:
     // Told as the run's own code is about to wait at a step of its own (Awaited).
     virtual void beforeOwnStep() {}
+    // Whether the connection the run started in has ended (connection.h): its exchanges send nothing more.
+    virtual bool connectionEnded() const { return false; }
 
 private:
     quint64 m_steps = 0;          // the steps it has suspended at so far

@@ -10,7 +10,6 @@
 #include "operation.h"
 #include "presets_database.h"
 #include "register_chips.h"
-#include "waited.h"
 #include "window_names.h"
 #include "window_roles.h"
 

@@ -3,7 +3,6 @@
 #include "busy_probe.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "held_waits.h"
 #include "link_clock.h"
 #include "module_state.h"
 #include "ucBitsField.h"
@@ -58,11 +57,10 @@ bool modalOver(const QObject* context) {
     return window == nullptr || (window != modal && !modal->isAncestorOf(window));
 }
 
-// Whether a kept close may be carried out now: no wait runs (a box of the window's own may be open
-// above one), no handler of the window is on the stack, and no modal window but the window itself is
-// open.
+// Whether a kept close may be carried out now: no operation runs (a box of the window's own may be open
+// over one), nothing keeps the window, and no modal window but the window itself is open.
 bool closeMayRunNow(const QWidget* window) {
-    if (cardlink::waitRunning() || isHeld(window)) return false;
+    if (cardlink::inputHeld() || isHeld(window)) return false;
     const QWidget* modal = QApplication::activeModalWidget();
     return modal == nullptr || modal == window;
 }
@@ -81,7 +79,6 @@ void runKeptCloses() {
         if (!gone && !closeMayRunNow(window)) break;
         kept.windows.removeFirst();
         if (gone) continue;
-        const cardlink::ProgramScope scope("a kept close carried out");
         window->close();
     }
     kept.running = false;
@@ -119,11 +116,11 @@ bool sourceUsable(const QObject* source) {
 
 StartAnswer startAnswer(const QObject* context, bool closing) {
     if (cardlink::state().ExitRequested && !closing) return StartAnswer::Refused;
-    // A modal box takes the program's starts for itself, those of its own window aside. Input that
-    // meets a wait is dropped, and so is a start made past it (a screen reader's press) while a handler's
-    // exchange or pause runs; but for a start in a box an operation waits for (its dialog's own commands).
+    // A modal box takes the program's starts for itself, those of its own window aside. Input held for an
+    // operation is dropped, and so is a start made past it (a screen reader's press); but for a start in a
+    // box an operation waits for (its dialog's own commands).
     if (modalOver(context)) return StartAnswer::Refused;
-    if (cardlink::inputMeetsAWait() && !cardlink::inputLetThrough(windowOf(context))) return StartAnswer::Refused;
+    if (cardlink::inputHeld() && !cardlink::inputLetThrough(windowOf(context))) return StartAnswer::Refused;
     return StartAnswer::Now;
 }
 
@@ -161,7 +158,22 @@ CommandWatch setCommandWatch(CommandWatch watch) {
     return std::exchange(commandWatch(), std::move(watch));
 }
 
-HandlerRuns::HandlerRuns(const QObject* receiver) : m_frame(windowOf(receiver)) {}
+namespace {
+// The handlers that are no operation on the stack.
+int g_handlersRunning = 0;
+} // namespace
+
+HandlerRuns::HandlerRuns(const QObject* /*receiver*/) {
+    ++g_handlersRunning;
+}
+
+HandlerRuns::~HandlerRuns() {
+    --g_handlersRunning;
+}
+
+bool insideRunningHandler() {
+    return g_handlersRunning > 0 || Operation::current() != nullptr;
+}
 
 namespace detail {
 

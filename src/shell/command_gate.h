@@ -3,12 +3,11 @@
 // One rule decides whether anything may start now: a window's command (its menu items, buttons and
 // their shortcuts), a value change of a control that writes to the card (a bar, a bit field, a combo
 // box), a held control's repeat and the carrying out of a kept close (the main loop's service asks a
-// stricter question of its own: no exchange, no wait, no loop nested in its own). Nothing
-// starts while the program talks to the card (an exchange or one of its pauses runs), once the
-// program is ending, or while a modal box is open over another window; and nothing starts from what
-// the user can neither see nor use (sourceUsable). A click or a key meets the waits' input hold first;
-// this rule also stops what starts past the input: a screen reader's or an automation tool's "press"
-// through the accessibility bus, a trigger from code, a timer.
+// stricter question of its own: no exchange and no input held). Nothing starts while an operation runs
+// (its input hold stands), once the program is ending, or while a modal box is open over another window;
+// and nothing starts from what the user can neither see nor use (sourceUsable). A click or a key meets the
+// operation's input hold first; this rule also stops what starts past the input: a screen reader's or an
+// automation tool's "press" through the accessibility bus, a trigger from code, a timer.
 //
 // A command refused because an operation runs is dropped, not queued, as dropped input is; only a
 // window's Close is kept and carried out once the operation is over (keepCloseRequest). A repeat's turn
@@ -17,14 +16,12 @@
 // its first exchange waits for that work to end (device_link.h).
 //
 // A value that a running handler sets itself (a Read filling its bars, also from work it posted
-// into its pauses) is part of that handler, not a new start: its value handler runs at once.
+// into its pauses) is part of that handler, not a new start: its value handler runs at once (an
+// operation's code awaits it: operation.h).
 //
 // Every window connects its commands (menu items, buttons, clickable pictures) through onCommand and its
-// value handlers through onValueChange, so that the rule is kept in this one place. Only the code of a
-// start admitted here has its window's hold answer for its waits (held_waits.h): a handler connected
-// past the rule is caught as it waits.
+// value handlers through onValueChange, so that the rule is kept in this one place.
 
-#include "held_waits.h"
 #include "operation.h"
 #include "window_hold.h"
 
@@ -73,18 +70,18 @@ void keepCloseRequestsDuringWaits();
 bool sourceUsable(const QObject* source);
 
 // While one stands, the code on the stack at this point is a running handler's own: a value it sets
-// there is part of it. onCommand and onValueChange stand one for each handler they run. The handler
-// is receiver's window's, when receiver is a widget: only a hold on that window answers for its waits
-// (held_waits.h).
+// there is part of it. onCommand and onValueChange stand one for each handler that is no operation (an
+// operation's own code is known as such: Operation::current()).
 class HandlerRuns {
 public:
     explicit HandlerRuns(const QObject* receiver = nullptr);
+    ~HandlerRuns();
     HandlerRuns(const HandlerRuns&) = delete;
     HandlerRuns& operator=(const HandlerRuns&) = delete;
-
-private:
-    cardlink::HandlerFrame m_frame;
 };
+
+// Whether the code running now is a running handler's own (an operation's, or one that HandlerRuns marks).
+bool insideRunningHandler();
 
 enum class Command {
     Runs,   // a refused command is dropped
@@ -147,7 +144,8 @@ decltype(auto) callHandler(Receiver* receiver, const Handler& handler, const Arg
 QWidget* startsIn(QObject* context);
 
 // Runs handler with the signal's arguments. A handler that is an operation (it returns Op) is started as
-// one: free, or where it stands when a running handler set its value (partOfARunningHandler).
+// one, or taken as a part of the operation whose code set its value (partOfARunningHandler). Set by a
+// handler that is no operation, its work may not wait: nothing would await it.
 template <typename Receiver, typename Handler, typename... Args>
 void invokeHandler(Receiver* receiver, const Handler& handler, bool partOfARunningHandler, const Args&... args) {
     using Result = decltype(callHandler(receiver, handler, args...));
@@ -158,8 +156,9 @@ void invokeHandler(Receiver* receiver, const Handler& handler, bool partOfARunni
             op->takePart(make);
         } else if (partOfARunningHandler) {
             const HandlerRuns runs(receiver);
-            const WindowHoldBase hold(startsIn(receiver));
-            Operation::runHere(startsIn(receiver), make);
+            if (!make().done())
+                qFatal("A value whose handler talks to the card was set by code that is no operation's own: "
+                       "set it in an operation, and await its work there (shell::setting).");
         } else {
             Operation::start(startsIn(receiver), make);
         }
@@ -215,7 +214,7 @@ template <typename Control, typename Owner, typename... Args, typename Receiver,
 QMetaObject::Connection onValueChange(Control* control, void (Owner::*signal)(Args...), Receiver* receiver,
                                       Handler handler) {
     return QObject::connect(control, signal, receiver, [receiver, control, handler](Args... args) {
-        if (cardlink::insideRunningHandler()) {
+        if (insideRunningHandler()) {
             detail::invokeHandler(receiver, handler, true, args...);
             return;
         }

@@ -1,8 +1,6 @@
 #include "dialogs.h"
 
-#include "held_waits.h"
 #include "link_clock.h"
-#include "modal_watch.h"
 #include "module_state.h"
 #include "operation.h"
 #include "run.h"
@@ -136,31 +134,6 @@ void fixBorder(QDialog* box) {
     box->setFixedSize(std::max(box->width(), titleWidth), box->height());
 }
 
-// Runs a box modally and deletes it. A box is made on the heap under a guard: should its parent window
-// be deleted while it runs, the box goes with it and is not freed a second time here.
-template <typename Box> int runBox(Box* created) {
-    keepTitleWhole(created);
-    fixBorder(created);
-    QPointer<Box> box(created);
-    const ShowingBox showing;
-    const int result = box->exec();
-    delete box.data();
-    return result;
-}
-
-std::optional<QString> fileAnsweredWithoutShowing(dialogs::Kind kind, const QString& caption);
-
-QString pickFile(dialogs::Kind kind, const QString& caption, const QString& initialPath,
-                 const QString& filter, QWidget* parent) {
-    if (const std::optional<QString> answer = fileAnsweredWithoutShowing(kind, caption)) return *answer;
-    const ShowingBox showing;
-    return kind == dialogs::Kind::OpenFile
-               ? QFileDialog::getOpenFileName(boxOwner(parent), caption, initialPath, filter)
-               // The caller asks its own question before it replaces a file.
-               : QFileDialog::getSaveFileName(boxOwner(parent), caption, initialPath, filter, nullptr,
-                                              QFileDialog::DontConfirmOverwrite);
-}
-
 } // namespace
 
 void setMainWindow(QWidget* window) {
@@ -230,14 +203,6 @@ std::optional<MsgAnswer> messageAnsweredWithoutShowing(const QString& text, MsgB
     return std::nullopt;
 }
 
-MsgAnswer runMessage(const QString& text, MsgButtons buttons, const QString& title, MsgIcon icon,
-                     QWidget* parent) {
-    const QString shownTitle = titleOrDefault(title);
-    if (const std::optional<MsgAnswer> answer = messageAnsweredWithoutShowing(text, buttons, shownTitle))
-        return *answer;
-    return messageAnswer(runBox(makeMessageBox(text, buttons, shownTitle, icon, parent)), buttons);
-}
-
 // Whether receiver is the box, lies in it or is a window of its own (a list it drops down), or the
 // platform's window of one of these. A list that a name field's completion drops down is a window
 // without a parent that hands its focus to that field.
@@ -293,7 +258,6 @@ public:
             return guarded && partOfBox(receiver, guarded.data());
         });
         m_shown = true;
-        const ShowingBox showing;
         box->setWindowModality(Qt::ApplicationModal);
         box->show();
     }
@@ -343,22 +307,10 @@ cardlink::Awaited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons
     return cardlink::Awaited(messageSteps(text, buttons, title, icon, parent));
 }
 
-cardlink::Waited<MsgAnswer> showMessageWaiting(const QString& text, MsgButtons buttons, const QString& title,
-                                        MsgIcon icon, QWidget* parent) {
-    static constexpr char kWhat[] = "a message box";
-    const cardlink::CheckedWait wait(kWhat);
-    if (programEnding()) return {kWhat, safeAnswer(buttons)};
-    return {kWhat, runMessage(text, buttons, title, icon, parent)};
-}
 
 cardlink::LinkTask<void> showLinkLossMessage(QString text, QPointer<QWidget> parent) {
     const QString shownTitle = titleOrDefault({});
     if (messageAnsweredWithoutShowing(text, MsgButtons::Ok, shownTitle)) co_return;
-    if (cardlink::Run::current() == nullptr) {
-        // A procedure that waits where it stands.
-        runBox(makeMessageBox(text, MsgButtons::Ok, shownTitle, MsgIcon::None, parent));
-        co_return;
-    }
     co_await awaitBox(makeMessageBox(text, MsgButtons::Ok, shownTitle, MsgIcon::None, parent));
 }
 
@@ -392,16 +344,6 @@ QInputDialog* makeInputBox(const QString& prompt, const QString& shownTitle, con
     dialog->setTextEchoMode(echo == InputEcho::Masked ? QLineEdit::Password : QLineEdit::Normal);
     QObject::connect(dialog, &QInputDialog::textValueSelected, [typed](const QString& t) { *typed = t; });
     return dialog;
-}
-
-std::optional<QString> runInput(const QString& prompt, const QString& title, const QString& defaultText,
-                                InputEcho echo, QWidget* parent) {
-    const QString shownTitle = titleOrDefault(title);
-    if (auto answer = inputAnsweredWithoutShowing(prompt, shownTitle, echo)) return *answer;
-    const auto typed = std::make_shared<QString>();
-    if (runBox(makeInputBox(prompt, shownTitle, defaultText, echo, parent, typed)) != QDialog::Accepted)
-        return std::nullopt;
-    return *typed;
 }
 
 cardlink::LinkTask<std::optional<QString>> inputSteps(QString prompt, QString title, QString defaultText,
@@ -462,11 +404,6 @@ cardlink::LinkTask<QString> fileSteps(dialogs::Kind kind, QString caption, QStri
     co_return *chosen;
 }
 
-bool runPrinterDialog(QPrinter& printer, QWidget* parent) {
-    if (const std::optional<bool> answer = printerAnsweredWithoutShowing(printer)) return *answer;
-    return runBox(new QPrintDialog(&printer, boxOwner(parent))) == QDialog::Accepted;
-}
-
 } // namespace
 
 cardlink::Awaited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
@@ -490,34 +427,6 @@ cardlink::Awaited<QString> showOpenFile(const QString& caption, const QString& i
 cardlink::Awaited<QString> showSaveFile(const QString& caption, const QString& initialPath, const QString& filter,
                                         QWidget* parent) {
     return cardlink::Awaited(fileSteps(dialogs::Kind::SaveFile, caption, initialPath, filter, parent));
-}
-
-cardlink::Waited<std::optional<QString>> showInputWaiting(const QString& prompt, const QString& title,
-                                                   const QString& defaultText, InputEcho echo,
-                                                   QWidget* parent) {
-    static constexpr char kWhat[] = "an input box";
-    const cardlink::CheckedWait wait(kWhat);
-    return {kWhat, runInput(prompt, title, defaultText, echo, parent)};
-}
-
-cardlink::Waited<bool> showPrinterDialogWaiting(QPrinter& printer, QWidget* parent) {
-    static constexpr char kWhat[] = "the printer box";
-    const cardlink::CheckedWait wait(kWhat);
-    return {kWhat, runPrinterDialog(printer, parent)};
-}
-
-cardlink::Waited<QString> showOpenFileWaiting(const QString& caption, const QString& initialPath,
-                                       const QString& filter, QWidget* parent) {
-    static constexpr char kWhat[] = "an open-file box";
-    const cardlink::CheckedWait wait(kWhat);
-    return {kWhat, pickFile(dialogs::Kind::OpenFile, caption, initialPath, filter, parent)};
-}
-
-cardlink::Waited<QString> showSaveFileWaiting(const QString& caption, const QString& initialPath,
-                                       const QString& filter, QWidget* parent) {
-    static constexpr char kWhat[] = "a save-file box";
-    const cardlink::CheckedWait wait(kWhat);
-    return {kWhat, pickFile(dialogs::Kind::SaveFile, caption, initialPath, filter, parent)};
 }
 
 namespace dialogs {

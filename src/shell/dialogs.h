@@ -9,12 +9,10 @@
 // and on show, otherwise over the main window. A window that closes while its box runs leaves the box
 // where it is.
 //
-// Each box is a wait of the code that shows it: it answers a Waited (waited.h), which that code asks
-// before it goes on. A modal window shown any other way than through these functions (or runModal,
-// window_hold.h) is reported as a broken rule.
+// Each box is awaited by an operation (operation.h): it is shown, modal, without a loop of its own, its
+// input let through the operation's hold, and the operation goes on once it is answered.
 
 #include "run.h"
-#include "waited.h"
 
 #include <QList>
 #include <QPointer>
@@ -44,10 +42,6 @@ enum class MsgAnswer { Ok, Cancel, Yes, No };
 cardlink::Awaited<MsgAnswer> showMessage(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                                          const QString& title = {}, MsgIcon icon = MsgIcon::None,
                                          QWidget* parent = nullptr);
-// The same for code that waits where it stands.
-cardlink::Waited<MsgAnswer> showMessageWaiting(const QString& text, MsgButtons buttons = MsgButtons::Ok,
-                                        const QString& title = {}, MsgIcon icon = MsgIcon::None,
-                                        QWidget* parent = nullptr);
 
 // The message box of a card exchange's loss path, awaited inside the exchange (it resumes whatever has
 // become of the operation that made it). It is shown even when the loss has set the program ending: the
@@ -56,33 +50,21 @@ cardlink::LinkTask<void> showLinkLossMessage(QString text, QPointer<QWidget> par
 
 enum class InputEcho { Normal, Masked };
 
-// An input box. Nothing when the user cancels. Awaited by an operation; showInputWaiting for code that
-// waits where it stands.
+// An input box. Nothing when the user cancels. Awaited by an operation.
 cardlink::Awaited<std::optional<QString>> showInput(const QString& prompt, const QString& title,
                                                     const QString& defaultText = {},
                                                     InputEcho echo = InputEcho::Normal, QWidget* parent = nullptr);
-cardlink::Waited<std::optional<QString>> showInputWaiting(const QString& prompt, const QString& title,
-                                                   const QString& defaultText = {},
-                                                   InputEcho echo = InputEcho::Normal,
-                                                   QWidget* parent = nullptr);
 
 // File dialogs. The empty text when the user cancels. The save dialog does not ask whether to replace
-// a file that exists: its caller asks. Awaited by an operation; the Waiting forms for code that waits
-// where it stands.
+// a file that exists: its caller asks. Awaited by an operation.
 cardlink::Awaited<QString> showOpenFile(const QString& caption, const QString& initialPath, const QString& filter = {},
                                         QWidget* parent = nullptr);
 cardlink::Awaited<QString> showSaveFile(const QString& caption, const QString& initialPath, const QString& filter = {},
                                         QWidget* parent = nullptr);
-cardlink::Waited<QString> showOpenFileWaiting(const QString& caption, const QString& initialPath,
-                                       const QString& filter = {}, QWidget* parent = nullptr);
-cardlink::Waited<QString> showSaveFileWaiting(const QString& caption, const QString& initialPath,
-                                       const QString& filter = {}, QWidget* parent = nullptr);
 
 // The printer dialog over parent: false for Cancel; otherwise the printer is set up as chosen. It is not
-// recorded among the dialogs shown. Awaited by an operation; the Waiting form for code that waits where
-// it stands.
+// recorded among the dialogs shown. Awaited by an operation.
 cardlink::Awaited<bool> showPrinterDialog(QPrinter& printer, QWidget* parent = nullptr);
-cardlink::Waited<bool> showPrinterDialogWaiting(QPrinter& printer, QWidget* parent = nullptr);
 
 // Runs a window of the program's own as a modal window (the register dialog) for an operation and
 // answers the dialog's result. Its own commands start while it is up, each an operation over the one

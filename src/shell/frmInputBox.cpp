@@ -4,7 +4,6 @@
 #include "command_gate.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "modal_watch.h"
 #include "module_state.h"
 #include "shell_state.h"
 #include "text_combo_box.h"
@@ -200,7 +199,6 @@ cardlink::LinkTask<std::optional<NameBoxAnswer>> inputBoxSteps(QPoint topLeft) {
     // Among the program's windows while it is up: the registry closes it with every other window.
     windowRegistry().addWindow(QString::fromLatin1(frmInputBox::kName), &box);
     {
-        const ShowingBox showing;
         box.show();
     }
     box.raise();

@@ -3,7 +3,6 @@
 #include "command_gate.h"
 #include "connection.h"
 #include "device_link.h"
-#include "held_waits.h"
 #include "module_state.h"
 #include "operation.h"
 #include "program_window.h"
@@ -89,16 +88,15 @@ void MainLoop::wake() {
     }
 }
 
-bool MainLoop::insideHandler() const {
-    // A box that an operation waits for stands where a box with a loop of its own stood: in a loop
-    // nested in the main loop's.
-    const bool operationsBox = static_cast<bool>(cardlink::inputLetThrough());
-    if (cardlink::waitRunning() && !operationsBox) return true;
-    return m_loop != nullptr && (operationsBox || QThread::currentThread()->loopLevel() > m_loopLevel);
+bool MainLoop::operationRuns() const {
+    // An operation holds input for its whole run, its boxes' time too; a loop nested in the loop's own
+    // is a test's, in which an operation runs.
+    if (cardlink::inputHeld()) return true;
+    return m_loop != nullptr && QThread::currentThread()->loopLevel() > m_loopLevel;
 }
 
 bool MainLoop::busy() const {
-    return m_inService || cardlink::deviceLink().exchangeRunning() || insideHandler();
+    return m_inService || cardlink::deviceLink().exchangeRunning() || operationRuns();
 }
 
 qint64 MainLoop::idleMs() const {
@@ -149,7 +147,6 @@ void MainLoop::serve(int idleServices) {
     // waits between its exchanges): this pass waits for the next tick.
     if (busy()) return;
     // The loop's own work: it starts only while no handler runs, and the main window outlives the loop.
-    const cardlink::ProgramScope waits("the main loop's service");
     cardlink::DeviceLink& link = cardlink::deviceLink();
     const auto start = [this, &link](bool sync) {
         m_inService = true;

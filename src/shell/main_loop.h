@@ -60,9 +60,8 @@ public:
     int nextPassInMs() const { return m_timer.interval(); }
 
 private:
-    // Whether a handler is on the stack: one of its waits runs, or a loop nested in the main loop
-    // (a modal dialog).
-    bool insideHandler() const;
+    // Whether an operation runs (its input hold stands), or a loop nested in the loop's own (a test's).
+    bool operationRuns() const;
     // Whether the card is busy now: a pass waits for the next tick.
     bool busy() const;
     // The time since the last pass or the last card exchange, whichever came later.

@@ -2,10 +2,8 @@
 
 #include "command_gate.h"
 #include "connection.h"
-#include "held_waits.h"
 #include "link_clock.h"
 
-#include <QEventLoop>
 #include <QList>
 #include <QLoggingCategory>
 
@@ -17,12 +15,12 @@ namespace {
 // The operations running free, the innermost last: one started from a box that another waits for (a
 // dialog's own command) runs over it.
 QList<Operation*> g_running;
-std::function<bool()> g_startsHere;
+std::function<void(Operation*)> g_startHook;
 } // namespace
 
 Operation::Operation(QWidget* window)
     : m_window(window), m_connection(cardlink::currentConnection()) {
-    m_keep.emplace(window, WindowHoldBase::Answers::Not);
+    m_keep.emplace(window);
 }
 
 Operation::~Operation() {
@@ -41,6 +39,11 @@ void Operation::whenOnTop(cardlink::Run* run, std::function<void()> then) {
     auto* op = dynamic_cast<Operation*>(run);
     if (op == nullptr || !g_running.contains(op) || g_running.last() == op) return then();
     op->m_whenOnTop.push_back(std::move(then));
+}
+
+void Operation::whenOver(std::function<void()> then) {
+    if (m_over) return then();
+    m_whenOver.push_back(std::move(then));
 }
 
 void Operation::takePart(const std::function<Op()>& make) {
@@ -74,26 +77,21 @@ cardlink::Awaited<void> setting(const std::function<void()>& set) {
     return op->parts();
 }
 
-std::function<bool()> Operation::setStartsHere(std::function<bool()> startsHere) {
-    return std::exchange(g_startsHere, std::move(startsHere));
+std::function<void(Operation*)> Operation::setStartHook(std::function<void(Operation*)> hook) {
+    return std::exchange(g_startHook, std::move(hook));
 }
 
-void Operation::start(QWidget* window, const std::function<Op()>& make) {
-    if (g_startsHere && g_startsHere()) {
-        const HandlerRuns runs(window);
-        const WindowHoldBase hold(window);
-        runHere(window, make);
-        return;
-    }
-    startFree(window, make);
+QPointer<Operation> Operation::start(QWidget* window, const std::function<Op()>& make) {
+    const QPointer<Operation> op = startFree(window, make);
+    if (g_startHook && op) g_startHook(op);
+    return op;
 }
 
 Operation* Operation::startFree(QWidget* window, const std::function<Op()>& make) {
     auto* op = new Operation(window);
     g_running.append(op);
     op->takeInputFromABoxBeneath();
-    // Held at the level it starts at: the program's event loop, which resumes it.
-    op->m_input = std::make_unique<cardlink::InputDroppingWait>(nullptr, cardlink::InputDroppingWait::Loop::None);
+    op->m_input = std::make_unique<cardlink::InputHold>();
     op->begin(make);
     return op;
 }
@@ -130,21 +128,6 @@ cardlink::Awaited<void> Operation::over(QWidget* window, std::function<Op()> mak
     return cardlink::Awaited(endOf(startFree(window, make)));
 }
 
-void Operation::runHere(QWidget* window, const std::function<Op()>& make) {
-    // Its wait is answered for as it begins: a window its first steps closed is no broken rule (the
-    // operation ends at its next step), nor an operation of another window's that they started.
-    cardlink::checkHeldWait("an operation");
-    auto* op = new Operation(window);
-    op->takeInputFromABoxBeneath();
-    op->begin(make);
-    if (op->m_over) return;
-    // Input is dropped in the loop as in any wait, but for a box the operation waits for.
-    const cardlink::InputDroppingWait wait(nullptr);
-    QEventLoop loop;
-    op->m_told = [&loop] { loop.quit(); };
-    loop.exec();
-}
-
 void Operation::takeInputFromABoxBeneath() {
     // A box that an operation beneath waits for takes no input while this one runs (its own commands
     // run as such operations); it takes it again once this one has ended.
@@ -159,13 +142,8 @@ void Operation::begin(const std::function<Op()>& make) {
     m_task.whenEnded([this] { ended(); });
 }
 
-void Operation::around(const std::function<void()>& code) {
-    // The operation's own code is its window's handler, which holds its window: a wait that still waits
-    // where it stands is answered for, and answers whether that window is open.
-    QWidget* window = m_window ? m_window->window() : nullptr;
-    const cardlink::HandlerFrame frame(window, m_connection);
-    const cardlink::HeldLevel held(window);
-    code();
+bool Operation::connectionEnded() const {
+    return cardlink::connectionEnded(m_connection);
 }
 
 bool Operation::goesOn() const {
@@ -197,6 +175,8 @@ void Operation::ended() {
     // The window may go now, and a close kept for it may be carried out.
     m_keep.reset();
     if (std::function<void()> told = std::move(m_told)) told();
+    for (std::function<void()>& then : std::exchange(m_whenOver, {}))
+        then();
     // Not here: the coroutine that has just ended is still on the stack.
     deleteLater();
 }

@@ -5,9 +5,9 @@
 // resumed from the program's event loop, so no loop is nested for it.
 //
 // While it runs:
-// - input to the program's windows is dropped, as at any wait (link_clock.h): presses, keys and wheel
-//   turns go, releases are delivered once it has ended; input to a box it waits for goes through. The
-//   pointer shows busy after 0.3 s, but over its box;
+// - input to the program's windows is held (link_clock.h): presses, keys and wheel turns are dropped,
+//   releases are delivered once it has ended; input to a box it waits for goes through. The pointer
+//   shows busy after 0.3 s, but over its box;
 // - nothing else starts (startAnswer refuses), and a close request made with a window's close box is
 //   kept and carried out once it has ended;
 // - its window lives, closed or not. A close the program makes (a lost link closes the windows, Exit)
@@ -36,7 +36,7 @@
 #include <vector>
 
 namespace cardlink {
-class InputDroppingWait;
+class InputHold;
 }
 
 namespace shell {
@@ -49,12 +49,8 @@ public:
     ~Operation() override;
 
     // Starts make's coroutine as an operation of window's, as the start rule does at an idle moment: it
-    // runs free (but where the tests have it run where it stands, setStartsHere).
-    static void start(QWidget* window, const std::function<Op()>& make);
-    // Runs make's coroutine as an operation of window's and waits where it stands until it has ended:
-    // for code that waits where it stands (a window's opening run by the registry). The caller holds
-    // window.
-    static void runHere(QWidget* window, const std::function<Op()>& make);
+    // runs free, resumed from the program's event loop. Answers it, until it is deleted once it has ended.
+    static QPointer<Operation> start(QWidget* window, const std::function<Op()>& make);
     // Starts make's coroutine as an operation of window's, running free over the operation whose code
     // runs now, which awaits its end: for an operation that opens a window and waits for that window's
     // opening (window_registry.h).
@@ -70,16 +66,20 @@ public:
     void takePart(const std::function<Op()>& make);
     // Awaits the parts taken since the last such wait, in the order they started.
     cardlink::Awaited<void> parts();
-    // For the tests: whether an operation the start rule starts runs where it stands instead of free, so
-    // that a click returns once its operation has ended. Answers the rule it replaces.
-    static std::function<bool()> setStartsHere(std::function<bool()> startsHere);
+    // For the tests: told of each operation started, once its first steps have run; a test's hook
+    // handles events until it has ended, so that a click returns once its operation has ended. Answers
+    // the hook it replaces.
+    static std::function<void(Operation*)> setStartHook(std::function<void(Operation*)> hook);
 
     QWidget* window() const { return m_window.data(); }
+    // Whether it has ended, and then is called as it ends (at once when it has).
+    bool over() const { return m_over; }
+    void whenOver(std::function<void()> then);
 
     void beforeOwnStep() override;
+    bool connectionEnded() const override;
 
 protected:
-    void around(const std::function<void()>& code) override;
     bool goesOn() const override;
     void endsHere() override;
 
@@ -98,15 +98,16 @@ private:
     void ended();
 
     QPointer<QWidget> m_window;
-    std::optional<WindowHoldBase> m_keep; // the window kept until the operation has ended
+    std::optional<WindowHold> m_keep; // the window kept until the operation has ended
     quint64 m_connection;
-    std::unique_ptr<cardlink::InputDroppingWait> m_input; // running free: input held for the whole run
+    std::unique_ptr<cardlink::InputHold> m_input; // input held for the whole run
     std::function<bool(const QObject*)> m_boxBeneath;     // what a box beneath let through before it
     std::list<std::function<Op()>> m_makers; // the handlers whose coroutines run, kept where they stand
     Op m_task;
     std::vector<Op> m_parts; // taken, not yet awaited
     bool m_over = false;
-    std::function<void()> m_told; // told once it has ended
+    std::function<void()> m_told; // the operation that awaits it, told once it has ended
+    std::vector<std::function<void()>> m_whenOver;
     std::vector<std::function<void()>> m_whenOnTop; // waiting for the operations over this one to end
 };
 

@@ -8,10 +8,8 @@
 #include "cursor_blink.h"
 #include "device_link.h"
 #include "dialogs.h"
-#include "held_waits.h"
 #include "link_clock.h"
 #include "main_loop.h"
-#include "modal_watch.h"
 #include "module_state.h"
 #include "operation.h"
 #include "program_window.h"
@@ -59,7 +57,6 @@ Op connectAtStartUp(ProgramWindow* window, cardlink::DeviceLink* link, QString d
 void connectControlsToLink() {
     connectStartRule();
     keepCloseRequestsDuringWaits();
-    watchModalWindows();
 }
 
 Program::Program(const ProgramOptions& options) : m_options(options), m_settings(options.defaultsDir) {

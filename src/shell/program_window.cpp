@@ -1,7 +1,5 @@
 #include "program_window.h"
 
-#include "held_waits.h"
-
 namespace shell {
 
 namespace {
@@ -16,8 +14,7 @@ void setMainWindowMaker(MainWindowMaker m) {
 }
 
 std::unique_ptr<ProgramWindow> makeMainWindow(SettingsStore& settings) {
-    // No constructor waits (held_waits.h): the window is loaded once it exists.
-    const cardlink::WindowMaking making;
+    // No constructor waits: the window is loaded once it exists (its Form_Load).
     return maker() ? maker()(settings) : nullptr;
 }
 

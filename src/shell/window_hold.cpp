@@ -1,13 +1,10 @@
 #include "window_hold.h"
 
 #include "command_gate.h"
-#include "link_clock.h"
-#include "modal_watch.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QEvent>
+#include <QTimer>
 
 namespace shell {
 
@@ -35,13 +32,7 @@ bool isHeld(const QWidget* window) {
 }
 
 WindowKeeper& windowKeeper() {
-    static WindowKeeper* keeper = [] {
-        auto* made = new WindowKeeper;
-        // The waits ask the keeper whether a held window is open.
-        cardlink::setWindowOpenQuery(
-            [](const QObject* window) { return isOpen(qobject_cast<const QWidget*>(window)); });
-        return made;
-    }();
+    static WindowKeeper* keeper = new WindowKeeper;
     return *keeper;
 }
 
@@ -73,34 +64,24 @@ bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
         if (event->isAccepted()) markClosed(window);
         return true;
     }
-    if (event->type() == QEvent::DeferredDelete) {
-        if (holds(window) > 0) {
-            window->setProperty(kDeletePending, true);
-            return true;
-        }
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal != window) {
-            connect(
-                modal, &QObject::destroyed, window, [window] { window->deleteLater(); },
-                Qt::SingleShotConnection);
-            return true;
-        }
+    if (event->type() == QEvent::DeferredDelete && holds(window) > 0) {
+        window->setProperty(kDeletePending, true);
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
-WindowHoldBase::WindowHoldBase(QWidget* window, Answers answers) : m_window(window), m_held(window != nullptr) {
+WindowHold::WindowHold(QWidget* window) : m_window(window), m_held(window != nullptr) {
     if (window == nullptr) return;
-    if (answers == Answers::AtItsLevel) m_level.emplace(window->window());
     keepWindow(window);
     window->setProperty(kHolds, holds(window) + 1);
 }
 
-WindowHoldBase::~WindowHoldBase() {
+WindowHold::~WindowHold() {
     if (m_window.isNull()) {
-        // Deleted by someone who went round the keeper: the handler stopped (the hold said closed),
-        // but code that trusts a held window to exist would not have.
-        if (m_held) qCritical("A window was deleted while a handler held it.");
+        // Deleted by someone who went round the keeper: code that trusts a held window to exist would
+        // find it gone.
+        if (m_held) qCritical("A window was deleted while a hold kept it.");
         return;
     }
     const int left = holds(m_window) - 1;
@@ -108,16 +89,11 @@ WindowHoldBase::~WindowHoldBase() {
     if (left > 0) return;
     if (m_window->property(kDeletePending).toBool()) {
         m_window->setProperty(kDeletePending, false);
-        m_window->deleteLater();
+        // Its deferred deletion was taken while it was held: it goes at the event loop's next pass.
+        QTimer::singleShot(0, m_window.data(), [window = m_window.data()] { delete window; });
     }
     // A close kept for the window may be carried out now.
     runKeptClosesSoon();
-}
-
-cardlink::Waited<int> runModalWaiting(QDialog& dialog, const WindowHoldBase& /*opener*/) {
-    // The modal watch checks as the dialog shows that a hold answers for it here (modal_watch.h).
-    const ShowingBox showing;
-    return {"a modal window", dialog.exec()};
 }
 
 } // namespace shell

@@ -12,9 +12,8 @@ namespace shell {
 
 namespace {
 
-// A window made by its factory: no constructor waits (held_waits.h).
+// A window made by its factory.
 QWidget* build(const WindowRegistry::Factory& factory) {
-    const cardlink::WindowMaking making;
     return factory();
 }
 
@@ -115,34 +114,22 @@ QWidget* WindowRegistry::window(const QString& name) {
 
 namespace {
 // Runs one step of a window's opening: an operation of that window's, awaited by the operation that
-// opens it, or (opening from code that waits where it stands) run where it stands; code that waits
-// where it stands is called.
-cardlink::LinkTask<void> openingStep(QWidget* window, std::function<Op()> op, std::function<void()> waits,
-                                     bool awaited) {
-    if (op && awaited) {
+// opens it; or code that does not wait, a start of the window it opens (what it sets is part of it).
+cardlink::LinkTask<void> openingStep(QWidget* window, std::function<Op()> op, std::function<void()> runs) {
+    if (op) {
         co_await Operation::over(window, std::move(op));
-    } else if (op) {
-        const WindowHoldBase hold(window);
-        Operation::runHere(window, op);
-    } else if (waits) {
-        // Code that waits where it stands, in an operation's opening too: a start of the window it opens.
-        std::optional<HandlerRuns> runs;
-        if (awaited) runs.emplace(window);
-        waits();
+    } else if (runs) {
+        const HandlerRuns own(window);
+        runs();
     }
 }
 } // namespace
 
 cardlink::Awaited<QPointer<QWidget>> WindowRegistry::open(QString name) {
-    return cardlink::Awaited(openSteps(std::move(name), true));
+    return cardlink::Awaited(openSteps(std::move(name)));
 }
 
-QWidget* WindowRegistry::show(const QString& name) {
-    // Nothing in it suspends: each step runs where it stands.
-    return openSteps(name, false).result();
-}
-
-cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name, bool awaited) {
+cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name) {
     if (QWidget* loaded = find(name)) {
         presentWindow(loaded);
         co_return loaded;
@@ -154,26 +141,21 @@ cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name, bo
             if (isOpen(w)) presentWindow(w);
         };
     };
-    const auto load = [&opening, awaited](QWidget* w) {
+    const auto load = [&opening](QWidget* w) {
         return openingStep(w, opening.loadOp ? [&opening, w] { return opening.loadOp(w); } : std::function<Op()>(),
-                           opening.load ? [&opening, w] { opening.load(w); } : std::function<void()>(), awaited);
+                           opening.load ? [&opening, w] { opening.load(w); } : std::function<void()>());
     };
-    const auto read = [&opening, &showing, awaited](QWidget* w) {
+    const auto read = [&opening, &showing](QWidget* w) {
         const QPointer<QWidget> guarded(w);
         return openingStep(
             w,
             opening.readOp ? [&opening, guarded, &showing] { return opening.readOp(guarded, showing(guarded)); }
                            : std::function<Op()>(),
             opening.read ? [&opening, guarded, &showing] { opening.read(guarded, showing(guarded)); }
-                         : std::function<void()>(),
-            awaited);
+                         : std::function<void()>());
     };
-    // The opening (its load and its read) is a start of the window being opened, made as it opens: only
-    // a hold on that window, taken by the opening's own code, answers for its waits, and their answers say
-    // whether that window is still open; what the opening sets is a part of it (command_gate.h). A
-    // handler that opens the window from another holds its own window as well. Awaited, each step is an
-    // operation of that window's instead.
-    std::optional<HandlerRuns> openingRuns;
+    // The opening (its load and its read) is an operation of the window being opened, made as it opens,
+    // which the opener awaits.
     QPointer<QWidget> w;
     if (reads && opening.shows == Opening::Shows::AfterRead) {
         QPointer<QWidget> made = make(name);
@@ -183,7 +165,6 @@ cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name, bo
         const auto unadmitted = qScopeGuard([&made, &w] {
             if (made && w != made) retireWindow(made);
         });
-        if (!awaited) openingRuns.emplace(made.data());
         // A window its load or its read closed does not open.
         const auto closed = [&made] {
             if (isOpen(made)) return false;
@@ -200,7 +181,6 @@ cardlink::LinkTask<QPointer<QWidget>> WindowRegistry::openSteps(QString name, bo
     } else {
         w = window(name);
         if (w.isNull()) co_return nullptr;
-        if (!awaited) openingRuns.emplace(w.data());
         if (opening.load || opening.loadOp) {
             co_await load(w);
             if (!isOpen(w)) co_return nullptr;

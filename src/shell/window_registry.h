@@ -4,10 +4,10 @@
 // under its name and leaves the registry when it closes, however it is closed (by the user, by itself,
 // or by the program: the link's error paths close every window); the next use makes a new one. Every
 // window the registry tracks lives under the rule of window_hold.h: its close handler runs once, and a
-// window the registry made is deleted once no handler holds it and no modal window runs.
+// window the registry made is deleted once no operation of it runs any more.
 //
 // A factory only builds: no window talks to the card in its constructor. A window that reads the card
-// as it opens has an opening (Opening below), registered beside its factory, and show() runs it; the
+// as it opens has an opening (Opening below), registered beside its factory, and open() runs it; the
 // window's opening read is a member of its own, called by nothing else when it opens.
 
 #include "operation.h"
@@ -24,7 +24,7 @@
 
 namespace shell {
 
-// How a window that reads the card as it opens is opened: show() makes it, runs its opening read once
+// How a window that reads the card as it opens is opened: open() makes it, runs its opening read once
 // and shows it before, during or after that read. Every such window is opened this way; what tells
 // them apart is `shows`.
 struct Opening {
@@ -40,7 +40,7 @@ struct Opening {
         AfterRead,
     };
     // The opening read; `show` shows the window while it is open. Written as an operation of the
-    // window's (readOp), or as code that waits where it stands (read).
+    // window's (readOp), or as code that does not wait (read).
     using Read = std::function<void(QWidget* window, const std::function<void()>& show)>;
     Read read;
     Shows shows = Shows::BeforeRead;
@@ -127,7 +127,7 @@ public:
     bool hasFactory(const QString& name) const;
     // The names of the windows with a factory, sorted.
     QStringList registeredNames() const;
-    // Registers the opening of a window that reads the card as it opens (see Opening); show() runs
+    // Registers the opening of a window that reads the card as it opens (see Opening); open() runs
     // it for a window it makes. A window without one is only shown.
     void setOpening(const QString& name, Opening opening);
     // Whether the window of that name reads the card as it opens.
@@ -139,11 +139,11 @@ public:
         registerFactory(name, [] { return new W; });
         setOpening(name, std::move(opening));
     }
-    // Makes the window of that name now, neither read nor shown, for the next show() to take: run
+    // Makes the window of that name now, neither read nor shown, for the next open() to take: run
     // during a card exchange that comes before its opening. Nothing when it is loaded or prepared
     // already, or has no factory.
     void prepare(const QString& name);
-    // Deletes a window prepare() made that no show() took.
+    // Deletes a window prepare() made that no open() took.
     void dropPrepared(const QString& name);
 
     // Adds a window made elsewhere (the main window). The registry closes it but never deletes it.
@@ -164,9 +164,6 @@ public:
     // and the operation that opens it awaits its end. None when the window has no factory, or when it
     // closed during its opening.
     cardlink::Awaited<QPointer<QWidget>> open(QString name);
-    // The same for code that waits where it stands: the opening runs before show() returns, as a start
-    // of that window: only its own hold answers for the opening's waits (held_waits.h).
-    QWidget* show(const QString& name);
 
     // Closes every loaded window whose name is not in keep (see above).
     void closeAllExcept(const QStringList& keep);
@@ -185,8 +182,8 @@ private:
         QPointer<QWidget> window;
         bool owned = false;
     };
-    // Shows the window of that name as open() and show() say; awaited: as an operation's step.
-    cardlink::LinkTask<QPointer<QWidget>> openSteps(QString name, bool awaited);
+    // Shows the window of that name as open() says.
+    cardlink::LinkTask<QPointer<QWidget>> openSteps(QString name);
     // A prepared window, or a new one from the factory; not yet in the registry.
     QWidget* make(const QString& name);
     // Puts a window make() made into the registry; none (it goes) once the program is ending.

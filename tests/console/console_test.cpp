@@ -636,7 +636,7 @@ TEST_F(ConsoleTest, withoutVideoTheConsoleOpenedForTheCardsResolutionIsNeverShow
     shell::shellState().SelectedPresetName.clear();
     shell::shellState().DemoMode = 0;
     shell::dialogs::answerNextMessage(MsgAnswer::Ok);
-    EXPECT_EQ(windowRegistry().show(frmConsole::kName), nullptr);
+    EXPECT_EQ(testsupport::openWindow(frmConsole::kName), nullptr);
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList({"Video signal is not valid!"}));
     EXPECT_EQ(console(), nullptr);
 }

@@ -6,6 +6,7 @@
 //   build/tests/console/trivelm-console-timing [seconds per bar, default 3]
 
 #include "card_simulator.h"
+#include "event_wait.h"
 #include "frmConsole.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -44,7 +45,7 @@ void measure(const HeldBar& held, cardsim::CardSimulator& sim, console::frmConso
     timingtool::runFor(seconds * 1000);
     QTest::mouseRelease(arrow, Qt::LeftButton);
     watch.stop();
-    cardlink::waitWithoutUserInput(300);
+    testsupport::waitWithoutUserInput(300);
 
     QList<qint64> steps;
     QList<qint64> inStep; // from one write of a step to the next: 40 ms after, 10 ms before, and overhead
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     console::frmConsole console;
     console.reloadFromCard();
     console.show();
-    cardlink::waitWithoutUserInput(200);
+    testsupport::waitWithoutUserInput(200);
     if (console::consoleFields().Active == 0) {
         std::fprintf(stderr, "the console did not go live\n");
         return 1;

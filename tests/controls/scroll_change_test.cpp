@@ -1,7 +1,5 @@
 #include "arrow_pictures.h"
 #include "busy_probe.h"
-#include "held_waits.h"
-#include "modal_watch.h"
 #include "test_support.h"
 #include "twips.h"
 #include "ucScrollChange.h"
@@ -155,9 +153,7 @@ TEST(ScrollChange, aHeldArrowLetsGoWhenAModalWindowBlocksIt) {
     Bar b;
     b.bar.setValue(100);
     QTest::mousePress(b.arrow('R'), Qt::LeftButton);
-    // A box of the test's own, shown as a box function shows one but without a window's handler.
-    const cardlink::ProgramScope scope("a box of the test's own");
-    const shell::ShowingBox showing;
+    // A box of the test's own.
     QDialog box;
     box.setModal(true);
     box.show();

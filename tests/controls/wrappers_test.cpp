@@ -1,7 +1,5 @@
 #include "cell_names.h"
 #include "h_scroll_bar.h"
-#include "held_waits.h"
-#include "modal_watch.h"
 #include "register_grid.h"
 #include "test_support.h"
 #include "text_combo_box.h"
@@ -201,9 +199,7 @@ TEST(HScrollBar, aHeldArrowLetsGoWhenAModalWindowBlocksIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(bar.width() - 4, bar.height() / 2));
     ASSERT_EQ(bar.value(), 1); // the press's own step
-    // A box of the test's own, shown as a box function shows one but without a window's handler.
-    const cardlink::ProgramScope scope("a box of the test's own");
-    const shell::ShowingBox showing;
+    // A box of the test's own.
     QDialog box;
     box.setModal(true);
     box.show();

@@ -8,9 +8,11 @@
 //   build/tests/digitiser/trivelm-contrast-timing [seconds per run, default 3]
 
 #include "card_simulator.h"
+#include "event_wait.h"
 #include "frmAD9888.h"
 #include "h_scroll_bar.h"
 #include "link_clock.h"
+#include "operation_runner.h"
 #include "timing_tool.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ void measure(const char* title, cardsim::CardSimulator& sim, digitiser::frmAD988
     timingtool::runFor(seconds * 1000);
     stop();
     watch.stop();
-    cardlink::waitWithoutUserInput(200);
+    testsupport::waitWithoutUserInput(200);
 
     QList<qint64> steps;
     for (const cardsim::FrameRecord& f : sim.frames())
@@ -75,12 +77,11 @@ int main(int argc, char** argv) {
     editor.show();
     {
         // Read as the registry's opening reads.
-        const shell::WindowHoldBase hold(&editor);
-        shell::Operation::runHere(&editor, [&editor] { return editor.readChipOnOpening(); });
+        testsupport::runOperation(&editor, [&editor] { return editor.readChipOnOpening(); });
     }
     editor.findChild<QCheckBox*>(QStringLiteral("ChkChange"))->click();
     auto* contrast = editor.findChild<HScrollBar*>(QStringLiteral("HScrlContrast"));
-    cardlink::waitWithoutUserInput(200);
+    testsupport::waitWithoutUserInput(200);
 
     const QPoint rightArrow(contrast->width() - 2, contrast->height() / 2);
     measure(
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
         [&] { QTest::mouseRelease(contrast, Qt::LeftButton, {}, rightArrow); });
 
     editor.SetToTable(chip);
-    cardlink::waitWithoutUserInput(200);
+    testsupport::waitWithoutUserInput(200);
     QTimer moves;
     QObject::connect(&moves, &QTimer::timeout, [&] {
         if (!link.exchangeRunning()) contrast->setSliderPosition(contrast->sliderPosition() + 1);

@@ -315,7 +315,7 @@ TEST_F(DigitiserEditorTest, aBarMovedPastTheInputDuringReadWritesNothing) {
         QMetaObject::invokeMethod(
             bar,
             [&] {
-                if (!cardlink::waitRunning() || moves > 0) return;
+                if (!cardlink::inputHeld() || moves > 0) return;
                 ++moves;
                 value->setCurrentValue(bar->value() == 100 ? 101 : 100);
             },
@@ -371,7 +371,7 @@ TEST_F(DigitiserEditorTest, closedWhileWaitingForTheCardStopsAndGoes) {
     };
     for (const auto& c : cases) {
         cardlink::state().Connected = true;
-        QPointer<QWidget> window = registry.show(QString::fromLatin1(frmAD9888::kName));
+        QPointer<QWidget> window = testsupport::openWindow(QString::fromLatin1(frmAD9888::kName), registry);
         ASSERT_NE(window, nullptr);
         pumpUntil([&] { return frames().size() == 2; }); // the opening read
         sim.clearFrames();

@@ -87,7 +87,7 @@ TEST_F(DigitiserMessagesTest, everyMessageReadsAsWritten) {
                  // Ready once it has read the register it opens on.
                  testsupport::pumpUntil([] {
                      auto* d = qobject_cast<frmRLReg*>(QApplication::activeModalWidget());
-                     return d != nullptr && !cardlink::waitRunning() &&
+                     return d != nullptr && !cardlink::inputHeld() &&
                             d->findChild<QPushButton*>("cmdLoad")->isEnabled();
                  });
                  QWidget* dialog = QApplication::activeModalWidget();

@@ -11,7 +11,6 @@
 #include "frmAD9888.h"
 #include "frmRLReg.h"
 #include "h_scroll_bar.h"
-#include "modal_watch.h"
 #include "module_state.h"
 #include "settings_store.h"
 #include "test_support.h"
@@ -79,7 +78,6 @@ protected:
         // Shown modal, as the editor's handler runs it, holding the editor.
         const shell::HandlerRuns command(editor);
         const shell::WindowHold hold(editor);
-        const shell::ShowingBox showing; // as runModal shows it
         shell::windowRegistry().window(frmRLReg::kName)->show();
         dialog = shell::windowRegistry().findAs<frmRLReg>(frmRLReg::kName);
         ASSERT_NE(dialog, nullptr);

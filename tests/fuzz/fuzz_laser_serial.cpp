@@ -10,7 +10,6 @@
 #include "device_link.h"
 #include "dialogs.h"
 #include "fuzz_support.h"
-#include "held_waits.h"
 #include "laser_serial.h"
 #include "link_clock.h"
 #include "module_state.h"
@@ -51,25 +50,11 @@ bool boxRulesHold(const QString& text) {
     return laser::serialTextAcceptable(text);
 }
 
-// A wait that nothing answers for ends the run with what made it.
-[[noreturn]] void waitFault(const cardlink::WaitFault& fault) {
-    const QByteArray text =
-        (fault.what + QLatin1Char(' ') + fault.fault + QLatin1Char('\n') + fault.place).toLocal8Bit();
-    fuzz::fail(text.constData(), __FILE__, __LINE__);
-}
-
 shell::Op readInto(laser::LaserSerial* serial, bool* read) {
     *read = co_await serial->readAtOpening();
 }
 shell::Op saveInto(laser::LaserSerial* serial, bool* saved) {
     *saved = co_await serial->save();
-}
-
-// Runs the field's step as an operation of the window's, as the start rule runs a handler's.
-void runAsHandler(QWidget* window, const std::function<shell::Op()>& make) {
-    const shell::HandlerRuns command(window);
-    const shell::WindowHoldBase hold(window);
-    shell::Operation::runHere(window, make);
 }
 
 } // namespace
@@ -86,14 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clock.timerScale = 0;
     cardlink::DeviceLink link(transport, clock);
     cardlink::setDeviceLink(&link);
-    cardlink::setWaitFaultHook(waitFault);
 
     {
         QWidget window;
         QLineEdit& box = *new QLineEdit(&window);
         auto* serial = new laser::LaserSerial(&box, {});
         bool read = false;
-        runAsHandler(&window, [serial, &read] { return readInto(serial, &read); });
+        fuzz::runOperation(&window, [serial, &read] { return readInto(serial, &read); });
         const QString shown = box.text();
         FUZZ_CHECK(boxRulesHold(shown));
         if (!read) FUZZ_CHECK(shown.isEmpty());
@@ -103,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray written = read ? replies.at(0).mid(6).left(5) : QByteArray();
         if (const qsizetype nul = written.indexOf('\0'); nul >= 0) written.truncate(nul);
         bool saved = false;
-        runAsHandler(&window, [serial, &saved] { return saveInto(serial, &saved); });
+        fuzz::runOperation(&window, [serial, &saved] { return saveInto(serial, &saved); });
         const QByteArray readBack = replies.size() >= 3 ? replies.at(2).mid(6) : QByteArray();
         // Saved only when the card's five characters are the code, then the blanks or zero bytes of a
         // shorter code.

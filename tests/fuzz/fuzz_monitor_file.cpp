@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cardlink::MonitorWriteEnding ending = cardlink::MonitorWriteEnding::Stopped;
     {
         QWidget importer;
-        const shell::WindowHoldBase hold(&importer);
-        shell::Operation::runHere(&importer, [&] { return writeInto(&link, read.bytes, steps, &ending); });
+        fuzz::runOperation(&importer, [&] { return writeInto(&link, read.bytes, steps, &ending); });
     }
     FUZZ_CHECK(ending == cardlink::MonitorWriteEnding::Written);
     QByteArray sent;

@@ -48,12 +48,6 @@ shell::Op readInto(cardlink::DeviceLink* link, service::MonitorDataRead* read) {
     *read = co_await service::ReadMonitorData(*link);
 }
 
-// Runs make's operation of window's and returns once it has ended.
-void runOperation(QWidget* window, const std::function<shell::Op()>& make) {
-    const shell::WindowHoldBase hold(window);
-    shell::Operation::runHere(window, make);
-}
-
 } // namespace
 
 FUZZ_INITIALISE(Widgets, seeds())
@@ -73,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     service::MonitorDataRead read;
     {
         QWidget reader;
-        runOperation(&reader, [&link, &read] { return readInto(&link, &read); });
+        fuzz::runOperation(&reader, [&link, &read] { return readInto(&link, &read); });
     }
     if (read.complete) {
         FUZZ_CHECK(read.data.size() == 128 || read.data.size() == 256);
@@ -93,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cardlink::setDeviceLink(&windowLink);
     {
         service::frmReadEEMon window;
-        runOperation(&window, [&window] { return window.readOnOpening(); });
+        fuzz::runOperation(&window, [&window] { return window.readOnOpening(); });
         const QByteArray& shown = window.EdidRaw();
         FUZZ_CHECK(shown == (read.complete ? read.data : QByteArray()));
         const auto* table = window.findChild<QTableWidget*>();

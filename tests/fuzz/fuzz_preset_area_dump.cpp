@@ -83,9 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         presets::frmReadEEPresets window;
         {
             // The table is read as the window's opening reads it: an operation of the window's.
-            const shell::HandlerRuns runs(&window);
-            const shell::WindowHoldBase hold(&window);
-            shell::Operation::runHere(&window, [&window] { return window.readTable(); });
+            fuzz::runOperation(&window, [&window] { return window.readTable(); });
         }
         const QTableWidget* table = window.grTable();
         if (!base) {
@@ -114,9 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         // Read as the main window's operation reads it.
         QWidget window;
-        const shell::HandlerRuns runs(&window);
-        const shell::WindowHoldBase hold(&window);
-        shell::Operation::runHere(&window, [&version, &link] { return readVersion(&version, &link); });
+        fuzz::runOperation(&window, [&version, &link] { return readVersion(&version, &link); });
     }
     const QByteArray stamp = stampReply.mid(6);
     FUZZ_CHECK(version.has_value() == (stampReply.size() > 6 && stamp.size() >= 14));

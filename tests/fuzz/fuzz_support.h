@@ -6,6 +6,7 @@
 // every frame with the next reply of an input.
 
 #include "device_link.h"
+#include "operation_runner.h"
 #include "serial_transport.h"
 
 #include <QByteArray>
@@ -112,5 +113,7 @@ cardlink::ReadReply readReply(Reader& in);
 
 // A reply as the card sends it: the six header bytes the link drops, then the data.
 QByteArray cardReply(const QByteArray& data);
+
+using testsupport::runOperation;
 
 } // namespace fuzz

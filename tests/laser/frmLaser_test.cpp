@@ -512,7 +512,7 @@ TEST_F(FrmLaserTest, aPortHeldPastTheWaitAtTheWriteEndsLoadWithTheWindow) {
         SCOPED_TRACE(c.what);
         cardlink::state().Connected = true;
         observer.told.clear();
-        QPointer<QWidget> opened = shell::windowRegistry().show(QStringLiteral("frmLaser"));
+        QPointer<QWidget> opened = testsupport::openWindow(QStringLiteral("frmLaser"));
         ASSERT_TRUE(opened);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
         sim.clearFrames();

@@ -20,7 +20,7 @@ TEST_F(LaserSimTest, eitherEditorClosesFromItsFileMenuAndStoresItsPlace) {
     cardlink::state().Connected = false;
     for (const char* name : {"frmLaser", "frmLaserOmron"}) {
         SCOPED_TRACE(name);
-        QPointer<QWidget> editor = shell::windowRegistry().show(QString::fromLatin1(name));
+        QPointer<QWidget> editor = testsupport::openWindow(QString::fromLatin1(name));
         ASSERT_TRUE(editor);
         testsupport::settle();
 

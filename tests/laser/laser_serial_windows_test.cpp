@@ -32,7 +32,7 @@ protected:
     QWidget* open(const Editor& editor) {
         laser::registerLaserWindows();
         cardlink::state().Connected = true;
-        window = shell::windowRegistry().show(QString::fromLatin1(editor.name));
+        window = testsupport::openWindow(QString::fromLatin1(editor.name));
         EXPECT_NE(window, nullptr);
         if (window == nullptr) return nullptr;
         box = testsupport::namedChild<QLineEdit>(window, QStringLiteral("txtSerial"));

@@ -39,7 +39,7 @@ protected:
         // A loss that ended the program before (an earlier case) is over: this is a new run.
         cardlink::state().ExitRequested = false;
         cardlink::state().Connected = true;
-        QPointer<QWidget> opened = shell::windowRegistry().show(window);
+        QPointer<QWidget> opened = testsupport::openWindow(window);
         ASSERT_TRUE(opened);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return frames().size() >= 2; })); // the opening reads
         sim.clearFrames();

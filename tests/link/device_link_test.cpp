@@ -1,6 +1,5 @@
 #include "card_simulator.h"
 #include "device_link.h"
-#include "held_waits.h"
 #include "module_state.h"
 #include "termios_transport.h"
 
@@ -35,9 +34,7 @@ using testsupport::resultOf;
 
 namespace {
 
-// These tests await the link's procedures as an operation of a hidden window of their own; the identity
-// exchange run alone waits where it stands, as a window's handler that holds its window does.
-const cardlink::ProgramScope linkTests("the link's own tests");
+// These tests await the link's procedures as an operation of a hidden window of their own.
 
 Event P(int ms) {
     return {Kind::Pause, ms};
@@ -330,9 +327,9 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     struct WatchingClock : RecordingClock {
         TermiosTransport* transport = nullptr;
         bool openDuringTheLongPause = false;
-        void pause(int ms) override {
+        int pauseInterval(int ms) override {
             if (ms == 1000) openDuringTheLongPause = transport->isOpen();
-            RecordingClock::pause(ms);
+            return RecordingClock::pauseInterval(ms);
         }
     } clock;
     clock.transport = &transport;
@@ -346,7 +343,7 @@ TEST(DeviceLinkHangUp, aCardLostDuringTheIdentityExchangeCostsNoCpuWhileTheLinkP
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     QElapsedTimer wall;
     wall.start();
-    const IdentityReply reply = *cardlink::DeviceLinkProbe::SendCardCommand(link);
+    const IdentityReply reply = testsupport::resultOf([&link] { return cardlink::DeviceLinkProbe::SendCardCommand(link); });
     timespec end{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
     const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
@@ -695,7 +692,7 @@ TEST(DeviceLinkErrorPolicy, theIdentityCheckNeverDisconnects) {
         RecordingObserver observer;
         DeviceLink link(talking, clock, &observer);
         talking.open();
-        const IdentityReply reply = *cardlink::DeviceLinkProbe::SendCardCommand(link);
+        const IdentityReply reply = testsupport::resultOf([&link] { return cardlink::DeviceLinkProbe::SendCardCommand(link); });
         EXPECT_EQ(reply.status, IdentityReply::Status::Error);
         EXPECT_EQ(clock.pauses().contains(1000), kind == LinkError::Kind::Gone);
         EXPECT_FALSE(resultOf([&] { return link.IsCardConnected(); }));

@@ -5,7 +5,6 @@
 #include "card_preset_area.h"
 #include "card_simulator.h"
 #include "device_link.h"
-#include "held_waits.h"
 #include "module_state.h"
 #include "presets_database.h"
 #include "termios_transport.h"
@@ -26,10 +25,6 @@ using Event = RecordingClock::Event;
 using Kind = RecordingClock::Kind;
 
 namespace {
-
-// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
-// window does.
-const cardlink::ProgramScope linkTests("the link's own tests");
 
 Event P(int ms) {
     return {Kind::Pause, ms};

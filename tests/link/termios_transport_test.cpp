@@ -1,6 +1,6 @@
 #include "termios_transport.h"
 
-#include "held_waits.h"
+#include "event_wait.h"
 #include "link_clock.h"
 #include "test_support.h"
 
@@ -24,10 +24,6 @@ using cardlink::TermiosTransport;
 using testsupport::pumpUntil;
 
 namespace {
-
-// These tests call the link's procedures and pauses themselves, as a window's handler that holds its
-// window does.
-const cardlink::ProgramScope linkTests("the link's own tests");
 
 // A pseudo-terminal standing in for the card's serial device; the test keeps both sides.
 struct Line {
@@ -225,7 +221,7 @@ TEST(TermiosTransport, aHungUpLineIsGoneUntilCloseAndIsNoLongerWatched) {
 
     // A hung-up descriptor is readable for ever: watched, it would keep the process busy.
     const double cpuBefore = processCpuMs();
-    cardlink::waitWithoutUserInput(500);
+    testsupport::waitWithoutUserInput(500);
     EXPECT_LT(processCpuMs() - cpuBefore, 50.0) << "the process spun on the hung-up port";
     EXPECT_EQ(activity.count(), 1);
 
@@ -263,6 +259,6 @@ TEST(TermiosTransport, aWriteToAHungUpLineIsGoneWithoutTheEventLoop) {
     }
     EXPECT_THROW(transport.bytesAvailable(), LinkError);
     EXPECT_EQ(activity.count(), 1);
-    cardlink::waitWithoutUserInput(100);
+    testsupport::waitWithoutUserInput(100);
     EXPECT_EQ(activity.count(), 1);
 }

@@ -13,6 +13,7 @@
 
 #include "command_gate.h"
 #include "device_link.h"
+#include "device_link_probe.h"
 #include "dialogs.h"
 #include "digitiser_windows.h"
 #include "frame_text.h"
@@ -32,7 +33,6 @@
 #include "ucScrollChange.h"
 #include "watchdog.h"
 #include "window_registry.h"
-#include "device_link_probe.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -108,26 +108,16 @@ private:
 // there a long pause (a memory or monitor data write waiting for the card to store; such a frame ends
 // after 30 ms of silence) and any pause after the card hung up take up to 40 ms of real time, so that
 // the frame completes and the loss reaches the program within that exchange. Every other pause takes
-// none. Once the card is gone, every pause also runs the deletions the windows' closing asked for, as
-// a wait inside a handler may: a window the link closed is then deleted under any handler of it still
-// on the stack unless that handler holds it.
+// none. Once the card is gone, every pause also runs the deletions the windows' closing asked for: a
+// window the link closed is then deleted under any operation of it that does not keep it.
 class SweepClock : public cardlink::RecordingClock {
 public:
     std::function<bool()> portOpen;
     bool cardGone = false;
     std::function<void()> atEachPause; // runs as each pause begins
     bool realTime = false;             // pauses last as long as asked
-    void pause(int ms) override {
-        if (atEachPause) atEachPause();
-        if (realTime) return RecordingClock::pause(ms);
-        pauseScale = 0.0;
-        RecordingClock::pause(ms); // the card takes what was sent
-        if (ms > 0 && portOpen && portOpen() && (ms >= 500 || cardGone))
-            cardlink::waitWithoutUserInput(std::min(ms, 40));
-        if (cardGone) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // The same for a pause that is awaited: it lasts a few passes of events, in which the card takes
-    // what was sent (and may hang up), and then as above.
+    // A pause lasts a few passes of events, in which the card takes what was sent (and may hang up),
+    // and then as above.
     int pauseInterval(int ms) override {
         if (atEachPause) atEachPause();
         if (realTime) return RecordingClock::pauseInterval(ms);
@@ -945,7 +935,7 @@ TEST_F(LostCardSweepTest, noCommandStartsWhileAnOperationTalksToTheCard) {
                     QMetaObject::invokeMethod(
                         qApp,
                         [&] {
-                            if (!cardlink::waitRunning() || pressing) return;
+                            if (!cardlink::inputHeld() || pressing) return;
                             ++presses;
                             pressing = true;
                             pressEveryCommand();
@@ -1603,7 +1593,7 @@ TEST_F(LostCardSweepTest, eachWindowClosedDuringTheLoopsLateWorkClosesAndTheLoop
             if (name == QLatin1String("frmStart") || name == QLatin1String("frmRLReg")) continue;
             SCOPED_TRACE((checkSync ? "Check Sync cycle, " : "keep-alive, ") + name.toStdString());
             ASSERT_NO_FATAL_FAILURE(startConnected(2));
-            registry.show(name);
+            testsupport::openWindow(name, registry);
             settle();
             QPointer<QWidget> w = registry.find(name);
             ASSERT_NE(w, nullptr) << "the window did not open";

@@ -34,7 +34,7 @@ protected:
         });
         shell::showWaitWindow();
         auto* dump = qobject_cast<presets::frmReadEEPresets*>(
-            shell::windowRegistry().show(QStringLiteral("frmReadEEPresets")));
+            testsupport::openWindow(QStringLiteral("frmReadEEPresets")));
         shell::closeWaitWindow();
         QObject::disconnect(watch);
         EXPECT_NE(dump, nullptr);

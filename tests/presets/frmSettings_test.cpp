@@ -69,9 +69,9 @@ protected:
         registry.registerFactory(QStringLiteral("frmTransmitter"), [] { return new StandIn; });
         registry.registerFactory(QStringLiteral("frmConsole"), [] { return new StandIn; });
         cardlink::state().Connected = true;
-        editor = qobject_cast<digitiser::frmAD9888*>(registry.show(QStringLiteral("frmAD9888")));
-        transmitter = qobject_cast<StandIn*>(registry.show(QStringLiteral("frmTransmitter")));
-        console = qobject_cast<StandIn*>(registry.show(QStringLiteral("frmConsole")));
+        editor = qobject_cast<digitiser::frmAD9888*>(testsupport::openWindow(QStringLiteral("frmAD9888"), registry));
+        transmitter = qobject_cast<StandIn*>(testsupport::openWindow(QStringLiteral("frmTransmitter"), registry));
+        console = qobject_cast<StandIn*>(testsupport::openWindow(QStringLiteral("frmConsole"), registry));
         openList(true);
         testsupport::pumpUntil([&] { return frames().size() >= 3; }); // the editor's read and the list's
         settle();

@@ -74,7 +74,7 @@ protected:
     presets::frmSettings* openList(bool connected) {
         cardlink::state().Connected = connected;
         list =
-            qobject_cast<presets::frmSettings*>(shell::windowRegistry().show(QStringLiteral("frmSettings")));
+            qobject_cast<presets::frmSettings*>(testsupport::openWindow(QStringLiteral("frmSettings")));
         EXPECT_NE(list, nullptr);
         testsupport::runOperation(list, [l = list] { return l->readCardOnOpening(); });
         return list;

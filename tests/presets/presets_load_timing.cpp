@@ -11,6 +11,7 @@
 #include "frmStart.h"
 #include "module_state.h"
 #include "operation.h"
+#include "operation_runner.h"
 #include "presets_windows.h"
 #include "program.h"
 #include "timing_tool.h"
@@ -44,17 +45,13 @@ int main(int argc, char** argv) {
     {
         // Run as a click on the menu item runs it, where it stands.
         mainwindow::frmStart* main = &timingtool::mainWindow(program);
-        const shell::HandlerRuns runs(main);
-        const shell::WindowHoldBase hold(main);
-        shell::Operation::runHere(main, [main] { return main->mnuDatabase_Click(); });
+        testsupport::runOperation(main, [main] { return main->mnuDatabase_Click(); });
     }
     auto* list = shell::windowRegistry().findAs<presets::frmSettings>(QStringLiteral("frmSettings"));
     if (list == nullptr) return 1;
     {
         // The opening's read, as an operation of the list's (done already when the menu opened it).
-        const shell::HandlerRuns runs(list);
-        const shell::WindowHoldBase hold(list);
-        shell::Operation::runHere(list, [list] { return list->readCardOnOpening(); });
+        testsupport::runOperation(list, [list] { return list->readCardOnOpening(); });
     }
     timingtool::RepaintWatch watch(list->centralWidget(), 50);
 

@@ -93,7 +93,7 @@ protected:
     frmMem_card* openCounted() {
         sim.clearFrames();
         window =
-            qobject_cast<frmMem_card*>(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)));
+            qobject_cast<frmMem_card*>(testsupport::openWindow(QString::fromLatin1(frmMem_card::kName)));
         return window;
     }
 
@@ -202,7 +202,7 @@ TEST_F(CardMemoryTest, opensLockedWithTheRecordTheCardHolds) {
 
 TEST_F(CardMemoryTest, opensWithOneReadOfEachField) {
     sim.clearFrames();
-    shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName));
+    testsupport::openWindow(QString::fromLatin1(frmMem_card::kName));
     // Six reads of 30 bytes for the running time and the five texts, then the When/Who and the What head
     // of each of the three records, 32 bytes each, and the When/Who that ends the table.
     const struct {
@@ -650,7 +650,7 @@ TEST_F(CardMemoryTest, applyAddAndClearWaitAsLongAsTheCardNeeds) {
 
 TEST_F(CardMemoryTest, aCardThatDoesNotAnswerShowsNothingMadeUp) {
     sim.setFault(cardsim::Fault::Silence);
-    EXPECT_EQ(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)), nullptr);
+    EXPECT_EQ(testsupport::openWindow(QString::fromLatin1(frmMem_card::kName)), nullptr);
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kNotReadText});
     EXPECT_EQ(exchanges(), QStringList{"RDDB 0000"});
     settle();
@@ -665,7 +665,7 @@ TEST_F(CardMemoryTest, aCardThatDoesNotAnswerShowsNothingMadeUp) {
                          if (f.bytes.startsWith("RDDB") && f.bytes.at(6) == 5 && ++*reads == 3)
                              sim.setFault(cardsim::Fault::Silence, 0, 1);
                      });
-    EXPECT_EQ(shell::windowRegistry().show(QString::fromLatin1(frmMem_card::kName)), nullptr);
+    EXPECT_EQ(testsupport::openWindow(QString::fromLatin1(frmMem_card::kName)), nullptr);
     EXPECT_EQ(shell::dialogs::shownMessages(), QStringList{kNotReadText});
 }
 

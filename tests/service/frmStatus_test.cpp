@@ -82,7 +82,7 @@ protected:
     frmStatus* open() {
         sim.clearFrames();
         auto* w =
-            qobject_cast<frmStatus*>(shell::windowRegistry().show(QString::fromLatin1(frmStatus::kName)));
+            qobject_cast<frmStatus*>(testsupport::openWindow(QString::fromLatin1(frmStatus::kName)));
         EXPECT_NE(w, nullptr);
         return w;
     }

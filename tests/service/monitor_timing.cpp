@@ -13,6 +13,7 @@
 #include "frmWait.h"
 #include "module_state.h"
 #include "operation.h"
+#include "operation_runner.h"
 #include "program.h"
 #include "service_windows.h"
 #include "timing_tool.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&watch);
     mainwindow::frmStart& main = timingtool::mainWindow(program);
     // A command returns once its operation has ended, so that each measure takes the whole of it.
-    shell::Operation::setStartsHere([] { return true; });
+    shell::Operation::setStartHook([](shell::Operation* op) { testsupport::untilEnded(op); });
 
     const auto measure = [&](const char* name, const std::function<void()>& work) {
         const int before = static_cast<int>(sim.frames().size());
@@ -109,9 +110,7 @@ int main(int argc, char** argv) {
     };
     // A command of a window, run as its click runs it.
     const auto runOn = [](auto* w, auto command) {
-        const shell::HandlerRuns runs(w);
-        const shell::WindowHoldBase hold(w);
-        shell::Operation::runHere(w, [w, command] { return (w->*command)(); });
+        testsupport::runOperation(w, [w, command] { return (w->*command)(); });
     };
     const auto runCommand = [&](shell::Op (service::frmReadEEMon::*command)()) { runOn(monitorWindow(), command); };
     const auto openMonitorWindow = [&] { runOn(&main, &mainwindow::frmStart::mnuReadMonInfo_Click); };

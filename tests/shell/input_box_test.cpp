@@ -1,12 +1,10 @@
 // The name input box: its list of presets, its proposal of the card's resolution, the description and
 // what it answers however it closes.
 
-#include "modal_watch.h"
 #include "program_fixture.h"
 
 #include "dialogs.h"
 #include "frmInputBox.h"
-#include "held_waits.h"
 #include "module_state.h"
 #include "presets_database.h"
 #include "presetsdb_fixture.h"
@@ -76,8 +74,6 @@ protected:
     }
 
     presetsdb_test::DatabaseCopy copy;
-    // The tests load and show the box themselves, as showInputBox does for the handler that asks.
-    const cardlink::ProgramScope boxTests{"the name input box's own tests"};
 };
 
 } // namespace
@@ -100,7 +96,6 @@ TEST_F(InputBoxTest, withoutACardItListsTheLivePresetsAndProposesNothing) {
 
     EXPECT_FALSE(box.answer());
     {
-        const shell::ShowingBox showing; // as showInputBox shows it
         box.show();
     }
     box.findChild<QPushButton*>("cmdOK")->click();
@@ -133,7 +128,6 @@ TEST_F(InputBoxTest, withACardItProposesItsResolutionAndThatDescription) {
         EXPECT_EQ(box.txtInput()->text(), description(c.proposed));
 
         {
-            const shell::ShowingBox showing; // as showInputBox shows it
             box.show();
         }
         box.findChild<QPushButton*>("cmdOK")->click();
@@ -146,7 +140,6 @@ TEST_F(InputBoxTest, typingANameBringsItsDescriptionOrNone) {
     frmInputBox box;
     load(box);
     {
-        const shell::ShowingBox showing; // as showInputBox shows it
         box.show();
     }
     QLineEdit* typed = box.cboPresets()->lineEdit();
@@ -181,7 +174,6 @@ TEST_F(InputBoxTest, cancelEscAndTheCloseBoxAnswerNothing) {
         frmInputBox box;
         load(box);
         {
-            const shell::ShowingBox showing; // as showInputBox shows it
             box.show();
         }
         box.cboPresets()->setText("800x600x60");
@@ -268,7 +260,6 @@ TEST_F(InputBoxTest, opensWholeOnTheScreenShowingWholeTextsFromTheirStart) {
     frmInputBox box(controls::pixelsToTwips(area.bottomRight()));
     load(box);
     {
-        const shell::ShowingBox showing; // as showInputBox shows it
         box.show();
     }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));

@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         // Operations run free here, as in the program.
-        m_startsHere = Operation::setStartsHere(nullptr);
+        m_startHook = Operation::setStartHook(nullptr);
         service::registerServiceWindows();
         storeUserSetting("StartUp", "PORT", "3");
         startProgram();
@@ -73,7 +73,7 @@ protected:
         clock.timerScale = 1.0;
     }
     void TearDown() override {
-        Operation::setStartsHere(m_startsHere);
+        Operation::setStartHook(m_startHook);
         ProgramFixture::TearDown();
     }
 
@@ -82,7 +82,7 @@ protected:
         return testsupport::pumpUntil([] { return Operation::running() == nullptr; }, timeoutMs);
     }
 
-    std::function<bool()> m_startsHere;
+    std::function<void(Operation*)> m_startHook;
 };
 
 } // namespace
@@ -90,7 +90,7 @@ protected:
 // A key typed during an operation's pause is dropped, with the release delivered afterwards; the same
 // key typed once it has ended is typed. The click that started it returned at once.
 TEST_F(OperationTest, aKeyTypedDuringAnOperationsPauseOnTheRealClockIsDropped) {
-    auto* status = qobject_cast<service::frmStatus*>(windowRegistry().show(QString::fromLatin1(service::frmStatus::kName)));
+    auto* status = qobject_cast<service::frmStatus*>(testsupport::openWindow(QString::fromLatin1(service::frmStatus::kName)));
     ASSERT_NE(status, nullptr);
     settle();
     auto* port = child<QLineEdit>("txtCom");
@@ -140,7 +140,7 @@ TEST_F(OperationTest, aWindowClosedByTheProgramEndsItsOperationAfterTheExchangeI
     settle();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(commandsReceived(), QStringList{"PARR"});
-    EXPECT_FALSE(cardlink::waitRunning());
+    EXPECT_FALSE(cardlink::inputHeld());
     Q_UNUSED(read);
 }
 
@@ -164,7 +164,7 @@ TEST_F(OperationTest, anExceptionThatEndsAnOperationIsReported) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(critical, QStringList{QStringLiteral("An operation of the window OperationWindow ended with an "
                                                    "exception: the operation's own fault")});
-    EXPECT_FALSE(cardlink::waitRunning());
+    EXPECT_FALSE(cardlink::inputHeld());
     delete window.data();
 }
 

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "frmStart.h"
 #include "module_state.h"
+#include "operation_runner.h"
 #include "program.h"
 #include "timing_tool.h"
 
@@ -43,9 +44,7 @@ int main(int argc, char** argv) {
     elapsed.start();
     {
         // Run as a click on the menu item runs it, where it stands.
-        const shell::HandlerRuns runs(&window);
-        const shell::WindowHoldBase hold(&window);
-        shell::Operation::runHere(&window, [&window] { return window.mnuAutoPresets_Click(); });
+        testsupport::runOperation(&window, [&window] { return window.mnuAutoPresets_Click(); });
     }
     const qint64 took = elapsed.elapsed();
     watch.stop();

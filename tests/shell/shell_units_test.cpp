@@ -1,12 +1,12 @@
 #include "accessible_menu_items.h"
 #include "command_gate.h"
+#include "device_link.h"
 #include "dialogs.h"
 #include "frmInputBox.h"
 #include "frmStart.h"
-#include "held_waits.h"
 #include "link_clock.h"
-#include "modal_watch.h"
 #include "sync_display.h"
+#include "termios_transport.h"
 #include "test_support.h"
 #include "window_hold.h"
 #include "window_registry.h"
@@ -146,27 +146,37 @@ TEST(WorkInPauses, runsWorkInTheOrderPosted) {
     EXPECT_EQ(order(), "step 1, step 2, step 3"); // nothing runs twice
 }
 
-// A value that a running handler sets itself is part of it: its value handler runs at once, also where
-// the handler's work posted into its pauses sets it. The same value set by an event that reaches the
-// program inside the handler's wait is a start of its own, which the wait refuses.
+namespace {
+// An operation that sets the box itself and from the work it posts into its pause, while a timer sets it
+// from outside during that pause.
+shell::Op setsItsOwnValue(QSpinBox* box, QWidget* window) {
+    box->setValue(1);
+    WorkInPauses work;
+    work.post([box] { box->setValue(2); });
+    QTimer::singleShot(0, window, [box] { box->setValue(3); });
+    co_await cardlink::passPendingEvents(20);
+    work.flush();
+}
+} // namespace
+
+// A value that a running operation sets itself is part of it: its value handler runs at once, also where
+// the operation's work posted into its pauses sets it. The same value set by an event that reaches the
+// program during the operation's pause is a start of its own, which the running operation refuses.
 TEST(StartRule, aValueAHandlerSetsItselfRunsItsValueHandlerAtOnceAlsoFromItsPauses) {
+    cardlink::TermiosTransport transport;
+    cardlink::RecordingClock clock;
+    cardlink::DeviceLink link(transport, clock);
+    cardlink::setDeviceLink(&link);
     QWidget window;
     auto* box = new QSpinBox(&window);
     auto* button = new QPushButton(&window);
     window.show();
     QList<int> handled;
     shell::onValueChange(box, &QSpinBox::valueChanged, &window, [&](int value) { handled << value; });
-    shell::onCommand(button, &window, [&] {
-        const shell::WindowHold hold(&window);
-        box->setValue(1);
-        WorkInPauses work;
-        work.post([&] { box->setValue(2); });
-        QTimer::singleShot(0, &window, [&] { box->setValue(3); });
-        cardlink::waitWithoutUserInput(20);
-        work.flush();
-    });
+    shell::onCommand(button, &window, [box, &window] { return setsItsOwnValue(box, &window); });
     button->click();
     EXPECT_EQ(handled, QList<int>({1, 2}));
+    cardlink::setDeviceLink(nullptr);
 }
 
 TEST(WindowRegistry, windowsAreMadeOnFirstUseAndClosedDeferred) {
@@ -222,14 +232,14 @@ protected:
 };
 } // namespace
 
-// A handler that waits holds its window: the window may close under it (by the user or the program)
-// and leave the registry, but it is deleted only when the last hold ends; its close handler runs once.
+// An operation holds its window: the window may close under it (by the user or the program) and leave
+// the registry, but it is deleted only when the last hold ends; its close handler runs once.
 TEST(WindowHold, aHeldWindowClosesAtOnceAndIsDeletedWhenTheLastHoldEnds) {
     for (const bool byProgram : {false, true}) {
         SCOPED_TRACE(byProgram ? "closed by the program" : "closed by the user");
         WindowRegistry registry;
         registry.registerFactory("frmA", [] { return new CountingWindow; });
-        QPointer<CountingWindow> a = static_cast<CountingWindow*>(registry.show("frmA"));
+        QPointer<CountingWindow> a = static_cast<CountingWindow*>(testsupport::openWindow("frmA", registry));
         ASSERT_TRUE(a);
         {
             const WindowHold outer(a.data());
@@ -242,7 +252,7 @@ TEST(WindowHold, aHeldWindowClosesAtOnceAndIsDeletedWhenTheLastHoldEnds) {
                     a->close();
                 QCloseEvent again; // a second close request, as the window system may send
                 QApplication::sendEvent(a.data(), &again);
-                settle(); // the nested wait of a card call
+                settle(); // the events that come between two steps
                 ASSERT_FALSE(a.isNull());
                 EXPECT_FALSE(inner);
                 EXPECT_EQ(a->closes, 1);
@@ -250,39 +260,13 @@ TEST(WindowHold, aHeldWindowClosesAtOnceAndIsDeletedWhenTheLastHoldEnds) {
                 EXPECT_NE(registry.window("frmA"), a.data()); // the next use makes a new one
             }
             settle();
-            EXPECT_FALSE(a.isNull()); // the outer handler still runs
+            EXPECT_FALSE(a.isNull()); // the outer hold still stands
         }
         settle();
         EXPECT_TRUE(a.isNull());
         registry.closeAll();
         settle();
     }
-}
-
-// While a modal window runs, the handler that opened it waits beneath it: no closed window is deleted
-// until the modal window is gone.
-TEST(WindowHold, aClosedWindowOutlivesTheModalWindowThatRuns) {
-    WindowRegistry registry;
-    registry.registerFactory("frmA", [] { return new QWidget; });
-    QPointer<QWidget> a = registry.show("frmA");
-    ASSERT_TRUE(a);
-    bool deletedUnderTheBox = true;
-    QTimer::singleShot(0, [&] {
-        registry.close("frmA");
-        QTimer::singleShot(20, [&] {
-            deletedUnderTheBox = a.isNull();
-            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
-        });
-    });
-    {
-        const cardlink::ProgramScope scope("a box of the keeper's test");
-        QDialog box;
-        const shell::ShowingBox showing; // a box of the program's own
-        box.exec();
-    }
-    EXPECT_FALSE(deletedUnderTheBox);
-    settle();
-    EXPECT_TRUE(a.isNull());
 }
 
 namespace {
@@ -476,7 +460,6 @@ TEST(Dialogs, outsideTextsAreShownAsWritten) {
 // The boxes have a fixed border: a title and a close box, no minimise or maximise button, and a size
 // the user cannot change (a window manager that goes by the size alone then offers no maximising).
 TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
-    const cardlink::ProgramScope boxTests("the boxes' own tests");
     const QString message = QStringLiteral("Check USB connection");
     const QString password = QStringLiteral("Enter your password :");
     const testsupport::RealBoxes realBoxes({message, password});
@@ -502,7 +485,6 @@ TEST(Dialogs, boxesHaveATitleAndACloseBoxOnlyAndAFixedSize) {
          }},
         {"name input box",
          [] {
-             const shell::ShowingBox showing; // as showInputBox runs it
              frmInputBox(QPoint(1440, 1440)).exec();
          }},
     };

@@ -92,7 +92,7 @@ protected:
         storeUserSetting("StartUp", "PORT", "3");
         startProgram();
         ASSERT_TRUE(cardlink::state().Connected);
-        editor = windowRegistry().show(QString::fromLatin1(laser::frmLaser::kName));
+        editor = testsupport::openWindow(QString::fromLatin1(laser::frmLaser::kName));
         ASSERT_TRUE(editor);
         // The settings and the serial number, read as it opens.
         ASSERT_TRUE(testsupport::pumpUntil(

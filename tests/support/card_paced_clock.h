@@ -3,8 +3,6 @@
 #include "card_simulator.h"
 #include "link_clock.h"
 
-#include <QDeadlineTimer>
-
 namespace testsupport {
 
 // A recording clock for tests against the card simulator. Where its pauses take real time (pauseScale
@@ -16,14 +14,6 @@ class CardPacedClock : public cardlink::RecordingClock {
 public:
     const cardsim::CardSimulator* card = nullptr;
 
-    void pause(int ms) override {
-        RecordingClock::pause(ms);
-        if (pauseScale <= 0 || card == nullptr) return;
-        const QDeadlineTimer bound(2000);
-        while (!card->hasTakenAllSent() && !bound.hasExpired())
-            cardlink::waitWithoutUserInput(1);
-    }
-    // The same for a pause that an operation or the loop's work awaits.
     bool pauseMayEnd(qint64 msOver) override {
         return pauseScale <= 0 || card == nullptr || msOver >= 2000 || card->hasTakenAllSent();
     }

@@ -43,10 +43,6 @@ namespace testsupport {
 class WatchedClock : public CardPacedClock {
 public:
     std::function<void(int)> onPause;
-    void pause(int ms) override {
-        if (onPause) onPause(ms);
-        CardPacedClock::pause(ms);
-    }
     int pauseInterval(int ms) override {
         if (onPause) onPause(ms);
         return RecordingClock::pauseInterval(ms);

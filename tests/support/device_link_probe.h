@@ -13,7 +13,8 @@ struct DeviceLinkProbe {
     static bool replyTimedOut(const DeviceLink& link) { return link.m_replyTimedOut; }
     static int replyTimerInterval(const DeviceLink& link) { return link.m_timerInterval; }
     static bool workStands(const DeviceLink& link) { return link.m_workStands; }
-    static Waited<IdentityReply> SendCardCommand(DeviceLink& link) { return link.SendCardCommand(); }
+    // The identity exchange on a port the test has opened; a failure of the port is an Error reply.
+    static Awaited<IdentityReply> SendCardCommand(DeviceLink& link) { return Awaited(link.identitySteps()); }
 };
 
 } // namespace cardlink

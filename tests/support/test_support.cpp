@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "command_gate.h"
+#include "link_clock.h"
 #include "window_hold.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -27,10 +29,12 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -149,10 +153,8 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
-void runOperation(QWidget* window, const std::function<shell::Op()>& make) {
-    const shell::HandlerRuns runs(window);
-    const shell::WindowHoldBase hold(window);
-    shell::Operation::runHere(window, make);
+QWidget* openWindow(const QString& name, shell::WindowRegistry& registry) {
+    return resultOf([&registry, name] { return registry.open(name); }).data();
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {

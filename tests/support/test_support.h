@@ -1,6 +1,8 @@
 #pragma once
 
 #include "operation.h"
+#include "operation_runner.h"
+#include "window_registry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -80,10 +82,6 @@ private:
     QStringList m_texts;
 };
 
-// Runs an operation of window's (a handler that returns shell::Op, called by the test itself rather than
-// by a click) and returns once it has ended, as a click on its command does in the tests.
-void runOperation(QWidget* window, const std::function<shell::Op()>& make);
-
 namespace detail {
 template <typename T, typename Make> shell::Op keepResult(std::optional<T>* result, Make make) {
     *result = co_await make();
@@ -113,6 +111,10 @@ template <typename Make> auto resultOf(Make make) {
     QWidget window;
     return resultOf(&window, std::move(make));
 }
+
+// Opens the window of that name as an operation of the test's own awaits it (its opening runs), and
+// answers it; none when it did not open.
+QWidget* openWindow(const QString& name, shell::WindowRegistry& registry = shell::windowRegistry());
 
 // Processes events until done() holds; false when timeoutMs passed first.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);

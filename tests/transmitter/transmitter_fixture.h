@@ -87,7 +87,7 @@ protected:
     void open(bool connected) {
         cardlink::state().Connected = connected;
         editor = qobject_cast<frmTransmitter*>(
-            shell::windowRegistry().show(QString::fromLatin1(frmTransmitter::kName)));
+            testsupport::openWindow(QString::fromLatin1(frmTransmitter::kName)));
         ASSERT_NE(editor, nullptr);
     }
 

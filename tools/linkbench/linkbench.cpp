@@ -17,11 +17,13 @@
 #include "link_clock.h"
 #include "link_observer.h"
 #include "qserialport_transport.h"
+#include "run.h"
 #include "termios_transport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QStringList>
 
@@ -33,7 +35,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -58,14 +62,47 @@ class BenchClock : public cardlink::RealClock {
 public:
     qint64 askedMs = 0;
     qint64 spentNs = 0;
-    void pause(int ms) override {
-        QElapsedTimer t;
-        t.start();
-        RealClock::pause(ms);
-        spentNs += t.nsecsElapsed();
+    int pauseInterval(int ms) override {
+        m_pause.start();
         askedMs += ms;
+        return RealClock::pauseInterval(ms);
     }
+    void pauseEnded() override { spentNs += m_pause.nsecsElapsed(); }
+
+private:
+    QElapsedTimer m_pause;
 };
+
+template <typename T, typename Make> cardlink::LinkTask<void> keepResult(Make make, std::optional<T>* result) {
+    *result = co_await make();
+}
+
+template <typename Make> cardlink::LinkTask<bool> throughWrite(Make make) {
+    co_await make();
+    co_return true;
+}
+
+// Runs an exchange as a run of its own, as a window's operation awaits it, until it has ended; answers
+// whether it went through (a read that did not fail, a card that answered; a write always).
+template <typename Make> bool ran(Make make) {
+    using T = decltype(make().await_resume());
+    using Kept = std::conditional_t<std::is_void_v<T>, bool, T>;
+    cardlink::Run run;
+    std::optional<Kept> result;
+    cardlink::LinkTask<void> task;
+    run.runAsOwn([&] {
+        if constexpr (std::is_void_v<T>)
+            task = keepResult<bool>([make] { return throughWrite(make); }, &result);
+        else
+            task = keepResult<T>(make, &result);
+    });
+    while (!task.done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if constexpr (std::is_same_v<Kept, cardlink::ReadReply>)
+        return result && result->ok();
+    else
+        return result && *result;
+}
 
 struct Timing {
     double totalMs;
@@ -128,13 +165,13 @@ struct Side {
 bool readExchange(cardlink::DeviceLink& link, int round) {
     switch (round % 4) {
     case 0:
-        return link.ReadRegistersWaiting(32, 62)->ok();
+        return ran([&link] { return link.ReadRegisters(32, 62); });
     case 1:
-        return link.ReadParametersWaiting(24)->ok();
+        return ran([&link] { return link.ReadParameters(24); });
     case 2:
-        return link.ReadDBBlockWaiting(166, 32, 0x18, 0xE0)->ok();
+        return ran([&link] { return link.ReadDBBlock(166, 32, 0x18, 0xE0); });
     default:
-        return link.ReadRegisterShortWaiting(32, 1)->ok();
+        return ran([&link] { return link.ReadRegisterShort(32, 1); });
     }
 }
 
@@ -143,7 +180,7 @@ bool readAutopresets(cardlink::DeviceLink& link) {
     constexpr int kPage = 0x20;
     for (int i = 0; i < 64; ++i) {
         const int from = kPage * 256 + i * 16;
-        if (!link.ReadDBBlockWaiting(166, 66, from / 256, from % 256)->ok()) return false;
+        if (!ran([&link, from] { return link.ReadDBBlock(166, 66, from / 256, from % 256); })) return false;
     }
     return true;
 }
@@ -228,11 +265,11 @@ void runCondition(std::vector<Side*> sides, int rounds) {
             s->note(Read, s->timed([i](cardlink::DeviceLink& l) { return readExchange(l, i); }));
         for (Side* s : order)
             s->note(Write, s->timed([i](cardlink::DeviceLink& l) {
-                return l.WriteRegisterWaiting(32, 0x16, QByteArray(1, static_cast<char>(i & 0x7F))).windowOpen();
+                return ran([&l, i] { return l.WriteRegister(32, 0x16, QByteArray(1, static_cast<char>(i & 0x7F))); });
             }));
         if (i < identityRounds) {
             for (Side* s : order)
-                s->note(Identity, s->timed([](cardlink::DeviceLink& l) { return *l.IsCardConnectedWaiting(); }));
+                s->note(Identity, s->timed([](cardlink::DeviceLink& l) { return ran([&l] { return l.IsCardConnected(); }); }));
         }
     }
     std::vector<Side*> order = sides;

@@ -142,12 +142,7 @@ public:
     const QElapsedTimer* watch = nullptr;
     std::vector<std::pair<qint64, qint64>> spans; // ns from the click
 
-    void pause(int ms) override {
-        const qint64 from = watch ? watch->nsecsElapsed() : 0;
-        MeasuringClock::pause(ms);
-        if (watch) spans.emplace_back(from, watch->nsecsElapsed());
-    }
-    // An awaited pause: from its start to its end.
+    // A pause: from its start to its end.
     int pauseInterval(int ms) override {
         m_from = watch ? watch->nsecsElapsed() : 0;
         return MeasuringClock::pauseInterval(ms);
