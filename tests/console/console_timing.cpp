@@ -9,6 +9,7 @@
 #include "frmConsole.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "operation.h"
 #include "shell_state.h"
 #include "timing_tool.h"
 #include "ucScrollChange.h"
@@ -97,7 +98,10 @@ int main(int argc, char** argv) {
     sim.digitiserRegisters() = chip;
 
     console::frmConsole console;
-    console.reloadFromCard();
+    // Loaded as the presets list has it load: an operation of the console's, waited for to its end.
+    shell::Operation::start(&console, [&console] { return console.reloadFromCard(); });
+    while (shell::Operation::running() != nullptr)
+        cardlink::waitWithoutUserInput(10);
     console.show();
     cardlink::waitWithoutUserInput(200);
     if (console::consoleFields().Active == 0) {

@@ -11,6 +11,7 @@
 #include "frmAD9888.h"
 #include "h_scroll_bar.h"
 #include "link_clock.h"
+#include "operation.h"
 #include "timing_tool.h"
 
 #include <QApplication>
@@ -88,7 +89,10 @@ int main(int argc, char** argv) {
         [&] { QTest::mousePress(contrast, Qt::LeftButton, {}, rightArrow); },
         [&] { QTest::mouseRelease(contrast, Qt::LeftButton, {}, rightArrow); });
 
-    editor.SetToTable(chip);
+    // Shown as the presets list's Load shows it: an operation of the editor's, waited for to its end.
+    shell::Operation::start(&editor, [&editor, chip] { return editor.takeImage(chip); });
+    while (shell::Operation::running() != nullptr)
+        cardlink::waitWithoutUserInput(10);
     cardlink::waitWithoutUserInput(200);
     QTimer moves;
     QObject::connect(&moves, &QTimer::timeout, [&] {
