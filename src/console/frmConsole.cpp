@@ -369,11 +369,6 @@ shell::Op frmConsole::Form_Load() {
     co_await readPositions();
 }
 
-void frmConsole::loadAgain() {
-    const shell::WindowHold hold(this);
-    shell::Operation::runHere(this, [this] { return Form_Load(); });
-}
-
 void frmConsole::setDefaultWindow() {
     const presetsdb::Database* db = cardlink::state().Db;
     if (db == nullptr) return;

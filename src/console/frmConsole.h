@@ -85,10 +85,9 @@ public:
     // read), and runs again on an open console. An operation of the console's: a load that closes the
     // window leaves it closed (shell::isOpen).
     shell::Op Form_Load();
-    // Connect found a card, or a preset was loaded: the console loads again, where the other window's
-    // handler stands.
-    void cardConnected() override { loadAgain(); }
-    void reloadFromCard() override { loadAgain(); }
+    // Connect found a card, or a preset was loaded: the console loads again.
+    shell::Op cardConnected() override { return Form_Load(); }
+    shell::Op reloadFromCard() override { return Form_Load(); }
 
     void cmdClose_Click();
     shell::Op cmdSave_Click();
@@ -133,8 +132,6 @@ private:
                                          const char* caption, const QImage& image, int top,
                                          shell::Op (frmConsole::*click)());
     void enterDemoMode();
-    // Form_Load run from another window's handler, which waits where it stands.
-    void loadAgain();
     void setDefaultWindow();
     // The card's part of the load: the bars from the digitiser's and transmitter's registers, then the
     // laser serial number and, when every read succeeded, the stored position. A first opening shows

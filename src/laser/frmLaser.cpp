@@ -390,8 +390,9 @@ void frmLaser::cmdRestore_Click() {
     setButtonsEnabled(true);
 }
 
-void frmLaser::cardConnected() {
+shell::Op frmLaser::cardConnected() {
     setCardButtonsEnabled(true);
+    co_return;
 }
 
 } // namespace laser

@@ -48,7 +48,7 @@ public:
     // changes nothing and gives false.
     bool SetToTable(const QByteArray& image) override;
     // Connect found a card: Load and Read work again.
-    void cardConnected() override;
+    shell::Op cardConnected() override;
     // Builds the grid and its rows, every row at 0.
     void LoadFrReg();
     // The row refresh: the state text, the merge into the owning row and the value pair of row Index.

@@ -483,10 +483,7 @@ Op frmStart::cmdConnect_Click() {
     cardlink::startConnection();
     applyLook(Look::ConnectedCommon);
     const std::optional<QString> notSaved = m_settings.storePort(st.ComPort);
-    reenableCardButtons();
-    // The windows that follow Connect wait where they stand: whether this one is still open says whether
-    // to go on.
-    if (!isOpen(this)) co_return;
+    co_await reenableCardButtons();
     if (co_await readAndShowCard() == CardOutcome::NoParameters) co_await showNoParameters();
     // The next start-up connects to the stored port: a port that could not be stored is told, after the
     // card's answer.
@@ -496,9 +493,13 @@ Op frmStart::cmdConnect_Click() {
     }
 }
 
-void frmStart::reenableCardButtons() {
-    for (const QString& name : windowRegistry().loadedNames())
-        if (auto* window = loadedAs<FollowsConnect>(name)) window->cardConnected();
+cardlink::LinkTask<void> frmStart::reenableCardButtons() {
+    // Each window follows as an operation of its own, one after the other.
+    for (const QString& name : windowRegistry().loadedNames()) {
+        if (loadedAs<FollowsConnect>(name) == nullptr) continue;
+        const QPointer<QWidget> window = windowRegistry().find(name);
+        co_await overAs(window, &FollowsConnect::cardConnected);
+    }
 }
 
 void frmStart::cmdDisconnect_Click() {

@@ -162,7 +162,7 @@ private:
     // Opens the presets database, or says in a box why it could not.
     cardlink::LinkTask<void> openDatabase(QString databasePath, shell::NoDatabaseKey noDatabaseKey);
     void restorePosition();
-    void reenableCardButtons();
+    cardlink::LinkTask<void> reenableCardButtons();
     void keepDatabaseItemsDisabled();
     cardlink::LinkTask<void> askAccessCode();
     // The laser editor the user chooses.

@@ -304,21 +304,22 @@ cardlink::LinkTask<void> frmSettings::loadChosenPreset() {
                     verified(cardlink::kTransmitterChip, transmitterImage, blocks->blocks->transmitter);
     txtMsg->setText(latin(ok ? kStatusLoadOk : kStatusLoadFailed));
 
-    // The open editors follow the chips (from complete images only), and an open console reloads. Their
-    // waits are theirs, where they stand: this window may have closed meanwhile.
-    using shell::loadedAs;
-    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Digitiser);
-        editor && digitiserImage)
-        editor->SetToTable(*digitiserImage);
-    if (!shell::isOpen(this)) co_return;
-    if (auto* editor = loadedAs<shell::TakesRegisterImage>(shell::windows::Transmitter);
-        editor && transmitterImage)
-        editor->SetToTable(*transmitterImage);
-    if (!shell::isOpen(this)) co_return;
-    if (auto* console = loadedAs<shell::ReloadsFromCard>(shell::windows::Console)) console->reloadFromCard();
-    if (!shell::isOpen(this)) co_return;
+    // The open editors follow the chips (from complete images only), and an open console reloads, each
+    // as an operation of its own window's that this one awaits.
+    if (digitiserImage) co_await showImageIn(shell::windows::Digitiser, *digitiserImage);
+    if (transmitterImage) co_await showImageIn(shell::windows::Transmitter, *transmitterImage);
+    const QPointer<QWidget> console = shell::windowRegistry().find(latin(shell::windows::Console));
+    if (console) co_await shell::overAs(console, &shell::ReloadsFromCard::reloadFromCard);
 
     co_await showVerdict(txtMsg->text());
+}
+
+cardlink::LinkTask<void> frmSettings::showImageIn(const char* editorName, QByteArray image) {
+    const QPointer<QWidget> editor = shell::windowRegistry().find(latin(editorName));
+    auto* takes = dynamic_cast<shell::TakesRegisterImage*>(editor.data());
+    if (takes == nullptr) co_return;
+    const std::function<shell::Op()> take = [takes, image] { return takes->takeImage(image); };
+    co_await shell::Operation::over(editor, take);
 }
 
 cardlink::LinkTask<bool> frmSettings::loadChip(const cardlink::RegisterChip& chip, QByteArray block,
@@ -505,9 +506,10 @@ void frmSettings::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void frmSettings::cardConnected() {
+shell::Op frmSettings::cardConnected() {
     cmdLoad->setEnabled(true);
     cmdAdjust->setEnabled(true);
+    co_return;
 }
 
 } // namespace presets

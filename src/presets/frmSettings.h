@@ -44,7 +44,7 @@ public:
     // block and selects the entry of the card's resolution.
     shell::Op readCardOnOpening();
     // Connect found a card: Load and Adjust work again.
-    void cardConnected() override;
+    shell::Op cardConnected() override;
 
     // Handlers.
     void cboPresets_Click();
@@ -78,6 +78,8 @@ private:
     // The Load steps after the buttons are disabled.
     cardlink::LinkTask<void> loadChosenPreset();
     // Writes a chip's block and reads its image back; false where the link was lost meanwhile.
+    // Shows the image in the register editor of that name, when it is open, as an operation of its own.
+    static cardlink::LinkTask<void> showImageIn(const char* editorName, QByteArray image);
     cardlink::LinkTask<bool> loadChip(const cardlink::RegisterChip& chip, QByteArray block,
                                       std::optional<QByteArray>& image);
     cardlink::LinkTask<void> showVerdict(QString text);

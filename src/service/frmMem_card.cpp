@@ -314,33 +314,37 @@ shell::Op frmMem_card::Form_Load(std::function<void()> built) {
         if (built) built();
     });
 
-    // A read that failed because the link closed the window still ends with this window's message: the
-    // first read, which meets a missing or failing port, waits where it stands, so that the opening goes
-    // on to say so however the read ended. Each field is read once; a short answer gives a shorter text.
-    // The counters are shown only from an answer that holds them all: a card that does not answer shows
-    // nothing, not made-up counters.
-    const cardlink::Waited<cardlink::ReadReply> block =
-        cardlink::deviceLink().ReadDBBlockWaiting(cardlink::selector::CardMemory, kTextCount,
-                                                  pageOf(kRunningTimeAddress), offsetOf(kRunningTimeAddress));
+    // The first read meets a missing or failing port, whose loss closes this window with the others: it
+    // runs, with the message that tells why it failed, as an operation of the main window's, which the
+    // loss leaves open, so that the opening says so however the read ended. Each field is read once; a
+    // short answer gives a shorter text. The counters are shown only from an answer that holds them all:
+    // a card that does not answer shows nothing, not made-up counters.
+    const auto time = std::make_shared<std::optional<RunningTime>>();
+    QWidget* const outlasting = shell::mainWindow() != nullptr ? shell::mainWindow() : this;
+    const QPointer<frmMem_card> self(this);
+    const std::function<shell::Op()> firstRead = [self, time] { return readRunningTime(self, time); };
+    co_await shell::Operation::over(outlasting, firstRead);
     building.flush();
-    const bool open = block.windowOpen();
-    const std::optional<QByteArray> counters = memoryRead(*block);
-    const std::optional<RunningTime> time = counters ? decodeRunningTime(*counters) : std::nullopt;
-    if (!time) co_return failOpening();
-    if (!open) co_return;
-    showRunningTime(*time);
+    if (!*time) co_return;
+    showRunningTime(**time);
 
     // A field not read fails the opening.
     for (int i = 1; i <= 5; ++i) {
         const IdTextField& field = kIdTextFields[static_cast<size_t>(i - 1)];
         const std::optional<QByteArray> text = co_await readMemory(field.address, kTextCount);
-        if (!text) co_return failOpening();
+        if (!text) {
+            co_await failOpening(this);
+            co_return;
+        }
         box(i)->setText(decodeIdText(field, *text));
         CardMemSaved[static_cast<size_t>(i)] = {*text, box(i)->text()};
     }
 
     const std::optional<QList<RepairRecord>> records = co_await readRepairTable();
-    if (!records) co_return failOpening();
+    if (!records) {
+        co_await failOpening(this);
+        co_return;
+    }
     for (const RepairRecord& r : *records) {
         const int row = grRepair->rowCount();
         grRepair->insertRow(row);
@@ -355,29 +359,34 @@ void frmMem_card::showRunningTime(const RunningTime& t) {
     txtDuration->setText(QString::number(t.overTemperatureDays));
 }
 
-void frmMem_card::failOpening() {
-    const shell::WindowHold hold(this);
+shell::Op frmMem_card::readRunningTime(QPointer<frmMem_card> window,
+                                       std::shared_ptr<std::optional<RunningTime>> time) {
+    const cardlink::ReadReply block =
+        co_await cardlink::deviceLink().ReadDBBlock(cardlink::selector::CardMemory, kTextCount,
+                                                    pageOf(kRunningTimeAddress), offsetOf(kRunningTimeAddress));
+    const std::optional<QByteArray> counters = memoryRead(block);
+    *time = counters ? decodeRunningTime(*counters) : std::nullopt;
+    if (!*time) co_await failOpening(window);
+}
+
+cardlink::LinkTask<void> frmMem_card::failOpening(QPointer<frmMem_card> window) {
     // The link says why the read failed; anything but a missing or held port reads as no answer. A held
     // port the link has told of itself.
     const cardlink::DeviceLink& link = cardlink::deviceLink();
     QString text = QString::fromLatin1(kMsgNotRead);
     if (link.lastFailure() == cardlink::LinkFailure::PortMissing)
         text = QString::fromLatin1(kMsgPortMissing).arg(link.device());
-    if (link.lastFailure() != cardlink::LinkFailure::PortHeld && !cardlink::state().ExitRequested) {
-        // The link may have closed this window already: its last word then opens over the main window,
-        // whose hold answers for it. A program that ends shows no box.
-        const shell::WindowHold over(shell::boxOwner(this));
-        if (!shell::showMessageWaiting(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, this).windowOpen())
-            return;
-    }
-    // The box may have been the main window's wait: this window's hold says whether it is still open.
-    if (!hold) return;
+    // The link may have closed the window already: its last word then opens over the main window. A
+    // program that ends shows no box.
+    if (link.lastFailure() != cardlink::LinkFailure::PortHeld && !cardlink::state().ExitRequested)
+        co_await shell::showMessage(text, shell::MsgButtons::Ok, {}, shell::MsgIcon::None, window);
+    if (!shell::isOpen(window)) co_return;
     // The window leaves the registry at once: the menu item that opened it sees it closed.
     shell::WindowRegistry& registry = shell::windowRegistry();
-    if (registry.find(QString::fromLatin1(kName)) == this)
+    if (registry.find(QString::fromLatin1(kName)) == window)
         registry.close(QString::fromLatin1(kName));
     else
-        close();
+        window->close();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -114,9 +115,12 @@ private:
     cardlink::LinkTask<std::optional<QList<RepairRecord>>> readRepairTable();
     void setAddress(int address);
     void showRunningTime(const RunningTime& t);
-    // Says why the opening could not read the card, and closes the window. It waits where it stands: its
-    // box shows also once the link has closed this window, as the main window's wait.
-    void failOpening();
+    // The opening's first read, run as an operation of a window that outlasts this one (see Form_Load):
+    // the running time into `time`, or, when it is not there, the user told so and the window closed.
+    static shell::Op readRunningTime(QPointer<frmMem_card> window, std::shared_ptr<std::optional<RunningTime>> time);
+    // Says why the opening could not read the card, and closes the window. Its box shows also once the
+    // link has closed the window, over the main window then.
+    static cardlink::LinkTask<void> failOpening(QPointer<frmMem_card> window);
     // Apply's writes: each identification box edited since it was saved, read back and compared.
     cardlink::LinkTask<void> writeEdits();
     // The box of a repair record that is not added.

@@ -246,24 +246,6 @@ cardlink::Awaited<void> RegisterEditor::setPosition(HScrollBar* bar, int value) 
     });
 }
 
-bool RegisterEditor::SetToTable(const QByteArray& image) {
-    bool shown = false;
-    runWhereItStands([this, image, &shown] { return showImageTelling(image, &shown); });
-    return shown;
-}
-
-void RegisterEditor::runWhereItStands(const std::function<Op()>& make) {
-    // An operation of the editor's that this waits for where it stands, outside the caller's own steps.
-    const cardlink::Run::Outside outside;
-    const HandlerRuns runs(this);
-    const WindowHoldBase hold(this);
-    Operation::runHere(this, make);
-}
-
-Op RegisterEditor::showImageTelling(QByteArray image, bool* shown) {
-    *shown = co_await showImage(std::move(image));
-}
-
 // The File menu, closing and focus.
 
 Op RegisterEditor::mnuLoad_Click() {
@@ -288,9 +270,10 @@ void RegisterEditor::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void RegisterEditor::cardConnected() {
+Op RegisterEditor::cardConnected() {
     cmdLoad->setEnabled(true);
     cmdRead->setEnabled(true);
+    co_return;
 }
 
 } // namespace shell

@@ -8,7 +8,7 @@
 // A command that talks to the card is an operation of the editor's (operation.h), and so is every value
 // handler of the rows and their companions that writes to the card: a value the editor's own code sets
 // is awaited where it is set (setPosition), so that the handlers' writes reach the card in the order the
-// values were set. showImage fills the rows so; SetToTable does the same for callers that cannot await.
+// values were set. showImage fills the rows so.
 
 #include "editor_window.h"
 #include "operation.h"
@@ -75,16 +75,15 @@ public:
     // fill the rows; an incomplete read leaves them as they are.
     Op readChipOnOpening();
     // Connect found a card: Load and Read work again.
-    void cardConnected() override;
+    Op cardConnected() override;
 
     // The row handler: runs for a click on a bit box of element Index and for refreshes after rows were
     // set by program.
     virtual Op ucBitsField1_ClickBit(int Index) = 0;
 
     // Spreads a register image over the rows and their companions, awaiting each handler that runs
-    // (see the editors). SetToTable runs it where it stands, for code that cannot await.
+    // (see the editors).
     cardlink::LinkTask<bool> showImage(QByteArray image) override = 0;
-    bool SetToTable(const QByteArray& image) final;
 
     // Handlers.
     Op cmdRead_Click();
@@ -137,8 +136,6 @@ protected:
     cardlink::Awaited<void> setPosition(HScrollBar* bar, int value);
     void setCardControlsEnabled(bool enabled);
     cardlink::LinkTask<void> showStatus(QString text, QPushButton* over, int ms);
-    // Runs an operation of the editor's for code that cannot await, and returns once it has ended.
-    void runWhereItStands(const std::function<Op()>& make);
 
     // Load's first and last steps: Read and Load off (and the File menu's Load and Read where the
     // design says so) with the caption "Loading", then all back. beginLoad gives the box's say, which
@@ -176,8 +173,6 @@ private:
     Op mnuLoad_Click();
     Op mnuRead_Click();
     Op mnuClose_Click();
-    // showImage as an operation of its own, telling whether the image fitted.
-    Op showImageTelling(QByteArray image, bool* shown);
 
     bool m_openingReadDone = false;
 };

@@ -8,36 +8,38 @@
 #include "window_registry.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 namespace shell {
 
 // A window with card commands: once Connect has found a card they work again (its card buttons are
-// enabled, or it reads the card anew).
+// enabled, or it reads the card anew). An operation of that window's, which Connect awaits.
 class FollowsConnect {
 public:
-    virtual void cardConnected() = 0;
+    virtual Op cardConnected() = 0;
 
 protected:
     ~FollowsConnect() = default;
 };
 
-// A window that shows what the card holds and reads it anew when it has changed (a preset was loaded).
+// A window that shows what the card holds and reads it anew when it has changed (a preset was loaded):
+// an operation of that window's, which the window that changed the card awaits.
 class ReloadsFromCard {
 public:
-    virtual void reloadFromCard() = 0;
+    virtual Op reloadFromCard() = 0;
 
 protected:
     ~ReloadsFromCard() = default;
 };
 
 // A register editor that shows a chip's register image given to it; false when the image does not fit.
-// Putting the image into the controls runs their value handlers: an operation awaits showImage, which
-// awaits each of them in turn; SetToTable is for code that waits where it stands. A window whose
-// controls take the image without handlers of their own need not give showImage.
+// Putting the image into the controls runs their value handlers: showImage awaits each of them in turn,
+// in an operation of the editor's.
 class TakesRegisterImage {
 public:
-    virtual cardlink::LinkTask<bool> showImage(QByteArray image) { co_return SetToTable(image); }
-    virtual bool SetToTable(const QByteArray& image) = 0;
+    virtual cardlink::LinkTask<bool> showImage(QByteArray image) = 0;
+    // showImage as an operation of the editor's, for another window's operation to await (over).
+    Op takeImage(QByteArray image) { co_await showImage(std::move(image)); }
 
 protected:
     ~TakesRegisterImage() = default;
@@ -54,6 +56,16 @@ public:
 protected:
     ~SharesMenuItems() = default;
 };
+
+// Runs the role's operation `work` as an operation of window's, which the operation whose code runs now
+// awaits (Operation::over): its card work is that window's, and ends with it. Nothing runs once the
+// window is gone.
+template <typename Role> cardlink::Awaited<void> overAs(QPointer<QWidget> window, Op (Role::*work)()) {
+    return Operation::over(window, [window, work] {
+        auto* role = dynamic_cast<Role*>(window.data());
+        return role == nullptr ? Op() : (role->*work)();
+    });
+}
 
 // The window of that name in the role, when it is loaded and plays it.
 template <typename Role> Role* loadedAs(const QString& name) {

@@ -226,32 +226,64 @@ TEST_F(ConsoleTest, loadingAgainOnTheOpenConsoleFollowsTheCard) {
     EXPECT_EQ(console::consoleFields().changed(console::Bar::Phase), 1); // only Save clears it
 }
 
+namespace {
+// An operation of another window's that awaits the console's work in a role, run as the console's own,
+// and then sees where the phase bar stands.
+template <typename Role>
+shell::Op awaitedOver(QPointer<QWidget> console, shell::Op (Role::*work)(), QPointer<ucScrollChange> phase,
+                      int* phaseSeen) {
+    co_await shell::overAs(console, work);
+    *phaseSeen = phase ? phase->Value() : -1;
+}
+} // namespace
+
 // A preset loaded in the presets list, and Connect, have the open console load again through its roles,
-// from inside their own handlers, which wait where they stand: the load has ended when they go on.
-TEST_F(ConsoleTest, theOtherWindowsLoadTheOpenConsoleAgainWhereTheirHandlersStand) {
+// as an operation of the console's that their own operation awaits: the load has ended when they go on.
+TEST_F(ConsoleTest, theOtherWindowsLoadTheOpenConsoleAgainAndAwaitIt) {
     stageDefaultWindow();
     startConnected();
     frmConsole* c = openConsole();
     ASSERT_NE(c, nullptr);
-    shell::ReloadsFromCard* presetsList = c;
-    shell::FollowsConnect* connect = c;
-    const std::pair<const char*, std::function<void()>> ways[] = {
-        {"a preset loaded", [presetsList] { presetsList->reloadFromCard(); }},
-        {"Connect", [connect] { connect->cardConnected(); }},
+    const QPointer<QWidget> loaded = c;
+    const QPointer<ucScrollChange> phaseBar = bar("ucScrlPhase");
+    int seen = -1;
+    const std::pair<const char*, std::function<shell::Op()>> ways[] = {
+        {"a preset loaded",
+         [&] { return awaitedOver(loaded, &shell::ReloadsFromCard::reloadFromCard, phaseBar, &seen); }},
+        {"Connect", [&] { return awaitedOver(loaded, &shell::FollowsConnect::cardConnected, phaseBar, &seen); }},
     };
     int phase = 4;
     for (const auto& [way, loadAgain] : ways) {
         SCOPED_TRACE(way);
         phase += 2;
         sim.digitiserRegisters()[0x04] = char(phase * 8);
-        {
-            const shell::HandlerRuns otherWindowsHandler;
-            loadAgain();
-            EXPECT_EQ(bar("ucScrlPhase")->Value(), phase);
-        }
+        seen = -1;
+        testsupport::runOperation(&window(), loadAgain);
+        EXPECT_EQ(seen, phase);
         EXPECT_EQ(console(), c);
         EXPECT_TRUE(part<QPushButton>("cmdSave")->isEnabled());
     }
+}
+
+// Connect from the main window with the console open: the console loads again as a part of Connect,
+// before Connect reads the card's parameters.
+TEST_F(ConsoleTest, connectLoadsTheOpenConsoleAgainBeforeItReadsTheCard) {
+    stageDefaultWindow();
+    startConnected();
+    ASSERT_NE(openConsole(), nullptr);
+    child<QPushButton>("cmdDisconnect")->click();
+    ASSERT_FALSE(cardlink::state().Connected);
+    ASSERT_NE(console(), nullptr);
+    sim.digitiserRegisters()[0x04] = char(10 * 8);
+    sim.clearFrames();
+    connectOnPort();
+    ASSERT_TRUE(cardlink::state().Connected);
+    EXPECT_EQ(bar("ucScrlPhase")->Value(), 10);
+    // Connect's check of the card, the console's reads of the chips, then Connect's read of the parameters.
+    QStringList commands;
+    for (const QByteArray& f : framesReceived())
+        commands << QString::fromLatin1(f.left(4));
+    EXPECT_EQ(commands, QStringList({"5USB", "RDEE", "RDEE", "RDEE", "PARR"}));
 }
 
 TEST_F(ConsoleTest, aStoredPositionOutsideTheScreenIsPulledBack) {

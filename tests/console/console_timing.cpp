@@ -10,6 +10,8 @@
 #include "frmConsole.h"
 #include "link_clock.h"
 #include "module_state.h"
+#include "operation.h"
+#include "operation_runner.h"
 #include "shell_state.h"
 #include "timing_tool.h"
 #include "ucScrollChange.h"
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     sim.digitiserRegisters() = chip;
 
     console::frmConsole console;
-    console.reloadFromCard();
+    // Loaded as the presets list has it load: an operation of the console's, waited for to its end.
+    testsupport::runOperation(&console, [&console] { return console.reloadFromCard(); });
     console.show();
     testsupport::waitWithoutUserInput(200);
     if (console::consoleFields().Active == 0) {

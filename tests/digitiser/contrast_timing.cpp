@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
         [&] { QTest::mousePress(contrast, Qt::LeftButton, {}, rightArrow); },
         [&] { QTest::mouseRelease(contrast, Qt::LeftButton, {}, rightArrow); });
 
-    editor.SetToTable(chip);
+    // Shown as the presets list's Load shows it: an operation of the editor's, waited for to its end.
+    testsupport::runOperation(&editor, [&editor, chip] { return editor.takeImage(chip); });
     testsupport::waitWithoutUserInput(200);
     QTimer moves;
     QObject::connect(&moves, &QTimer::timeout, [&] {

@@ -97,6 +97,12 @@ protected:
         testsupport::runOperation(editor.get(), [this] { return editor->readChipOnOpening(); });
     }
 
+    // Shows an image in the editor as the presets list's Load does: an operation of the editor's.
+    bool showImage(const QByteArray& image) {
+        frmAD9888* e = editor.get();
+        return testsupport::resultOf(e, [e, image] { return e->showImage(image); });
+    }
+
     template <typename T> T* child(const char* name) {
         return testsupport::namedChild<T>(editor.get(), QString::fromLatin1(name));
     }

@@ -217,7 +217,7 @@ TEST_F(DigitiserEditorTest, setToTableSpreadsACompleteImageOnlyAndNeverWrites) {
     // Gains 40, 10, 25 and offsets 129, 131, 127: the master bars stand at the smallest.
     QByteArray image = chipB();
     image.replace(0x08, 6, bytes({40, 10, 25, 129, 131, 127}));
-    EXPECT_TRUE(editor->SetToTable(image));
+    EXPECT_TRUE(showImage(image));
     EXPECT_EQ(
         (QList<int>{editor->row(12)->ReadByte(), editor->row(13)->ReadByte(), editor->row(14)->ReadByte()}),
         (QList<int>{128, 130, 126}));
@@ -227,11 +227,11 @@ TEST_F(DigitiserEditorTest, setToTableSpreadsACompleteImageOnlyAndNeverWrites) {
 
     // 24 bytes are no image: nothing changes.
     const RowValues before = editor->rowValues();
-    EXPECT_FALSE(editor->SetToTable(chipA().left(24)));
+    EXPECT_FALSE(showImage(chipA().left(24)));
     EXPECT_EQ(editor->rowValues(), before);
     EXPECT_EQ(text("txtChSum"), checkSumText(image));
 
-    EXPECT_TRUE(editor->SetToTable(QByteArray(26, '\xFF')));
+    EXPECT_TRUE(showImage(QByteArray(26, '\xFF')));
     EXPECT_EQ(text("txtChSum"), " 6630");
     EXPECT_TRUE(editor->LoadOnChange());
     pumpUntil([] { return false; }, 100);
@@ -240,7 +240,7 @@ TEST_F(DigitiserEditorTest, setToTableSpreadsACompleteImageOnlyAndNeverWrites) {
 
 TEST_F(DigitiserEditorTest, rowsShowTheirBitsAfterSetToTable) {
     open(false);
-    ASSERT_TRUE(editor->SetToTable(QByteArray(26, '\xFF')));
+    ASSERT_TRUE(showImage(QByteArray(26, '\xFF')));
     // Per row, bits 7 to 0: E editable, F fixed, R read-only, H hidden; after an image of FFH every
     // shown bit reads a digit and a hidden one is blank (the phase bar has put 0 in bits 2-0 of 04H).
     const struct {

@@ -51,11 +51,14 @@ QString checkSumText(const QByteArray& image) {
 class StandIn : public QWidget, public shell::TakesRegisterImage, public shell::ReloadsFromCard {
     Q_OBJECT
 public:
-    bool SetToTable(const QByteArray& image) override {
+    cardlink::LinkTask<bool> showImage(QByteArray image) override {
         images << image;
-        return true;
+        co_return true;
     }
-    void reloadFromCard() override { ++loads; }
+    shell::Op reloadFromCard() override {
+        ++loads;
+        co_return;
+    }
     QList<QByteArray> images;
     int loads = 0;
 };

@@ -57,7 +57,10 @@ namespace {
 // A window that follows Connect, or one that does not.
 class CardWindow : public QWidget, public shell::FollowsConnect {
 public:
-    void cardConnected() override { ++connects; }
+    shell::Op cardConnected() override {
+        ++connects;
+        co_return;
+    }
     int connects = 0;
 };
 class OtherWindow : public QWidget {};

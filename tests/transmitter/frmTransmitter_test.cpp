@@ -341,14 +341,14 @@ TEST_F(TransmitterEditorTest, decodingAnImageWritesNothingAndKeepsTheBoxTicked) 
     startRecording();
     QByteArray image = imageA();
     image[9] = static_cast<char>(0x70); // 09h with MSEL 7
-    ASSERT_TRUE(editor->SetToTable(image));
+    ASSERT_TRUE(showImage(image));
     EXPECT_TRUE(frames().isEmpty());
     EXPECT_TRUE(editor->LoadOnChange());
     EXPECT_EQ(value(16), 0x30);
     EXPECT_EQ(value(15), 0x30);
     EXPECT_EQ(text("cbo09"), "3");
     // A short image changes nothing.
-    EXPECT_FALSE(editor->SetToTable(image.left(26)));
+    EXPECT_FALSE(showImage(image.left(26)));
     EXPECT_EQ(value(15), 0x30);
 }
 

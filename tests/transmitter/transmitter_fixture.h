@@ -94,6 +94,11 @@ protected:
     template <typename T> T* child(const char* name) {
         return testsupport::namedChild<T>(editor, QString::fromLatin1(name));
     }
+    // Shows an image in the editor as the presets list's Load does: an operation of the editor's.
+    bool showImage(const QByteArray& image) {
+        frmTransmitter* e = editor.data();
+        return testsupport::resultOf(e, [e, image] { return e->showImage(image); });
+    }
     QString text(const char* name) { return testsupport::shownText(editor, name); }
     // The Control cell of row k.
     QString controlText(int k) {

@@ -24,9 +24,8 @@ protected:
         ASSERT_TRUE(db);
         cardlink::state().Db = db.get();
         open(false);
-        // Handed over as the presets list's Load hands it, from inside its handler.
-        const shell::HandlerRuns listLoads;
-        ASSERT_TRUE(editor->SetToTable(imageA()));
+        // Handed over as the presets list's Load hands it.
+        ASSERT_TRUE(showImage(imageA()));
     }
     void TearDown() override {
         TransmitterEditorTest::TearDown();
