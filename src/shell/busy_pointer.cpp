@@ -30,13 +30,14 @@ BusyPointer::~BusyPointer() {
 }
 
 void BusyPointer::droppingBegan() {
-    // The next exchange of a running operation goes on counting from its first one.
-    if (!m_shown && !m_delay.isActive()) m_delay.start();
+    // Counted from the start of the hold (an operation's, or its run again after its box), also where
+    // the end of the one before has not been seen yet.
+    if (!m_shown) m_delay.start();
 }
 
 void BusyPointer::droppingEnded() {
-    // Posted: the handler may begin its next wait before the event loop runs again.
-    QMetaObject::invokeMethod(this, &BusyPointer::endUnlessWaiting, Qt::QueuedConnection);
+    // Posted: a box's operation may hold input again before the event loop runs again.
+    QMetaObject::invokeMethod(this, &BusyPointer::endUnlessBusy, Qt::QueuedConnection);
 }
 
 void BusyPointer::showBusy() {
@@ -45,7 +46,7 @@ void BusyPointer::showBusy() {
     m_shown = true;
 }
 
-void BusyPointer::endUnlessWaiting() {
+void BusyPointer::endUnlessBusy() {
     if (cardlink::busyNow()) return;
     m_delay.stop();
     if (!m_shown) return;

@@ -13,7 +13,7 @@ class BusyPointer : public QObject {
 public:
     static constexpr int kBusyAfterMs = 300;
 
-    // Watches the link's waits until it is destroyed.
+    // Watches the input holds until it is destroyed.
     BusyPointer();
     ~BusyPointer() override;
     BusyPointer(const BusyPointer&) = delete;
@@ -23,9 +23,9 @@ private:
     void droppingBegan();
     void droppingEnded();
     void showBusy();
-    // The operation is over once an event loop runs with no wait on the stack: the main loop after the
-    // handler, or a message box's own loop (the box waits for the user, not for the card).
-    void endUnlessWaiting();
+    // The hold is over once the event loop runs with no input held, or with an operation's box up (the
+    // box waits for the user, not for the card).
+    void endUnlessBusy();
 
     QTimer m_delay;
     bool m_shown = false;

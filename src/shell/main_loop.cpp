@@ -89,10 +89,12 @@ void MainLoop::wake() {
 }
 
 bool MainLoop::operationRuns() const {
-    // An operation holds input for its whole run, its boxes' time too; a loop nested in the loop's own
-    // is a test's, in which an operation runs.
-    if (cardlink::inputHeld()) return true;
-    return m_loop != nullptr && QThread::currentThread()->loopLevel() > m_loopLevel;
+    // An operation holds input for its whole run. Under a box it waits for, the loop serves only where
+    // it does not run itself (the tests that drive windows without it); a loop nested in its own is a
+    // test's, in which an operation runs.
+    const bool operationsBox = static_cast<bool>(cardlink::inputLetThrough());
+    if (cardlink::inputHeld() && !operationsBox) return true;
+    return m_loop != nullptr && (operationsBox || QThread::currentThread()->loopLevel() > m_loopLevel);
 }
 
 bool MainLoop::busy() const {
