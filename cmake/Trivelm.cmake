@@ -23,7 +23,7 @@ endif()
 function(trivelm_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT;STALL_LIMIT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    # Symbols exported, as the program's: a failure names the functions that made a wait nothing answers for.
+    # Symbols exported: the watchdog names the functions where a test stopped.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} trivelm_testsupport GTest::gtest GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})

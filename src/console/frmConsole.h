@@ -145,8 +145,7 @@ private:
 
     cardlink::LinkTask<void> step(Bar bar);
     cardlink::LinkTask<void> brightnessStep(int d);
-    // Writes a bar's registers while the console is live: the last write's answer. Each write waits
-    // where it stands.
+    // Writes a bar's registers while the console is live, each write awaited.
     cardlink::LinkTask<void> writeBar(Bar bar, int reg33Upper);
     // Saves the moved bars' values into the customer preset of that name and writes its record to the
     // card; answers what went wrong (empty: nothing).

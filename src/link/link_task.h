@@ -1,14 +1,8 @@
 #pragma once
 
-// A card exchange written once, as a coroutine, and run two ways (device_link.h):
-//
-// - a window's handler calls a card procedure and gets its result when it returns: each pause and reply
-//   wait of the exchange waits there and then, in a wait that drops input (link_clock.h), and the
-//   coroutine never suspends;
-// - the main loop runs its own work (the keep-alive, the Check Sync cycle) in the background: each pause
-//   and reply wait suspends the coroutine, and a timer or the port's data resume it from the program's
-//   own event loop. No loop is nested, so whatever the user does meanwhile reaches the windows as at any
-//   idle moment.
+// A card exchange written once, as a coroutine (device_link.h), awaited by a window's operation or by the
+// main loop's own work (the keep-alive, the Check Sync cycle): each pause and reply wait suspends the
+// coroutine, and a timer or the port's data resume it from the program's event loop. No loop is nested.
 //
 // LinkTask is the coroutine's handle. It starts at once, as it is called, and runs until it suspends or
 // ends; a coroutine that awaits another resumes when that one ends. Destroying an unfinished task ends

@@ -39,7 +39,7 @@ public:
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    // The run whose code runs now; none outside every run, or where its code waits where it stands.
+    // The run whose code runs now; none outside every run.
     static Run* current();
 
     // Runs code as the run's own: its waits suspend.

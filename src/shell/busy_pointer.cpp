@@ -8,7 +8,7 @@
 namespace shell {
 
 namespace {
-// The one that watches the waits: a program made before the last one has gone takes them over.
+// The one that watches the holds: a program made before the last one has gone takes them over.
 BusyPointer* g_watching = nullptr;
 } // namespace
 

@@ -137,7 +137,7 @@ void keepCloseRequest(QWidget* window) {
     runKeptClosesSoon();
 }
 
-void keepCloseRequestsDuringWaits() {
+void keepCloseRequestsDuringOperations() {
     cardlink::setCloseRequestHook([](QObject* receiver) {
         if (auto* widget = qobject_cast<QWidget*>(receiver); widget != nullptr && widget->isWindow())
             keepCloseRequest(widget);

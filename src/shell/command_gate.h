@@ -51,17 +51,17 @@ enum class StartAnswer {
 StartAnswer startAnswer(const QObject* context, bool closing = false);
 
 // Has the kept closes carried out once the program returns to the event loop, as far as nothing is in
-// the way (called where something that was in the way ends: a window's last hold, a program scope).
+// the way (called where something that was in the way ends: a window's last hold, the loop's work).
 void runKeptClosesSoon();
 
-// Keeps a request to close the window that came while the program could not take it (a wait ran, a
-// modal box was open, or a handler of the window was still running) and carries it out, in the order
+// Keeps a request to close the window that came while the program could not take it (an operation ran,
+// a modal box was open, or a hold kept the window) and carries it out, in the order
 // the requests came, once none of these holds any more. Its close handler then runs as for any close.
 void keepCloseRequest(QWidget* window);
 
-// Passes the close requests that the waits turn away (the close box, the window manager's close) to
-// keepCloseRequest.
-void keepCloseRequestsDuringWaits();
+// Passes the close requests that the input hold turns away (the close box, the window manager's close)
+// to keepCloseRequest.
+void keepCloseRequestsDuringOperations();
 
 // Whether what starts (the button, the menu item, the control) is one the user can see and use: enabled
 // and shown, and so its window. A menu item is enabled (a hidden item is not), and an item of a menu that

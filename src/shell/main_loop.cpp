@@ -8,7 +8,6 @@
 #include "program_window.h"
 #include "register_chips.h"
 #include "shell_state.h"
-#include "window_registry.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

@@ -4,13 +4,13 @@
 // passes of the card's service loop: while a card is connected it serves a pending sync request of
 // the main window or counts idle services, and after more than 300 idle services without card traffic
 // it checks that the card is still there (the keep-alive). One idle service stands for 33 ms.
-// The loop stands still while a handler runs: no pass serves inside a handler's pauses, reply waits
-// or dialogs. Every card exchange starts the idle count again, so a keep-alive comes only after
-// about 10 s without any exchange.
+// The loop stands still while an operation runs: no pass serves inside its pauses, reply waits or
+// boxes. Every card exchange starts the idle count again, so a keep-alive comes only after about 10 s
+// without any exchange.
 // The loop's own card work (the keep-alive, a Check Sync cycle) waits in no loop of its own: its
 // exchanges run in the background (device_link.h), each step resumed from the program's event loop, so
-// whatever the user does meanwhile starts as at any idle moment; a handler's first exchange then waits
-// for the work to end. Exit ends the work where it stands. Its code runs between two of its steps, each
+// whatever the user does meanwhile starts as at any idle moment; an operation's first exchange then
+// waits for the work to end. Exit ends the work where it stands. Its code runs between two of its steps, each
 // resumed from the event loop, where anything may have happened meanwhile: it keeps no pointer to a
 // window or a control across a step; it reaches them through the main window, which outlives the loop
 // and its work, looking each control up again after the step it follows.
@@ -48,8 +48,8 @@ public:
     void run();
     // Start-up has ended (it may end before the loop runs, or in it): the passes begin.
     void startUpEnded();
-    // One service pass that counts one idle service. Skipped while a card exchange, a handler's wait
-    // or the loop's own card work runs; the work it starts goes on in the background.
+    // One service pass that counts one idle service. Skipped while a card exchange, an operation or the
+    // loop's own card work runs; the work it starts goes on in the background.
     void serviceTick() { serve(1); }
     // Whether the loop's own card work (a keep-alive, a Check Sync cycle) runs.
     bool workRunning() const { return m_inService; }

@@ -56,7 +56,7 @@ Op connectAtStartUp(ProgramWindow* window, cardlink::DeviceLink* link, QString d
 
 void connectControlsToLink() {
     connectStartRule();
-    keepCloseRequestsDuringWaits();
+    keepCloseRequestsDuringOperations();
 }
 
 Program::Program(const ProgramOptions& options) : m_options(options), m_settings(options.defaultsDir) {

@@ -32,7 +32,7 @@ struct ProgramOptions {
 };
 
 // Gives the controls the start rule as their busy probe (connectStartRule), and has the close requests
-// that the link's waits turn away kept for later (keepCloseRequest).
+// that an operation's input hold turns away kept for later (keepCloseRequest).
 void connectControlsToLink();
 
 class Program {
@@ -43,7 +43,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Start-up, up to showing the main window: its steps are an operation of the main window's, running
-    // from the main loop (the tests have it run where it stands).
+    // from the main loop (the tests wait for its end).
     void startUp();
     // The main loop until Exit; then every window is closed.
     void runMainLoop();

@@ -462,10 +462,6 @@ public:
             const QByteArray errors = programOutput();
             if (app.exitStatus() == QProcess::NormalExit && app.exitCode() == kSanitizerExitCode)
                 ADD_FAILURE() << "the program stopped on a sanitizer report:\n" << errors.toStdString();
-            // A wait that nothing answered for is logged, with where it was made, and fails the test.
-            const qsizetype unheld = errors.indexOf("trivelm.holds");
-            if (unheld >= 0)
-                ADD_FAILURE() << "the program waited without a hold:\n" << errors.mid(unheld).toStdString();
         }
         m_app.reset();
         m_card.reset();

@@ -834,6 +834,22 @@ TEST(DeviceLinkRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
             (void)kept->ReadParameters(24);
         },
         "called by code other than the work's own");
+    // An operation's call awaited by code that no run runs, while the loop's work has the link: its wait
+    // for its turn.
+    EXPECT_DEATH(
+        {
+            QuietPort port;
+            RecordingClock clock;
+            DeviceLink link(port, clock);
+            const auto stands = [&]() -> LinkTask<void> {
+                DeviceLink::BackgroundWork work(link);
+                co_await work.pause(10000);
+            };
+            LinkTask<void> work = link.startWork(stands);
+            const auto outside = [&link]() -> LinkTask<void> { (void)co_await link.ReadParameters(24); };
+            LinkTask<void> task = outside();
+        },
+        "A card procedure was awaited by code outside every run");
     EXPECT_DEATH(
         {
             QuietPort port;

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <coroutine>
 #include <stdexcept>
 
 using namespace shell;
@@ -259,8 +260,9 @@ TEST_F(OperationTest, aDialogAnOperationRunsModalStartsItsOwnCommandsOverIt) {
 }
 
 // The forms the operations' rules forbid end the program with a message: a value set through
-// shell::setting by code no operation runs, and a box awaited by a coroutine that no run runs (a box the
-// test script answers at once, and one shown for real).
+// shell::setting by code no operation runs, a box awaited by a coroutine that no run runs (a box the
+// test script answers at once, and one shown for real), and a value whose handler waits set by a handler
+// that is no operation (nothing would await that work).
 TEST(OperationRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH((void)setting([] {}), "shell::setting was called by code outside every operation");
@@ -280,6 +282,17 @@ TEST(OperationRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
             const cardlink::LinkTask<void> task = asks();
         },
         "A box was awaited by code outside every run");
+    EXPECT_DEATH(
+        {
+            QWidget window;
+            auto* value = new QSpinBox(&window);
+            auto* go = new QPushButton(&window);
+            window.show();
+            onValueChange(value, &QSpinBox::valueChanged, &window, [](int) -> Op { co_await std::suspend_always{}; });
+            onCommand(go, &window, [value] { value->setValue(5); });
+            QTest::mouseClick(go, Qt::LeftButton);
+        },
+        "set by code that is no operation's own");
 }
 
 // An operation that opens a window awaits that window's opening, which runs as an operation of the

@@ -1,9 +1,10 @@
 #pragma once
 
 // Where a call was made, told readably: the program's own functions on the call stack, each with its
-// source file and line. The executable exports its symbols (built with ENABLE_EXPORTS), so that a name
-// is found for each of its functions even without the debugging tools; the file and line come from the
-// debugging information through addr2line, where the system has it.
+// source file and line (the watchdog names where a test stopped). The test executables export their
+// symbols (built with ENABLE_EXPORTS), so that a name is found for each of their functions even without
+// the debugging tools; the file and line come from the debugging information through addr2line, where
+// the system has it.
 
 #include <QList>
 #include <QString>
