@@ -2,7 +2,8 @@
 
 // The busy pointer: while a window's operation drops user input for longer than kBusyAfterMs, the
 // pointer shows busy over the program's windows, so that a click that does nothing has a visible
-// reason. The main loop's own card work drops no input and never shows it.
+// reason. The main loop's own card work drops none but in its loss path (its box and the second after
+// it), where it holds input as an operation does.
 
 #include <QObject>
 #include <QTimer>

@@ -487,9 +487,8 @@ TEST_F(WindowCloseTest, everyWindowAndMainMenuItemThatOpensOneHasItsOpenerRow) {
 }
 
 // Every main-menu item and every item, button and picture of a window that opens a window opens it as
-// the user does, with a card: each wait on the way (the openings' card reads among them) is answered
-// for by a hold of the window whose handler runs, or the test fails.
-TEST_F(WindowCloseTest, everyItemAndButtonThatOpensAWindowOpensItHeld) {
+// the user does, with a card, its opening's card reads awaited on the way.
+TEST_F(WindowCloseTest, everyItemAndButtonThatOpensAWindowOpensIt) {
     // Video of a mode the presets know: the presets list offers AdJustments for it.
     ASSERT_TRUE(sim.setMode(QStringLiteral("1024x768x60")));
     for (const Opener& row : openers()) {
@@ -497,7 +496,7 @@ TEST_F(WindowCloseTest, everyItemAndButtonThatOpensAWindowOpensItHeld) {
         ASSERT_NO_FATAL_FAILURE(start(Card::With, row.firmwareMajor));
         const QString name = QString::fromLatin1(row.opens);
         bool shown = false;
-        // A modal window is closed from inside its own loop once its opening's exchanges are over.
+        // A modal window is closed once it is up and its opening's exchanges are over.
         QTimer inside;
         inside.setInterval(5);
         QObject::connect(&inside, &QTimer::timeout, [&] {
