@@ -786,81 +786,77 @@ TEST(DeviceLinkBackgroundWork, aResumePostedForAWorkThatHasEndedIsNotTakenByTheN
     EXPECT_FALSE(cardlink::DeviceLinkProbe::workStands(link));
 }
 
+namespace {
+// The main loop's work standing at a long pause: it has the link meanwhile.
+LinkTask<void> standingWork(DeviceLink* link) {
+    DeviceLink::BackgroundWork work(*link);
+    co_await work.pause(10000);
+}
+} // namespace
+
 // The forms the link's rules forbid end the program with a message instead of going on: the result of
-// a task that has not ended, a piece of the main loop's work made outside startWork, and one of its
-// steps called by code other than the work's own.
+// a task that has not ended, a piece of the main loop's work made outside startWork or a second one while
+// one stands, one of its steps called by code other than the work's own, and a card call awaited by code
+// that no run runs.
 TEST(DeviceLinkRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto waiting = []() -> LinkTask<int> {
         co_await std::suspend_always{};
         co_return 1;
     };
-    EXPECT_DEATH(
-        {
-            LinkTask<int> task = waiting();
-            (void)task.result();
-        },
-        "asked for before it ended");
-    EXPECT_DEATH(
-        {
-            QuietPort port;
-            RecordingClock clock;
-            DeviceLink link(port, clock);
-            const DeviceLink::BackgroundWork work(link);
-        },
-        "started by DeviceLink::startWork only");
-    // An operation's call awaited by code that no run runs (a coroutine a plain handler started).
-    EXPECT_DEATH(
-        {
-            QuietPort port;
-            RecordingClock clock;
-            DeviceLink link(port, clock);
-            const auto outside = [&link]() -> LinkTask<void> { co_await link.pauseFor(10); };
-            LinkTask<void> task = outside();
-        },
-        "awaited by code outside every run");
-    EXPECT_DEATH(
-        {
-            QuietPort port;
-            RecordingClock clock;
-            DeviceLink link(port, clock);
-            DeviceLink::BackgroundWork* kept = nullptr;
-            const auto keeps = [&]() -> LinkTask<void> {
-                DeviceLink::BackgroundWork work(link);
-                kept = &work;
-                co_await work.pause(10000);
-            };
-            LinkTask<void> work = link.startWork(keeps);
-            (void)kept->ReadParameters(24);
-        },
-        "called by code other than the work's own");
-    // An operation's call awaited by code that no run runs, while the loop's work has the link: its wait
-    // for its turn.
-    EXPECT_DEATH(
-        {
-            QuietPort port;
-            RecordingClock clock;
-            DeviceLink link(port, clock);
-            const auto stands = [&]() -> LinkTask<void> {
-                DeviceLink::BackgroundWork work(link);
-                co_await work.pause(10000);
-            };
-            LinkTask<void> work = link.startWork(stands);
-            const auto outside = [&link]() -> LinkTask<void> { (void)co_await link.ReadParameters(24); };
-            LinkTask<void> task = outside();
-        },
-        "A card procedure was awaited by code outside every run");
-    EXPECT_DEATH(
-        {
-            QuietPort port;
-            RecordingClock clock;
-            DeviceLink link(port, clock);
-            const auto stands = [&]() -> LinkTask<void> {
-                DeviceLink::BackgroundWork work(link);
-                co_await work.pause(10000);
-            };
-            const LinkTask<void> first = link.startWork(stands);
-            const LinkTask<void> second = link.startWork(stands);
-        },
-        "one at a time");
+    const struct {
+        const char* what;
+        const char* message;
+        std::function<void(DeviceLink&)> act;
+    } cases[] = {
+        {"a task's result asked for before it ended", "asked for before it ended",
+         [&waiting](DeviceLink&) {
+             LinkTask<int> task = waiting();
+             (void)task.result();
+         }},
+        {"a piece of the loop's work made outside startWork", "started by DeviceLink::startWork only",
+         [](DeviceLink& link) { const DeviceLink::BackgroundWork work(link); }},
+        // An operation's call awaited by code that no run runs (a coroutine a plain handler started).
+        {"a pause awaited outside every run", "awaited by code outside every run",
+         [](DeviceLink& link) {
+             const auto outside = [&link]() -> LinkTask<void> { co_await link.pauseFor(10); };
+             LinkTask<void> task = outside();
+         }},
+        {"a step of the loop's work called by other code", "called by code other than the work's own",
+         [](DeviceLink& link) {
+             DeviceLink::BackgroundWork* kept = nullptr;
+             const auto keeps = [&]() -> LinkTask<void> {
+                 DeviceLink::BackgroundWork work(link);
+                 kept = &work;
+                 co_await work.pause(10000);
+             };
+             LinkTask<void> work = link.startWork(keeps);
+             (void)kept->ReadParameters(24);
+         }},
+        // The same while the loop's work has the link: the call's wait for its turn.
+        {"a read awaited outside every run while the loop's work stands",
+         "A card procedure was awaited by code outside every run",
+         [](DeviceLink& link) {
+             LinkTask<void> work = link.startWork([&link] { return standingWork(&link); });
+             const auto outside = [&link]() -> LinkTask<void> { (void)co_await link.ReadParameters(24); };
+             LinkTask<void> task = outside();
+         }},
+        {"a second piece of the loop's work while one stands", "one at a time",
+         [](DeviceLink& link) {
+             const auto stands = [&link] { return standingWork(&link); };
+             const LinkTask<void> first = link.startWork(stands);
+             const LinkTask<void> second = link.startWork(stands);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                QuietPort port;
+                RecordingClock clock;
+                DeviceLink link(port, clock);
+                c.act(link);
+            },
+            c.message);
+    }
 }
