@@ -119,9 +119,6 @@ template <typename T> T failed() {
 }
 } // namespace
 
-// The main loop's work is a run of its own.
-class DeviceLink::WorkRun : public Run {};
-
 // One step of an exchange that waits: a pause of the card's timing, a retry's pause for a held port, a
 // pass of pending events, or the wait for a reply. It suspends the run's coroutine (an operation's, or the
 // main loop's work's), and a timer or the port's data resume it from the event loop.
@@ -374,7 +371,7 @@ bool IdentityReply::hasIdentityPrefix() const {
 
 DeviceLink::DeviceLink(SerialTransport& transport, LinkClock& clock, LinkObserver* observer, QObject* parent)
     : QObject(parent), m_transport(transport), m_clock(clock), m_observer(observer),
-      m_workRun(std::make_unique<WorkRun>()) {
+      m_workRun(std::make_unique<Run>()) {
     m_replyTimer.setSingleShot(true);
     m_replyTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {

@@ -222,7 +222,6 @@ public:
 private:
     struct ExchangeScope;
     class Step;
-    class WorkRun;
     class WorkEnds;
     struct Read;
 
@@ -268,7 +267,7 @@ private:
     int m_timerInterval = 1200; // the reply timer's interval: the identity exchange uses whatever was set last
     int m_exchanges = 0;          // exchanges on the stack
     bool m_workStands = false;    // the main loop's work has the link
-    std::unique_ptr<WorkRun> m_workRun; // the main loop's work runs as its own run
+    std::unique_ptr<Run> m_workRun; // the main loop's work runs as its own run
     QElapsedTimer m_sinceExchange;
     LinkFailure m_lastFailure = LinkFailure::None;
     bool m_replyTimedOut = false; // the reply timer fired; false outside a wait, but after the identity answer
