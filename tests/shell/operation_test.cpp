@@ -261,8 +261,8 @@ TEST_F(OperationTest, aDialogAnOperationRunsModalStartsItsOwnCommandsOverIt) {
 
 // The forms the operations' rules forbid end the program with a message: a value set through
 // shell::setting by code no operation runs, a box awaited by a coroutine that no run runs (a box the
-// test script answers at once, and one shown for real), and a value whose handler waits set by a handler
-// that is no operation (nothing would await that work).
+// test script answers at once, and one shown for real), a value whose handler waits set by a handler
+// that is no operation (nothing would await that work), and a start-up without a main window to run in.
 TEST(OperationRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH((void)setting([] {}), "shell::setting was called by code outside every operation");
@@ -293,6 +293,13 @@ TEST(OperationRulesDeathTest, aForbiddenFormEndsTheProgramWithAMessage) {
             QTest::mouseClick(go, Qt::LeftButton);
         },
         "set by code that is no operation's own");
+    EXPECT_DEATH(
+        {
+            setMainWindowMaker({});
+            Program program;
+            program.startUp();
+        },
+        "No main window");
 }
 
 // An operation that opens a window awaits that window's opening, which runs as an operation of the
