@@ -128,9 +128,11 @@ void ProgramFixture::startProgram() {
     mainwindow::registerMainWindow();
     program = std::make_unique<shell::Program>(options);
     program->startUp();
-    // A test whose operations run free has start-up's run free too.
+    // A test whose operations run free has start-up's run free too. Then a pass of the events its end
+    // posted, as the program's loop makes (the pointer's return among them).
     ASSERT_TRUE(testsupport::pumpUntil([] { return shell::Operation::running() == nullptr; }, 10000))
         << "start-up did not end";
+    QCoreApplication::processEvents();
 }
 
 bool ProgramFixture::shown(const char* name) {
